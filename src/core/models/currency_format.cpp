@@ -1,0 +1,110 @@
+#include "models/currency_format.h"
+
+#include "models/localization_preferences.h"
+
+#include <QHash>
+#include <mutex>
+
+#include <unicode/dcfmtsym.h>
+#include <unicode/numberformatter.h>
+#include <unicode/unistr.h>
+
+namespace mesavo {
+
+struct CurrencyFormat::Impl {
+    icu::number::LocalizedNumberFormatter formatter;
+    bool ok = false;
+};
+
+namespace {
+
+icu::UnicodeString toIcu(const QString& text)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+}
+
+QString fromIcu(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+icu::Locale icuLocale(const QString& localeName)
+{
+    return icu::Locale(localeName.toLatin1().constData());
+}
+
+std::shared_ptr<const CurrencyFormat::Impl> buildImpl(const QString& localeName, const QString& code, const QString& symbol)
+{
+    auto impl = std::make_shared<CurrencyFormat::Impl>();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = icuLocale(localeName);
+    icu::DecimalFormatSymbols symbols(locale, status);
+    // A custom currency symbol replaces the locale's one for any currency; spacing between symbol and
+    // number follows the locale's rules (a letter symbol such as "USD" gets a space, "R$" in en_US none).
+    symbols.setSymbol(icu::DecimalFormatSymbols::kCurrencySymbol, toIcu(symbol));
+    icu::UnicodeString code16 = toIcu(code.toUpper());
+    icu::CurrencyUnit unit(code16.getTerminatedBuffer(), status);
+    if (U_FAILURE(status))
+        return impl;
+    impl->formatter = icu::number::NumberFormatter::withLocale(locale).unit(unit).symbols(symbols);
+    impl->ok = true;
+    return impl;
+}
+
+std::shared_ptr<const CurrencyFormat::Impl> cachedImpl(const QString& localeName, const QString& code, const QString& symbol)
+{
+    static std::mutex mutex;
+    static QHash<QString, std::shared_ptr<const CurrencyFormat::Impl>> cache;
+    const QString key = localeName + u'|' + code + u'|' + symbol;
+    std::lock_guard lock(mutex);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    auto impl = buildImpl(localeName, code, symbol);
+    if (cache.size() < 256)
+        cache.insert(key, impl);
+    return impl;
+}
+
+} // namespace
+
+CurrencyFormat::CurrencyFormat(const QString& localeName, const QString& currencyCode, const QString& symbol)
+    : m_localeName(localeName)
+    , m_currencyCode(currencyCode)
+    , m_symbol(symbol)
+    , m_impl(cachedImpl(localeName, currencyCode, symbol))
+{
+}
+
+QString CurrencyFormat::format(double amount) const
+{
+    if (!m_impl->ok)
+        return m_symbol + QString::number(amount, 'f', 2);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = m_impl->formatter.formatDouble(amount, status).toString(status);
+    if (U_FAILURE(status))
+        return m_symbol + QString::number(amount, 'f', 2);
+    return fromIcu(text);
+}
+
+CurrencyFormat currencyFormatFor(const QString& localeName, const QString& currencyCode)
+{
+    const QString code = currencyCode.toUpper();
+    return CurrencyFormat(localeName, code, LocalizationPreferences::currencySymbolForCode(code).value_or(code));
+}
+
+QChar localeDecimalSeparator(const QString& localeName)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text =
+        icu::number::NumberFormatter::withLocale(icuLocale(localeName)).formatDouble(1.1, status).toString(status);
+    if (U_FAILURE(status))
+        return u'.';
+    for (const QChar c : fromIcu(text)) {
+        if (!c.isDigit())
+            return c;
+    }
+    return u'.';
+}
+
+} // namespace mesavo

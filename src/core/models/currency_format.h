@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace mesavo {
+
+// A locale-aware money format (grouping, symbol placement and decimals from the platform's locale data),
+// with a chosen symbol. Cheap to copy; formatting is thread-safe.
+class CurrencyFormat {
+public:
+    // localeName like "pt_BR", "en_US", "fr"; currencyCode an ISO code; symbol shown in place of the currency.
+    CurrencyFormat(const QString& localeName, const QString& currencyCode, const QString& symbol);
+
+    const QString& localeName() const { return m_localeName; }
+    const QString& currencyCode() const { return m_currencyCode; }
+    const QString& currencySymbol() const { return m_symbol; }
+
+    // "R$ 1.234,50" (pt_BR, BRL), "USD 1,234.50" (en_US, USD), "-R$ 3,00" for negatives. A value that is not
+    // finite is written as the locale writes NaN or infinity.
+    QString format(double amount) const;
+
+    struct Impl;
+
+private:
+    QString m_localeName;
+    QString m_currencyCode;
+    QString m_symbol;
+    std::shared_ptr<const Impl> m_impl;
+};
+
+// The symbol rule of the store: only the Brazilian real has a symbol ("R$"); every other currency shows its
+// code. This is the format every money text goes through (AppCurrency in the screens calls it).
+CurrencyFormat currencyFormatFor(const QString& localeName, const QString& currencyCode);
+
+// The first non-digit character of 1.1 in the locale's plain decimal format; "." when there is none.
+QChar localeDecimalSeparator(const QString& localeName);
+
+} // namespace mesavo
