@@ -25,6 +25,7 @@ import re
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # run from the build: leave the source tree as it is
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import catalogue_data as cd  # noqa: E402
 
@@ -89,14 +90,14 @@ def parse_texts(rest: str) -> list[tuple[str | None, str | None, str]]:
     return items
 
 
-def parse_arguments(spec: str) -> tuple[list[str], bool]:
+def parse_arguments(description: str) -> tuple[list[str], bool]:
     """Argument kinds and the plural flag from the parenthesised description of an entry."""
-    spec = spec.strip()
-    if spec.startswith("arguments, none of them shown"):
+    description = description.strip()
+    if description.startswith("arguments, none of them shown"):
         return [], False  # the text ignores them: a message operation without parameters
-    m = re.match(r"^(\d) arguments?(.*)$", spec)
+    m = re.match(r"^(\d) arguments?(.*)$", description)
     if not m:
-        raise TableError(f"unknown argument description: {spec}")
+        raise TableError(f"unknown argument description: {description}")
     count = COUNT_WORDS[m.group(1)]
     kinds = ["any"] * count
     detail = m.group(2).strip()
@@ -114,14 +115,14 @@ def parse_arguments(spec: str) -> tuple[list[str], bool]:
         elif len(words) == count:
             kinds = [kind_of(w) for w in words]
         else:
-            raise TableError(f"argument kinds do not match their count: {spec}")
+            raise TableError(f"argument kinds do not match their count: {description}")
     elif detail.startswith(";"):
         m2 = re.match(r"^; the (\w+) is (\w+)$", detail)
         if not m2 or m2.group(1) not in ORDINALS:
-            raise TableError(f"unknown argument description: {spec}")
+            raise TableError(f"unknown argument description: {description}")
         kinds[ORDINALS[m2.group(1)] - 1] = kind_of(m2.group(2))
     elif detail:
-        raise TableError(f"unknown argument description: {spec}")
+        raise TableError(f"unknown argument description: {description}")
     return kinds, plural
 
 
@@ -148,10 +149,10 @@ def plural_text(forms: dict[str, str]) -> dict[str, str]:
     return {"lead": lead, "one": one[len(lead) :], "other": other[len(lead) :]}
 
 
-def parse_entry(key: str, spec: str | None, rest: str) -> tuple[dict, dict]:
+def parse_entry(key: str, description: str | None, rest: str) -> tuple[dict, dict]:
     meta: dict = {}
-    if spec is not None:
-        kinds, plural = parse_arguments(spec)
+    if description is not None:
+        kinds, plural = parse_arguments(description)
         meta["arguments"] = kinds
         if plural:
             meta["plural"] = True

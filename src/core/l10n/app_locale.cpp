@@ -28,15 +28,44 @@ AppLocale AppLocale::fromQLocale(const QLocale& locale)
     return fromName(locale.name());
 }
 
-AppLocale AppLocale::system()
+namespace {
+// The locale name the process runs under, as the C library picks it; empty when none is set.
+QString localeVariable()
 {
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const QString value = qEnvironmentVariable(var);
         if (!value.isEmpty())
-            return (value == u"C" || value == u"POSIX" || value.startsWith(u"C.")) ? fromName(QStringLiteral("en_US"))
-                                                                                  : fromName(value);
+            return value;
     }
+    return {};
+}
+
+bool isPosixLocale(const QString& name) { return name == u"C" || name == u"POSIX" || name.startsWith(u"C."); }
+} // namespace
+
+AppLocale AppLocale::system()
+{
+    const QString value = localeVariable();
+    if (!value.isEmpty())
+        return isPosixLocale(value) ? fromName(QStringLiteral("en_US")) : fromName(value);
     return fromQLocale(QLocale::system());
+}
+
+QList<AppLocale> AppLocale::systemPreferred()
+{
+    QList<AppLocale> locales;
+    if (!isPosixLocale(localeVariable())) {
+        const QStringList names = qEnvironmentVariable("LANGUAGE").split(u':', Qt::SkipEmptyParts);
+        for (const QString& name : names) {
+            const AppLocale locale = fromName(name);
+            if (!locale.languageCode.isEmpty() && !locales.contains(locale))
+                locales.append(locale);
+        }
+    }
+    const AppLocale main = system();
+    if (!locales.contains(main))
+        locales.append(main);
+    return locales;
 }
 
 } // namespace mesavo

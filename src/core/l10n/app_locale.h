@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QLocale>
 #include <QString>
 
@@ -16,6 +17,9 @@ struct AppLocale {
     static AppLocale fromQLocale(const QLocale& locale);
     // The platform's current locale (LC_ALL / LC_MESSAGES / LANG as the process sees them).
     static AppLocale system();
+    // The user's preferred locales, most preferred first: the LANGUAGE list (unless the locale is C or
+    // POSIX, which ignores it), then system(). What the interface resolves against its supported locales.
+    static QList<AppLocale> systemPreferred();
 
     QString toString() const { return countryCode.isEmpty() ? languageCode : languageCode + u'_' + countryCode; }
     bool operator==(const AppLocale&) const = default;
