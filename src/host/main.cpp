@@ -1,31 +1,32 @@
-#include "engine/app_loader.h"
-#include "toast_plugin/toastbridge_plugin.h"
+#include "display_check.h"
+#include "engine/engine_project.h"
+#include "host_window.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QMainWindow>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromUtf8(argv[i]);
+    // Copied before QApplication takes its own options out of argv.
+    std::vector<std::string> arguments = mesavo::engine::entryArgumentsFromArgv(argc, argv);
 
-    QApplication application(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("mesavo_off"));
-    window.setGeometry(10, 10, 1280, 720);
-    auto* content = new QWidget(&window);
-    window.setCentralWidget(content);
-
-    mesavo::toast::registerToastBridgePlugin();
-    const QString library = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so"));
-    QString error;
-    if (!mesavo::engine::loadApplication(library, content, arguments, &error)) {
-        std::fprintf(stderr, "Failed to load the application: %s\n", qPrintable(error));
+    QString reason;
+    if (!mesavo::host::displayAvailable(argc, argv, &reason)) {
+        std::fprintf(stderr, "mesavo_off: %s\n", qPrintable(reason));
         return 1;
     }
-    window.show();
+    mesavo::host::installStartupFatalGuard();
+    QApplication application(argc, argv);
+    mesavo::host::removeStartupFatalGuard();
+
+    mesavo::engine::EngineProject project = mesavo::engine::EngineProject::fromDataFolder(QStringLiteral("data"));
+    project.entryArguments = std::move(arguments);
+
+    mesavo::host::HostWindow window(project);
+    if (!window.create(QStringLiteral("mesavo_off"), QPoint(10, 10), QSize(1280, 720))) {
+        std::fprintf(stderr, "mesavo_off: the main window cannot be created: %s\n", qPrintable(window.error()));
+        return 1;
+    }
+    window.setQuitWhenClosed(true);
     return application.exec();
 }

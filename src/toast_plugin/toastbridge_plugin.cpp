@@ -1,7 +1,8 @@
 #include "toast_plugin/toastbridge_plugin.h"
 
-namespace mesavo::toast {
+#include "toast_plugin/windows_notification_plugin.h"
 
-void registerToastBridgePlugin() {}
-
-} // namespace mesavo::toast
+extern "C" void WindowsNotificationPluginCApiRegisterWithRegistrar(mesavo::engine::PluginRegistrar* registrar)
+{
+    mesavo::toast::WindowsNotificationPlugin::registerWithRegistrar(registrar);
+}

@@ -2,9 +2,11 @@
 
 #define TOASTBRIDGE_EXPORT __attribute__((visibility("default")))
 
-namespace mesavo::toast {
+namespace mesavo::engine {
+class PluginRegistrar;
+}
 
-// Registers the notification plug-in with the host. Filled in with the notification channel.
-TOASTBRIDGE_EXPORT void registerToastBridgePlugin();
-
-} // namespace mesavo::toast
+// The library's only export: creates the notification plug-in on the registrar the host got from the engine
+// for "WindowsNotificationPluginCApi", opens its channel and hands the plug-in to the registrar.
+extern "C" TOASTBRIDGE_EXPORT void WindowsNotificationPluginCApiRegisterWithRegistrar(
+    mesavo::engine::PluginRegistrar* registrar);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "firewall/command_runner.h"
+#include "firewall/linux_firewall.h"
+
+#include <memory>
+
+namespace mesavo::host::firewall {
+
+// Checks and opens the two inbound ports of the waiters' network. Checks never ask for any authorisation;
+// opening goes through pkexec and the privileged helper, which changes the firewall and reports what it
+// then finds. Blocking: run it off the UI thread.
+class FirewallService {
+public:
+    enum class Outcome { opened, permissionDenied, failed };
+    struct AllowResult {
+        Outcome outcome = Outcome::failed;
+        PortStatus status;
+    };
+
+    // helperPath: the absolute path of the privileged helper program.
+    FirewallService(std::shared_ptr<CommandRunner> runner, QString helperPath);
+
+    PortStatus status();
+    AllowResult allowPrivateNetwork();
+    void cancel() { m_runner->cancel(); }
+
+    // pkexec's exit code when the user dismissed the authorisation.
+    static constexpr int kAuthorisationDismissed = 126;
+
+private:
+    std::shared_ptr<CommandRunner> m_runner;
+    QString m_helperPath;
+};
+
+// The helper's own work, run as administrator: open the ports for the given firewall kind, then print
+// the measured report. Returns the helper's exit code (0 when the rules are in place).
+int runPrivilegedHelper(const QString& kindName, CommandRunner& runner, QByteArray* report, QString* error);
+
+} // namespace mesavo::host::firewall
