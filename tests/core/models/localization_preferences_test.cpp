@@ -1,9 +1,12 @@
 #include "models/localization_preferences.h"
+#include "support/test_environment.h"
 
 #include <gtest/gtest.h>
 
 using mesavo::AppLocale;
 using mesavo::LocalizationPreferences;
+using mesavo::CurrencyFormat;
+using mesavo::currencyFormatFor;
 
 TEST(LocalizationPreferences, NormalisesOnlyTheFiveCodesExactly)
 {
@@ -26,4 +29,94 @@ TEST(LocalizationPreferences, BarePortugueseStaysWithoutCountry)
     EXPECT_EQ(LocalizationPreferences::localeFromCode(QStringLiteral("pt")), (AppLocale{"pt", ""}));
     EXPECT_EQ(LocalizationPreferences::localeFromCode(QStringLiteral("pt_BR")), (AppLocale{"pt", "BR"}));
     EXPECT_EQ(LocalizationPreferences::localeFromCode(QStringLiteral("auto")), std::nullopt);
+}
+
+namespace {
+// Pins the business currency for one test.
+class ScopedCurrency {
+public:
+    explicit ScopedCurrency(std::optional<QString> code) : m_old(LocalizationPreferences::currentCurrencyCode())
+    {
+        LocalizationPreferences::setCurrentCurrencyCode(code);
+    }
+    ~ScopedCurrency() { LocalizationPreferences::setCurrentCurrencyCode(m_old); }
+
+private:
+    std::optional<QString> m_old;
+};
+} // namespace
+
+TEST(LocalizationPreferences, NormalisesCurrencyCodes)
+{
+    EXPECT_EQ(LocalizationPreferences::normalizeCurrencyCode(QStringLiteral("brl")), QStringLiteral("BRL"));
+    EXPECT_EQ(LocalizationPreferences::normalizeCurrencyCode(QStringLiteral("auto")), std::nullopt);
+    EXPECT_EQ(LocalizationPreferences::normalizeCurrencyCode(QStringLiteral("JPY")), std::nullopt);
+    EXPECT_EQ(LocalizationPreferences::normalizeCurrencyCode(std::nullopt), std::nullopt);
+    EXPECT_EQ(LocalizationPreferences::supportedCurrencyCodes().size(), 17);
+}
+
+TEST(LocalizationPreferences, DefaultCurrencyPerLocale)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"pt_BR", "BRL"}, {"pt-br", "BRL"}, {"pt", "EUR"}, {"pt_PT", "EUR"}, {"pt_AO", "EUR"}, {"es-AR", "ARS"},
+        {"es_BO", "BOB"}, {"es_MX", "MXN"}, {"es_CL", "CLP"}, {"es_CO", "COP"}, {"es_EC", "USD"}, {"es_PE", "PEN"},
+        {"es_PY", "PYG"}, {"es_UY", "UYU"}, {"es", "EUR"},    {"es_ES", "EUR"}, {"fr_CA", "CAD"}, {"fr_BE", "EUR"},
+        {"fr", "EUR"},    {"en_AU", "AUD"}, {"en_CA", "CAD"}, {"en_PH", "PHP"}, {"en_NG", "NGN"}, {"en_KE", "KES"},
+        {"en_ZA", "ZAR"}, {"en_US", "USD"}, {"en_GB", "USD"}, {"en", "USD"},    {"de", "USD"},    {"port", "USD"},
+    };
+    for (const auto& [locale, currency] : cases)
+        EXPECT_EQ(LocalizationPreferences::defaultCurrencyForLocale(QString::fromLatin1(locale)), QString::fromLatin1(currency))
+            << locale;
+}
+
+TEST(LocalizationPreferences, EffectiveLocaleAndCurrency)
+{
+    const mesavo::test::ScopedLocale locale(QStringLiteral("en_US"));
+    const ScopedCurrency currency(std::nullopt);
+    EXPECT_EQ(LocalizationPreferences::effectiveLocaleName(std::nullopt), QStringLiteral("pt_BR"));
+    EXPECT_EQ(LocalizationPreferences::effectiveLocaleName(AppLocale::fromName(QStringLiteral("en_GB"))), QStringLiteral("en_GB"));
+    LocalizationPreferences::setCurrentLocaleCode(QStringLiteral("fr"));
+    EXPECT_EQ(LocalizationPreferences::effectiveLocaleName(AppLocale::fromName(QStringLiteral("en_GB"))), QStringLiteral("fr"));
+    EXPECT_EQ(LocalizationPreferences::effectiveCurrencyCode(QStringLiteral("fr")), QStringLiteral("EUR"));
+    LocalizationPreferences::setCurrentCurrencyCode(QStringLiteral("usd"));
+    EXPECT_EQ(LocalizationPreferences::effectiveCurrencyCode(QStringLiteral("fr")), QStringLiteral("USD"));
+    EXPECT_EQ(LocalizationPreferences::currencySymbolForCode(QStringLiteral("brl")), QStringLiteral("R$"));
+    EXPECT_EQ(LocalizationPreferences::currencySymbolForCode(QStringLiteral("USD")), std::nullopt);
+}
+
+// Only the real has a symbol; other currencies show their code, placed and spaced as the locale places its
+// symbol.
+TEST(CurrencyFormat, SymbolRulePerLocale)
+{
+    const QChar nbsp(0x00A0);
+    const struct {
+        const char* locale;
+        const char* currency;
+        double amount;
+        QString text;
+    } cases[] = {
+        {"pt_BR", "BRL", 1234.5, QStringLiteral("R$") + nbsp + QStringLiteral("1.234,50")},
+        {"pt_BR", "BRL", -3, QStringLiteral("-R$") + nbsp + QStringLiteral("3,00")},
+        {"en_US", "USD", 1234.5, QStringLiteral("USD") + nbsp + QStringLiteral("1,234.50")},
+        {"en_US", "BRL", 12.5, QStringLiteral("R$12.50")},
+        {"fr", "EUR", 12.5, QStringLiteral("12,50") + nbsp + QStringLiteral("EUR")},
+        {"es_CL", "CLP", 1234, QStringLiteral("CLP") + nbsp + QStringLiteral("1.234")}, // no decimals for pesos
+    };
+    for (const auto& c : cases) {
+        const CurrencyFormat format = currencyFormatFor(QString::fromLatin1(c.locale), QString::fromLatin1(c.currency));
+        EXPECT_EQ(format.format(c.amount), c.text) << c.locale << " " << c.currency;
+    }
+}
+
+TEST(CurrencyFormat, CurrentFormatFollowsChosenLanguageAndCurrency)
+{
+    const mesavo::test::ScopedLocale locale(QStringLiteral("pt_BR"));
+    const ScopedCurrency currency(std::nullopt);
+    EXPECT_EQ(LocalizationPreferences::currentCurrencyFormat(AppLocale::system()).format(10),
+              QStringLiteral("R$") + QChar(0x00A0) + QStringLiteral("10,00"));
+    LocalizationPreferences::setCurrentLocaleCode(QStringLiteral("en"));
+    const CurrencyFormat english = LocalizationPreferences::currentCurrencyFormat(AppLocale::system());
+    EXPECT_EQ(english.localeName(), QStringLiteral("en"));
+    EXPECT_EQ(english.currencyCode(), QStringLiteral("USD"));
+    EXPECT_EQ(english.format(10), QStringLiteral("USD") + QChar(0x00A0) + QStringLiteral("10.00"));
 }
