@@ -16,6 +16,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-websockets-dev
   libicu-dev qcoro-qt6-dev nlohmann-json3-dev
   fonts-roboto fonts-material-design-icons-iconfont
+  dbus-daemon
 )
 [ "$mode" = test ] && packages+=(libgtest-dev libgmock-dev)
 
