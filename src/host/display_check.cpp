@@ -15,19 +15,19 @@ namespace {
 // desktop session's kind.
 QList<QByteArray> platformCandidates(int argc, char** argv)
 {
-    QByteArray spec;
+    QByteArray platformList;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            spec = argv[i + 1];
+            platformList = argv[i + 1];
     }
-    if (spec.isEmpty())
-        spec = qgetenv("QT_QPA_PLATFORM");
-    if (spec.isEmpty()) {
+    if (platformList.isEmpty())
+        platformList = qgetenv("QT_QPA_PLATFORM");
+    if (platformList.isEmpty()) {
         const bool wayland = !qgetenv("WAYLAND_DISPLAY").isEmpty() || qgetenv("XDG_SESSION_TYPE") == "wayland";
-        spec = wayland ? QByteArray("wayland;xcb") : QByteArray("xcb");
+        platformList = wayland ? QByteArray("wayland;xcb") : QByteArray("xcb");
     }
     QList<QByteArray> candidates;
-    for (const QByteArray& entry : spec.split(';')) {
+    for (const QByteArray& entry : platformList.split(';')) {
         const QByteArray name = entry.split(':').value(0).trimmed(); // "xcb:option=…"
         if (!name.isEmpty())
             candidates << name;
