@@ -310,8 +310,7 @@ def main(argv=None) -> int:
     cat = cd.load(args.data)
     errors = cd.check(cat)
     for loc, key in cd.missing(cat):
-        if loc == "pt":
-            print(f"{args.data}: warning: pt.json has no text for {key}", file=sys.stderr)
+        print(f"{args.data}: warning: {loc}.json has no text for {key}", file=sys.stderr)
     if errors:
         for e in errors:
             print(f"{args.data}: error: {e}", file=sys.stderr)

@@ -47,7 +47,9 @@ AppLocale AppLocale::system()
 {
     const QString value = localeVariable();
     if (!value.isEmpty())
-        return isPosixLocale(value) ? fromName(QStringLiteral("en_US")) : fromName(value);
+        // The C locale names no language: it stays unsupported, so code without a screen falls back to
+        // Brazilian Portuguese and the interface resolves to its first supported locale.
+        return isPosixLocale(value) ? AppLocale{QStringLiteral("C"), {}} : fromName(value);
     return fromQLocale(QLocale::system());
 }
 

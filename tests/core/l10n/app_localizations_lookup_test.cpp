@@ -84,6 +84,13 @@ TEST(AppLocalizationsLookup, ContextFreeFormsFallBackToBrazilian)
     EXPECT_EQ(resolveInterfaceLocale({AppLocale::system()}), loc("en"));
 }
 
+TEST(AppLocalizationsLookup, TheCLocaleCountsAsUnsupported)
+{
+    test::ScopedLocale pinned(QStringLiteral("C"));
+    EXPECT_EQ(lookupSystemAppLocalizations()->localeName(), "pt_BR");
+    EXPECT_EQ(resolveInterfaceLocale({AppLocale::system()}), loc("en"));
+}
+
 TEST(AppLocalizationsLookup, InterfaceFormFollowsTheChosenLanguage)
 {
     test::ScopedLocale pinned(QStringLiteral("pt_BR"), QStringLiteral("es"));

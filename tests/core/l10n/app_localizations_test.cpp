@@ -109,6 +109,31 @@ TEST(AppLocalizations, SampleTextsPerLocale)
     }
 }
 
+// Fixed texts of different areas (cash, production, catalogue) in the translated locales, beside a message with
+// arguments, so a slip in one locale file (a shifted or missing text) shows.
+TEST(AppLocalizations, TranslatedTextsOfDifferentAreas)
+{
+    struct Case {
+        std::string locale;
+        QString closeCash;
+        QString kitchenTicket;
+        QString activateProduct;
+        QString registerOpen;
+    };
+    const Case cases[] = {
+        {"en", "Close Register", "Kitchen ticket", "Activate product", "Your register has been open for 5 hours."},
+        {"es", "Cerrar caja", "Comanda de cocina", "Activar producto", "La caja lleva abierta 5 horas."},
+        {"fr", "Clôturer la caisse", "Bon de cuisine", "Activer le produit", "Votre caisse est ouverte depuis 5 heures."},
+    };
+    for (const Case& c : cases) {
+        const auto catalogue = make(c.locale);
+        EXPECT_EQ(catalogue->closeCash(), c.closeCash) << c.locale;
+        EXPECT_EQ(catalogue->uiViaCozinha(), c.kitchenTicket) << c.locale;
+        EXPECT_EQ(catalogue->activateProduct(), c.activateProduct) << c.locale;
+        EXPECT_EQ(catalogue->cashReminderDurationBody(5), c.registerOpen) << c.locale;
+    }
+}
+
 // Where other descriptions of these messages disagree with the message tables, the tables hold.
 TEST(AppLocalizations, TablesWinOverOtherDescriptions)
 {

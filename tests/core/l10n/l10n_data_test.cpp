@@ -7,7 +7,7 @@ using mesavo::test::CatalogueData;
 
 // The data check: lists every text still to be written, one line each. Portuguese (and so Brazilian, which
 // inherits it) must be complete; English, Spanish and French gaps show the Portuguese text until written.
-TEST(L10nData, ReportsEveryMissingTextAndNeedsPortuguese)
+TEST(L10nData, EveryKeyHasATextInEveryLocale)
 {
     const CatalogueData& data = CatalogueData::instance();
     std::map<std::string, int> gaps;
@@ -23,8 +23,8 @@ TEST(L10nData, ReportsEveryMissingTextAndNeedsPortuguese)
     }
     for (const std::string locale : {"pt", "pt_BR", "en", "es", "fr"})
         std::cout << locale << ": " << gaps[locale] << " of " << data.keys().size() << " texts missing\n";
-    EXPECT_EQ(gaps["pt"], 0);
-    EXPECT_EQ(gaps["pt_BR"], 0);
+    for (const std::string locale : {"pt", "pt_BR", "en", "es", "fr"})
+        EXPECT_EQ(gaps[locale], 0) << locale;
 }
 
 TEST(L10nData, KeysAreInCatalogueOrder)
