@@ -43,4 +43,12 @@ ScopedLocale::~ScopedLocale()
     LocalizationPreferences::setCurrentLocaleCode(m_oldAppCode);
 }
 
+ScopedCurrency::ScopedCurrency(std::optional<QString> code)
+    : m_old(LocalizationPreferences::currentCurrencyCode())
+{
+    LocalizationPreferences::setCurrentCurrencyCode(code);
+}
+
+ScopedCurrency::~ScopedCurrency() { LocalizationPreferences::setCurrentCurrencyCode(m_old); }
+
 } // namespace mesavo::test

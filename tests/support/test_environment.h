@@ -45,4 +45,16 @@ private:
     std::optional<QString> m_oldAppCode;
 };
 
+// Pins the business currency code (none = the locale's default) for one test.
+class ScopedCurrency {
+public:
+    explicit ScopedCurrency(std::optional<QString> code);
+    ~ScopedCurrency();
+    ScopedCurrency(const ScopedCurrency&) = delete;
+    ScopedCurrency& operator=(const ScopedCurrency&) = delete;
+
+private:
+    std::optional<QString> m_old;
+};
+
 } // namespace mesavo::test

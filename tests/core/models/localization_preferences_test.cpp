@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using mesavo::test::ScopedCurrency;
+
 using mesavo::AppLocale;
 using mesavo::LocalizationPreferences;
 using mesavo::CurrencyFormat;
@@ -30,21 +32,6 @@ TEST(LocalizationPreferences, BarePortugueseStaysWithoutCountry)
     EXPECT_EQ(LocalizationPreferences::localeFromCode(QStringLiteral("pt_BR")), (AppLocale{"pt", "BR"}));
     EXPECT_EQ(LocalizationPreferences::localeFromCode(QStringLiteral("auto")), std::nullopt);
 }
-
-namespace {
-// Pins the business currency for one test.
-class ScopedCurrency {
-public:
-    explicit ScopedCurrency(std::optional<QString> code) : m_old(LocalizationPreferences::currentCurrencyCode())
-    {
-        LocalizationPreferences::setCurrentCurrencyCode(code);
-    }
-    ~ScopedCurrency() { LocalizationPreferences::setCurrentCurrencyCode(m_old); }
-
-private:
-    std::optional<QString> m_old;
-};
-} // namespace
 
 TEST(LocalizationPreferences, NormalisesCurrencyCodes)
 {

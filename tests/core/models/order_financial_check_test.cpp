@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using mesavo::test::ScopedCurrency;
+
 #include <cmath>
 #include <limits>
 
@@ -27,19 +29,6 @@ GenericOrder order(GenericOrderStatus status = GenericOrderStatus::open, Generic
     GenericOrder o(QStringLiteral("o1"), QStringLiteral("Mesa 1"), type, status);
     return o;
 }
-
-// Pins the business currency for one test.
-class ScopedCurrency {
-public:
-    explicit ScopedCurrency(std::optional<QString> code) : m_old(LocalizationPreferences::currentCurrencyCode())
-    {
-        LocalizationPreferences::setCurrentCurrencyCode(code);
-    }
-    ~ScopedCurrency() { LocalizationPreferences::setCurrentCurrencyCode(m_old); }
-
-private:
-    std::optional<QString> m_old;
-};
 
 } // namespace
 
