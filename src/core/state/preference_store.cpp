@@ -1,0 +1,385 @@
+#include "state/preference_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace mesavo {
+
+namespace {
+
+// A null QString would bind as SQL NULL; the store keeps it as the empty text.
+QVariant textValue(const QString& value) { return value.isNull() ? QVariant(QString::fromLatin1("")) : QVariant(value); }
+
+QSqlDatabase db(const QString& connection) { return QSqlDatabase::database(connection, false); }
+
+[[noreturn]] void failQuery(const QSqlQuery& query, const char* what)
+{
+    throw PreferenceError(std::string("preference store: ") + what + ": " +
+                          query.lastError().text().toStdString());
+}
+
+void exec(QSqlQuery& query, const char* what)
+{
+    if (!query.exec())
+        failQuery(query, what);
+}
+
+void exec(const QString& connection, const QString& sql)
+{
+    QSqlQuery query(db(connection));
+    if (!query.exec(sql))
+        failQuery(query, sql.toUtf8().constData());
+}
+
+const char* typeName(PreferenceType type)
+{
+    switch (type) {
+    case PreferenceType::text: return "text";
+    case PreferenceType::integer: return "integer";
+    case PreferenceType::real: return "real";
+    case PreferenceType::boolean: return "boolean";
+    case PreferenceType::textList: return "list of texts";
+    }
+    return "unknown";
+}
+
+// Rolls back unless committed, so a failed write leaves the store as it was.
+class Transaction {
+public:
+    explicit Transaction(const QString& connection) : m_connection(connection)
+    {
+        exec(connection, QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~Transaction()
+    {
+        if (!m_done) {
+            QSqlQuery query(db(m_connection));
+            query.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+    void commit()
+    {
+        exec(m_connection, QStringLiteral("COMMIT"));
+        m_done = true;
+    }
+
+private:
+    QString m_connection;
+    bool m_done = false;
+};
+
+} // namespace
+
+void PreferenceBatch::add(Op op, const QString& key, PreferenceType type, QVariant value)
+{
+    m_ops.push_back(Entry{op, key, type, std::move(value), {}, {}});
+}
+
+void PreferenceBatch::setStringList(const QString& key, const QStringList& values)
+{
+    m_ops.push_back(Entry{Op::setList, key, PreferenceType::textList, {}, values, {}});
+}
+
+void PreferenceBatch::patchStringList(const QString& key, PreferenceListPatch patch)
+{
+    m_ops.push_back(Entry{Op::patchList, key, PreferenceType::textList, {}, {}, std::move(patch)});
+}
+
+PreferenceStore::PreferenceStore(const QString& filePath)
+    : m_filePath(filePath), m_connection(QStringLiteral("mesavo_prefs_") + QUuid::createUuid().toString(QUuid::Id128))
+{
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    auto database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    database.setDatabaseName(filePath);
+    if (!database.open()) {
+        const auto text = database.lastError().text().toStdString();
+        database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+        throw PreferenceError("preference store: cannot open: " + text);
+    }
+    try {
+        exec(m_connection, QStringLiteral("PRAGMA journal_mode=WAL"));
+        // FULL: a committed sale must survive a power cut too, not only a crash of the program.
+        exec(m_connection, QStringLiteral("PRAGMA synchronous=FULL"));
+        exec(m_connection, QStringLiteral("PRAGMA busy_timeout=5000"));
+        exec(m_connection, QStringLiteral("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, "
+                                          "type INTEGER NOT NULL, value) WITHOUT ROWID"));
+        exec(m_connection, QStringLiteral("CREATE TABLE IF NOT EXISTS pref_list (key TEXT NOT NULL, seq INTEGER NOT "
+                                          "NULL, value TEXT NOT NULL, PRIMARY KEY (key, seq)) WITHOUT ROWID"));
+    } catch (...) {
+        { auto d = db(m_connection); d.close(); }
+        QSqlDatabase::removeDatabase(m_connection);
+        throw;
+    }
+}
+
+PreferenceStore::~PreferenceStore()
+{
+    {
+        auto database = db(m_connection);
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QString PreferenceStore::defaultFilePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("preferences.sqlite"));
+}
+
+PreferenceStore& PreferenceStore::instance()
+{
+    static PreferenceStore store(defaultFilePath());
+    return store;
+}
+
+std::optional<PreferenceType> PreferenceStore::typeOf(const QString& key) const
+{
+    QSqlQuery query(db(m_connection));
+    query.prepare(QStringLiteral("SELECT type FROM prefs WHERE key = ?"));
+    query.addBindValue(key);
+    exec(query, "read");
+    if (!query.next())
+        return std::nullopt;
+    const int type = query.value(0).toInt();
+    if (type < 1 || type > 5)
+        throw PreferenceTypeError("preference store: unknown type stored for " + key.toStdString());
+    return static_cast<PreferenceType>(type);
+}
+
+bool PreferenceStore::contains(const QString& key) const { return typeOf(key).has_value(); }
+
+QStringList PreferenceStore::keys() const
+{
+    QSqlQuery query(db(m_connection));
+    if (!query.exec(QStringLiteral("SELECT key FROM prefs ORDER BY key")))
+        failQuery(query, "read");
+    QStringList result;
+    while (query.next())
+        result << query.value(0).toString();
+    return result;
+}
+
+std::optional<QVariant> PreferenceStore::readScalar(const QString& key, PreferenceType type) const
+{
+    QSqlQuery query(db(m_connection));
+    query.prepare(QStringLiteral("SELECT type, value FROM prefs WHERE key = ?"));
+    query.addBindValue(key);
+    exec(query, "read");
+    if (!query.next())
+        return std::nullopt;
+    const int stored = query.value(0).toInt();
+    if (stored != static_cast<int>(type))
+        throw PreferenceTypeError("preference store: " + key.toStdString() + " holds " +
+                                  typeName(static_cast<PreferenceType>(stored)) + ", not " + typeName(type));
+    return query.value(1);
+}
+
+std::optional<QString> PreferenceStore::getString(const QString& key) const
+{
+    auto v = readScalar(key, PreferenceType::text);
+    if (!v)
+        return std::nullopt;
+    return v->toString();
+}
+
+std::optional<qint64> PreferenceStore::getInt(const QString& key) const
+{
+    auto v = readScalar(key, PreferenceType::integer);
+    if (!v)
+        return std::nullopt;
+    return v->toLongLong();
+}
+
+std::optional<double> PreferenceStore::getDouble(const QString& key) const
+{
+    auto v = readScalar(key, PreferenceType::real);
+    if (!v)
+        return std::nullopt;
+    return v->toDouble();
+}
+
+std::optional<bool> PreferenceStore::getBool(const QString& key) const
+{
+    auto v = readScalar(key, PreferenceType::boolean);
+    if (!v)
+        return std::nullopt;
+    return v->toLongLong() != 0;
+}
+
+std::optional<std::vector<PreferenceListElement>> PreferenceStore::getListElements(const QString& key) const
+{
+    if (!readScalar(key, PreferenceType::textList))
+        return std::nullopt;
+    QSqlQuery query(db(m_connection));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT seq, value FROM pref_list WHERE key = ? ORDER BY seq"));
+    query.addBindValue(key);
+    exec(query, "read");
+    std::vector<PreferenceListElement> result;
+    while (query.next())
+        result.push_back({query.value(0).toLongLong(), query.value(1).toString()});
+    return result;
+}
+
+std::optional<QStringList> PreferenceStore::getStringList(const QString& key) const
+{
+    auto elements = getListElements(key);
+    if (!elements)
+        return std::nullopt;
+    QStringList result;
+    result.reserve(qsizetype(elements->size()));
+    for (auto& element : *elements)
+        result << std::move(element.value);
+    return result;
+}
+
+void PreferenceStore::setString(const QString& key, const QString& value)
+{
+    PreferenceBatch batch;
+    batch.setString(key, value);
+    commit(batch);
+}
+
+void PreferenceStore::setInt(const QString& key, qint64 value)
+{
+    PreferenceBatch batch;
+    batch.setInt(key, value);
+    commit(batch);
+}
+
+void PreferenceStore::setDouble(const QString& key, double value)
+{
+    PreferenceBatch batch;
+    batch.setDouble(key, value);
+    commit(batch);
+}
+
+void PreferenceStore::setBool(const QString& key, bool value)
+{
+    PreferenceBatch batch;
+    batch.setBool(key, value);
+    commit(batch);
+}
+
+void PreferenceStore::setStringList(const QString& key, const QStringList& values)
+{
+    PreferenceBatch batch;
+    batch.setStringList(key, values);
+    commit(batch);
+}
+
+void PreferenceStore::remove(const QString& key)
+{
+    PreferenceBatch batch;
+    batch.remove(key);
+    commit(batch);
+}
+
+void PreferenceStore::clear()
+{
+    Transaction transaction(m_connection);
+    exec(m_connection, QStringLiteral("DELETE FROM pref_list"));
+    exec(m_connection, QStringLiteral("DELETE FROM prefs"));
+    transaction.commit();
+}
+
+void PreferenceStore::commit(const PreferenceBatch& batch)
+{
+    if (batch.isEmpty())
+        return;
+    Transaction transaction(m_connection);
+    for (const auto& entry : batch.m_ops)
+        apply(entry);
+    transaction.commit();
+}
+
+void PreferenceStore::apply(const PreferenceBatch::Entry& entry)
+{
+    using Op = PreferenceBatch::Op;
+    auto database = db(m_connection);
+    auto removeElements = [&] {
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral("DELETE FROM pref_list WHERE key = ?"));
+        query.addBindValue(entry.key);
+        exec(query, "write");
+    };
+    auto writeHead = [&](PreferenceType type, const QVariant& value) {
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral("INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?, ?, ?)"));
+        query.addBindValue(entry.key);
+        query.addBindValue(static_cast<int>(type));
+        query.addBindValue(value);
+        exec(query, "write");
+    };
+    switch (entry.op) {
+    case Op::remove: {
+        removeElements();
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
+        query.addBindValue(entry.key);
+        exec(query, "write");
+        return;
+    }
+    case Op::set: {
+        removeElements();
+        QVariant value = entry.value;
+        if (entry.type == PreferenceType::boolean)
+            value = QVariant(qint64(entry.value.toBool() ? 1 : 0));
+        else if (entry.type == PreferenceType::text)
+            value = textValue(entry.value.toString());
+        writeHead(entry.type, value);
+        return;
+    }
+    case Op::setList: {
+        removeElements();
+        writeHead(PreferenceType::textList, QVariant());
+        QSqlQuery insert(database);
+        insert.prepare(QStringLiteral("INSERT INTO pref_list (key, seq, value) VALUES (?, ?, ?)"));
+        qint64 seq = 0;
+        for (const auto& value : entry.list) {
+            insert.bindValue(0, entry.key);
+            insert.bindValue(1, seq++);
+            insert.bindValue(2, textValue(value));
+            exec(insert, "write");
+        }
+        return;
+    }
+    case Op::patchList: {
+        // A key of another type is replaced by the list, as any set would.
+        auto type = typeOf(entry.key);
+        if (type != PreferenceType::textList) {
+            removeElements();
+            writeHead(PreferenceType::textList, QVariant());
+        }
+        if (!entry.patch.removed.empty()) {
+            QSqlQuery del(database);
+            del.prepare(QStringLiteral("DELETE FROM pref_list WHERE key = ? AND seq = ?"));
+            for (qint64 seq : entry.patch.removed) {
+                del.bindValue(0, entry.key);
+                del.bindValue(1, seq);
+                exec(del, "write");
+            }
+        }
+        if (!entry.patch.written.empty()) {
+            QSqlQuery upsert(database);
+            upsert.prepare(QStringLiteral("INSERT OR REPLACE INTO pref_list (key, seq, value) VALUES (?, ?, ?)"));
+            for (const auto& element : entry.patch.written) {
+                upsert.bindValue(0, entry.key);
+                upsert.bindValue(1, element.seq);
+                upsert.bindValue(2, textValue(element.value));
+                exec(upsert, "write");
+            }
+        }
+        return;
+    }
+    }
+}
+
+} // namespace mesavo

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <typeindex>
+#include <vector>
+
+namespace mesavo {
+
+// The store could not be opened, read or written.
+class PreferenceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A key holds a value of another type than the one asked for (a damaged or foreign store).
+class PreferenceTypeError : public PreferenceError {
+public:
+    using PreferenceError::PreferenceError;
+};
+
+// The types are kept apart on disk: reading a key with another type than the one written is detected.
+enum class PreferenceType { text = 1, integer = 2, real = 3, boolean = 4, textList = 5 };
+
+// One element of a stored list of texts. Elements are ordered by seq; callers that patch a list keep the
+// seqs they loaded so that a save writes only the elements that changed.
+struct PreferenceListElement {
+    qint64 seq = 0;
+    QString value;
+};
+
+// The changes to one list of texts: elements removed and elements written (added or replaced) by seq.
+// Elements not named keep their value and place.
+struct PreferenceListPatch {
+    std::vector<qint64> removed;
+    std::vector<PreferenceListElement> written;
+    bool empty() const { return removed.empty() && written.empty(); }
+};
+
+// Writes that must land together: committed as one transaction, in the order added.
+class PreferenceBatch {
+public:
+    void setString(const QString& key, const QString& value) { add(Op::set, key, PreferenceType::text, value); }
+    void setInt(const QString& key, qint64 value) { add(Op::set, key, PreferenceType::integer, value); }
+    void setDouble(const QString& key, double value) { add(Op::set, key, PreferenceType::real, value); }
+    void setBool(const QString& key, bool value) { add(Op::set, key, PreferenceType::boolean, value); }
+    void setStringList(const QString& key, const QStringList& values);
+    // Creates the list when the key is absent.
+    void patchStringList(const QString& key, PreferenceListPatch patch);
+    void remove(const QString& key) { add(Op::remove, key, PreferenceType::text, {}); }
+    bool isEmpty() const { return m_ops.empty(); }
+
+private:
+    friend class PreferenceStore;
+    enum class Op { set, setList, patchList, remove };
+    struct Entry {
+        Op op;
+        QString key;
+        PreferenceType type;
+        QVariant value;
+        QStringList list;
+        PreferenceListPatch patch;
+    };
+    void add(Op op, const QString& key, PreferenceType type, QVariant value);
+    std::vector<Entry> m_ops;
+};
+
+// The typed key/value store on one SQLite file (WAL). Every write is one transaction, so a crash leaves
+// either the old or the new value. It is the one place that touches the database; everything else uses
+// keys and value forms. Used from one thread (the UI thread).
+class PreferenceStore {
+public:
+    // Opens or creates the file; throws PreferenceError.
+    explicit PreferenceStore(const QString& filePath);
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+    // The program's store, in the user's application-data folder.
+    static QString defaultFilePath();
+    static PreferenceStore& instance();
+
+    QString filePath() const { return m_filePath; }
+
+    bool contains(const QString& key) const;
+    std::optional<PreferenceType> typeOf(const QString& key) const;
+    QStringList keys() const;
+
+    // None when absent; PreferenceTypeError when the key holds another type.
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const;
+    std::optional<std::vector<PreferenceListElement>> getListElements(const QString& key) const;
+
+    void setString(const QString& key, const QString& value);
+    void setInt(const QString& key, qint64 value);
+    void setDouble(const QString& key, double value);
+    void setBool(const QString& key, bool value);
+    void setStringList(const QString& key, const QStringList& values);
+    void remove(const QString& key);
+    void clear();
+
+    void commit(const PreferenceBatch& batch);
+
+    // Per-store state shared by every repository over this store (save tracking, kept raw entries), created
+    // on first use and dropped with the store.
+    template <typename T>
+    std::shared_ptr<T> sharedState()
+    {
+        auto& slot = m_shared[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_shared<T>();
+        return std::static_pointer_cast<T>(slot);
+    }
+
+private:
+    std::optional<QVariant> readScalar(const QString& key, PreferenceType type) const;
+    void apply(const PreferenceBatch::Entry& entry);
+
+    QString m_filePath;
+    QString m_connection;
+    std::map<std::type_index, std::shared_ptr<void>> m_shared;
+};
+
+} // namespace mesavo
