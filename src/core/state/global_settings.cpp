@@ -1,0 +1,162 @@
+#include "state/global_settings.h"
+
+#include "models/localization_preferences.h"
+#include "state/async_support.h"
+#include "state/preference_keys.h"
+#include "state/state_trace.h"
+
+namespace mesavo {
+
+namespace {
+int toIntClamped(qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
+
+std::optional<Json> decodeObjectText(const std::optional<QString>& text)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    auto value = json::parse(text->toStdString());
+    if (!value || !value->is_object())
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+GlobalsData GlobalsData::from(const RuntimeStateStore& r)
+{
+    return GlobalsData{r.enableStockControl, r.allowNegativeStock, r.minNegativeStock, r.minNegativeWeightStock,
+                       r.allowDeleteOpenOrders, r.allowDeleteClosedOrders, r.hideCashScreen,
+                       r.closedOrdersRetentionHours};
+}
+
+GlobalsData loadGlobals(const PreferenceStore& store)
+{
+    using namespace prefkeys;
+    GlobalsData g;
+    g.enableStockControl = store.getBool(enableStockControl).value_or(false);
+    g.allowNegativeStock = store.getBool(allowNegativeStock).value_or(false);
+    const auto minUnits = store.getInt(minNegativeStock);
+    g.minNegativeStock = toIntClamped(minUnits.value_or(-50));
+    g.minNegativeWeightStock = toIntClamped(store.getInt(minNegativeWeightStock).value_or(minUnits.value_or(-1000)));
+    g.allowDeleteOpenOrders = store.getBool(allowDeleteOpenOrders).value_or(false);
+    g.allowDeleteClosedOrders = store.getBool(allowDeleteClosedOrders).value_or(false);
+    g.hideCashScreen = store.getBool(hideCashScreen).value_or(false);
+    g.closedOrdersRetentionHours = toIntClamped(store.getInt(closedOrdersRetentionHours).value_or(3));
+    return g;
+}
+
+static void addOperationalFlags(PreferenceBatch& batch, const std::optional<LocalDateTime>& at)
+{
+    if (at)
+        batch.setInt(prefkeys::setupWizardCompletedAt, at->toEpochMilliseconds());
+    else
+        batch.remove(prefkeys::setupWizardCompletedAt);
+}
+
+void saveGlobals(PreferenceStore& store, const GlobalsData& g, const std::optional<LocalDateTime>& setupCompletedAt)
+{
+    using namespace prefkeys;
+    PreferenceBatch batch;
+    batch.setBool(enableStockControl, g.enableStockControl);
+    batch.setBool(allowNegativeStock, g.allowNegativeStock);
+    batch.setInt(minNegativeStock, g.minNegativeStock);
+    batch.setInt(minNegativeWeightStock, g.minNegativeWeightStock);
+    batch.setBool(allowDeleteOpenOrders, g.allowDeleteOpenOrders);
+    batch.setBool(allowDeleteClosedOrders, g.allowDeleteClosedOrders);
+    batch.setInt(closedOrdersRetentionHours, g.closedOrdersRetentionHours);
+    batch.setBool(hideCashScreen, g.hideCashScreen);
+    addOperationalFlags(batch, setupCompletedAt);
+    store.commit(batch);
+}
+
+void saveOperationalFlags(PreferenceStore& store, const std::optional<LocalDateTime>& setupCompletedAt)
+{
+    PreferenceBatch batch;
+    addOperationalFlags(batch, setupCompletedAt);
+    store.commit(batch);
+}
+
+std::optional<QString> AppStatePreferencesService::legacyBusinessCurrencyCode() const
+{
+    using namespace prefkeys;
+    for (const QString& key : {productsFull, productStockMap, genericOrders, cashSessions, storeName, setupWizardCompletedAt})
+        if (m_store.contains(key))
+            return QStringLiteral("BRL");
+    return std::nullopt;
+}
+
+QCoro::Task<AppStatePreferencesSnapshot> AppStatePreferencesService::loadBootstrapSnapshot()
+{
+    using namespace prefkeys;
+    AppStatePreferencesSnapshot s;
+    const auto feeText = m_store.getString(serviceFeeConfig);
+    if (feeText && !feeText->isEmpty())
+        s.serviceFeeConfig = co_await runOffThread([text = *feeText] { return decodeObjectText(text); });
+    if (const auto ms = m_store.getInt(setupWizardCompletedAt))
+        s.setupWizardCompletedAt = LocalDateTime::fromEpochMilliseconds(*ms);
+    s.legacyBusinessCurrencyCode = legacyBusinessCurrencyCode();
+    const auto historyText = m_store.getString(priceHistory);
+    if (historyText && !historyText->isEmpty()) {
+        auto decoded = co_await runOffThread([text = *historyText] { return json::parse(text.toStdString()); });
+        if (decoded && decoded->is_array()) {
+            LoopYielder yielder(25);
+            for (qsizetype i = 0; i < qsizetype(decoded->size()); ++i) {
+                const Json& element = (*decoded)[size_t(i)];
+                if (element.is_object()) {
+                    try {
+                        s.priceHistory.append(PriceHistory::fromJson(element));
+                    } catch (const std::exception& e) {
+                        // The stored text stays as it is until the next price change rewrites it.
+                        appTrace(QStringLiteral("[AppState] Erro ao ler historico de precos na posicao %1: %2")
+                                     .arg(i).arg(QString::fromUtf8(e.what())));
+                        break;
+                    }
+                }
+                if (yielder.due(i))
+                    co_await yieldToEventLoop();
+            }
+        }
+    }
+    s.waiterPaymentsEnabled = m_store.getBool(waiterPaymentsEnabled).value_or(true);
+    s.appLocaleCode = LocalizationPreferences::normalizeLocaleCode(m_store.getString(appLocaleCode));
+    if (m_store.contains(businessCurrencyCode))
+        s.businessCurrencyCode = LocalizationPreferences::normalizeCurrencyCode(m_store.getString(businessCurrencyCode));
+    else
+        s.businessCurrencyCode = s.legacyBusinessCurrencyCode;
+    co_return s;
+}
+
+void AppStatePreferencesService::savePriceHistory(const QList<PriceHistory>& history)
+{
+    Json list = Json::array();
+    for (const auto& entry : history)
+        list.push_back(entry.toJson());
+    m_store.setString(prefkeys::priceHistory, QString::fromStdString(list.dump()));
+}
+
+void AppStatePreferencesService::saveServiceFeeConfig(const Json& config)
+{
+    m_store.setString(prefkeys::serviceFeeConfig, QString::fromStdString(config.dump()));
+}
+
+void AppStatePreferencesService::saveWaiterPaymentsEnabled(bool enabled)
+{
+    m_store.setBool(prefkeys::waiterPaymentsEnabled, enabled);
+}
+
+void AppStatePreferencesService::saveAppLocaleCode(const std::optional<QString>& code)
+{
+    if (code)
+        m_store.setString(prefkeys::appLocaleCode, *code);
+    else
+        m_store.remove(prefkeys::appLocaleCode);
+}
+
+void AppStatePreferencesService::saveBusinessCurrencyCode(const std::optional<QString>& code)
+{
+    if (code)
+        m_store.setString(prefkeys::businessCurrencyCode, *code);
+    else
+        m_store.remove(prefkeys::businessCurrencyCode);
+}
+
+} // namespace mesavo
