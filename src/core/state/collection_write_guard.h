@@ -24,7 +24,7 @@ struct CollectionWriteGuard {
     void check(const QString& key) const
     {
         if (loadFailure)
-            throw CollectionWriteRefused(("preference store: save of " + key + " refused, the start-up load failed: " +
+            throw CollectionWriteRefused(QString("preference store: save of " + key + " refused, the start-up load failed: " +
                                           *loadFailure).toStdString());
     }
 };

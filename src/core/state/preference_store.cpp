@@ -345,7 +345,8 @@ void PreferenceStore::apply(const PreferenceBatch::Entry& entry)
         qint64 seq = 0;
         for (const auto& value : entry.list) {
             insert.bindValue(0, entry.key);
-            insert.bindValue(1, seq++);
+            insert.bindValue(1, seq);
+            seq += kPreferenceListSpacing;
             insert.bindValue(2, textValue(value));
             exec(insert, "write");
         }

@@ -28,6 +28,9 @@ public:
 // The types are kept apart on disk: reading a key with another type than the one written is detected.
 enum class PreferenceType { text = 1, integer = 2, real = 3, boolean = 4, textList = 5 };
 
+// A whole-list write spaces the seqs by this much, so elements can later be inserted between others.
+inline constexpr qint64 kPreferenceListSpacing = qint64(1) << 20;
+
 // One element of a stored list of texts. Elements are ordered by seq; callers that patch a list keep the
 // seqs they loaded so that a save writes only the elements that changed.
 struct PreferenceListElement {

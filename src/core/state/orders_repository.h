@@ -1,0 +1,55 @@
+#pragma once
+
+#include "models/generic_order.h"
+#include "models/generic_order_item.h"
+#include "state/preference_store.h"
+
+#include <QList>
+#include <qcoro/qcorotask.h>
+#include <memory>
+
+namespace mesavo {
+
+struct OrdersSnapshot {
+    QList<GenericOrderPtr> orders;
+    OrderItemsById items;
+};
+
+struct OrdersSaveTracker;
+
+// The stored orders ("generic_orders_v1") and their lines ("generic_order_items_v1"), one list element per
+// order and per order's lines.
+//
+// Saves write what changed since the last save over the same store: an order is re-encoded when it
+// notified, when its syncVersion, status, payments or history changed, or when markChanged named it; a
+// lines list when it is no longer the list that was saved (the lists are implicitly shared, so an edit in
+// place detaches it). Elements that could not be read at load are kept as stored and never overwritten.
+// Any number of instances over one store share that tracking.
+class OrdersRepository {
+public:
+    explicit OrdersRepository(PreferenceStore& store);
+
+    QCoro::Task<OrdersSnapshot> load();
+    QCoro::Task<> save(QList<GenericOrderPtr> orders, OrderItemsById items);
+    // The same, synchronous.
+    void saveNow(const QList<GenericOrderPtr>& orders, const OrderItemsById& items);
+    // Writes the given orders and items into the batch; call the returned function once the batch is
+    // committed (it records what was saved). Lets the legacy orders land in the same transaction.
+    std::function<void()> addToBatch(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
+                                     const OrderItemsById& items);
+    // Restore and reset: replaces both lists entirely, dropping kept unreadable elements.
+    void replaceAll(const QList<GenericOrderPtr>& orders, const OrderItemsById& items);
+    void removeAll(); // both keys removed, kept elements dropped
+    // For callers that assign an order's fields without notifying.
+    void markChanged(const GenericOrderPtr& order);
+
+    // Elements kept because they could not be read (orders, item lists).
+    int keptUnreadableOrders() const;
+    int keptUnreadableItemLists() const;
+
+private:
+    PreferenceStore& m_store;
+    std::shared_ptr<OrdersSaveTracker> m_tracker;
+};
+
+} // namespace mesavo

@@ -1,0 +1,178 @@
+#include "state/orders_repository.h"
+
+#include "state/collection_write_guard.h"
+#include "state/preference_keys.h"
+#include "state/state_trace.h"
+
+#include "support/test_environment.h"
+
+#include <gtest/gtest.h>
+
+namespace mesavo {
+namespace {
+
+GenericOrderPtr order(const QString& id)
+{
+    return std::make_shared<GenericOrder>(id, QStringLiteral("Mesa ") + id, GenericOrderType::mesa,
+                                          GenericOrderStatus::open, std::nullopt,
+                                          LocalDateTime::fromParts(2025, 3, 7, 12, 0));
+}
+
+GenericOrderItem item(const QString& productId, int quantity = 1)
+{
+    GenericOrderItem i;
+    i.productId = productId;
+    i.quantity = quantity;
+    i.unitPrice = 10;
+    return i;
+}
+
+QStringList ids(const QList<GenericOrderPtr>& orders)
+{
+    QStringList result;
+    for (const auto& o : orders)
+        result << o->id;
+    return result;
+}
+
+class OrdersRepositoryTest : public ::testing::Test {
+protected:
+    test::TempDataDir dir;
+    QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+    std::unique_ptr<PreferenceStore> store = std::make_unique<PreferenceStore>(path);
+
+    OrdersSnapshot reopen()
+    {
+        store.reset();
+        store = std::make_unique<PreferenceStore>(path);
+        return QCoro::waitFor(OrdersRepository(*store).load());
+    }
+};
+
+TEST_F(OrdersRepositoryTest, EmptySaveWritesTwoEmptyLists)
+{
+    OrdersRepository(*store).saveNow({}, {});
+    EXPECT_EQ(store->getStringList(prefkeys::genericOrders), QStringList());
+    EXPECT_EQ(store->getStringList(prefkeys::genericOrderItems), QStringList());
+}
+
+TEST_F(OrdersRepositoryTest, DamagedEntriesAreKeptThroughLoadAndSave)
+{
+    const QString good1 = QString::fromStdString(order(QStringLiteral("a"))->toJson().dump());
+    const QString good2 = QString::fromStdString(order(QStringLiteral("b"))->toJson().dump());
+    const QString damaged = QStringLiteral("{\"id\": 12");
+    store->setStringList(prefkeys::genericOrders, {good1, damaged, good2, QStringLiteral("[1]")});
+    store->setStringList(prefkeys::genericOrderItems,
+                         {QStringLiteral(R"({"orderId":"a"})"), QStringLiteral(R"({"items":[]})"),
+                          QStringLiteral(R"({"orderId":"b","items":[{"productId":5}]})")});
+    QStringList errors;
+    auto previous = setStateTraceSink([&](const QString& line) {
+        if (line.contains(QLatin1String("Erro ao carregar pedido")))
+            errors << line;
+    });
+    OrdersRepository repository(*store);
+    auto loaded = QCoro::waitFor(repository.load());
+    setStateTraceSink(previous);
+    EXPECT_EQ(ids(loaded.orders), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(errors.size(), 2);
+    EXPECT_FALSE(errors.join(u' ').contains(QLatin1String("Mesa"))); // no record contents in the log
+    ASSERT_TRUE(loaded.items.contains(QStringLiteral("a")));
+    EXPECT_TRUE(loaded.items.value(QStringLiteral("a")).isEmpty());
+    EXPECT_EQ(repository.keptUnreadableOrders(), 2);
+    EXPECT_EQ(repository.keptUnreadableItemLists(), 2);
+
+    loaded.orders.append(order(QStringLiteral("c")));
+    loaded.orders.removeAt(0);
+    repository.saveNow(loaded.orders, loaded.items);
+    const auto stored = *store->getStringList(prefkeys::genericOrders);
+    EXPECT_TRUE(stored.contains(damaged));
+    EXPECT_TRUE(stored.contains(QStringLiteral("[1]")));
+    EXPECT_FALSE(stored.contains(good1));
+    EXPECT_EQ(store->getStringList(prefkeys::genericOrderItems)->size(), 3);
+    EXPECT_EQ(ids(reopen().orders), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+
+    // A reset drops what was kept.
+    OrdersRepository(*store).replaceAll({}, {});
+    EXPECT_EQ(store->getStringList(prefkeys::genericOrders), QStringList());
+}
+
+TEST_F(OrdersRepositoryTest, EditsInPlaceReachTheStore)
+{
+    OrdersRepository repository(*store);
+    QList<GenericOrderPtr> orders{order(QStringLiteral("a")), order(QStringLiteral("b"))};
+    OrderItemsById items;
+    items.insert(QStringLiteral("a"), {item(QStringLiteral("p1")), item(QStringLiteral("p2"))});
+    items.insert(QStringLiteral("b"), {item(QStringLiteral("p3"))});
+    repository.saveNow(orders, items);
+
+    auto loaded = reopen();
+    OrdersRepository again(*store);
+    // What the ticket's editors do: change the state's own records without any notification.
+    auto& lines = loaded.items[QStringLiteral("a")];
+    lines[1].served = true;
+    lines[0].note = QStringLiteral("sem cebola");
+    loaded.orders[1]->payments.append(OrderPayment{});
+    loaded.orders[0]->syncVersion += 1;
+    again.saveNow(loaded.orders, loaded.items);
+
+    auto reloaded = reopen();
+    EXPECT_TRUE(reloaded.items.value(QStringLiteral("a"))[1].served);
+    EXPECT_EQ(reloaded.items.value(QStringLiteral("a"))[0].note, QStringLiteral("sem cebola"));
+    EXPECT_EQ(reloaded.orders[1]->payments.size(), 1);
+    EXPECT_EQ(reloaded.orders[0]->syncVersion, 2);
+}
+
+TEST_F(OrdersRepositoryTest, OrderOfTheListFollowsInsertsAndRemovals)
+{
+    OrdersRepository repository(*store);
+    QList<GenericOrderPtr> orders;
+    for (int i = 0; i < 5; ++i)
+        orders.append(order(QString::number(i)));
+    repository.saveNow(orders, {});
+    orders.removeAt(2);
+    orders.insert(1, order(QStringLiteral("x")));
+    orders.insert(0, order(QStringLiteral("y")));
+    orders.append(order(QStringLiteral("z")));
+    orders[3]->label = QStringLiteral("renamed"); // a field assignment: caught by the label mark
+    repository.saveNow(orders, {});
+    OrderItemsById items;
+    items.insert(QStringLiteral("z"), {item(QStringLiteral("p"))});
+    repository.saveNow(orders, items);
+    items.remove(QStringLiteral("z"));
+    items.insert(QStringLiteral("y"), {});
+    repository.saveNow(orders, items);
+    auto loaded = reopen();
+    EXPECT_EQ(ids(loaded.orders), ids(orders));
+    EXPECT_EQ(loaded.orders[3]->label, QStringLiteral("renamed"));
+    EXPECT_EQ(loaded.items.keys(), QStringList{QStringLiteral("y")});
+}
+
+TEST_F(OrdersRepositoryTest, NotifiedOrMarkedChangesAreSaved)
+{
+    OrdersRepository repository(*store);
+    QList<GenericOrderPtr> orders{order(QStringLiteral("a")), order(QStringLiteral("b"))};
+    repository.saveNow(orders, {});
+    orders[0]->courierName = QStringLiteral("Ana");
+    orders[0]->notifyListeners();
+    orders[1]->deliveryFee = 5;
+    repository.markChanged(orders[1]);
+    repository.saveNow(orders, {});
+    auto loaded = reopen();
+    EXPECT_EQ(loaded.orders[0]->courierName, QStringLiteral("Ana"));
+    EXPECT_EQ(loaded.orders[1]->deliveryFee, 5);
+}
+
+TEST_F(OrdersRepositoryTest, FailedLoadRefusesSavesUntilAReplace)
+{
+    OrdersRepository repository(*store);
+    repository.saveNow({order(QStringLiteral("a"))}, {});
+    collectionWriteGuard(*store).refuse(QStringLiteral("enable_stock_control holds text"));
+    EXPECT_THROW(repository.saveNow({}, {}), CollectionWriteRefused);
+    EXPECT_EQ(store->getStringList(prefkeys::genericOrders)->size(), 1);
+    repository.replaceAll({}, {});
+    EXPECT_EQ(store->getStringList(prefkeys::genericOrders)->size(), 0);
+    EXPECT_NO_THROW(repository.saveNow({order(QStringLiteral("b"))}, {}));
+}
+
+} // namespace
+} // namespace mesavo
