@@ -40,6 +40,7 @@ struct TrackedOrder {
 };
 
 struct TrackedItems {
+    QString orderId;
     qint64 seq = 0;
     QList<GenericOrderItem> saved; // shared with the state's list until that one is edited
 };
@@ -65,8 +66,22 @@ struct OrdersSaveTracker {
     QHash<const GenericOrder*, size_t> indexOf;
     std::shared_ptr<QSet<const GenericOrder*>> dirty = std::make_shared<QSet<const GenericOrder*>>();
     std::vector<qint64> rawOrderSeqs; // unreadable elements, kept
-    QHash<QString, TrackedItems> items;
+    // In the iteration order of the map last saved: an unchanged map is compared in one walk.
+    std::vector<TrackedItems> items;
+    QHash<QString, size_t> itemIndex;
     std::vector<qint64> rawItemSeqs;
+
+    void setItems(const OrderItemsById& map, const QHash<QString, qint64>& seqs)
+    {
+        items.clear();
+        itemIndex.clear();
+        items.reserve(size_t(map.size()));
+        itemIndex.reserve(map.size());
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            itemIndex.insert(it.key(), items.size());
+            items.push_back(TrackedItems{it.key(), seqs.value(it.key()), it.value()});
+        }
+    }
 
     ~OrdersSaveTracker() { unlistenAll(); }
 
@@ -93,6 +108,7 @@ struct OrdersSaveTracker {
         dirty->clear();
         rawOrderSeqs.clear();
         items.clear();
+        itemIndex.clear();
         rawItemSeqs.clear();
         synced = false;
     }
@@ -248,15 +264,17 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
         }
     }
     index = 0;
+    QHash<QString, qint64> itemSeqs;
+    itemSeqs.reserve(qsizetype(itemElements.size()));
     for (auto& chunk : itemChunks) {
         for (auto& decoded : chunk) {
             const qint64 seq = itemElements[size_t(index)].seq;
             if (decoded.orderId) {
-                auto previous = t.items.find(*decoded.orderId);
-                if (previous != t.items.end())
-                    t.rawItemSeqs.push_back(previous->seq); // the earlier entry for the id stays as stored
-                snapshot.items.insert(*decoded.orderId, decoded.items);
-                t.items.insert(*decoded.orderId, TrackedItems{seq, snapshot.items.value(*decoded.orderId)});
+                auto previous = itemSeqs.find(*decoded.orderId);
+                if (previous != itemSeqs.end())
+                    t.rawItemSeqs.push_back(*previous); // the earlier entry for the id stays as stored
+                snapshot.items.insert(*decoded.orderId, std::move(decoded.items));
+                itemSeqs.insert(*decoded.orderId, seq);
             } else {
                 t.rawItemSeqs.push_back(seq);
             }
@@ -265,6 +283,7 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
             ++index;
         }
     }
+    t.setItems(snapshot.items, itemSeqs);
     if (!t.rawItemSeqs.empty())
         appTrace(QStringLiteral("[OrdersRepository] %1 entradas de itens ilegiveis mantidas").arg(t.rawItemSeqs.size()));
     t.synced = true;
@@ -332,10 +351,12 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
                 seq += kPreferenceListSpacing;
             }
             seq = 0;
+            QHash<QString, qint64> seqs;
             for (auto it = items.cbegin(); it != items.cend(); ++it) {
-                t.items.insert(it.key(), TrackedItems{seq, it.value()});
+                seqs.insert(it.key(), seq);
                 seq += kPreferenceListSpacing;
             }
+            t.setItems(items, seqs);
             t.synced = true;
         };
     }
@@ -345,7 +366,6 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
     const size_t n = size_t(orders.size());
     std::vector<qint64> seqs(n, -1);
     std::vector<char> write(n, 0);
-    bool samePlaces = n >= t.orders.size() || true;
     size_t common = std::min(n, t.orders.size());
     size_t i = 0;
     for (; i < common; ++i) {
@@ -354,7 +374,6 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         seqs[i] = t.orders[i].seq;
     }
     if (i < common || n < t.orders.size()) {
-        samePlaces = false;
         // Orders moved or went away: match by identity, keep the seqs that still rise.
         QSet<const GenericOrder*> present;
         present.reserve(qsizetype(n));
@@ -374,7 +393,6 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
             if (!present.contains(tracked.order.get()))
                 orderPatch.removed.push_back(tracked.seq);
     }
-    (void)samePlaces;
     // Kept seqs that an order no longer holds are free again unless they belong to a kept raw element.
     QSet<qint64> taken(t.rawOrderSeqs.begin(), t.rawOrderSeqs.end());
     bool renumber = false;
@@ -425,13 +443,31 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
             write[k] = 1;
         }
     }
-    const auto& dirty = *t.dirty;
+    // Notified or marked orders, looked up one by one (there are few).
+    const bool inPlace = i == common && n >= t.orders.size();
+    for (const GenericOrder* ptr : std::as_const(*t.dirty)) {
+        if (inPlace) {
+            auto found = t.indexOf.constFind(ptr);
+            if (found != t.indexOf.cend() && *found < n)
+                write[*found] = 1;
+        } else {
+            for (size_t k = 0; k < n; ++k)
+                if (orders[qsizetype(k)].get() == ptr)
+                    write[k] = 1;
+        }
+    }
     for (size_t k = 0; k < n; ++k) {
+        if (k + 16 < n)
+            __builtin_prefetch(orders[qsizetype(k + 16)].get());
         const GenericOrder& order = *orders[qsizetype(k)];
         if (!write[k]) {
-            auto found = t.indexOf.constFind(&order);
-            const bool changed = found == t.indexOf.cend() || !t.orders[*found].marks.same(order) ||
-                                 dirty.contains(&order);
+            bool changed;
+            if (inPlace && k < t.orders.size()) {
+                changed = !t.orders[k].marks.same(order);
+            } else {
+                auto found = t.indexOf.constFind(&order);
+                changed = found == t.indexOf.cend() || !t.orders[*found].marks.same(order);
+            }
             if (!changed)
                 continue;
         }
@@ -441,46 +477,66 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         orderPatch.written.push_back({seqs[k], encodeOrder(order)});
     }
 
-    // Lines: matched by order id; the saved copy still shares the state's list unless it was edited.
+    // Lines: walked beside the saved ones in the map's order; a key out of step is looked up. A saved copy
+    // still shares the state's list unless that list was edited.
     PreferenceListPatch itemPatch;
-    QHash<QString, TrackedItems> nextItems;
-    nextItems.reserve(items.size());
+    std::vector<std::pair<size_t, QList<GenericOrderItem>>> itemUpdates;
+    std::vector<TrackedItems> itemAdditions;
+    bool itemsMoved = false;
     qint64 topItemSeq = -kPreferenceListSpacing;
-    for (const auto& tracked : t.items)
-        topItemSeq = std::max(topItemSeq, tracked.seq);
-    for (qint64 raw : t.rawItemSeqs)
-        topItemSeq = std::max(topItemSeq, raw);
-    qsizetype matched = 0;
+    std::vector<char> seen(t.items.size(), 0);
+    size_t matched = 0;
+    size_t j = 0;
     for (auto it = items.cbegin(); it != items.cend(); ++it) {
-        auto found = t.items.constFind(it.key());
-        qint64 seq;
-        if (found != t.items.cend()) {
-            ++matched;
-            seq = found->seq;
-            if (found->saved.size() == it.value().size() && found->saved.constData() == it.value().constData()) {
-                nextItems.insert(it.key(), *found);
+        size_t index;
+        if (j < t.items.size() && (t.items[j].orderId.constData() == it.key().constData() ||
+                                   t.items[j].orderId == it.key())) {
+            index = j++;
+        } else {
+            itemsMoved = true;
+            auto found = t.itemIndex.constFind(it.key());
+            if (found == t.itemIndex.cend() || seen[*found]) {
+                if (topItemSeq < 0) {
+                    for (const auto& tracked : t.items)
+                        topItemSeq = std::max(topItemSeq, tracked.seq);
+                    for (qint64 raw : t.rawItemSeqs)
+                        topItemSeq = std::max(topItemSeq, raw);
+                }
+                topItemSeq += kPreferenceListSpacing;
+                itemPatch.written.push_back({topItemSeq, encodeItems(it.key(), it.value())});
+                itemAdditions.push_back(TrackedItems{it.key(), topItemSeq, it.value()});
                 continue;
             }
-        } else {
-            topItemSeq += kPreferenceListSpacing;
-            seq = topItemSeq;
+            index = *found;
         }
-        itemPatch.written.push_back({seq, encodeItems(it.key(), it.value())});
-        nextItems.insert(it.key(), TrackedItems{seq, it.value()});
+        seen[index] = 1;
+        ++matched;
+        const auto& saved = t.items[index].saved;
+        if (saved.size() == it.value().size() && saved.constData() == it.value().constData())
+            continue;
+        itemPatch.written.push_back({t.items[index].seq, encodeItems(it.key(), it.value())});
+        itemUpdates.emplace_back(index, it.value());
     }
-    if (matched != t.items.size())
-        for (auto it = t.items.cbegin(); it != t.items.cend(); ++it)
-            if (!items.contains(it.key()))
-                itemPatch.removed.push_back(it->seq);
+    if (matched != t.items.size()) {
+        itemsMoved = true;
+        for (size_t k = 0; k < t.items.size(); ++k)
+            if (!seen[k])
+                itemPatch.removed.push_back(t.items[k].seq);
+    }
 
     const qsizetype written = qsizetype(orderPatch.written.size() + itemPatch.written.size());
-    if (!orderPatch.empty() || !m_store.contains(prefkeys::genericOrders))
+    // Both lists always end up present, also when empty.
+    if (!orderPatch.empty() || t.orders.empty())
         batch.patchStringList(prefkeys::genericOrders, std::move(orderPatch));
-    if (!itemPatch.empty() || !m_store.contains(prefkeys::genericOrderItems))
+    if (!itemPatch.empty() || t.items.empty())
         batch.patchStringList(prefkeys::genericOrderItems, std::move(itemPatch));
     appTrace(QStringLiteral("[OrdersRepository] Salvos %1 pedidos (%2 elementos escritos)").arg(orders.size()).arg(written));
 
-    return [tracker, orders, seqs = std::move(seqs), write = std::move(write), nextItems = std::move(nextItems)]() mutable {
+    std::optional<OrderItemsById> movedItems;
+    if (itemsMoved)
+        movedItems = items;
+    return [tracker, orders, seqs = std::move(seqs), write = std::move(write), itemUpdates = std::move(itemUpdates),
+            itemAdditions = std::move(itemAdditions), movedItems = std::move(movedItems)]() mutable {
         auto& t = *tracker;
         // Rebuild the order tracking only when the list itself changed; otherwise refresh the marks in place.
         const bool sameList = size_t(orders.size()) == t.orders.size() &&
@@ -502,7 +558,18 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
             }
         }
         t.dirty->clear();
-        t.items = std::move(nextItems);
+        for (auto& [index, list] : itemUpdates)
+            t.items[index].saved = std::move(list);
+        if (movedItems) {
+            QHash<QString, qint64> seqsById;
+            seqsById.reserve(qsizetype(t.items.size() + itemAdditions.size()));
+            for (const auto& tracked : t.items)
+                seqsById.insert(tracked.orderId, tracked.seq);
+            for (const auto& added : itemAdditions)
+                seqsById.insert(added.orderId, added.seq);
+            t.setItems(*movedItems, seqsById);
+            movedItems.reset();
+        }
     };
 }
 

@@ -1,0 +1,200 @@
+// The orders store: saving one changed order among 1,000 and 100,000 stored ones, against a bare SQLite
+// commit of the same bytes; and the start-up decode and build of 100,000 orders against a bare parse of the
+// same texts.
+
+#include "models/generic_order.h"
+#include "models/generic_order_item.h"
+#include "state/orders_repository.h"
+#include "state/preference_keys.h"
+#include "state/preference_store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+
+using namespace mesavo;
+
+namespace {
+
+constexpr int kLinesPerOrder = 5;
+
+GenericOrderPtr sampleOrder(int i)
+{
+    const LocalDateTime created = LocalDateTime::fromParts(2025, 3, 7, 12, 0, 0, 0, 0) + std::chrono::seconds(i);
+    auto order = std::make_shared<GenericOrder>(QStringLiteral("order_") + QString::number(1741348800000LL + i),
+                                                QStringLiteral("Mesa ") + QString::number(i % 40),
+                                                i % 3 == 0 ? GenericOrderType::delivery : GenericOrderType::mesa,
+                                                GenericOrderStatus::closed, std::nullopt, created);
+    order->orderNumber = i % 500 + 1;
+    order->closedAt = created + std::chrono::minutes(40);
+    order->serviceFeePercent = 10;
+    order->cashSessionId = QStringLiteral("1741338000000");
+    order->payments.append(OrderPayment(QStringLiteral("Dinheiro"), 50, Json::parse(R"({"cashReceivedAmount": 60.0})")));
+    order->payments.append(OrderPayment(QStringLiteral("Pix"), 32.5));
+    OrderHistoryEntry entry;
+    entry.timestamp = created;
+    entry.action = OrderHistoryAction::created;
+    entry.description = QStringLiteral("Pedido criado");
+    entry.user = QStringLiteral("Servidor");
+    entry.actorType = OrderActorType::server;
+    entry.actorName = entry.user;
+    entry.actionGroup = QStringLiteral("order_lifecycle");
+    order->history.append(entry);
+    return order;
+}
+
+QList<GenericOrderItem> sampleLines(int i)
+{
+    QList<GenericOrderItem> lines;
+    for (int k = 0; k < kLinesPerOrder; ++k) {
+        GenericOrderItem item;
+        item.productId = QStringLiteral("p") + QString::number(k + 1) + QStringLiteral("_1741300000000");
+        item.quantity = 1 + (i + k) % 3;
+        item.unitPrice = 12.5 + k;
+        item.productionSectorId = QStringLiteral("kitchen");
+        item.productionSectorName = QStringLiteral("Cozinha");
+        item.note = k == 0 ? std::optional<QString>(QStringLiteral("sem cebola")) : std::nullopt;
+        item.served = true;
+        lines.append(item);
+    }
+    return lines;
+}
+
+// One stored data set per size, kept for the whole run.
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<PreferenceStore> store;
+    OrdersSnapshot state;
+};
+
+std::map<int, std::unique_ptr<Fixture>>& fixtures()
+{
+    static std::map<int, std::unique_ptr<Fixture>> all;
+    return all;
+}
+
+Fixture& fixture(int count)
+{
+    auto& slot = fixtures()[count];
+    if (!slot) {
+        slot = std::make_unique<Fixture>();
+        slot->store = std::make_unique<PreferenceStore>(slot->dir.filePath(QStringLiteral("prefs.sqlite")));
+        QList<GenericOrderPtr> orders;
+        OrderItemsById items;
+        for (int i = 0; i < count; ++i) {
+            orders.append(sampleOrder(i));
+            items.insert(orders.back()->id, sampleLines(i));
+        }
+        OrdersRepository(*slot->store).saveNow(orders, items);
+        // The state as start-up leaves it: loaded back from the store.
+        slot->state = QCoro::waitFor(OrdersRepository(*slot->store).load());
+    }
+    return *slot;
+}
+
+// What the ticket does to one order: a line served in place, the order's version raised.
+void changeOneOrder(OrdersSnapshot& state, int n)
+{
+    auto& order = state.orders[n % state.orders.size()];
+    order->syncVersion += 1;
+    auto& lines = state.items[order->id];
+    lines[n % kLinesPerOrder].served = !lines[n % kLinesPerOrder].served;
+}
+
+void BM_SaveOneChangedOrder(benchmark::State& st)
+{
+    auto& f = fixture(int(st.range(0)));
+    OrdersRepository repository(*f.store);
+    int n = 0;
+    for (auto _ : st) {
+        changeOneOrder(f.state, n += 7919);
+        repository.saveNow(f.state.orders, f.state.items);
+    }
+}
+
+// The floor: one transaction writing that order's two texts, straight through SQL, same file settings.
+void BM_BareCommitOfOneOrder(benchmark::State& st)
+{
+    QTemporaryDir dir;
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
+        db.setDatabaseName(dir.filePath(QStringLiteral("bare.sqlite")));
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        q.exec(QStringLiteral("CREATE TABLE t (key TEXT NOT NULL, seq INTEGER NOT NULL, value TEXT NOT NULL, PRIMARY KEY (key, seq)) WITHOUT ROWID"));
+        const auto order = sampleOrder(1);
+        const QString orderText = QString::fromStdString(order->toJson().dump());
+        Json items = Json::array();
+        for (const auto& line : sampleLines(1))
+            items.push_back(line.toJson());
+        const QString itemsText = QString::fromStdString(Json{{"orderId", order->id.toStdString()}, {"items", items}}.dump());
+        QSqlQuery upsert(db);
+        upsert.prepare(QStringLiteral("INSERT OR REPLACE INTO t (key, seq, value) VALUES (?, ?, ?)"));
+        for (auto _ : st) {
+            q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            upsert.bindValue(0, prefkeys::genericOrders);
+            upsert.bindValue(1, 1);
+            upsert.bindValue(2, orderText);
+            upsert.exec();
+            upsert.bindValue(0, prefkeys::genericOrderItems);
+            upsert.bindValue(1, 1);
+            upsert.bindValue(2, itemsText);
+            upsert.exec();
+            q.exec(QStringLiteral("COMMIT"));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bare"));
+}
+
+// Start-up: read both lists, decode and build every record, file them (the loop's yields included: at most
+// one event-loop turn per 8 ms slice).
+void BM_LoadOrders(benchmark::State& st)
+{
+    auto& f = fixture(int(st.range(0)));
+    for (auto _ : st) {
+        auto snapshot = QCoro::waitFor(OrdersRepository(*f.store).load());
+        benchmark::DoNotOptimize(snapshot.orders.size());
+    }
+    // Loading again replaced the tracking; give the save benchmarks the state that matches it.
+    f.state = QCoro::waitFor(OrdersRepository(*f.store).load());
+}
+
+// The floor: read the same texts from the store and parse each one, on one thread, building nothing.
+void BM_BareParseOfTheStoredTexts(benchmark::State& st)
+{
+    auto& f = fixture(int(st.range(0)));
+    for (auto _ : st) {
+        size_t total = 0;
+        for (const QString& key : {prefkeys::genericOrders, prefkeys::genericOrderItems}) {
+            const QStringList texts = f.store->getStringList(key).value_or(QStringList());
+            for (const QString& text : texts)
+                total += Json::parse(text.toStdString()).size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_BareCommitOfOneOrder)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_SaveOneChangedOrder)->Unit(benchmark::kMicrosecond)->Arg(1'000)->Arg(100'000)->Iterations(200);
+BENCHMARK(BM_BareParseOfTheStoredTexts)->Unit(benchmark::kMillisecond)->Arg(100'000)->Iterations(3);
+BENCHMARK(BM_LoadOrders)->Unit(benchmark::kMillisecond)->Arg(100'000)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fixtures().clear(); // the stores close while the application still exists
+    return 0;
+}
