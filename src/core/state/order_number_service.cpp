@@ -1,0 +1,138 @@
+#include "state/order_number_service.h"
+
+#include "state/preference_keys.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+namespace mesavo {
+
+QString OrderNumberService::dayKey(const LocalDateTime& time)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(time.year(), 4, 10, QLatin1Char('0'))
+        .arg(time.month(), 2, 10, QLatin1Char('0'))
+        .arg(time.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString OrderNumberService::format(int number) { return QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')); }
+
+OrderNumberSequences OrderNumberService::decode(const Json& value)
+{
+    if (value.is_string())
+        return decodeText(json::fromUtf8(value.get<std::string>()));
+    OrderNumberSequences result;
+    if (!value.is_object())
+        return result;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!json::isNumber(&it.value()))
+            continue;
+        const double number = std::trunc(it.value().get<double>());
+        if (number >= 0 && number <= double(INT_MAX))
+            result.insert(json::fromUtf8(it.key()), int(number));
+    }
+    return result;
+}
+
+OrderNumberSequences OrderNumberService::decodeText(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    auto value = json::parse(text.toStdString());
+    if (!value || value->is_string())
+        return {};
+    return decode(*value);
+}
+
+int OrderNumberService::nextNumber(const LocalDateTime& time, const QList<GenericOrderPtr>& orders)
+{
+    const QString key = dayKey(time);
+    int c = m_counters.value(key, 0);
+    for (const auto& order : orders)
+        if (dayKey(order->createdAt) == key)
+            c = std::max(c, order->orderNumber.value_or(0));
+    m_counters.insert(key, c + 1);
+    return c + 1;
+}
+
+bool OrderNumberService::reconcile(const QList<GenericOrderPtr>& orders)
+{
+    QList<QString> days;
+    QHash<QString, QList<GenericOrderPtr>> byDay;
+    for (const auto& order : orders) {
+        const QString key = dayKey(order->createdAt);
+        auto it = byDay.find(key);
+        if (it == byDay.end()) {
+            days << key;
+            it = byDay.insert(key, {});
+        }
+        it->append(order);
+    }
+    bool changed = false;
+    for (const QString& key : days) {
+        auto list = byDay.value(key);
+        std::stable_sort(list.begin(), list.end(), [](const GenericOrderPtr& a, const GenericOrderPtr& b) {
+            if (a->createdAt != b->createdAt)
+                return a->createdAt < b->createdAt;
+            return a->id < b->id;
+        });
+        const int stored = m_counters.value(key, 0);
+        int j = stored;
+        QSet<int> used;
+        for (const auto& order : list) {
+            if (!order->orderNumber)
+                continue;
+            const int number = *order->orderNumber;
+            if (number > 0 && !used.contains(number)) {
+                used.insert(number);
+                j = std::max(j, number);
+            } else {
+                order->orderNumber.reset();
+                changed = true;
+            }
+        }
+        for (const auto& order : list) {
+            if (!order->orderNumber) {
+                order->orderNumber = ++j;
+                changed = true;
+            }
+        }
+        if (j != stored)
+            m_counters.insert(key, j);
+    }
+    return changed;
+}
+
+void OrderNumberService::persist()
+{
+    Json object = Json::object();
+    for (const auto& [key, value] : m_counters)
+        object[json::utf8(key)] = value;
+    m_store.setString(prefkeys::orderNumberSequences, QString::fromStdString(object.dump()));
+}
+
+bool OrderNumberService::initialize(const QList<GenericOrderPtr>& orders)
+{
+    m_counters = decodeText(m_store.getString(prefkeys::orderNumberSequences).value_or(QString()));
+    const bool changed = reconcile(orders);
+    persist();
+    return changed;
+}
+
+bool OrderNumberService::replaceAndReconcile(const OrderNumberSequences& counters, const QList<GenericOrderPtr>& orders)
+{
+    m_counters = counters;
+    const bool changed = reconcile(orders);
+    persist();
+    return changed;
+}
+
+void OrderNumberService::clear()
+{
+    m_counters.clear();
+    m_store.remove(prefkeys::orderNumberSequences);
+}
+
+} // namespace mesavo

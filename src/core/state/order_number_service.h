@@ -1,0 +1,41 @@
+#pragma once
+
+#include "models/generic_order.h"
+#include "models/json_read.h"
+#include "models/ordered_map.h"
+#include "state/preference_store.h"
+
+#include <QList>
+#include <QString>
+
+namespace mesavo {
+
+using OrderNumberSequences = OrderedMap<QString, int>; // day key → highest number given that day
+
+// Short order numbers that restart every calendar day, one counter per day, stored as one JSON object.
+class OrderNumberService {
+public:
+    explicit OrderNumberService(PreferenceStore& store) : m_store(store) {}
+
+    static QString dayKey(const LocalDateTime& time); // 2025-03-07
+    static QString format(int number);                // 007, 042, 1234
+    static OrderNumberSequences decode(const Json& value);
+    static OrderNumberSequences decodeText(const QString& text);
+
+    // Raises that day's counter in memory; the caller persists.
+    int nextNumber(const LocalDateTime& time, const QList<GenericOrderPtr>& orders);
+    // Repairs duplicate, missing and non-positive numbers in place; true when any order changed.
+    bool reconcile(const QList<GenericOrderPtr>& orders);
+    void persist();
+    // Stored counters, reconcile, persist.
+    bool initialize(const QList<GenericOrderPtr>& orders);
+    bool replaceAndReconcile(const OrderNumberSequences& counters, const QList<GenericOrderPtr>& orders);
+    void clear();
+    OrderNumberSequences snapshot() const { return m_counters; }
+
+private:
+    PreferenceStore& m_store;
+    OrderNumberSequences m_counters;
+};
+
+} // namespace mesavo

@@ -1,0 +1,73 @@
+#include "state/app_mode_manager.h"
+#include "state/preference_keys.h"
+
+#include "support/test_environment.h"
+
+#include <gtest/gtest.h>
+
+namespace mesavo {
+namespace {
+
+class AppModeManagerTest : public ::testing::Test {
+protected:
+    test::TempDataDir dir;
+    PreferenceStore store{dir.filePath(QStringLiteral("prefs.sqlite"))};
+};
+
+TEST_F(AppModeManagerTest, StoredModes)
+{
+    struct Case { std::optional<QString> stored; AppMode mode; std::optional<QString> after; };
+    const Case cases[] = {
+        {QStringLiteral("kts"), AppMode::servidor, QStringLiteral("servidor")},
+        {QStringLiteral("Garcom"), AppMode::servidor, QStringLiteral("Garcom")},
+        {QStringLiteral("garcom"), AppMode::garcom, QStringLiteral("garcom")},
+        {std::nullopt, AppMode::servidor, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        if (c.stored)
+            store.setString(prefkeys::appMode, *c.stored);
+        else
+            store.remove(prefkeys::appMode);
+        AppModeManager manager(store);
+        manager.loadMode();
+        EXPECT_EQ(manager.mode(), c.mode);
+        EXPECT_EQ(store.getString(prefkeys::appMode), c.after);
+    }
+}
+
+TEST_F(AppModeManagerTest, DeviceIdIsMadeOnceAndKept)
+{
+    EXPECT_EQ(AppModeManager::generateDeviceId(1700000001234), QStringLiteral("mesavo_17000000012341234"));
+    AppModeManager first(store);
+    first.loadMode();
+    ASSERT_TRUE(first.deviceId().has_value());
+    AppModeManager second(store);
+    second.loadMode();
+    EXPECT_EQ(second.deviceId(), first.deviceId());
+    store.setInt(prefkeys::appMode, 1); // a damaged mode falls back to the host
+    AppModeManager third(store);
+    third.loadMode();
+    EXPECT_EQ(third.mode(), AppMode::servidor);
+}
+
+TEST_F(AppModeManagerTest, WaiterMarks)
+{
+    int notified = 0;
+    GarcomUpdatesManager marks(store, [&] { ++notified; });
+    marks.markUpdate(QStringLiteral("o1"), GarcomUpdateType::quantityUp, 2, QStringLiteral("p1"));
+    marks.markUpdate(QStringLiteral("o1"), GarcomUpdateType::quantityDown, 2, QStringLiteral("p1"));
+    EXPECT_EQ(marks.getItemUpdateType(QStringLiteral("o1"), QStringLiteral("p1"), 2), GarcomUpdateType::quantityDown);
+    EXPECT_FALSE(marks.hasItemUpdate(QStringLiteral("o1"), QStringLiteral("p1"), 3));
+    marks.clearUpdates(QStringLiteral("none"));
+    EXPECT_EQ(notified, 2);
+    GarcomUpdatesManager reloaded(store, {});
+    reloaded.loadFromPrefs();
+    EXPECT_EQ(reloaded.getUpdates(QStringLiteral("o1")).size(), 2);
+    store.setString(prefkeys::pendingGarcomUpdates, QStringLiteral("{broken"));
+    GarcomUpdatesManager damaged(store, {});
+    damaged.loadFromPrefs();
+    EXPECT_FALSE(damaged.hasUpdates(QStringLiteral("o1")));
+}
+
+} // namespace
+} // namespace mesavo

@@ -1,0 +1,64 @@
+#include "state/order_number_service.h"
+#include "state/preference_keys.h"
+
+#include "support/test_environment.h"
+
+#include <gtest/gtest.h>
+
+namespace mesavo {
+namespace {
+
+GenericOrderPtr orderAt(const QString& id, int hour, std::optional<int> number, int day = 7)
+{
+    auto order = std::make_shared<GenericOrder>(id, id, GenericOrderType::balcao, GenericOrderStatus::open, std::nullopt,
+                                                LocalDateTime::fromParts(2025, 3, day, hour));
+    order->orderNumber = number;
+    return order;
+}
+
+class OrderNumberServiceTest : public ::testing::Test {
+protected:
+    test::TempDataDir dir;
+    PreferenceStore store{dir.filePath(QStringLiteral("prefs.sqlite"))};
+    OrderNumberService service{store};
+};
+
+TEST_F(OrderNumberServiceTest, ReconcileRepairsDuplicatesAndBadNumbers)
+{
+    auto older = orderAt(QStringLiteral("b"), 10, 3);
+    auto newer = orderAt(QStringLiteral("a"), 11, 3);
+    auto zero = orderAt(QStringLiteral("c"), 12, 0);
+    EXPECT_TRUE(service.replaceAndReconcile({}, {newer, older, zero}));
+    EXPECT_EQ(older->orderNumber, 3);
+    EXPECT_EQ(newer->orderNumber, 4);
+    EXPECT_EQ(zero->orderNumber, 5);
+    EXPECT_EQ(service.snapshot().value(QStringLiteral("2025-03-07")), 5);
+    EXPECT_FALSE(service.reconcile({newer, older, zero}));
+}
+
+TEST_F(OrderNumberServiceTest, StoredCounterIsRespected)
+{
+    store.setString(prefkeys::orderNumberSequences, QStringLiteral(R"({"2025-03-07":10})"));
+    auto unnumbered = orderAt(QStringLiteral("x"), 9, std::nullopt);
+    EXPECT_TRUE(service.initialize({orderAt(QStringLiteral("a"), 8, 1), orderAt(QStringLiteral("b"), 8, 2), unnumbered}));
+    EXPECT_EQ(unnumbered->orderNumber, 11);
+    EXPECT_EQ(store.getString(prefkeys::orderNumberSequences), QStringLiteral(R"({"2025-03-07":11})"));
+    // A new day starts at 1.
+    EXPECT_EQ(service.nextNumber(LocalDateTime::fromParts(2025, 3, 8, 0, 5), {}), 1);
+    EXPECT_EQ(service.nextNumber(LocalDateTime::fromParts(2025, 3, 7, 23), {}), 12);
+    service.clear();
+    EXPECT_FALSE(store.contains(prefkeys::orderNumberSequences));
+}
+
+TEST(OrderNumberDecodeTest, StoredValues)
+{
+    const auto decoded = OrderNumberService::decodeText(QStringLiteral(R"({"a":4.7,"b":-1,"c":"3","d":2})"));
+    EXPECT_EQ(decoded.keys(), (QList<QString>{QStringLiteral("a"), QStringLiteral("d")}));
+    EXPECT_EQ(decoded.value(QStringLiteral("a")), 4);
+    EXPECT_TRUE(OrderNumberService::decodeText(QStringLiteral("not json")).isEmpty());
+    EXPECT_EQ(OrderNumberService::format(5), QStringLiteral("005"));
+    EXPECT_EQ(OrderNumberService::format(1000), QStringLiteral("1000"));
+}
+
+} // namespace
+} // namespace mesavo
