@@ -1,0 +1,88 @@
+#pragma once
+
+#include "models/category.h"
+#include "models/legacy_records.h"
+#include "models/product.h"
+#include "state/preference_store.h"
+
+#include <QHash>
+#include <QList>
+#include <optional>
+
+namespace mesavo {
+
+// One entry of "product_stock_map": the values that change often.
+struct ProductPersistRecord {
+    bool stockTracking = false;
+    int stock = 0;
+    int sortOrder = 0;
+    bool active = true;
+    ProductSaleMode saleMode = ProductSaleMode::unit;
+    ProductKind kind = ProductKind::standard;
+    std::optional<PizzaCategoryConfig> pizzaConfig;
+    QStringList additionalCategoryIds;
+    QStringList quickNotes;
+    QString menuDescription;
+    std::optional<QString> menuImagePath;
+    QList<MenuProductBadge> menuBadges;
+    bool highlightInMenu = false;
+    int lowStockThreshold = 0;
+};
+
+struct PersistedOrderItem {
+    QString productId;
+    int quantity = 1;
+    std::optional<QString> note;
+};
+
+// A legacy table order as stored in "orders_v1".
+struct PersistedOrder {
+    QString tableId;
+    bool closed = false;
+    QList<PersistedOrderItem> items;
+    qint64 createdAtMs = 0;
+};
+
+struct CatalogBootstrapResult {
+    QList<Category> categories;
+    QList<Product> products;
+};
+
+// The catalog and the legacy tables and orders under their compact stored forms. Unreadable elements of the
+// full lists and of the legacy lists are kept as stored and written back after the readable ones at the
+// next save, so one bad element never shrinks what is stored.
+class SharedPrefsCatalogPersistence {
+public:
+    explicit SharedPrefsCatalogPersistence(PreferenceStore& store) : m_store(store) {}
+
+    static Json productFullRecord(const Product& product);
+    static Json productCompactRecord(const Product& product);
+    static Json categoryFullRecord(const Category& category);
+    // Throws JsonReadError for an element that cannot be read.
+    static Product readFullProduct(const Json& json);
+    static Category readFullCategory(const Json& json);
+
+    void saveProducts(const QList<Product>& products);       // compact map, then the full list, one batch
+    QHash<QString, ProductPersistRecord> loadProducts();       // stops at the first entry of a wrong type
+    void saveCategoryOrders(const QList<Category>& categories); // order map, then the full list, one batch
+    QHash<QString, int> loadCategoryOrders();
+    std::optional<QList<Product>> loadFullProducts();
+    std::optional<QList<Category>> loadFullCategories();
+
+    void saveTables(const QList<DiningTable>& tables);
+    std::optional<QList<DiningTable>> loadTables();
+    void saveOrders(const QList<PersistedOrder>& orders);
+    std::optional<QList<PersistedOrder>> loadOrders();
+
+    // Removes the catalog, stock switch and legacy keys; kept elements are dropped.
+    void clearAll();
+
+    // The start-up catalog: the stored lists (through the legacy pizza migration) when nothing is in
+    // memory, else the in-memory products refreshed from the compact map; then the stored sort orders.
+    CatalogBootstrapResult loadCatalog(const QList<Category>& categoriesInMemory, const QList<Product>& productsInMemory);
+
+private:
+    PreferenceStore& m_store;
+};
+
+} // namespace mesavo
