@@ -20,7 +20,9 @@ inline QCoro::Task<> yieldToEventLoop() { co_await QCoro::sleepFor(std::chrono::
 template <typename Fn>
 auto runOffThread(Fn fn) -> QCoro::Task<decltype(fn())>
 {
-    co_return co_await QtConcurrent::run(std::move(fn));
+    auto future = QtConcurrent::run(std::move(fn));
+    co_await future;
+    co_return future.result();
 }
 
 // Yields to the event loop while a long loop builds records, at most once per time slice: a turn per few

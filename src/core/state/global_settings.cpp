@@ -89,14 +89,22 @@ QCoro::Task<AppStatePreferencesSnapshot> AppStatePreferencesService::loadBootstr
     using namespace prefkeys;
     AppStatePreferencesSnapshot s;
     const auto feeText = m_store.getString(serviceFeeConfig);
-    if (feeText && !feeText->isEmpty())
-        s.serviceFeeConfig = co_await runOffThread([text = *feeText] { return decodeObjectText(text); });
+    if (feeText && !feeText->isEmpty()) {
+        // Named, not a temporary: this compiler mishandles temporaries with captures inside co_await.
+        const QString text = *feeText;
+        auto decode = [text] { return decodeObjectText(text); };
+        auto task = runOffThread(decode);
+        s.serviceFeeConfig = co_await task;
+    }
     if (const auto ms = m_store.getInt(setupWizardCompletedAt))
         s.setupWizardCompletedAt = LocalDateTime::fromEpochMilliseconds(*ms);
     s.legacyBusinessCurrencyCode = legacyBusinessCurrencyCode();
     const auto historyText = m_store.getString(priceHistory);
     if (historyText && !historyText->isEmpty()) {
-        auto decoded = co_await runOffThread([text = *historyText] { return json::parse(text.toStdString()); });
+        const QString text = *historyText;
+        auto parse = [text] { return json::parse(text.toStdString()); };
+        auto task = runOffThread(parse);
+        auto decoded = co_await task;
         if (decoded && decoded->is_array()) {
             LoopYielder yielder(25);
             for (qsizetype i = 0; i < qsizetype(decoded->size()); ++i) {

@@ -196,6 +196,8 @@ DecodedItems decodeItems(const QString& text)
 
 QCoro::Task<OrdersSnapshot> OrdersRepository::load()
 {
+    // Nothing of this object is used after the first suspension: a caller may await a temporary repository.
+    auto tracker = m_tracker;
     auto orderElements = m_store.getListElements(prefkeys::genericOrders).value_or(std::vector<PreferenceListElement>{});
     auto itemElements = m_store.getListElements(prefkeys::genericOrderItems).value_or(std::vector<PreferenceListElement>{});
 
@@ -233,7 +235,7 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
         itemElements = *shared;
     }
 
-    auto& t = *m_tracker;
+    auto& t = *tracker;
     t.reset();
     OrdersSnapshot snapshot;
     snapshot.orders.reserve(qsizetype(orderElements.size()));

@@ -1,0 +1,201 @@
+#include "state/app_state_initialization_service.h"
+
+#include "models/localization_preferences.h"
+#include "models/order_item_migration.h"
+#include "state/async_support.h"
+#include "state/collection_write_guard.h"
+#include "state/preference_keys.h"
+#include "state/record_repositories.h"
+#include "state/state_trace.h"
+
+#include <QElapsedTimer>
+
+namespace mesavo {
+
+namespace {
+QString what(const std::exception& e) { return QString::fromUtf8(e.what()); }
+} // namespace
+
+void AppStateInitializationTarget::bindRuntimeStore(RuntimeStateStore& runtime)
+{
+    setGlobals = [&runtime](const GlobalsData& g) {
+        runtime.enableStockControl = g.enableStockControl;
+        runtime.allowNegativeStock = g.allowNegativeStock;
+        runtime.minNegativeStock = g.minNegativeStock;
+        runtime.minNegativeWeightStock = g.minNegativeWeightStock;
+        runtime.allowDeleteOpenOrders = g.allowDeleteOpenOrders;
+        runtime.allowDeleteClosedOrders = g.allowDeleteClosedOrders;
+        runtime.hideCashScreen = g.hideCashScreen;
+        runtime.closedOrdersRetentionHours = g.closedOrdersRetentionHours;
+    };
+    setPreferences = [&runtime](bool waiterPayments, const std::optional<Json>& fee) {
+        runtime.waiterPaymentsEnabled = waiterPayments;
+        runtime.applyLoadedServiceFeeConfig(fee);
+    };
+    setSetupWizardCompletedAt = [&runtime](const std::optional<LocalDateTime>& at) { runtime.setupWizardCompletedAt = at; };
+    setLocaleAndCurrency = [&runtime](const std::optional<QString>& locale, const std::optional<QString>& currency) {
+        runtime.appLocaleCode = locale;
+        runtime.businessCurrencyCode = currency;
+        LocalizationPreferences::setCurrentLocaleCode(locale);
+        LocalizationPreferences::setCurrentCurrencyCode(currency);
+    };
+    markLoaded = [&runtime] { runtime.loaded = true; };
+}
+
+QCoro::Task<> AppStateInitializationService::initialize(AppModeManager& modeManager, AppStateInitializationTarget target,
+                                                        QList<Category> categories, QList<Product> products,
+                                                        QList<DiningTable> tables)
+{
+    modeManager.loadMode();
+    co_await loadInto(std::move(target), std::move(categories), std::move(products), std::move(tables));
+}
+
+QCoro::Task<> AppStateInitializationService::loadInto(AppStateInitializationTarget target, QList<Category> categories,
+                                                      QList<Product> products, QList<DiningTable> tables)
+{
+    try {
+        const auto snapshot = co_await load(std::move(categories), std::move(products), std::move(tables));
+        applySnapshot(snapshot, target);
+    } catch (const std::exception& e) {
+        appTrace(QStringLiteral("[AppState] ERRO ao carregar persistencia: ") + what(e));
+        appTrace(QStringLiteral("[AppState] StackTrace: (indisponivel)"));
+        // The collections in memory are now empty defaults: never let them replace what is stored.
+        collectionWriteGuard(m_store).refuse(what(e));
+    }
+    if (target.markLoaded)
+        target.markLoaded();
+    if (target.notify)
+        target.notify();
+}
+
+QCoro::Task<AppStateInitializationSnapshot> AppStateInitializationService::load(QList<Category> categoriesInMemory,
+                                                                                QList<Product> productsInMemory,
+                                                                                QList<DiningTable> tablesInMemory)
+{
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    AppStateInitializationSnapshot s;
+    SharedPrefsCatalogPersistence catalog(m_store);
+    s.globals = loadGlobals(m_store);
+    AppStatePreferencesService preferences(m_store);
+    const auto prefs = co_await preferences.loadBootstrapSnapshot();
+    try {
+        auto loaded = catalog.loadCatalog(categoriesInMemory, productsInMemory);
+        s.categories = std::move(loaded.categories);
+        s.products = std::move(loaded.products);
+    } catch (const std::exception& e) {
+        appTrace(QStringLiteral("[AppState] Erro ao carregar catalogo bootstrap: ") + what(e));
+        s.categories = categoriesInMemory;
+        s.products = productsInMemory;
+    }
+    appTrace(QStringLiteral("[AppState] Carga inicial paralela: %1ms").arg(stopwatch.elapsed()));
+    co_await yieldToEventLoop();
+
+    s.tables = tablesInMemory;
+    try {
+        if (auto stored = catalog.loadTables(); stored && !stored->isEmpty())
+            s.tables = *stored;
+        s.legacyOrders = catalog.loadOrders().value_or(QList<PersistedOrder>());
+    } catch (const std::exception& e) {
+        appTrace(QStringLiteral("[AppState] Erro ao carregar mesas/pedidos legados: ") + what(e));
+    }
+    co_await yieldToEventLoop();
+    co_await runPriceMigration(s.products);
+    co_await yieldToEventLoop();
+    try {
+        OrdersRepository repository(m_store);
+        s.orders = co_await repository.load();
+    } catch (const std::exception& e) {
+        appTrace(QStringLiteral("[AppState] Erro ao carregar pedidos: ") + what(e));
+        s.orders = {};
+    }
+    co_await yieldToEventLoop();
+    try {
+        s.cashSessions = CashSessionsRepository(m_store).load();
+    } catch (const std::exception& e) {
+        appTrace(QStringLiteral("[AppState] Erro ao carregar sessoes de caixa: ") + what(e));
+    }
+    s.waiterPaymentsEnabled = prefs.waiterPaymentsEnabled;
+    s.serviceFeeConfig = prefs.serviceFeeConfig;
+    s.setupWizardCompletedAt = prefs.setupWizardCompletedAt;
+    s.priceHistory = prefs.priceHistory;
+    s.appLocaleCode = prefs.appLocaleCode;
+    s.businessCurrencyCode = prefs.businessCurrencyCode;
+    co_return s;
+}
+
+void AppStateInitializationService::applySnapshot(const AppStateInitializationSnapshot& s, const AppStateInitializationTarget& t)
+{
+    if (t.setGlobals)
+        t.setGlobals(s.globals);
+    if (t.setPreferences)
+        t.setPreferences(s.waiterPaymentsEnabled, s.serviceFeeConfig);
+    if (t.setSetupWizardCompletedAt)
+        t.setSetupWizardCompletedAt(s.setupWizardCompletedAt);
+    if (t.setCatalog)
+        t.setCatalog(s.categories, s.products);
+    if (t.setLegacy)
+        t.setLegacy(s.tables, s.legacyOrders);
+    if (t.setPriceHistory)
+        t.setPriceHistory(s.priceHistory);
+    if (t.setOrders)
+        t.setOrders(s.orders);
+    if (t.setCashSessions)
+        t.setCashSessions(s.cashSessions);
+    if (t.setLocaleAndCurrency)
+        t.setLocaleAndCurrency(s.appLocaleCode, s.businessCurrencyCode);
+}
+
+QCoro::Task<> AppStateInitializationService::runPriceMigration(QList<Product> products)
+{
+    try {
+        if (m_store.getBool(prefkeys::priceMigrationDone).value_or(false))
+            co_return;
+        OrdersRepository repository(m_store);
+        auto snapshot = co_await repository.load();
+        if (!snapshot.items.isEmpty()) {
+            QHash<QString, Product> byId;
+            for (const auto& p : products)
+                byId.insert(p.id, p);
+            if (migrateOrderItems(snapshot.items, byId))
+                repository.saveNow(snapshot.orders, snapshot.items);
+        }
+        m_store.setBool(prefkeys::priceMigrationDone, true);
+    } catch (const std::exception& e) {
+        appTrace(QStringLiteral("[AppState] Erro na migracao de preco: ") + what(e));
+    }
+}
+
+void loadDeferredOperationalBootstrap(PreferenceStore& store, const DeferredBootstrapHooks& hooks)
+{
+    try {
+        const auto sectors = ProductionSectorRepository(store).load();
+        const auto team = WaiterCommissionRepository(store).load();
+        if (hooks.installTeam)
+            hooks.installTeam(team);
+        if (hooks.installSectors)
+            hooks.installSectors(sectors);
+        if (hooks.categories) {
+            bool changed = false;
+            for (auto& category : hooks.categories()) {
+                if (!category.productionSectorId) {
+                    category.productionSectorId = toStorage(category.productionDestination);
+                    changed = true;
+                }
+            }
+            if (changed && hooks.persistCategoriesAndNotifyMenu)
+                hooks.persistCategoriesAndNotifyMenu();
+        }
+        if (hooks.initializeOrderNumbers && hooks.orders) {
+            const auto orders = hooks.orders();
+            if (hooks.initializeOrderNumbers(orders))
+                OrdersRepository(store).saveNow(orders, hooks.items ? hooks.items() : OrderItemsById());
+        }
+        if (hooks.notify)
+            hooks.notify();
+    } catch (const std::exception& e) {
+        appTrace(QStringLiteral("[AppState] Erro ao carregar dados operacionais: ") + what(e));
+    }
+}
+
+} // namespace mesavo

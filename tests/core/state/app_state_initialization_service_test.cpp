@@ -1,0 +1,117 @@
+#include "state/app_state_initialization_service.h"
+
+#include "state/collection_write_guard.h"
+#include "state/preference_keys.h"
+#include "state/record_repositories.h"
+#include "state/state_trace.h"
+
+#include "support/test_environment.h"
+
+#include <gtest/gtest.h>
+
+namespace mesavo {
+namespace {
+
+class InitializationTest : public ::testing::Test {
+protected:
+    test::TempDataDir dir;
+    test::ScopedLocale locale{QStringLiteral("pt_BR")};
+    test::ScopedCurrency currency{std::nullopt};
+    PreferenceStore store{dir.filePath(QStringLiteral("prefs.sqlite"))};
+    RuntimeStateStore runtime;
+    OrdersSnapshot orders;
+    int notified = 0;
+    int orderLoads = 0;
+    StateTraceSink previous = setStateTraceSink([this](const QString& line) {
+        if (line.startsWith(QLatin1String("OrdersRepository.load")))
+            ++orderLoads;
+    });
+    ~InitializationTest() override { setStateTraceSink(previous); }
+
+    void initialize()
+    {
+        AppStateInitializationTarget target;
+        target.bindRuntimeStore(runtime);
+        target.setOrders = [this](const OrdersSnapshot& s) { orders = s; };
+        target.notify = [this] { ++notified; };
+        AppModeManager mode(store);
+        QCoro::waitFor(AppStateInitializationService(store).initialize(mode, target));
+    }
+};
+
+TEST_F(InitializationTest, EmptyStoreLoadsEveryDefaultAndNotifiesOnce)
+{
+    initialize();
+    EXPECT_TRUE(runtime.loaded);
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(runtime.minNegativeStock, -50);
+    EXPECT_EQ(runtime.minNegativeWeightStock, -1000);
+    EXPECT_EQ(runtime.closedOrdersRetentionHours, 3);
+    EXPECT_TRUE(runtime.waiterPaymentsEnabled);
+    EXPECT_EQ(runtime.serviceFeeMode, ServiceFeeMode::none);
+    EXPECT_FALSE(runtime.businessCurrencyCode.has_value());
+    EXPECT_TRUE(orders.orders.isEmpty());
+    EXPECT_FALSE(collectionWriteGuard(store).refused());
+}
+
+TEST_F(InitializationTest, SeededStoreLoadsThroughThePreferenceForms)
+{
+    store.setBool(prefkeys::enableStockControl, true);
+    store.setInt(prefkeys::minNegativeStock, -5);
+    store.setString(prefkeys::serviceFeeConfig, QStringLiteral(R"({"mode":"global","global":8})"));
+    store.setString(prefkeys::appLocaleCode, QStringLiteral("auto"));
+    auto order = std::make_shared<GenericOrder>(QStringLiteral("o1"), QStringLiteral("Mesa 1"), GenericOrderType::mesa);
+    OrdersRepository(store).saveNow({order}, {});
+    initialize();
+    EXPECT_TRUE(runtime.enableStockControl);
+    EXPECT_EQ(runtime.minNegativeWeightStock, -5);
+    EXPECT_EQ(runtime.getServiceFeeForOrderType(GenericOrderType::delivery), 8);
+    EXPECT_FALSE(runtime.appLocaleCode.has_value());
+    EXPECT_EQ(runtime.businessCurrencyCode, QStringLiteral("BRL")); // data from before the currency setting
+    ASSERT_EQ(orders.orders.size(), 1);
+    EXPECT_EQ(orderLoads, 2); // the price migration loads them once, then the main load
+    EXPECT_EQ(store.getBool(prefkeys::priceMigrationDone), true);
+    orderLoads = 0;
+    initialize();
+    EXPECT_EQ(orderLoads, 1);
+}
+
+TEST_F(InitializationTest, FailedMainLoadNeverOverwritesTheStore)
+{
+    auto order = std::make_shared<GenericOrder>(QStringLiteral("o1"), QStringLiteral("Mesa 1"), GenericOrderType::mesa);
+    OrdersRepository(store).saveNow({order}, {});
+    CashSessionsRepository(store).save({CashSession{}});
+    store.setString(prefkeys::allowNegativeStock, QStringLiteral("yes")); // another type than the one read
+    initialize();
+    EXPECT_TRUE(runtime.loaded);
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(orders.orders.isEmpty());
+    EXPECT_THROW(OrdersRepository(store).saveNow({}, {}), CollectionWriteRefused);
+    EXPECT_THROW(CashSessionsRepository(store).save({}), CollectionWriteRefused);
+    EXPECT_EQ(store.getStringList(prefkeys::genericOrders)->size(), 1);
+    EXPECT_EQ(store.getStringList(prefkeys::cashSessions)->size(), 1);
+    // A restore lifts the refusal.
+    OrdersRepository(store).replaceAll({}, {});
+    EXPECT_NO_THROW(CashSessionsRepository(store).save({}));
+}
+
+TEST_F(InitializationTest, DeferredBootstrapGivesCategoriesTheirSectorIds)
+{
+    QList<Category> categories{Category{QStringLiteral("c"), QStringLiteral("Bebidas"), 0, CategoryType::principal,
+                                        ProductionPrintDestination::beverages, std::nullopt, std::nullopt}};
+    QList<ProductionSector> sectors;
+    bool persisted = false;
+    DeferredBootstrapHooks hooks;
+    hooks.installSectors = [&](const QList<ProductionSector>& s) { sectors = s; };
+    hooks.categories = [&]() -> QList<Category>& { return categories; };
+    hooks.persistCategoriesAndNotifyMenu = [&] { persisted = true; };
+    hooks.notify = [&] { ++notified; };
+    loadDeferredOperationalBootstrap(store, hooks);
+    EXPECT_EQ(sectors, ProductionSectorRepository::defaultSectors());
+    EXPECT_EQ(categories[0].productionSectorId, QStringLiteral("beverages"));
+    EXPECT_TRUE(persisted);
+    EXPECT_EQ(notified, 1);
+}
+
+} // namespace
+} // namespace mesavo
