@@ -318,6 +318,13 @@ std::optional<QList<DiningTable>> SharedPrefsCatalogPersistence::loadTables()
 
 void SharedPrefsCatalogPersistence::saveOrders(const QList<PersistedOrder>& orders)
 {
+    PreferenceBatch batch;
+    addOrdersToBatch(batch, orders);
+    m_store.commit(batch);
+}
+
+void SharedPrefsCatalogPersistence::addOrdersToBatch(PreferenceBatch& batch, const QList<PersistedOrder>& orders)
+{
     collectionWriteGuard(m_store).check(prefkeys::legacyOrders);
     Json list = Json::array();
     for (const auto& o : orders) {
@@ -330,7 +337,7 @@ void SharedPrefsCatalogPersistence::saveOrders(const QList<PersistedOrder>& orde
         }
         list.push_back(Json{{"t", json::utf8(o.tableId)}, {"c", o.closed}, {"i", std::move(items)}, {"a", o.createdAtMs}});
     }
-    m_store.setString(prefkeys::legacyOrders, dump(withKept(m_store, prefkeys::legacyOrders, std::move(list))));
+    batch.setString(prefkeys::legacyOrders, dump(withKept(m_store, prefkeys::legacyOrders, std::move(list))));
 }
 
 std::optional<QList<PersistedOrder>> SharedPrefsCatalogPersistence::loadOrders()

@@ -72,6 +72,8 @@ public:
     void saveTables(const QList<DiningTable>& tables);
     std::optional<QList<DiningTable>> loadTables();
     void saveOrders(const QList<PersistedOrder>& orders);
+    // The same write, added to a batch (the orders save lands with the generic orders).
+    void addOrdersToBatch(PreferenceBatch& batch, const QList<PersistedOrder>& orders);
     std::optional<QList<PersistedOrder>> loadOrders();
 
     // Removes the catalog, stock switch and legacy keys; kept elements are dropped.

@@ -176,3 +176,22 @@ TEST_F(OrdersRepositoryTest, FailedLoadRefusesSavesUntilAReplace)
 
 } // namespace
 } // namespace mesavo
+
+#include "state/app_state_persistence_service.h"
+
+namespace mesavo {
+namespace {
+
+TEST_F(OrdersRepositoryTest, OrdersSaveWritesItsThreeKeysTogether)
+{
+    LegacyOrdersByTable legacy;
+    legacy.insert(QStringLiteral("t1"), std::make_shared<Order>(QList<OrderItem>{}, OrderStatus::closed,
+                                                                LocalDateTime::fromEpochMilliseconds(1700000000000)));
+    AppStatePersistenceService(*store).persistOrders(legacy, {order(QStringLiteral("a"))}, {});
+    EXPECT_EQ(store->getString(prefkeys::legacyOrders), QStringLiteral(R"([{"t":"t1","c":true,"i":[],"a":1700000000000}])"));
+    EXPECT_EQ(store->getStringList(prefkeys::genericOrders)->size(), 1);
+    EXPECT_EQ(store->getStringList(prefkeys::genericOrderItems)->size(), 0);
+}
+
+} // namespace
+} // namespace mesavo

@@ -1,0 +1,33 @@
+#include "state/app_state_persistence_service.h"
+
+namespace mesavo {
+
+QList<PersistedOrder> AppStatePersistenceService::toPersisted(const LegacyOrdersByTable& legacyOrders)
+{
+    QList<PersistedOrder> result;
+    for (auto it = legacyOrders.cbegin(); it != legacyOrders.cend(); ++it) {
+        if (!it.value())
+            continue;
+        PersistedOrder order;
+        order.tableId = it.key();
+        order.closed = it.value()->status == OrderStatus::closed;
+        for (const auto& item : it.value()->items)
+            order.items.append(PersistedOrderItem{item.product.id, item.quantity, item.note});
+        order.createdAtMs = it.value()->createdAt.toEpochMilliseconds();
+        result.append(order);
+    }
+    return result;
+}
+
+void AppStatePersistenceService::persistOrders(const LegacyOrdersByTable& legacyOrders,
+                                               const QList<GenericOrderPtr>& orders, const OrderItemsById& items)
+{
+    PreferenceBatch batch;
+    SharedPrefsCatalogPersistence(m_store).addOrdersToBatch(batch, toPersisted(legacyOrders));
+    OrdersRepository repository(m_store);
+    auto saved = repository.addToBatch(batch, orders, items);
+    m_store.commit(batch);
+    saved();
+}
+
+} // namespace mesavo
