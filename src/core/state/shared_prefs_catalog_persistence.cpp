@@ -367,6 +367,8 @@ void SharedPrefsCatalogPersistence::clearAll()
         keptFor(m_store, key).clear();
     }
     m_store.commit(batch);
+    // Only a reset clears the catalog: it replaces everything, so saves are allowed again.
+    collectionWriteGuard(m_store).lift();
 }
 
 CatalogBootstrapResult SharedPrefsCatalogPersistence::loadCatalog(const QList<Category>& categoriesInMemory,
@@ -407,6 +409,40 @@ CatalogBootstrapResult SharedPrefsCatalogPersistence::loadCatalog(const QList<Ca
     for (auto& c : result.categories)
         if (auto it = orders.constFind(c.id); it != orders.cend())
             c.sortOrder = *it;
+    return result;
+}
+
+LegacyOrdersBootstrapResult rebuildLegacyOrders(const QList<DiningTable>& tables, const QList<PersistedOrder>& orders,
+                                                const QList<Product>& products, const QString& placeholderName)
+{
+    LegacyOrdersBootstrapResult result;
+    result.tables = tables;
+    QHash<QString, Product> byId;
+    for (const auto& p : products)
+        byId.insert(p.id, p);
+    for (const auto& stored : orders) {
+        const bool known = std::any_of(result.tables.cbegin(), result.tables.cend(),
+                                       [&](const DiningTable& t) { return t.id == stored.tableId; });
+        if (!known) {
+            QString digits = stored.tableId;
+            digits.remove(u't');
+            result.tables.append(DiningTable{stored.tableId, digits.toInt()});
+        }
+        QList<OrderItem> items;
+        for (const auto& item : stored.items) {
+            Product product;
+            if (auto it = byId.constFind(item.productId); it != byId.cend()) {
+                product = *it;
+            } else {
+                product.id = item.productId;
+                product.name = placeholderName;
+            }
+            items.append(OrderItem{product, item.quantity, item.note});
+        }
+        result.orders.insert(stored.tableId,
+                             std::make_shared<Order>(items, stored.closed ? OrderStatus::closed : OrderStatus::open,
+                                                     LocalDateTime::fromEpochMilliseconds(stored.createdAtMs)));
+    }
     return result;
 }
 

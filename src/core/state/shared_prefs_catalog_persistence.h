@@ -51,6 +51,17 @@ struct CatalogBootstrapResult {
 // The catalog and the legacy tables and orders under their compact stored forms. Unreadable elements of the
 // full lists and of the legacy lists are kept as stored and written back after the readable ones at the
 // next save, so one bad element never shrinks what is stored.
+struct LegacyOrdersBootstrapResult {
+    QList<DiningTable> tables;
+    QHash<QString, std::shared_ptr<Order>> orders; // table id → order
+};
+
+// Table orders of the first format from their stored form: a table is made for an order whose table is
+// missing (its number parsed from the id without its letters "t"), and a line whose product is gone shows a
+// placeholder product with the given name and price 0.
+LegacyOrdersBootstrapResult rebuildLegacyOrders(const QList<DiningTable>& tables, const QList<PersistedOrder>& orders,
+                                                const QList<Product>& products, const QString& placeholderName);
+
 class SharedPrefsCatalogPersistence {
 public:
     explicit SharedPrefsCatalogPersistence(PreferenceStore& store) : m_store(store) {}

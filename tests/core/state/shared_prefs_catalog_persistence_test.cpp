@@ -97,5 +97,20 @@ TEST_F(CatalogPersistenceTest, LegacyListsRoundTrip)
     EXPECT_EQ(orders[0].items[0].quantity, 2);
 }
 
+TEST(LegacyOrdersTest, MissingTablesAndProducts)
+{
+    const QList<PersistedOrder> stored{
+        PersistedOrder{QStringLiteral("t12"), false, {PersistedOrderItem{QStringLiteral("gone"), 2, std::nullopt}}, 0},
+        PersistedOrder{QStringLiteral("abc"), true, {}, 0}};
+    const auto result = rebuildLegacyOrders({}, stored, {product(QStringLiteral("p"))}, QStringLiteral("Item removido"));
+    ASSERT_EQ(result.tables.size(), 2);
+    EXPECT_EQ(result.tables[0].number, 12);
+    EXPECT_EQ(result.tables[1].number, 0);
+    const auto& line = result.orders.value(QStringLiteral("t12"))->items.at(0);
+    EXPECT_EQ(line.product.name, QStringLiteral("Item removido"));
+    EXPECT_EQ(line.product.price, 0);
+    EXPECT_EQ(result.orders.value(QStringLiteral("abc"))->status, OrderStatus::closed);
+}
+
 } // namespace
 } // namespace mesavo
