@@ -2,12 +2,19 @@
 
 #include "models/localization_preferences.h"
 #include "state/async_support.h"
+#include "state/collection_write_guard.h"
 #include "state/preference_keys.h"
 #include "state/state_trace.h"
 
 namespace mesavo {
 
 namespace {
+// Price-history elements from the first unreadable one on: reading stops there, and they are written back
+// after the history at the next save so the stored history never shrinks.
+struct KeptPriceHistory {
+    std::vector<Json> elements;
+};
+
 int toIntClamped(qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
 
 std::optional<Json> decodeObjectText(const std::optional<QString>& text)
@@ -87,8 +94,10 @@ std::optional<QString> AppStatePreferencesService::legacyBusinessCurrencyCode() 
 QCoro::Task<AppStatePreferencesSnapshot> AppStatePreferencesService::loadBootstrapSnapshot()
 {
     using namespace prefkeys;
+    // Nothing of this object is used after the first suspension: a caller may await a temporary service.
+    PreferenceStore& store = m_store;
     AppStatePreferencesSnapshot s;
-    const auto feeText = m_store.getString(serviceFeeConfig);
+    const auto feeText = store.getString(serviceFeeConfig);
     if (feeText && !feeText->isEmpty()) {
         // Named, not a temporary: this compiler mishandles temporaries with captures inside co_await.
         const QString text = *feeText;
@@ -96,15 +105,17 @@ QCoro::Task<AppStatePreferencesSnapshot> AppStatePreferencesService::loadBootstr
         auto task = runOffThread(decode);
         s.serviceFeeConfig = co_await task;
     }
-    if (const auto ms = m_store.getInt(setupWizardCompletedAt))
+    if (const auto ms = store.getInt(setupWizardCompletedAt))
         s.setupWizardCompletedAt = LocalDateTime::fromEpochMilliseconds(*ms);
-    s.legacyBusinessCurrencyCode = legacyBusinessCurrencyCode();
-    const auto historyText = m_store.getString(priceHistory);
+    s.legacyBusinessCurrencyCode = AppStatePreferencesService(store).legacyBusinessCurrencyCode();
+    const auto historyText = store.getString(priceHistory);
     if (historyText && !historyText->isEmpty()) {
         const QString text = *historyText;
         auto parse = [text] { return json::parse(text.toStdString()); };
         auto task = runOffThread(parse);
         auto decoded = co_await task;
+        auto& kept = store.sharedState<KeptPriceHistory>()->elements;
+        kept.clear();
         if (decoded && decoded->is_array()) {
             LoopYielder yielder(25);
             for (qsizetype i = 0; i < qsizetype(decoded->size()); ++i) {
@@ -113,9 +124,9 @@ QCoro::Task<AppStatePreferencesSnapshot> AppStatePreferencesService::loadBootstr
                     try {
                         s.priceHistory.append(PriceHistory::fromJson(element));
                     } catch (const std::exception& e) {
-                        // The stored text stays as it is until the next price change rewrites it.
-                        appTrace(QStringLiteral("[AppState] Erro ao ler historico de precos na posicao %1: %2")
+                        appTrace(QStringLiteral("[AppState] Erro ao ler historico de precos na posicao %1: %2 (mantido)")
                                      .arg(i).arg(QString::fromUtf8(e.what())));
+                        kept.assign(decoded->begin() + i, decoded->end());
                         break;
                     }
                 }
@@ -124,10 +135,10 @@ QCoro::Task<AppStatePreferencesSnapshot> AppStatePreferencesService::loadBootstr
             }
         }
     }
-    s.waiterPaymentsEnabled = m_store.getBool(waiterPaymentsEnabled).value_or(true);
-    s.appLocaleCode = LocalizationPreferences::normalizeLocaleCode(m_store.getString(appLocaleCode));
-    if (m_store.contains(businessCurrencyCode))
-        s.businessCurrencyCode = LocalizationPreferences::normalizeCurrencyCode(m_store.getString(businessCurrencyCode));
+    s.waiterPaymentsEnabled = store.getBool(waiterPaymentsEnabled).value_or(true);
+    s.appLocaleCode = LocalizationPreferences::normalizeLocaleCode(store.getString(appLocaleCode));
+    if (store.contains(businessCurrencyCode))
+        s.businessCurrencyCode = LocalizationPreferences::normalizeCurrencyCode(store.getString(businessCurrencyCode));
     else
         s.businessCurrencyCode = s.legacyBusinessCurrencyCode;
     co_return s;
@@ -135,9 +146,12 @@ QCoro::Task<AppStatePreferencesSnapshot> AppStatePreferencesService::loadBootstr
 
 void AppStatePreferencesService::savePriceHistory(const QList<PriceHistory>& history)
 {
+    collectionWriteGuard(m_store).check(prefkeys::priceHistory);
     Json list = Json::array();
     for (const auto& entry : history)
         list.push_back(entry.toJson());
+    for (const auto& element : m_store.sharedState<KeptPriceHistory>()->elements)
+        list.push_back(element);
     m_store.setString(prefkeys::priceHistory, QString::fromStdString(list.dump()));
 }
 
@@ -165,6 +179,12 @@ void AppStatePreferencesService::saveBusinessCurrencyCode(const std::optional<QS
         m_store.setString(prefkeys::businessCurrencyCode, *code);
     else
         m_store.remove(prefkeys::businessCurrencyCode);
+}
+
+void AppStatePreferencesService::removePriceHistory()
+{
+    m_store.sharedState<KeptPriceHistory>()->elements.clear();
+    m_store.remove(prefkeys::priceHistory);
 }
 
 } // namespace mesavo

@@ -53,7 +53,9 @@ public:
     // "BRL" when the store holds data from before the currency setting existed, else none.
     std::optional<QString> legacyBusinessCurrencyCode() const;
 
+    // The history, then any stored elements that could not be read.
     void savePriceHistory(const QList<PriceHistory>& history);
+    void removePriceHistory(); // the clear operations; drops kept elements
     void saveServiceFeeConfig(const Json& config);
     void saveWaiterPaymentsEnabled(bool enabled);
     void saveAppLocaleCode(const std::optional<QString>& code);       // removed when none

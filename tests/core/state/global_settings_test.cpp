@@ -91,6 +91,14 @@ TEST_F(GlobalSettingsTest, PriceHistoryKeepsTheElementsBeforeABadOne)
     const auto snapshot = QCoro::waitFor(AppStatePreferencesService(store).loadBootstrapSnapshot());
     ASSERT_EQ(snapshot.priceHistory.size(), 1);
     EXPECT_EQ(snapshot.priceHistory[0].id, QStringLiteral("h1"));
+    AppStatePreferencesService service(store);
+    service.savePriceHistory(snapshot.priceHistory);
+    const auto stored = json::parse(store.getString(prefkeys::priceHistory)->toStdString());
+    ASSERT_EQ(stored->size(), 3u); // nothing after the bad element is lost
+    EXPECT_EQ((*stored)[1], Json::parse(R"({"id":"h2"})"));
+    service.removePriceHistory();
+    service.savePriceHistory({});
+    EXPECT_EQ(store.getString(prefkeys::priceHistory), QStringLiteral("[]"));
 }
 
 } // namespace
