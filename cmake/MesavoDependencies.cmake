@@ -3,6 +3,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Sql WebSockets
 find_package(QCoro6 REQUIRED COMPONENTS Core Network)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(Qt6Keychain REQUIRED)
+find_package(Cups REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 if(MESAVO_BUILD_TESTS)
   find_package(GTest REQUIRED)

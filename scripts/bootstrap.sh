@@ -14,11 +14,12 @@ sudo=""
 packages=(
   g++ cmake ninja-build pkg-config python3
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-websockets-dev
-  libicu-dev qcoro-qt6-dev nlohmann-json3-dev
-  fonts-roboto fonts-material-design-icons-iconfont
+  libicu-dev qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev libcups2-dev
+  fonts-roboto fonts-material-design-icons-iconfont fonts-liberation
   dbus-daemon
 )
-[ "$mode" = test ] && packages+=(libgtest-dev libgmock-dev)
+# Printing tests print to a real CUPS queue and read the PDF back as text.
+[ "$mode" = test ] && packages+=(libgtest-dev libgmock-dev cups cups-client cups-bsd poppler-utils)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -34,6 +35,7 @@ jobs=$(nproc)
 if [ "$mode" = test ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMESAVO_BUILD_TESTS=ON
   cmake --build "$build" -j "$jobs"
+  [ -x scripts/cups_test_setup.sh ] && scripts/cups_test_setup.sh
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ctest --test-dir "$build" --output-on-failure -j "$jobs"
 else
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
