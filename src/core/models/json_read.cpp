@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace mesavo::json {
 
@@ -256,6 +257,22 @@ std::optional<Json> parse(std::string_view text)
     if (value.is_discarded())
         return std::nullopt;
     return value;
+}
+
+void ObjectBuilder::set(std::string key, Json value)
+{
+    auto& entries = static_cast<Json::object_t::Container&>(m_object.get_ref<Json::object_t&>());
+    const auto [it, inserted] = m_positions.try_emplace(key, entries.size());
+    if (inserted)
+        entries.emplace_back(std::move(key), std::move(value));
+    else
+        entries[it->second].second = std::move(value);
+}
+
+Json ObjectBuilder::take()
+{
+    m_positions.clear();
+    return std::exchange(m_object, Json::object());
 }
 
 } // namespace mesavo::json

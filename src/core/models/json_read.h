@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace mesavo {
 
@@ -96,6 +97,19 @@ Json textArray(const QStringList& values);
 
 // Parses a JSON text; none when it is not valid JSON.
 std::optional<Json> parse(std::string_view text);
+
+// Builds an object of many keys (a catalog keyed by id). The object's own insert searches its keys one by
+// one, which makes thousands of keys quadratic. A repeated key keeps its first place and takes the last
+// value, as assigning through operator[] does.
+class ObjectBuilder {
+public:
+    void set(std::string key, Json value);
+    Json take();
+
+private:
+    Json m_object = Json::object();
+    std::unordered_map<std::string, std::size_t> m_positions;
+};
 
 } // namespace json
 } // namespace mesavo

@@ -205,14 +205,14 @@ Category SharedPrefsCatalogPersistence::readFullCategory(const Json& j)
 void SharedPrefsCatalogPersistence::saveProducts(const QList<Product>& products)
 {
     collectionWriteGuard(m_store).check(prefkeys::productsFull);
-    Json map = Json::object();
+    json::ObjectBuilder map;
     Json list = Json::array();
     for (const auto& p : products) {
-        map[json::utf8(p.id)] = productCompactRecord(p);
+        map.set(json::utf8(p.id), productCompactRecord(p));
         list.push_back(productFullRecord(p));
     }
     PreferenceBatch batch;
-    batch.setString(prefkeys::productStockMap, dump(map));
+    batch.setString(prefkeys::productStockMap, dump(map.take()));
     batch.setString(prefkeys::productsFull, dump(withKept(m_store, prefkeys::productsFull, std::move(list))));
     m_store.commit(batch);
 }
@@ -259,14 +259,14 @@ QHash<QString, ProductPersistRecord> SharedPrefsCatalogPersistence::loadProducts
 void SharedPrefsCatalogPersistence::saveCategoryOrders(const QList<Category>& categories)
 {
     collectionWriteGuard(m_store).check(prefkeys::categoriesFull);
-    Json map = Json::object();
+    json::ObjectBuilder map;
     Json list = Json::array();
     for (const auto& c : categories) {
-        map[json::utf8(c.id)] = c.sortOrder;
+        map.set(json::utf8(c.id), c.sortOrder);
         list.push_back(categoryFullRecord(c));
     }
     PreferenceBatch batch;
-    batch.setString(prefkeys::categoryOrderMap, dump(map));
+    batch.setString(prefkeys::categoryOrderMap, dump(map.take()));
     batch.setString(prefkeys::categoriesFull, dump(withKept(m_store, prefkeys::categoriesFull, std::move(list))));
     m_store.commit(batch);
 }

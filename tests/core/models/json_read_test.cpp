@@ -61,3 +61,19 @@ TEST(JsonRead, ArraysStrictAndLenient)
     EXPECT_THROW(json::strictArray(j, "o"), JsonReadError);
     EXPECT_EQ(json::lenientArray(j, "o"), nullptr);
 }
+
+TEST(JsonRead, ObjectBuilderWritesWhatAssigningKeyByKeyWrites)
+{
+    const std::vector<std::pair<std::string, int>> entries{{"b", 1}, {"a", 2}, {"b", 3}, {"c", 4}, {"a", 5}};
+    Json assigned = Json::object();
+    json::ObjectBuilder built;
+    for (const auto& [key, value] : entries) {
+        assigned[key] = value;
+        built.set(key, value);
+    }
+    const Json result = built.take();
+    EXPECT_EQ(result.dump(), assigned.dump());
+    EXPECT_EQ(result.dump(), R"({"b":3,"a":5,"c":4})");
+    EXPECT_EQ(result.at("a"), 5); // lookups still work on the built object
+    EXPECT_EQ(built.take().dump(), "{}");
+}
