@@ -7,8 +7,9 @@
 #include <QApplication>
 using TestApplication = QApplication;
 #else
-#include <QCoreApplication>
-using TestApplication = QCoreApplication;
+// Printouts are painted with fonts, which needs a GUI application (offscreen); nothing opens a window.
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
 #endif
 
 int main(int argc, char** argv)

@@ -1,0 +1,114 @@
+#include "printing/print_formatter.h"
+
+#include "l10n/app_localizations_lookup.h"
+#include "models/localization_preferences.h"
+#include "state/order_number_service.h"
+
+namespace mesavo {
+
+namespace {
+
+std::shared_ptr<const AppLocalizations> interfaceCatalogue()
+{
+    try {
+        return lookupInterfaceAppLocalizations();
+    } catch (const std::exception&) {
+        return lookupAppLocalizations(AppLocale{QStringLiteral("pt"), QStringLiteral("BR")});
+    }
+}
+
+QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0')); }
+
+} // namespace
+
+PrintFormatter::PrintFormatter() : m_l10n(interfaceCatalogue()) {}
+
+PrintFormatter::PrintFormatter(std::shared_ptr<const AppLocalizations> l10n) : m_l10n(std::move(l10n)) {}
+
+QString PrintFormatter::center(const QString& text, int width)
+{
+    if (text.size() >= width)
+        return text;
+    const qsizetype gap = width - text.size();
+    const qsizetype before = gap / 2;
+    return QString(before, u' ') + text + QString(gap - before, u' ');
+}
+
+void PrintFormatter::writeAmountLine(QString& buffer, const QString& label, double amount, int width)
+{
+    const QString value = formatCurrencyBr(amount);
+    QString shown = label;
+    const qsizetype room = width - value.size() - 1;
+    if (room > 0 && shown.size() > room)
+        shown.truncate(room);
+    qsizetype spaces = width - shown.size() - value.size();
+    if (spaces < 1)
+        spaces = 1;
+    buffer += shown + QString(spaces, u' ') + value + u'\n';
+}
+
+QString PrintFormatter::formatCurrencyBr(double amount)
+{
+    QString text = LocalizationPreferences::currentCurrencyFormat(AppLocale::system()).format(amount);
+    text.replace(QChar(0x00A0), u' ');
+    text.replace(QChar(0x202F), u' ');
+    return text;
+}
+
+QString PrintFormatter::dateTimeText(const LocalDateTime& m) { return dateText(m) + u' ' + timeText(m); }
+
+QString PrintFormatter::dateText(const LocalDateTime& m)
+{
+    return twoDigits(m.day()) + u'/' + twoDigits(m.month()) + u'/' + QStringLiteral("%1").arg(m.year(), 4, 10, QChar(u'0'));
+}
+
+QString PrintFormatter::shortDateText(const LocalDateTime& m)
+{
+    return twoDigits(m.day()) + u'/' + twoDigits(m.month()) + u'/' + twoDigits(m.year() % 100);
+}
+
+QString PrintFormatter::timeText(const LocalDateTime& m) { return twoDigits(m.hour()) + u':' + twoDigits(m.minute()); }
+
+QString PrintFormatter::paymentMethodName(const std::optional<QString>& method) const
+{
+    const QString key = method.value_or(QString()).trimmed().toLower();
+    if (key == u"debit" || key == u"debito")
+        return m_l10n->debitCard();
+    if (key == u"credit" || key == u"credito")
+        return m_l10n->creditCard();
+    if (key == u"cash" || key == u"dinheiro")
+        return m_l10n->cash();
+    if (key == u"pix")
+        return QStringLiteral("PIX");
+    if (!key.isEmpty())
+        return *method;
+    return m_l10n->otherPaymentMethod();
+}
+
+bool PrintFormatter::isCashMethod(const QString& method)
+{
+    const QString key = method.trimmed().toLower();
+    return key == u"dinheiro" || key == u"cash";
+}
+
+QString PrintFormatter::genericOrderTitle(const GenericOrder& order) const
+{
+    switch (order.type) {
+    case GenericOrderType::mesa:
+        return m_l10n->table() + u' ' + order.label;
+    case GenericOrderType::balcao:
+        return order.label.isEmpty() ? m_l10n->counter() : m_l10n->counter() + u' ' + order.label;
+    case GenericOrderType::delivery:
+        return order.label.isEmpty() ? m_l10n->delivery() : m_l10n->delivery() + u' ' + order.label;
+    }
+    return order.label;
+}
+
+std::optional<QString> PrintFormatter::genericOrderNumberTitle(const GenericOrder& order) const
+{
+    if (!order.orderNumber)
+        return std::nullopt;
+    return m_l10n->orderNumber(OrderNumberService::format(*order.orderNumber));
+}
+
+} // namespace mesavo
