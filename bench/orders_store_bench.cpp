@@ -1,4 +1,4 @@
-// The orders store: saving one changed order among 1,000 and 100,000 stored ones, against a bare SQLite
+// The orders store: saving one changed order among 1,000 and 100,000 stored ones (30 of them open), against a bare SQLite
 // commit of the same bytes; and the start-up decode and build of 100,000 orders against a bare parse of the
 // same texts.
 
@@ -22,16 +22,19 @@ using namespace mesavo;
 namespace {
 
 constexpr int kLinesPerOrder = 5;
+constexpr int kOpenOrders = 30; // the last ones: tables still being served, watched at every save
 
-GenericOrderPtr sampleOrder(int i)
+GenericOrderPtr sampleOrder(int i, bool open = false)
 {
     const LocalDateTime created = LocalDateTime::fromParts(2025, 3, 7, 12, 0, 0, 0, 0) + std::chrono::seconds(i);
     auto order = std::make_shared<GenericOrder>(QStringLiteral("order_") + QString::number(1741348800000LL + i),
                                                 QStringLiteral("Mesa ") + QString::number(i % 40),
                                                 i % 3 == 0 ? GenericOrderType::delivery : GenericOrderType::mesa,
-                                                GenericOrderStatus::closed, std::nullopt, created);
+                                                open ? GenericOrderStatus::open : GenericOrderStatus::closed,
+                                                std::nullopt, created);
     order->orderNumber = i % 500 + 1;
-    order->closedAt = created + std::chrono::minutes(40);
+    if (!open)
+        order->closedAt = created + std::chrono::minutes(40);
     order->serviceFeePercent = 10;
     order->cashSessionId = QStringLiteral("1741338000000");
     order->payments.append(OrderPayment(QStringLiteral("Dinheiro"), 50, Json::parse(R"({"cashReceivedAmount": 60.0})")));
@@ -87,7 +90,7 @@ Fixture& fixture(int count)
         QList<GenericOrderPtr> orders;
         OrderItemsById items;
         for (int i = 0; i < count; ++i) {
-            orders.append(sampleOrder(i));
+            orders.append(sampleOrder(i, i >= count - kOpenOrders));
             items.insert(orders.back()->id, sampleLines(i));
         }
         OrdersRepository(*slot->store).saveNow(orders, items);
@@ -97,13 +100,14 @@ Fixture& fixture(int count)
     return *slot;
 }
 
-// What the ticket does to one order: a line served in place, the order's version raised.
+// What the state does to one (closed) order: a line corrected in place, the order's version raised, which
+// notifies.
 void changeOneOrder(OrdersSnapshot& state, int n)
 {
     auto& order = state.orders[n % state.orders.size()];
-    order->syncVersion += 1;
     auto& lines = state.items[order->id];
     lines[n % kLinesPerOrder].served = !lines[n % kLinesPerOrder].served;
+    order->incrementVersion();
 }
 
 void BM_SaveOneChangedOrder(benchmark::State& st)

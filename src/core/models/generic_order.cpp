@@ -183,6 +183,35 @@ void GenericOrder::incrementVersion()
     notifyListeners();
 }
 
+namespace {
+
+template <typename T>
+bool sameList(const QList<T>& a, const QList<T>& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+} // namespace
+
+// Keep in step with toJson: a field missing here is an edit the orders store would not notice.
+bool GenericOrder::sameContent(const GenericOrder& o) const
+{
+    return id == o.id && orderNumber == o.orderNumber && type == o.type && label == o.label && status == o.status
+           && createdAt == o.createdAt && outForDeliveryAt == o.outForDeliveryAt && closedAt == o.closedAt
+           && deliveryStatus == o.deliveryStatus && dispatchedAt == o.dispatchedAt && deliveredAt == o.deliveredAt
+           && courierName == o.courierName && courierId == o.courierId && courierNameSnapshot == o.courierNameSnapshot
+           && courierCost == o.courierCost && courierAssignedAt == o.courierAssignedAt
+           && dispatchNotes == o.dispatchNotes && customerId == o.customerId && discountValue == o.discountValue
+           && serviceFeePercent == o.serviceFeePercent && deliveryFee == o.deliveryFee
+           && deliveryAddress == o.deliveryAddress && cashSessionId == o.cashSessionId && paymentMode == o.paymentMode
+           && sourceReference == o.sourceReference && onlineStatus == o.onlineStatus && createdBy == o.createdBy
+           && waiterCommissionMemberId == o.waiterCommissionMemberId
+           && waiterCommissionPercent == o.waiterCommissionPercent && deliveryPaymentInfo == o.deliveryPaymentInfo
+           && deliverySettlementPlan == o.deliverySettlementPlan && receivedAmount == o.receivedAmount
+           && syncVersion == o.syncVersion && sameList(payments, o.payments) && sameList(history, o.history)
+           && sameList(unreadableHistory, o.unreadableHistory);
+}
+
 Json GenericOrder::toJson() const
 {
     Json j = Json::object();

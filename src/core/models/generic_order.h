@@ -114,6 +114,10 @@ public:
     void setReceived(double amount);
     void incrementVersion();
 
+    // Whether every stored field holds the same value (what toJson writes, kept history entries included);
+    // listeners are not compared. Lists still sharing their data compare without a walk.
+    bool sameContent(const GenericOrder& other) const;
+
     Json toJson() const;
     // Throws JsonReadError when the order cannot be read (see the stored form's rules). An unreadable history
     // entry does not make the order unreadable: it is kept in unreadableHistory.

@@ -9,38 +9,15 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <limits>
+#include <unordered_map>
 #include <variant>
 
 namespace mesavo {
 
 namespace {
 
-// What a save compares without encoding: enough to notice every change the order's own operations make.
-struct OrderMarks {
-    int syncVersion = 0;
-    GenericOrderStatus status = GenericOrderStatus::open;
-    QList<OrderPayment> payments;   // shared copies: an edit in place detaches the order's list
-    QList<OrderHistoryEntry> history;
-    QString label;
-
-    static OrderMarks of(const GenericOrder& o) { return {o.syncVersion, o.status, o.payments, o.history, o.label}; }
-    bool same(const GenericOrder& o) const
-    {
-        return syncVersion == o.syncVersion && status == o.status && payments.size() == o.payments.size() &&
-               payments.constData() == o.payments.constData() && history.size() == o.history.size() &&
-               history.constData() == o.history.constData() && label.constData() == o.label.constData();
-    }
-};
-
-struct TrackedOrder {
-    GenericOrderPtr order;
-    qint64 seq = 0;
-    OrderMarks marks;
-    ChangeNotifier::ListenerId listener = 0;
-};
-
 struct TrackedItems {
-    QString orderId;
     qint64 seq = 0;
     QList<GenericOrderItem> saved; // shared with the state's list until that one is edited
 };
@@ -58,58 +35,86 @@ QString encodeItems(const QString& orderId, const QList<GenericOrderItem>& items
     return QString::fromStdString(entry.dump());
 }
 
+bool sameShared(const QList<GenericOrderItem>& a, const QList<GenericOrderItem>& b)
+{
+    return a.size() == b.size() && a.constData() == b.constData();
+}
+
+// Watched orders: the ones screens may still edit in place.
+bool editableInPlace(const GenericOrder& order) { return order.status != GenericOrderStatus::closed; }
+
 } // namespace
 
 struct OrdersSaveTracker {
     bool synced = false; // tracking matches what the store holds
-    std::vector<TrackedOrder> orders;
+    // The order list as saved, one entry per position. Kept in flat arrays so that comparing an unchanged
+    // list touches no order.
+    std::vector<const GenericOrder*> ptrs;
+    std::vector<qint64> seqs;
+    std::vector<GenericOrderPtr> held;
+    std::vector<ChangeNotifier::ListenerId> listeners;
     QHash<const GenericOrder*, size_t> indexOf;
+    // Orders that get the full check at every save, each with a copy as it was saved.
+    std::unordered_map<const GenericOrder*, GenericOrder> watched;
     std::shared_ptr<QSet<const GenericOrder*>> dirty = std::make_shared<QSet<const GenericOrder*>>();
     std::vector<qint64> rawOrderSeqs; // unreadable elements, kept
-    // In the iteration order of the map last saved: an unchanged map is compared in one walk.
-    std::vector<TrackedItems> items;
-    QHash<QString, size_t> itemIndex;
+    QHash<QString, TrackedItems> items;
     std::vector<qint64> rawItemSeqs;
-
-    void setItems(const OrderItemsById& map, const QHash<QString, qint64>& seqs)
-    {
-        items.clear();
-        itemIndex.clear();
-        items.reserve(size_t(map.size()));
-        itemIndex.reserve(map.size());
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            itemIndex.insert(it.key(), items.size());
-            items.push_back(TrackedItems{it.key(), seqs.value(it.key()), it.value()});
-        }
-    }
+    qint64 topItemSeq = -kPreferenceListSpacing; // highest seq of the lines list, kept elements included
 
     ~OrdersSaveTracker() { unlistenAll(); }
 
-    void listen(TrackedOrder& t)
+    ChangeNotifier::ListenerId listen(const GenericOrderPtr& order)
     {
         std::weak_ptr<QSet<const GenericOrder*>> weak = dirty;
-        const GenericOrder* ptr = t.order.get();
-        t.listener = t.order->addListener([weak, ptr] {
+        const GenericOrder* ptr = order.get();
+        return order->addListener([weak, ptr] {
             if (auto set = weak.lock())
                 set->insert(ptr);
         });
     }
     void unlistenAll()
     {
-        for (auto& t : orders)
-            if (t.listener)
-                t.order->removeListener(t.listener);
+        for (size_t k = 0; k < held.size(); ++k)
+            if (listeners[k])
+                held[k]->removeListener(listeners[k]);
+    }
+    void append(const GenericOrderPtr& order, qint64 seq)
+    {
+        indexOf.insert(order.get(), ptrs.size());
+        ptrs.push_back(order.get());
+        seqs.push_back(seq);
+        held.push_back(order);
+        listeners.push_back(listen(order));
+        if (editableInPlace(*order))
+            watched.insert_or_assign(order.get(), *order);
+    }
+    void setItems(const OrderItemsById& map, const QHash<QString, qint64>& seqsById)
+    {
+        items.clear();
+        items.reserve(map.size());
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const qint64 seq = seqsById.value(it.key());
+            items.insert(it.key(), TrackedItems{seq, it.value()});
+            topItemSeq = std::max(topItemSeq, seq);
+        }
+        for (qint64 raw : rawItemSeqs)
+            topItemSeq = std::max(topItemSeq, raw);
     }
     void reset()
     {
         unlistenAll();
-        orders.clear();
+        ptrs.clear();
+        seqs.clear();
+        held.clear();
+        listeners.clear();
         indexOf.clear();
+        watched.clear();
         dirty->clear();
         rawOrderSeqs.clear();
         items.clear();
-        itemIndex.clear();
         rawItemSeqs.clear();
+        topItemSeq = -kPreferenceListSpacing;
         synced = false;
     }
 };
@@ -239,7 +244,11 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
     t.reset();
     OrdersSnapshot snapshot;
     snapshot.orders.reserve(qsizetype(orderElements.size()));
-    t.orders.reserve(orderElements.size());
+    t.ptrs.reserve(orderElements.size());
+    t.seqs.reserve(orderElements.size());
+    t.held.reserve(orderElements.size());
+    t.listeners.reserve(orderElements.size());
+    t.indexOf.reserve(qsizetype(orderElements.size()));
     LoopYielder yielder;
     qsizetype index = 0;
     for (auto& chunk : orderChunks) {
@@ -249,10 +258,7 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
                 if (!decoded.order->payments.isEmpty())
                     appTrace(QStringLiteral("[OrdersRepository] Carregado pedido %1: %2 pagamentos")
                                  .arg(decoded.order->id).arg(decoded.order->payments.size()));
-                TrackedOrder tracked{decoded.order, seq, OrderMarks::of(*decoded.order), 0};
-                t.indexOf.insert(decoded.order.get(), t.orders.size());
-                t.orders.push_back(std::move(tracked));
-                t.listen(t.orders.back());
+                t.append(decoded.order, seq);
                 snapshot.orders.append(std::move(decoded.order));
             } else {
                 // Kept as stored: the next save leaves this element in place.
@@ -295,6 +301,8 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
 }
 
 namespace {
+
+constexpr qint64 kUnset = std::numeric_limits<qint64>::min();
 
 // New seqs for elements between kept neighbours; false when a gap is too narrow.
 bool fillGap(std::vector<qint64>& seqs, size_t from, size_t to, qint64 low, std::optional<qint64> high,
@@ -347,9 +355,7 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
             t.reset();
             qint64 seq = 0;
             for (const auto& o : orders) {
-                t.indexOf.insert(o.get(), t.orders.size());
-                t.orders.push_back(TrackedOrder{o, seq, OrderMarks::of(*o), 0});
-                t.listen(t.orders.back());
+                t.append(o, seq);
                 seq += kPreferenceListSpacing;
             }
             seq = 0;
@@ -363,215 +369,272 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         };
     }
 
-    // Orders: the usual case keeps the saved order of elements, so one pass compares them in place.
+    // Orders. The usual save keeps the list as it was saved (or appends to it): one compare of pointers,
+    // no order touched.
     PreferenceListPatch orderPatch;
     const size_t n = size_t(orders.size());
-    std::vector<qint64> seqs(n, -1);
-    std::vector<char> write(n, 0);
-    size_t common = std::min(n, t.orders.size());
+    const size_t m = t.ptrs.size();
+    const size_t common = std::min(n, m);
     size_t i = 0;
-    for (; i < common; ++i) {
-        if (orders[qsizetype(i)].get() != t.orders[i].order.get())
-            break;
-        seqs[i] = t.orders[i].seq;
+    {
+        const GenericOrderPtr* current = orders.constData();
+        const GenericOrder* const* saved = t.ptrs.data();
+        while (i < common && current[i].get() == saved[i])
+            ++i;
     }
-    if (i < common || n < t.orders.size()) {
-        // Orders moved or went away: match by identity, keep the seqs that still rise.
-        QSet<const GenericOrder*> present;
-        present.reserve(qsizetype(n));
-        qint64 lastKept = i > 0 ? seqs[i - 1] : std::numeric_limits<qint64>::min();
-        for (size_t k = i; k < n; ++k) {
-            const auto* ptr = orders[qsizetype(k)].get();
-            present.insert(ptr);
-            auto found = t.indexOf.constFind(ptr);
-            if (found != t.indexOf.cend() && t.orders[*found].seq > lastKept) {
-                seqs[k] = t.orders[*found].seq;
-                lastKept = seqs[k];
-            }
-        }
-        for (size_t k = 0; k < i; ++k)
-            present.insert(orders[qsizetype(k)].get());
-        for (const auto& tracked : t.orders)
-            if (!present.contains(tracked.order.get()))
-                orderPatch.removed.push_back(tracked.seq);
-    }
-    // Kept seqs that an order no longer holds are free again unless they belong to a kept raw element.
-    QSet<qint64> taken(t.rawOrderSeqs.begin(), t.rawOrderSeqs.end());
-    bool renumber = false;
-    for (size_t k = 0; k < n && !renumber;) {
-        if (seqs[k] >= 0) {
-            ++k;
-            continue;
-        }
-        size_t end = k;
-        while (end < n && seqs[end] < 0)
-            ++end;
-        const qint64 low = k > 0 ? seqs[k - 1] : (t.orders.empty() && t.rawOrderSeqs.empty() ? -kPreferenceListSpacing : std::numeric_limits<qint64>::min() / 2);
-        std::optional<qint64> high = end < n ? std::optional<qint64>(seqs[end]) : std::nullopt;
-        if (!high && k > 0) {
-            // Appending: after the last kept order and after every kept raw element.
-            qint64 top = low;
-            for (qint64 raw : t.rawOrderSeqs)
-                top = std::max(top, raw);
-            if (!fillGap(seqs, k, end, top, std::nullopt, taken))
-                renumber = true;
-        } else if (!high) {
-            qint64 top = -kPreferenceListSpacing;
-            for (qint64 raw : t.rawOrderSeqs)
-                top = std::max(top, raw);
-            for (const auto& tracked : t.orders)
-                top = std::max(top, tracked.seq);
-            if (!fillGap(seqs, k, end, top, std::nullopt, taken))
-                renumber = true;
-        } else if (!fillGap(seqs, k, end, k > 0 ? low : *high - kPreferenceListSpacing * qint64(end - k + 1), high, taken)) {
-            renumber = true;
-        }
-        for (size_t m = k; m < end; ++m)
-            write[m] = 1;
-        k = end;
-    }
-    if (renumber) {
-        // No room left between neighbours: write every readable order again under fresh seqs, after the kept
-        // raw elements.
-        qint64 top = 0;
-        for (qint64 raw : t.rawOrderSeqs)
-            top = std::max(top, raw);
-        for (const auto& tracked : t.orders)
-            orderPatch.removed.push_back(tracked.seq);
-        std::sort(orderPatch.removed.begin(), orderPatch.removed.end());
-        orderPatch.removed.erase(std::unique(orderPatch.removed.begin(), orderPatch.removed.end()), orderPatch.removed.end());
+    const bool prefixKept = i == m; // every saved order still in its place; any beyond are new
+    qint64 topOrderSeq = m > 0 ? t.seqs.back() : -kPreferenceListSpacing;
+    for (qint64 raw : t.rawOrderSeqs)
+        topOrderSeq = std::max(topOrderSeq, raw);
+
+    // When the list was reshaped: where each order now goes and under which seq.
+    struct Reshape {
+        std::vector<qint64> seqs;
+        std::vector<ptrdiff_t> from; // saved position, -1 for an order new to the store
+        QHash<const GenericOrder*, size_t> indexOf;
+    };
+    std::shared_ptr<Reshape> reshape;
+    std::vector<size_t> fresh; // positions that must be written whatever they hold
+    if (prefixKept) {
+        for (size_t k = m; k < n; ++k)
+            fresh.push_back(k);
+    } else {
+        reshape = std::make_shared<Reshape>();
+        auto& r = *reshape;
+        r.seqs.assign(n, kUnset);
+        r.from.assign(n, -1);
+        r.indexOf.reserve(qsizetype(n));
+        std::vector<char> present(m, 0);
+        qint64 lastKept = std::numeric_limits<qint64>::min();
         for (size_t k = 0; k < n; ++k) {
-            seqs[k] = top + qint64(k + 1) * kPreferenceListSpacing;
-            write[k] = 1;
-        }
-    }
-    // Notified or marked orders, looked up one by one (there are few).
-    const bool inPlace = i == common && n >= t.orders.size();
-    for (const GenericOrder* ptr : std::as_const(*t.dirty)) {
-        if (inPlace) {
-            auto found = t.indexOf.constFind(ptr);
-            if (found != t.indexOf.cend() && *found < n)
-                write[*found] = 1;
-        } else {
-            for (size_t k = 0; k < n; ++k)
-                if (orders[qsizetype(k)].get() == ptr)
-                    write[k] = 1;
-        }
-    }
-    for (size_t k = 0; k < n; ++k) {
-        if (k + 16 < n)
-            __builtin_prefetch(orders[qsizetype(k + 16)].get());
-        const GenericOrder& order = *orders[qsizetype(k)];
-        if (!write[k]) {
-            bool changed;
-            if (inPlace && k < t.orders.size()) {
-                changed = !t.orders[k].marks.same(order);
+            const auto* ptr = orders[qsizetype(k)].get();
+            r.indexOf.insert(ptr, k);
+            const size_t found = k < i ? k : t.indexOf.value(ptr, m);
+            if (found >= m || present[found])
+                continue; // new, or a second entry of the same order
+            present[found] = 1;
+            r.from[k] = ptrdiff_t(found);
+            // Keep the seqs that still rise; an order moved against them is written again under a new one.
+            if (t.seqs[found] > lastKept) {
+                r.seqs[k] = t.seqs[found];
+                lastKept = r.seqs[k];
             } else {
-                auto found = t.indexOf.constFind(&order);
-                changed = found == t.indexOf.cend() || !t.orders[*found].marks.same(order);
+                orderPatch.removed.push_back(t.seqs[found]);
             }
-            if (!changed)
-                continue;
         }
+        for (size_t k = 0; k < m; ++k)
+            if (!present[k])
+                orderPatch.removed.push_back(t.seqs[k]);
+        // Seqs an order left are free again unless they belong to a kept raw element.
+        QSet<qint64> taken(t.rawOrderSeqs.begin(), t.rawOrderSeqs.end());
+        bool renumber = false;
+        for (size_t k = 0; k < n && !renumber;) {
+            if (r.seqs[k] != kUnset) {
+                ++k;
+                continue;
+            }
+            size_t end = k;
+            while (end < n && r.seqs[end] == kUnset)
+                ++end;
+            std::optional<qint64> high = end < n ? std::optional<qint64>(r.seqs[end]) : std::nullopt;
+            bool ok;
+            if (!high) {
+                // Appending: after every order still kept and every kept raw element.
+                qint64 top = k > 0 ? r.seqs[k - 1] : -kPreferenceListSpacing;
+                for (qint64 raw : t.rawOrderSeqs)
+                    top = std::max(top, raw);
+                ok = fillGap(r.seqs, k, end, top, std::nullopt, taken);
+            } else {
+                const qint64 low = k > 0 ? r.seqs[k - 1] : *high - kPreferenceListSpacing * qint64(end - k + 1);
+                ok = fillGap(r.seqs, k, end, low, high, taken);
+            }
+            renumber = !ok;
+            for (size_t q = k; q < end; ++q)
+                fresh.push_back(q);
+            k = end;
+        }
+        if (renumber) {
+            // No room left between neighbours: every readable order again under fresh seqs, after the kept
+            // raw elements.
+            qint64 top = 0;
+            for (qint64 raw : t.rawOrderSeqs)
+                top = std::max(top, raw);
+            orderPatch.removed.assign(t.seqs.begin(), t.seqs.end());
+            fresh.clear();
+            for (size_t k = 0; k < n; ++k) {
+                r.seqs[k] = top + qint64(k + 1) * kPreferenceListSpacing;
+                fresh.push_back(k);
+            }
+        }
+        std::sort(orderPatch.removed.begin(), orderPatch.removed.end());
+        orderPatch.removed.erase(std::unique(orderPatch.removed.begin(), orderPatch.removed.end()),
+                                 orderPatch.removed.end());
+    }
+    auto positionOf = [&](const GenericOrder* ptr) -> std::optional<size_t> {
+        if (reshape) {
+            auto found = reshape->indexOf.constFind(ptr);
+            return found == reshape->indexOf.cend() ? std::nullopt : std::optional<size_t>(*found);
+        }
+        auto found = t.indexOf.constFind(ptr);
+        return found == t.indexOf.cend() ? std::nullopt : std::optional<size_t>(*found);
+    };
+    auto seqAt = [&](size_t k) {
+        if (reshape)
+            return reshape->seqs[k];
+        return k < m ? t.seqs[k] : topOrderSeq + qint64(k - m + 1) * kPreferenceListSpacing;
+    };
+
+    // Only these orders are looked at: the new ones, the ones that notified or were named, and the watched.
+    std::vector<size_t> looked = fresh;
+    std::vector<size_t> written = fresh;
+    for (const GenericOrder* ptr : std::as_const(*t.dirty))
+        if (auto k = positionOf(ptr)) {
+            looked.push_back(*k);
+            written.push_back(*k);
+        }
+    for (const auto& [ptr, saved] : t.watched) {
+        auto k = positionOf(ptr);
+        if (!k)
+            continue;
+        looked.push_back(*k);
+        if (!saved.sameContent(*orders[qsizetype(*k)]))
+            written.push_back(*k);
+    }
+    for (auto* list : {&looked, &written}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    for (size_t k : written) {
+        const GenericOrder& order = *orders[qsizetype(k)];
         if (!order.payments.isEmpty())
             appTrace(QStringLiteral("[OrdersRepository] Salvando pedido %1: %2 pagamentos").arg(order.id).arg(order.payments.size()));
-        write[k] = 1;
-        orderPatch.written.push_back({seqs[k], encodeOrder(order)});
+        orderPatch.written.push_back({seqAt(k), encodeOrder(order)});
     }
 
-    // Lines: walked beside the saved ones in the map's order; a key out of step is looked up. A saved copy
-    // still shares the state's list unless that list was edited.
+    // Lines: the lists of the orders looked at and of the orders that went away. When the map's size says
+    // something else changed too, every list is compared.
     PreferenceListPatch itemPatch;
-    std::vector<std::pair<size_t, QList<GenericOrderItem>>> itemUpdates;
-    std::vector<TrackedItems> itemAdditions;
-    bool itemsMoved = false;
-    qint64 topItemSeq = -kPreferenceListSpacing;
-    std::vector<char> seen(t.items.size(), 0);
-    size_t matched = 0;
-    size_t j = 0;
-    for (auto it = items.cbegin(); it != items.cend(); ++it) {
-        size_t index;
-        if (j < t.items.size() && (t.items[j].orderId.constData() == it.key().constData() ||
-                                   t.items[j].orderId == it.key())) {
-            index = j++;
-        } else {
-            itemsMoved = true;
-            auto found = t.itemIndex.constFind(it.key());
-            if (found == t.itemIndex.cend() || seen[*found]) {
-                if (topItemSeq < 0) {
-                    for (const auto& tracked : t.items)
-                        topItemSeq = std::max(topItemSeq, tracked.seq);
-                    for (qint64 raw : t.rawItemSeqs)
-                        topItemSeq = std::max(topItemSeq, raw);
-                }
+    std::vector<std::pair<QString, TrackedItems>> itemsSet; // updated or added
+    std::vector<QString> itemsRemoved;
+    qint64 topItemSeq = t.topItemSeq;
+    auto compareList = [&](const QString& id) {
+        auto current = items.constFind(id);
+        auto saved = t.items.constFind(id);
+        if (current != items.cend()) {
+            if (saved != t.items.cend()) {
+                if (sameShared(saved->saved, *current))
+                    return;
+                itemPatch.written.push_back({saved->seq, encodeItems(id, *current)});
+                itemsSet.emplace_back(id, TrackedItems{saved->seq, *current});
+            } else {
                 topItemSeq += kPreferenceListSpacing;
-                itemPatch.written.push_back({topItemSeq, encodeItems(it.key(), it.value())});
-                itemAdditions.push_back(TrackedItems{it.key(), topItemSeq, it.value()});
-                continue;
+                itemPatch.written.push_back({topItemSeq, encodeItems(id, *current)});
+                itemsSet.emplace_back(id, TrackedItems{topItemSeq, *current});
             }
-            index = *found;
+        } else if (saved != t.items.cend()) {
+            itemPatch.removed.push_back(saved->seq);
+            itemsRemoved.push_back(id);
         }
-        seen[index] = 1;
-        ++matched;
-        const auto& saved = t.items[index].saved;
-        if (saved.size() == it.value().size() && saved.constData() == it.value().constData())
-            continue;
-        itemPatch.written.push_back({t.items[index].seq, encodeItems(it.key(), it.value())});
-        itemUpdates.emplace_back(index, it.value());
+    };
+    QSet<QString> namedIds;
+    for (size_t k : looked)
+        namedIds.insert(orders[qsizetype(k)]->id);
+    if (reshape) {
+        for (size_t k = 0; k < m; ++k)
+            if (!reshape->indexOf.contains(t.ptrs[k]))
+                namedIds.insert(t.held[k]->id);
     }
-    if (matched != t.items.size()) {
-        itemsMoved = true;
-        for (size_t k = 0; k < t.items.size(); ++k)
-            if (!seen[k])
-                itemPatch.removed.push_back(t.items[k].seq);
+    for (const QString& id : std::as_const(namedIds))
+        compareList(id);
+    qsizetype added = 0;
+    for (const auto& [id, tracked] : itemsSet)
+        added += t.items.contains(id) ? 0 : 1;
+    if (items.size() != t.items.size() + added - qsizetype(itemsRemoved.size())) {
+        itemPatch = {};
+        itemsSet.clear();
+        itemsRemoved.clear();
+        topItemSeq = t.topItemSeq;
+        for (auto it = items.cbegin(); it != items.cend(); ++it)
+            compareList(it.key());
+        for (auto it = t.items.cbegin(); it != t.items.cend(); ++it)
+            if (!items.contains(it.key()))
+                compareList(it.key());
     }
 
-    const qsizetype written = qsizetype(orderPatch.written.size() + itemPatch.written.size());
+    const qsizetype writtenCount = qsizetype(orderPatch.written.size() + itemPatch.written.size());
     // Both lists always end up present, also when empty.
-    if (!orderPatch.empty() || t.orders.empty())
+    if (!orderPatch.empty() || m == 0)
         batch.patchStringList(prefkeys::genericOrders, std::move(orderPatch));
-    if (!itemPatch.empty() || t.items.empty())
+    if (!itemPatch.empty() || t.items.isEmpty())
         batch.patchStringList(prefkeys::genericOrderItems, std::move(itemPatch));
-    appTrace(QStringLiteral("[OrdersRepository] Salvos %1 pedidos (%2 elementos escritos)").arg(orders.size()).arg(written));
+    appTrace(QStringLiteral("[OrdersRepository] Salvos %1 pedidos (%2 elementos escritos)").arg(orders.size()).arg(writtenCount));
 
-    std::optional<OrderItemsById> movedItems;
-    if (itemsMoved)
-        movedItems = items;
-    return [tracker, orders, seqs = std::move(seqs), write = std::move(write), itemUpdates = std::move(itemUpdates),
-            itemAdditions = std::move(itemAdditions), movedItems = std::move(movedItems)]() mutable {
+    // What the tracking becomes once the batch is committed.
+    std::vector<GenericOrderPtr> lookedOrders;
+    lookedOrders.reserve(looked.size());
+    for (size_t k : looked)
+        lookedOrders.push_back(orders[qsizetype(k)]);
+    std::vector<const GenericOrder*> writtenPtrs;
+    writtenPtrs.reserve(written.size());
+    for (size_t k : written)
+        writtenPtrs.push_back(orders[qsizetype(k)].get());
+    QList<GenericOrderPtr> capturedOrders = reshape || n > m ? orders : QList<GenericOrderPtr>();
+    return [tracker, orders = std::move(capturedOrders), reshape, topOrderSeq, lookedOrders = std::move(lookedOrders),
+            writtenPtrs = std::move(writtenPtrs), itemsSet = std::move(itemsSet), itemsRemoved = std::move(itemsRemoved),
+            topItemSeq]() mutable {
         auto& t = *tracker;
-        // Rebuild the order tracking only when the list itself changed; otherwise refresh the marks in place.
-        const bool sameList = size_t(orders.size()) == t.orders.size() &&
-                              std::equal(t.orders.begin(), t.orders.end(), orders.begin(),
-                                         [](const TrackedOrder& a, const GenericOrderPtr& b) { return a.order == b; });
-        if (sameList) {
-            for (size_t k = 0; k < t.orders.size(); ++k)
-                if (write[k])
-                    t.orders[k].marks = OrderMarks::of(*t.orders[k].order);
-        } else {
-            t.unlistenAll();
-            t.orders.clear();
-            t.indexOf.clear();
-            t.orders.reserve(size_t(orders.size()));
-            for (size_t k = 0; k < size_t(orders.size()); ++k) {
-                t.indexOf.insert(orders[qsizetype(k)].get(), t.orders.size());
-                t.orders.push_back(TrackedOrder{orders[qsizetype(k)], seqs[k], OrderMarks::of(*orders[qsizetype(k)]), 0});
-                t.listen(t.orders.back());
+        const size_t m = t.ptrs.size();
+        if (reshape) {
+            const size_t n = size_t(orders.size());
+            std::vector<char> kept(m, 0);
+            std::vector<const GenericOrder*> ptrs(n);
+            std::vector<GenericOrderPtr> held(n);
+            std::vector<ChangeNotifier::ListenerId> listeners(n, 0);
+            for (size_t k = 0; k < n; ++k) {
+                ptrs[k] = orders[qsizetype(k)].get();
+                held[k] = orders[qsizetype(k)];
+                if (reshape->from[k] >= 0) {
+                    kept[size_t(reshape->from[k])] = 1;
+                    listeners[k] = t.listeners[size_t(reshape->from[k])];
+                } else if (reshape->indexOf.value(ptrs[k]) == k) {
+                    listeners[k] = t.listen(held[k]);
+                }
             }
+            for (size_t k = 0; k < m; ++k) {
+                if (!kept[k] && t.listeners[k])
+                    t.held[k]->removeListener(t.listeners[k]);
+                if (!kept[k])
+                    t.watched.erase(t.ptrs[k]);
+            }
+            t.ptrs = std::move(ptrs);
+            t.held = std::move(held);
+            t.listeners = std::move(listeners);
+            t.seqs = std::move(reshape->seqs);
+            t.indexOf = std::move(reshape->indexOf);
+        } else {
+            for (qsizetype k = qsizetype(m); k < orders.size(); ++k) {
+                const auto& order = orders[k];
+                t.indexOf.insert(order.get(), t.ptrs.size());
+                t.ptrs.push_back(order.get());
+                t.seqs.push_back(topOrderSeq + qint64(size_t(k) - m + 1) * kPreferenceListSpacing);
+                t.held.push_back(order);
+                t.listeners.push_back(t.listen(order));
+            }
+        }
+        // Watched from now on: every order looked at that is still open; a copy is taken of the ones written.
+        for (const auto& order : lookedOrders) {
+            if (!editableInPlace(*order))
+                t.watched.erase(order.get());
+            else if (!t.watched.contains(order.get()) ||
+                     std::find(writtenPtrs.begin(), writtenPtrs.end(), order.get()) != writtenPtrs.end())
+                t.watched.insert_or_assign(order.get(), *order);
         }
         t.dirty->clear();
-        for (auto& [index, list] : itemUpdates)
-            t.items[index].saved = std::move(list);
-        if (movedItems) {
-            QHash<QString, qint64> seqsById;
-            seqsById.reserve(qsizetype(t.items.size() + itemAdditions.size()));
-            for (const auto& tracked : t.items)
-                seqsById.insert(tracked.orderId, tracked.seq);
-            for (const auto& added : itemAdditions)
-                seqsById.insert(added.orderId, added.seq);
-            t.setItems(*movedItems, seqsById);
-            movedItems.reset();
-        }
+        for (auto& [id, tracked] : itemsSet)
+            t.items.insert(id, std::move(tracked));
+        for (const auto& id : itemsRemoved)
+            t.items.remove(id);
+        t.topItemSeq = topItemSeq;
     };
 }
 

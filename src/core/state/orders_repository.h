@@ -20,11 +20,18 @@ struct OrdersSaveTracker;
 // The stored orders ("generic_orders_v1") and their lines ("generic_order_items_v1"), one list element per
 // order and per order's lines.
 //
-// Saves write what changed since the last save over the same store: an order is re-encoded when it
-// notified, when its syncVersion, status, payments or history changed, or when markChanged named it; a
-// lines list when it is no longer the list that was saved (the lists are implicitly shared, so an edit in
-// place detaches it). Elements that could not be read at load are kept as stored and never overwritten.
-// Any number of instances over one store share that tracking.
+// Saves write what changed since the last save over the same store, without looking at every order:
+// - the order list is compared with the one saved last by pointer only; orders added, removed or moved are
+//   written or dropped;
+// - watched orders get the full check of every stored field and of their lines list (the lists are
+//   implicitly shared, so an edit in place detaches it): every order not closed at the last save, every
+//   order that notified or that markChanged named since, and every new one;
+// - a closed order is not looked at otherwise. Screens and editors may edit open orders in place; a closed
+//   order must be changed through an operation that notifies (incrementVersion, addHistoryEntry, reopen...)
+//   or be named with markChanged, lines included, or the change is not saved.
+// Lines lists of orders nobody names are compared all at once only when the map's size says some were
+// added or removed. Elements that could not be read at load are kept as stored and never overwritten. Any
+// number of instances over one store share that tracking.
 class OrdersRepository {
 public:
     explicit OrdersRepository(PreferenceStore& store);
@@ -40,7 +47,8 @@ public:
     // Restore and reset: replaces both lists entirely, dropping kept unreadable elements.
     void replaceAll(const QList<GenericOrderPtr>& orders, const OrderItemsById& items);
     void removeAll(); // both keys removed, kept elements dropped
-    // For callers that assign an order's fields without notifying.
+    // For callers that assign an order's fields (or edit its lines) without notifying: the next save
+    // checks it and its lines. Needed for closed orders; open ones are checked anyway.
     void markChanged(const GenericOrderPtr& order);
 
     // Elements kept because they could not be read (orders, item lists).

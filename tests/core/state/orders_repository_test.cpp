@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace mesavo {
 namespace {
 
@@ -160,6 +163,139 @@ TEST_F(OrdersRepositoryTest, NotifiedOrMarkedChangesAreSaved)
     auto loaded = reopen();
     EXPECT_EQ(loaded.orders[0]->courierName, QStringLiteral("Ana"));
     EXPECT_EQ(loaded.orders[1]->deliveryFee, 5);
+}
+
+// Many closed orders around the open ones, as a day's store holds them: only the open ones are watched.
+struct DayOfOrders {
+    QList<GenericOrderPtr> orders;
+    OrderItemsById items;
+};
+
+DayOfOrders dayOfOrders()
+{
+    DayOfOrders day;
+    for (int i = 0; i < 6; ++i) {
+        auto o = order(QStringLiteral("o") + QString::number(i));
+        if (i % 3 != 1)
+            o->status = GenericOrderStatus::closed;
+        day.orders.append(o);
+        day.items.insert(o->id, {item(QStringLiteral("p1")), item(QStringLiteral("p2"))});
+    }
+    return day;
+}
+
+struct InPlaceEdit {
+    const char* name;
+    int orderIndex;
+    std::function<void(GenericOrder&, QList<GenericOrderItem>&)> edit;
+    std::function<bool(const GenericOrder&, const QList<GenericOrderItem>&)> seen;
+};
+
+TEST_F(OrdersRepositoryTest, SilentEditsOfOpenOrdersReachTheStore)
+{
+    const std::vector<InPlaceEdit> cases{
+        {"line note", 1, [](GenericOrder&, QList<GenericOrderItem>& l) { l[1].note = QStringLiteral("bem passado"); },
+         [](const GenericOrder&, const QList<GenericOrderItem>& l) { return l[1].note == QStringLiteral("bem passado"); }},
+        {"line additions", 4,
+         [](GenericOrder&, QList<GenericOrderItem>& l) {
+             l[0].additions.insert(QStringLiteral("bacon"), 2);
+             l[0].additionPrices.insert(QStringLiteral("bacon"), 3.5);
+         },
+         [](const GenericOrder&, const QList<GenericOrderItem>& l) {
+             return l[0].additions.contains(QStringLiteral("bacon")) && l[0].additionPrices.contains(QStringLiteral("bacon"));
+         }},
+        {"line appended", 1, [](GenericOrder&, QList<GenericOrderItem>& l) { l.append(item(QStringLiteral("p9"), 3)); },
+         [](const GenericOrder&, const QList<GenericOrderItem>& l) { return l.size() == 3 && l[2].quantity == 3; }},
+        {"discount field", 1, [](GenericOrder& o, QList<GenericOrderItem>&) { o.discountValue = 4.5; },
+         [](const GenericOrder& o, const QList<GenericOrderItem>&) { return o.discountValue == 4.5; }},
+        {"customer field", 4, [](GenericOrder& o, QList<GenericOrderItem>&) { o.customerId = QStringLiteral("c7"); },
+         [](const GenericOrder& o, const QList<GenericOrderItem>&) { return o.customerId == QStringLiteral("c7"); }},
+        {"history entry", 4,
+         [](GenericOrder& o, QList<GenericOrderItem>&) { o.history.append(OrderHistoryEntry{}); },
+         [](const GenericOrder& o, const QList<GenericOrderItem>&) { return o.history.size() == 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto day = dayOfOrders();
+        OrdersRepository(*store).replaceAll(day.orders, day.items);
+        auto loaded = reopen();
+        OrdersRepository repository(*store);
+        repository.saveNow(loaded.orders, loaded.items); // a save in between: the order is watched, not fresh
+        auto& target = *loaded.orders[c.orderIndex];
+        c.edit(target, loaded.items[target.id]);
+        repository.saveNow(loaded.orders, loaded.items);
+        auto reloaded = reopen();
+        ASSERT_EQ(ids(reloaded.orders), ids(loaded.orders));
+        const auto& again = *reloaded.orders[c.orderIndex];
+        EXPECT_TRUE(c.seen(again, reloaded.items.value(again.id)));
+    }
+}
+
+TEST_F(OrdersRepositoryTest, ClosedOrdersChangedThroughTheirOperationsAreSaved)
+{
+    auto day = dayOfOrders();
+    OrdersRepository(*store).replaceAll(day.orders, day.items);
+    auto loaded = reopen();
+    OrdersRepository repository(*store);
+    // Notifying: a field assigned, the version raised, a line corrected.
+    auto& notified = *loaded.orders[0];
+    notified.deliveryFee = 7;
+    loaded.items[notified.id][0].quantity = 5;
+    notified.incrementVersion();
+    // Named: the state assigned without notifying.
+    auto& named = loaded.orders[2];
+    named->courierName = QStringLiteral("Ana");
+    loaded.items[named->id].removeLast();
+    repository.markChanged(named);
+    // Reopened: from now on watched like any open order.
+    loaded.orders[3]->reopen();
+    repository.saveNow(loaded.orders, loaded.items);
+    loaded.orders[3]->label = QStringLiteral("Balcao");
+    repository.saveNow(loaded.orders, loaded.items);
+
+    auto reloaded = reopen();
+    EXPECT_EQ(reloaded.orders[0]->deliveryFee, 7);
+    EXPECT_EQ(reloaded.orders[0]->syncVersion, 2);
+    EXPECT_EQ(reloaded.items.value(reloaded.orders[0]->id)[0].quantity, 5);
+    EXPECT_EQ(reloaded.orders[2]->courierName, QStringLiteral("Ana"));
+    EXPECT_EQ(reloaded.items.value(reloaded.orders[2]->id).size(), 1);
+    EXPECT_EQ(reloaded.orders[3]->label, QStringLiteral("Balcao"));
+}
+
+TEST_F(OrdersRepositoryTest, ReshapedListsReopenExactlyAsSaved)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QList<GenericOrderPtr>&, OrderItemsById&)> change;
+    };
+    const std::vector<Case> cases{
+        {"moved to the front", [](auto& o, auto&) { o.move(o.size() - 1, 0); }},
+        {"reversed", [](auto& o, auto&) { std::reverse(o.begin(), o.end()); }},
+        {"removed with its lines", [](auto& o, auto& items) { items.remove(o.takeAt(2)->id); }},
+        {"appended with lines", [](auto& o, auto& items) {
+             o.append(order(QStringLiteral("n")));
+             items.insert(QStringLiteral("n"), {item(QStringLiteral("p5"))});
+         }},
+        // Lines of closed orders that nothing named: the map's size gives them away.
+        {"lines of a closed order dropped", [](auto& o, auto& items) { items.remove(o[0]->id); }},
+        {"lines for an unknown id", [](auto&, auto& items) { items.insert(QStringLiteral("gone"), {item(QStringLiteral("p"))}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto day = dayOfOrders();
+        OrdersRepository(*store).replaceAll(day.orders, day.items);
+        auto loaded = reopen();
+        c.change(loaded.orders, loaded.items);
+        OrdersRepository(*store).saveNow(loaded.orders, loaded.items);
+        auto reloaded = reopen();
+        EXPECT_EQ(ids(reloaded.orders), ids(loaded.orders));
+        auto keys = reloaded.items.keys();
+        auto expected = loaded.items.keys();
+        std::sort(keys.begin(), keys.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(keys, expected);
+        EXPECT_EQ(store->getStringList(prefkeys::genericOrderItems)->size(), expected.size());
+    }
 }
 
 TEST_F(OrdersRepositoryTest, FailedLoadRefusesSavesUntilAReplace)
