@@ -1,13 +1,13 @@
 #include "l10n/app_locale.h"
 
-#include <QRegularExpression>
+#include <QLocale>
 
 namespace mesavo {
 
 AppLocale AppLocale::fromName(const QString& name)
 {
     QString base = name.section(u'.', 0, 0).section(u'@', 0, 0); // drop codeset and modifier
-    const QStringList parts = base.split(QRegularExpression(QStringLiteral("[_-]")), Qt::SkipEmptyParts);
+    const QStringList parts = base.replace(u'-', u'_').split(u'_', Qt::SkipEmptyParts);
     AppLocale locale;
     if (parts.isEmpty())
         return locale;
