@@ -1,0 +1,74 @@
+#include "kit/confirm_dialog.h"
+
+#include "kit/desktop_theme.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <qcoro/qcorosignal.h>
+
+namespace mesavo::ui {
+
+ConfirmDialog::ConfirmDialog(const QString& title, const QString& body, const QString& cancelLabel,
+                             const QString& confirmLabel, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("confirm-dialog"));
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+    setFixedWidth(460);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(12);
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("confirm-dialog-title"));
+    heading->setProperty(textRole::property, textRole::title);
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    auto* text = new QLabel(body, this);
+    text->setObjectName(QStringLiteral("confirm-dialog-body"));
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color: #4A5257; font-size: 14px;"));
+    column->addWidget(text);
+    column->addSpacing(8);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto* cancel = new QPushButton(cancelLabel, this);
+    cancel->setObjectName(QStringLiteral("confirm-dialog-cancel"));
+    cancel->setProperty(variant::property, variant::text);
+    auto* confirm = new QPushButton(confirmLabel, this);
+    confirm->setObjectName(QStringLiteral("confirm-dialog-confirm"));
+    confirm->setProperty(variant::property, variant::filled);
+    confirm->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void ConfirmDialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    painter.fillPath(shape, Qt::white);
+    painter.setPen(QPen(theme::border, 1));
+    painter.drawPath(shape);
+}
+
+QCoro::Task<bool> askToConfirm(QWidget* parent, QString title, QString body, QString cancelLabel, QString confirmLabel)
+{
+    QPointer<ConfirmDialog> dialog = new ConfirmDialog(title, body, cancelLabel, confirmLabel, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    co_return result == QDialog::Accepted;
+}
+
+} // namespace mesavo::ui

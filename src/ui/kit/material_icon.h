@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+namespace mesavo::ui {
+
+// Glyphs of the bundled Material icon font, by code point (the font's ligature names in comments are how
+// the glyphs are known elsewhere). Add a glyph here before using it.
+enum class MaterialIcon : char16_t {
+    add = 0xe145,
+    addBusiness = 0xe729,
+    arrowForward = 0xe5c8,
+    chevronRight = 0xe5cc,
+    close = 0xe5cd,
+    construction = 0xea3c,
+    deliveryDining = 0xea72,
+    desktopWindows = 0xe30c,
+    dns = 0xe875,
+    errorOutline = 0xe001,
+    insertChart = 0xe24b,
+    info = 0xe88e,
+    keyboardReturn = 0xe31b,
+    menu = 0xe5d2,
+    pointOfSale = 0xf17e,
+    receiptLong = 0xef6e,
+    restaurantMenu = 0xe561,
+    restorePage = 0xe929,
+    roomService = 0xeb49,
+    router = 0xe328,
+    search = 0xe8b6,
+    settings = 0xe8b8,
+    store = 0xe8d1,
+    storefront = 0xea12,
+    supportAgent = 0xf0e2,
+    swapHoriz = 0xe8d4,
+    systemUpdate = 0xe62a,
+    tableRestaurant = 0xeac6,
+    businessCenter = 0xeb3f,
+};
+
+inline QString glyph(MaterialIcon icon)
+{
+    return QString(QChar(static_cast<char16_t>(icon)));
+}
+
+} // namespace mesavo::ui

@@ -1,0 +1,44 @@
+#include "shell/desktop_pages.h"
+
+#include "shell/desktop_navigation.h"
+#include "shell/desktop_placeholder_page.h"
+
+namespace mesavo::ui {
+
+QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget* parent)
+{
+    const auto destinations = desktopDestinations(0);
+    const auto& destination = destinations.at(index);
+    QString explanation;
+    switch (index) {
+    case kOrdersDestination:
+        explanation = QStringLiteral("Os pedidos de mesa, balcão e delivery serão abertos e acompanhados aqui.");
+        break;
+    case kCashDestination:
+        explanation = QStringLiteral("A abertura, as movimentações e o fechamento do caixa ficarão aqui.");
+        break;
+    case kCatalogDestination:
+        explanation = QStringLiteral("Produtos, categorias e preços do cardápio serão editados aqui.");
+        break;
+    case kReportsDestination:
+        explanation = QStringLiteral("Vendas, produtos mais vendidos e fechamentos aparecerão aqui.");
+        break;
+    case kServerDestination:
+        explanation = QStringLiteral("A conexão dos celulares dos garçons a este computador será gerenciada aqui.");
+        break;
+    case kCompanyDestination:
+        explanation = QStringLiteral("Os dados e a conta da empresa serão gerenciados aqui.");
+        break;
+    case kSettingsDestination:
+        explanation = QStringLiteral("As configurações da loja, impressoras e preferências ficarão aqui.");
+        break;
+    case kSupportDestination:
+        explanation = QStringLiteral("Os chamados de suporte e suas respostas aparecerão aqui.");
+        break;
+    }
+    Q_UNUSED(context);
+    auto* page = new DesktopPlaceholderPage(destination.label, destination.icon, explanation, parent);
+    return page;
+}
+
+} // namespace mesavo::ui

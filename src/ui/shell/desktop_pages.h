@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace mesavo::ui {
+
+struct DesktopScope;
+class DesktopWorkspaceController;
+
+// What the shell hands to the work area of each destination.
+struct DesktopPageContext {
+    const DesktopScope& scope;
+    DesktopWorkspaceController& workspace;
+    QString storeName;
+    QString installId;
+    std::function<void(int)> selectDestination;
+};
+
+// Builds the work area of one destination. A destination whose screen is not in this version gets an
+// honest placeholder; the issue that builds the screen replaces its case here and nothing else.
+QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget* parent);
+
+} // namespace mesavo::ui

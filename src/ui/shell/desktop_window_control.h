@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace mesavo::ui {
+
+// The main window as the shell drives it. Close requests are held back: they arrive as closeRequested()
+// and the window stays until destroy(). Virtual so tests can record what the shell asked for.
+class DesktopWindowControl : public QObject {
+    Q_OBJECT
+public:
+    explicit DesktopWindowControl(QWidget* window, QObject* parent = nullptr);
+    ~DesktopWindowControl() override;
+
+    QWidget* window() const { return m_window; }
+    virtual bool isVisible() const;
+    virtual void showAndFocus();
+    virtual void hideToTray();
+    virtual void minimize();
+    // Lets the next close through and closes the window, which ends the program.
+    virtual void destroy();
+
+Q_SIGNALS:
+    void closeRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> m_window;
+    bool m_letClose = false;
+};
+
+// The tray icon and its menu. The menu always exists (its actions are how the shell is driven); the icon
+// is shown only where the desktop has a tray.
+class DesktopTray : public QObject {
+    Q_OBJECT
+public:
+    explicit DesktopTray(QObject* parent = nullptr);
+    ~DesktopTray() override;
+
+    // Tries the icon file first and falls back to the drawn brand mark.
+    void initialize(const QString& iconFile);
+    bool isAvailable() const;
+    QMenu* menu() const { return m_menu; }
+    QAction* action(const QString& key) const;
+
+Q_SIGNALS:
+    void showRequested();
+    void stopServerRequested();
+    void exitRequested();
+
+private:
+    QMenu* m_menu;
+    QSystemTrayIcon* m_icon = nullptr;
+};
+
+} // namespace mesavo::ui

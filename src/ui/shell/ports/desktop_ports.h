@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace mesavo {
+class AppState;
+}
+
+namespace mesavo::ui {
+
+// What the shell and the gates need of services that are built elsewhere. Each has a null implementation
+// that behaves like "service not available here", so the shell runs before they exist; tests use doubles.
+
+enum class LanServerStatus { stopped, starting, running };
+
+// The LAN host that waiter terminals connect to.
+class LanHostPort {
+public:
+    virtual ~LanHostPort() = default;
+    virtual LanServerStatus status() const = 0;
+    virtual int connectedClientCount() const = 0;
+    // Closes the server and records it as not running, so the next start does not bring it back.
+    virtual QCoro::Task<void> stop() = 0;
+    // Binds the state's order, menu and customer changes to the broadcasts to the waiters. May throw.
+    virtual void attach(AppState& state) = 0;
+    // Loads the trusted waiter devices; with restartHost also restarts a server saved as running.
+    virtual QCoro::Task<void> restoreState(bool restartHost) = 0;
+};
+
+// This desktop as the receiver of the online ordering service's orders.
+class OnlineReceiverPort {
+public:
+    virtual ~OnlineReceiverPort() = default;
+    // True when the service's last heartbeat named this device as the receiver.
+    virtual bool isResponsibleReceiver() const = 0;
+};
+
+// One new online order to announce.
+struct DesktopOrderAlert {
+    QString orderId;
+    QString customerName;
+    qint64 totalCents = 0;
+};
+
+class OrderAlertsPort : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void alert(const mesavo::ui::DesktopOrderAlert& alert);
+};
+
+// The support tickets' state as the shell shows it.
+class SupportPort : public QObject {
+    Q_OBJECT
+public:
+    virtual void start() {}
+    virtual void reload() {}
+    // Tickets with a support reply the user has not read.
+    virtual int unread() const { return 0; }
+    // Whether the open ticket conversation, if any, may be left.
+    virtual QCoro::Task<bool> confirmLeave() { co_return true; }
+Q_SIGNALS:
+    void changed();
+};
+
+// The self-updater: the last check and its dialog.
+struct DesktopUpdateNotice {
+    bool hasUpdate = false;
+    QString version;
+};
+
+class UpdatePort {
+public:
+    struct InstallHooks {
+        std::function<QCoro::Task<void>()> beforeInstall; // save everything, stop the LAN server
+        std::function<void()> installReady;               // end the program; may throw
+    };
+    virtual ~UpdatePort() = default;
+    // Never fails: without a reachable manifest the cached one, or none.
+    virtual QCoro::Task<DesktopUpdateNotice> check() = 0;
+    // Shows the update dialog over the parent; completes when it closes.
+    virtual QCoro::Task<void> showDialog(QWidget* parent, InstallHooks hooks) = 0;
+};
+
+// Usage telemetry and the cloud backend behind it.
+class UsageTelemetryPort {
+public:
+    virtual ~UsageTelemetryPort() = default;
+    virtual QCoro::Task<void> initializeCloudBackend() = 0; // may throw
+    virtual QCoro::Task<void> initialize() = 0;             // may throw
+    virtual QCoro::Task<void> logHeartbeat(bool isWaiter, QString trigger) = 0;
+    virtual QCoro::Task<void> logModeChange(bool isWaiter) = 0;
+};
+
+// Restoring a backup on the first run.
+struct BackupPickedFile {
+    QString fileName;
+    int products = 0;
+    int orders = 0;
+    int categories = 0;
+    std::shared_ptr<void> payload; // what the restore needs; opaque to the gate
+};
+
+class BackupRestorePort {
+public:
+    virtual ~BackupRestorePort() = default;
+    // Lets the user pick a backup; none when cancelled. Throws when the file cannot be read.
+    virtual QCoro::Task<std::optional<BackupPickedFile>> pick(QWidget* parent) = 0;
+    // Replaces all local data with the backup's. Throws on failure.
+    virtual QCoro::Task<void> restore(AppState& state, BackupPickedFile file) = 0;
+};
+
+// The services the application entry hands to the root control; every member is set (null services by
+// default).
+struct DesktopServices {
+    std::shared_ptr<LanHostPort> lanHost;
+    std::shared_ptr<OnlineReceiverPort> onlineReceiver;
+    std::shared_ptr<OrderAlertsPort> orderAlerts;
+    std::shared_ptr<SupportPort> support;
+    std::shared_ptr<UpdatePort> updates;
+    std::shared_ptr<UsageTelemetryPort> telemetry;
+    std::shared_ptr<BackupRestorePort> backup;
+
+    static DesktopServices nulls();
+};
+
+} // namespace mesavo::ui
