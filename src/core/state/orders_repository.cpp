@@ -57,6 +57,7 @@ struct OrdersSaveTracker {
     // Orders that get the full check at every save, each with a copy as it was saved.
     std::unordered_map<const GenericOrder*, GenericOrder> watched;
     std::shared_ptr<QSet<const GenericOrder*>> dirty = std::make_shared<QSet<const GenericOrder*>>();
+    QSet<QString> dirtyItemIds;
     std::vector<qint64> rawOrderSeqs; // unreadable elements, kept
     QHash<QString, TrackedItems> items;
     std::vector<qint64> rawItemSeqs;
@@ -111,6 +112,7 @@ struct OrdersSaveTracker {
         indexOf.clear();
         watched.clear();
         dirty->clear();
+        dirtyItemIds.clear();
         rawOrderSeqs.clear();
         items.clear();
         rawItemSeqs.clear();
@@ -132,6 +134,8 @@ void OrdersRepository::markChanged(const GenericOrderPtr& order)
     if (order)
         m_tracker->dirty->insert(order.get());
 }
+
+void OrdersRepository::markItemsChanged(const QString& orderId) { m_tracker->dirtyItemIds.insert(orderId); }
 
 namespace {
 
@@ -536,7 +540,7 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
             itemsRemoved.push_back(id);
         }
     };
-    QSet<QString> namedIds;
+    QSet<QString> namedIds = t.dirtyItemIds;
     for (size_t k : looked)
         namedIds.insert(orders[qsizetype(k)]->id);
     if (reshape) {
@@ -630,6 +634,7 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
                 t.watched.insert_or_assign(order.get(), *order);
         }
         t.dirty->clear();
+        t.dirtyItemIds.clear();
         for (auto& [id, tracked] : itemsSet)
             t.items.insert(id, std::move(tracked));
         for (const auto& id : itemsRemoved)

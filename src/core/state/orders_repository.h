@@ -50,6 +50,9 @@ public:
     // For callers that assign an order's fields (or edit its lines) without notifying: the next save
     // checks it and its lines. Needed for closed orders; open ones are checked anyway.
     void markChanged(const GenericOrderPtr& order);
+    // For callers that change the lines filed under an id (added, edited or removed) of an order they do
+    // not name: the next save compares that list.
+    void markItemsChanged(const QString& orderId);
 
     // Elements kept because they could not be read (orders, item lists).
     int keptUnreadableOrders() const;

@@ -247,6 +247,9 @@ TEST_F(OrdersRepositoryTest, ClosedOrdersChangedThroughTheirOperationsAreSaved)
     named->courierName = QStringLiteral("Ana");
     loaded.items[named->id].removeLast();
     repository.markChanged(named);
+    // Only the lines named, by id.
+    loaded.items[loaded.orders[5]->id][1].served = true;
+    repository.markItemsChanged(loaded.orders[5]->id);
     // Reopened: from now on watched like any open order.
     loaded.orders[3]->reopen();
     repository.saveNow(loaded.orders, loaded.items);
@@ -259,6 +262,7 @@ TEST_F(OrdersRepositoryTest, ClosedOrdersChangedThroughTheirOperationsAreSaved)
     EXPECT_EQ(reloaded.items.value(reloaded.orders[0]->id)[0].quantity, 5);
     EXPECT_EQ(reloaded.orders[2]->courierName, QStringLiteral("Ana"));
     EXPECT_EQ(reloaded.items.value(reloaded.orders[2]->id).size(), 1);
+    EXPECT_TRUE(reloaded.items.value(reloaded.orders[5]->id)[1].served);
     EXPECT_EQ(reloaded.orders[3]->label, QStringLiteral("Balcao"));
 }
 
