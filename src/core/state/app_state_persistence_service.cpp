@@ -1,5 +1,7 @@
 #include "state/app_state_persistence_service.h"
 
+#include <QDebug>
+
 namespace mesavo {
 
 QList<PersistedOrder> AppStatePersistenceService::toPersisted(const LegacyOrdersByTable& legacyOrders)
@@ -28,6 +30,26 @@ void AppStatePersistenceService::persistOrders(const LegacyOrdersByTable& legacy
     auto saved = repository.addToBatch(batch, orders, items);
     m_store.commit(batch);
     saved();
+}
+
+void AppStatePersistenceService::persistServiceFeeConfig(const RuntimeStateStore& runtime,
+                                                         AppStatePreferencesService& preferences,
+                                                         const std::function<void(const QString&)>& trace)
+{
+    const Json config = runtime.serviceFeeConfigJson();
+    try {
+        if (trace)
+            trace(QStringLiteral("[AppState] Salvando config de taxa: ") + QString::fromStdString(config.dump()));
+        preferences.saveServiceFeeConfig(config);
+        if (trace)
+            trace(QStringLiteral("[AppState] Config de taxa salva com sucesso!"));
+    } catch (const std::exception& e) {
+        const auto line = QStringLiteral("[AppState] Erro ao salvar config de taxa de servico: ") + QString::fromUtf8(e.what());
+        if (trace)
+            trace(line);
+        else
+            qWarning().noquote() << line;
+    }
 }
 
 } // namespace mesavo

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "state/orders_repository.h"
+#include "state/global_settings.h"
+#include "state/runtime_state_store.h"
 #include "state/shared_prefs_catalog_persistence.h"
+
+#include <functional>
 
 namespace mesavo {
 
@@ -17,6 +21,9 @@ public:
     static QList<PersistedOrder> toPersisted(const LegacyOrdersByTable& legacyOrders);
     void persistOrders(const LegacyOrdersByTable& legacyOrders, const QList<GenericOrderPtr>& orders,
                        const OrderItemsById& items);
+    // Writes "service_fee_config_v1". Never throws: a failure is traced (with a trace function) and logged.
+    static void persistServiceFeeConfig(const RuntimeStateStore& runtime, AppStatePreferencesService& preferences,
+                                        const std::function<void(const QString&)>& trace = {});
 
 private:
     PreferenceStore& m_store;

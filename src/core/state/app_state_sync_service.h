@@ -1,0 +1,89 @@
+#pragma once
+
+#include "models/garcom_order_summary.h"
+#include "state/ports/lan_host_port.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace mesavo {
+
+// A broadcast stream of payload-free events. An event reaches the listeners after the emitting call has
+// returned (one event-loop turn later), in the order emitted; each listener registered at delivery time is
+// called, and one that throws is logged as a warning without stopping the others. Qt code may connect to
+// `delivered` instead.
+class ChangeStream : public QObject {
+    Q_OBJECT
+public:
+    using Listener = std::function<void()>;
+    using ListenerId = quint64;
+
+    explicit ChangeStream(QString name, QObject* parent = nullptr);
+
+    ListenerId listen(Listener listener);
+    void cancel(ListenerId id);
+    bool isClosed() const { return m_closed; }
+    int listenerCount() const { return int(m_listeners.size()); }
+
+    // Queues one event; ignored once closed. Never throws.
+    void add();
+    // Events queued before closing are still delivered; later adds are ignored.
+    void close() { m_closed = true; }
+
+Q_SIGNALS:
+    void delivered();
+
+private:
+    void deliver();
+
+    struct Entry {
+        ListenerId id;
+        Listener listener;
+    };
+    QString m_name;
+    std::vector<Entry> m_listeners;
+    ListenerId m_nextId = 1;
+    bool m_closed = false;
+};
+
+// The three change streams and the two hand-offs to the waiters' LAN host.
+class AppStateSyncService {
+public:
+    using SnapshotBuilder = std::function<QList<GarcomOrderSummary>()>;
+    using LanHostProvider = std::function<std::shared_ptr<LanHostPort>()>;
+
+    explicit AppStateSyncService(LanHostProvider lanHost);
+
+    ChangeStream& orderChangesStream() { return m_orders; }
+    ChangeStream& menuChangesStream() { return m_menu; }
+    ChangeStream& customerChangesStream() { return m_customers; }
+
+    void emitOrderChange();
+    void emitMenuChange();
+    void emitCustomerChange();
+
+    // Builds the open orders' summaries and hands them to the host. Never throws: a failure is logged.
+    void broadcastOrderChange(const SnapshotBuilder& buildSnapshot);
+    // Starts the host's menu broadcast without waiting for it. Never throws: a failure is logged.
+    void broadcastMenuChange();
+
+    // Closes the order, menu and customer streams, in this order.
+    void dispose();
+
+private:
+    static void safeEmit(ChangeStream& stream);
+
+    LanHostProvider m_lanHost;
+    ChangeStream m_orders{QStringLiteral("orders")};
+    ChangeStream m_menu{QStringLiteral("menu")};
+    ChangeStream m_customers{QStringLiteral("customers")};
+};
+
+// Logs a failure that the state swallows: through the trace (which filters) and always as a warning.
+void warnSwallowedFailure(const QString& message);
+
+} // namespace mesavo

@@ -1,0 +1,174 @@
+#include "state/orders_state_facade.h"
+
+#include "models/delivery_settlement_summary.h"
+
+namespace mesavo {
+
+OrdersStateFacade::OrdersStateFacade(OrdersStateStore& orders, CatalogStateStore& catalog, CashStateStore& cash,
+                                     RuntimeStateStore& runtime, TablesStateStore& tables,
+                                     SharedPrefsCatalogPersistence& catalogPersistence,
+                                     AppStatePersistenceService& persistence, AppStateChangeCoordinator& coordinator,
+                                     AppStateSyncService& sync, NotifyFunction notify,
+                                     std::function<void()> invalidateCache, CurrentUserNameProvider currentUserName,
+                                     LocalizationProvider localization, TraceFunction trace,
+                                     OrderNumberService& orderNumbers)
+    : m_orders(orders), m_catalog(catalog), m_cash(cash), m_runtime(runtime), m_tables(tables),
+      m_catalogPersistence(catalogPersistence), m_persistence(persistence), m_coordinator(coordinator), m_sync(sync),
+      m_notify(std::move(notify)), m_invalidateCache(std::move(invalidateCache)),
+      m_currentUserName(std::move(currentUserName)), m_localization(std::move(localization)), m_trace(std::move(trace)),
+      m_orderNumbers(orderNumbers)
+{
+}
+
+QCoro::Task<> OrdersStateFacade::addItemToGenericOrderFromGarcom(AddItemArgs)
+{
+    throwNotBuiltYet("addItemToGenericOrderFromGarcom");
+    co_return;
+}
+
+QCoro::Task<> OrdersStateFacade::removeItemFromGenericOrder(QString, GenericOrderItem, std::optional<QString>)
+{
+    throwNotBuiltYet("removeItemFromGenericOrder");
+    co_return;
+}
+
+QCoro::Task<> OrdersStateFacade::updateGenericOrderItemQuantity(QString, GenericOrderItem, GenericOrderItem, int,
+                                                                std::optional<QString>)
+{
+    throwNotBuiltYet("updateGenericOrderItemQuantity");
+    co_return;
+}
+
+QCoro::Task<> OrdersStateFacade::updateGenericOrderItemNote(QString, GenericOrderItem, GenericOrderItem,
+                                                            std::optional<QString>)
+{
+    throwNotBuiltYet("updateGenericOrderItemNote");
+    co_return;
+}
+
+QCoro::Task<> OrdersStateFacade::updateGenericOrderItemServed(ServedArgs)
+{
+    throwNotBuiltYet("updateGenericOrderItemServed");
+    co_return;
+}
+
+QCoro::Task<> OrdersStateFacade::updateGenericOrderItemAdditions(QString, QList<GenericOrderItem>, QString,
+                                                                 std::optional<QString>)
+{
+    throwNotBuiltYet("updateGenericOrderItemAdditions");
+    co_return;
+}
+
+QCoro::Task<> OrdersStateFacade::markProductionItemsSent(QString, QList<GenericOrderItem>)
+{
+    throwNotBuiltYet("markProductionItemsSent");
+    co_return;
+}
+
+GenericOrderPtr OrdersStateFacade::createGenericOrderFromGarcom(const CreateOrderArgs&)
+{
+    throwNotBuiltYet("createGenericOrderFromGarcom");
+}
+
+QCoro::Task<> OrdersStateFacade::closeGenericOrder(QString, std::optional<QString>, std::optional<QString>)
+{
+    throwNotBuiltYet("closeGenericOrder");
+    co_return;
+}
+
+QCoro::Task<> OrdersStateFacade::reopenGenericOrder(QString)
+{
+    throwNotBuiltYet("reopenGenericOrder");
+    co_return;
+}
+
+void OrdersStateFacade::deleteGenericOrder(const QString&) { throwNotBuiltYet("deleteGenericOrder"); }
+
+QCoro::Task<> OrdersStateFacade::updateGenericOrderAdjustments(QString, double, double, double)
+{
+    throwNotBuiltYet("updateGenericOrderAdjustments");
+    co_return;
+}
+
+QCoro::Task<> OrdersStateFacade::updateOrderServiceFee(QString, double)
+{
+    throwNotBuiltYet("updateOrderServiceFee");
+    co_return;
+}
+
+OrderFinancialCheck OrdersStateFacade::evaluateGenericOrderFinancial(const GenericOrder& order,
+                                                                     const std::optional<QList<GenericOrderItem>>& items) const
+{
+    return OrderFinancialCheck::evaluate(items ? *items : m_orders.items.value(order.id), order);
+}
+
+QCoro::Task<GenericOrderPtr> OrdersStateFacade::importOnlineOrder(OnlineOrderSnapshot)
+{
+    throwNotBuiltYet("importOnlineOrder");
+    co_return GenericOrderPtr();
+}
+
+void OrdersStateFacade::notifyOrderChangeOnly()
+{
+    m_coordinator.notifyOrderChange([this] { return buildGarcomSnapshot(); }, m_invalidateCache, m_notify, m_sync);
+}
+
+void OrdersStateFacade::forceOrdersSync()
+{
+    notifyOrderChangeOnly();
+    try {
+        persistOrders();
+    } catch (const std::exception& e) {
+        warnSwallowedFailure(QStringLiteral("[AppState] Erro ao salvar pedidos: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void OrdersStateFacade::persistOrders()
+{
+    m_persistence.persistOrders(m_tables.orders, m_orders.orders, m_orders.items);
+}
+
+QList<GarcomOrderSummary> OrdersStateFacade::buildGarcomSnapshot() const
+{
+    return buildGarcomOrderSnapshot(m_orders.items, m_orders.orders);
+}
+
+QList<GarcomOrderSummary> OrdersStateFacade::buildGarcomOrderSnapshot(const OrderItemsById& items,
+                                                                      const QList<GenericOrderPtr>& orders)
+{
+    QList<GarcomOrderSummary> result;
+    for (const auto& order : orders) {
+        if (!order || order->status == GenericOrderStatus::closed)
+            continue;
+        const auto it = items.constFind(order->id);
+        double linesTotal = 0;
+        int ready = 0;
+        int count = 0;
+        if (it != items.cend()) {
+            for (const auto& item : *it) {
+                linesTotal += item.total();
+                ++count;
+                if (item.served)
+                    ++ready;
+            }
+        }
+        double total = linesTotal + linesTotal * order->serviceFeePercent / 100 + order->deliveryFee - order->discountValue;
+        if (total < 0)
+            total = 0;
+        auto summary = GarcomOrderSummary::fromOrder(*order);
+        summary.total = total;
+        summary.readyItems = ready;
+        summary.totalItems = count;
+        summary.productionPendingItems = count - ready;
+        if (order->type == GenericOrderType::delivery) {
+            const auto settlement = DeliverySettlementSummary::fromOrder(*order, total);
+            summary.paidNowTotal = settlement.paidNowTotal;
+            summary.collectOnDeliveryTotal = settlement.collectOnDeliveryTotal;
+            summary.remainingUnplannedTotal = settlement.remainingUnplannedTotal;
+        }
+        result.append(summary);
+    }
+    return result;
+}
+
+} // namespace mesavo

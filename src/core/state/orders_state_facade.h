@@ -1,0 +1,129 @@
+#pragma once
+
+#include "models/garcom_order_summary.h"
+#include "models/online_order_snapshot.h"
+#include "models/order_financial_check.h"
+#include "models/pizza_selection.h"
+#include "state/app_state_change_coordinator.h"
+#include "state/app_state_persistence_service.h"
+#include "state/app_state_providers.h"
+#include "state/cash_state_store.h"
+#include "state/catalog_state_store.h"
+#include "state/order_number_service.h"
+#include "state/orders_state_store.h"
+#include "state/runtime_state_store.h"
+#include "state/shared_prefs_catalog_persistence.h"
+#include "state/tables_state_store.h"
+
+#include <QList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace mesavo {
+
+// Order and item mutations of the order engine. Every mutation changes memory before its first wait, then
+// persists and ends in the order fan-out.
+class OrdersStateFacade {
+public:
+    struct AddItemArgs {
+        std::optional<OrderedMap<QString, int>> additions;
+        std::optional<QString> note;
+        QString orderId;
+        std::optional<PizzaSelection> pizzaSelection;
+        QString productId;
+        int quantity = 1;
+        std::optional<double> weightKg;
+        std::optional<QString> addedByUser;
+    };
+    struct CreateOrderArgs {
+        GenericOrderType type = GenericOrderType::mesa;
+        QString label;
+        QString createdBy;
+        std::optional<QString> customerId;
+        std::optional<QString> deliveryAddress;
+        std::optional<double> deliveryFee;
+        std::optional<QString> courierId;
+        std::optional<QString> courierNameSnapshot;
+        std::optional<double> courierCost;
+        std::optional<LocalDateTime> courierAssignedAt;
+        std::optional<QString> waiterCommissionMemberId;
+        std::optional<double> waiterCommissionPercent;
+    };
+    struct ServedArgs {
+        int itemIndex = 0;
+        bool served = false;
+        std::optional<QString> note;
+        QString orderId;
+        std::optional<PizzaSelection> pizzaSelection;
+        double unitPrice = 0;
+        QString productId;
+        int quantity = 1;
+        ProductSaleMode saleMode = ProductSaleMode::unit;
+        std::optional<double> weightKg;
+        std::optional<QString> updatedByUser;
+    };
+
+    // The tables store rides along because the orders save writes the table orders in the same transaction.
+    OrdersStateFacade(OrdersStateStore& orders, CatalogStateStore& catalog, CashStateStore& cash,
+                      RuntimeStateStore& runtime, TablesStateStore& tables, SharedPrefsCatalogPersistence& catalogPersistence,
+                      AppStatePersistenceService& persistence, AppStateChangeCoordinator& coordinator,
+                      AppStateSyncService& sync, NotifyFunction notify, std::function<void()> invalidateCache,
+                      CurrentUserNameProvider currentUserName, LocalizationProvider localization, TraceFunction trace,
+                      OrderNumberService& orderNumbers);
+
+    // Items.
+    QCoro::Task<> addItemToGenericOrderFromGarcom(AddItemArgs args);
+    QCoro::Task<> removeItemFromGenericOrder(QString orderId, GenericOrderItem item, std::optional<QString> removedByUser = {});
+    QCoro::Task<> updateGenericOrderItemQuantity(QString orderId, GenericOrderItem oldItem, GenericOrderItem newItem,
+                                                 int itemIndex, std::optional<QString> updatedByUser = {});
+    QCoro::Task<> updateGenericOrderItemNote(QString orderId, GenericOrderItem oldItem, GenericOrderItem newItem,
+                                             std::optional<QString> updatedByUser = {});
+    QCoro::Task<> updateGenericOrderItemServed(ServedArgs args);
+    QCoro::Task<> updateGenericOrderItemAdditions(QString orderId, QList<GenericOrderItem> newItems,
+                                                  QString additionsDescription, std::optional<QString> user);
+    QCoro::Task<> markProductionItemsSent(QString orderId, QList<GenericOrderItem> sentItems);
+
+    // Lifecycle.
+    GenericOrderPtr createGenericOrderFromGarcom(const CreateOrderArgs& args);
+    QCoro::Task<> closeGenericOrder(QString orderId, std::optional<QString> performedBy = {},
+                                    std::optional<QString> sourceDeviceId = {});
+    QCoro::Task<> reopenGenericOrder(QString orderId);
+    void deleteGenericOrder(const QString& orderId);
+    QCoro::Task<> updateGenericOrderAdjustments(QString orderId, double deliveryFee, double discountValue,
+                                                double serviceFeePercent);
+    QCoro::Task<> updateOrderServiceFee(QString orderId, double serviceFeePercent);
+    OrderFinancialCheck evaluateGenericOrderFinancial(const GenericOrder& order,
+                                                      const std::optional<QList<GenericOrderItem>>& items = std::nullopt) const;
+
+    // Online import.
+    QCoro::Task<GenericOrderPtr> importOnlineOrder(OnlineOrderSnapshot snapshot);
+
+    // The order fan-out without persisting (the cash facade's road).
+    void notifyOrderChangeOnly();
+    // The fan-out, then the orders save (started at once, synchronous here).
+    void forceOrdersSync();
+    // Saves the legacy and generic orders in one transaction.
+    void persistOrders();
+    // The summaries of every order that is not closed, in list order.
+    QList<GarcomOrderSummary> buildGarcomSnapshot() const;
+    static QList<GarcomOrderSummary> buildGarcomOrderSnapshot(const OrderItemsById& items, const QList<GenericOrderPtr>& orders);
+
+private:
+    OrdersStateStore& m_orders;
+    CatalogStateStore& m_catalog;
+    CashStateStore& m_cash;
+    RuntimeStateStore& m_runtime;
+    TablesStateStore& m_tables;
+    SharedPrefsCatalogPersistence& m_catalogPersistence;
+    AppStatePersistenceService& m_persistence;
+    AppStateChangeCoordinator& m_coordinator;
+    AppStateSyncService& m_sync;
+    NotifyFunction m_notify;
+    std::function<void()> m_invalidateCache;
+    CurrentUserNameProvider m_currentUserName;
+    LocalizationProvider m_localization;
+    TraceFunction m_trace;
+    OrderNumberService& m_orderNumbers;
+};
+
+} // namespace mesavo
