@@ -1,0 +1,41 @@
+#pragma once
+
+#include "printing/print_facade.h"
+
+#include <memory>
+
+namespace mesavo {
+
+// What screens, the LAN host and the online-orders runtime call. Every operation runs asynchronously: the
+// printer list, painting and submission happen on worker threads, the rest on the caller's event loop. A
+// service may be dropped while its job runs; the job keeps what it needs.
+class PrintService {
+public:
+    explicit PrintService(PrintDependencies deps = PrintDependencies::forProgram())
+        : m_facade(std::make_shared<PrintFacade>(std::move(deps)))
+    {
+    }
+
+    bool requiresPairedPrinter() const { return m_facade->requiresPairedPrinter(); }
+
+    QCoro::Task<bool> printGenericOrderDetailed(const QList<GenericOrderItem>& items, const GenericOrder& order,
+                                                const QList<Product>& catalog,
+                                                std::optional<QString> logReference = std::nullopt);
+    QCoro::Task<ProductionPrintResult> printProductionOrderTickets(ProductionPrintRequest request);
+    QCoro::Task<bool> printDeliveryReceipt(DeliveryReceiptInput input);
+    QCoro::Task<bool> imprimirRelatorioCaixa(CashReportInput input);
+    QCoro::Task<bool> imprimirResumoDiarioGerencial(DailyBusinessSummary summary);
+    QCoro::Task<bool> imprimirRelatorioMotoboys(DeliveryCourierReport report);
+    QCoro::Task<bool> imprimirTeste();
+    QCoro::Task<bool> imprimirPedido(Pedido pedido);
+    QCoro::Task<QStringList> availablePrinterIds();
+
+    QList<BluetoothDevice> listarDispositivos() { return m_facade->listarDispositivos(); }
+    std::optional<QString> getSavedAddress() const { return m_facade->getSavedAddress(); }
+    void saveAddress(const QString& address) { m_facade->saveAddress(address); }
+
+private:
+    std::shared_ptr<PrintFacade> m_facade;
+};
+
+} // namespace mesavo
