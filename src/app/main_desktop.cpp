@@ -1,21 +1,89 @@
 #include "engine/app_entry.h"
 #include "engine/application_messenger.h"
+#include "kit/brand_mark.h"
+#include "kit/desktop_fonts.h"
+#include "kit/desktop_theme.h"
+#include "kit/detached_task.h"
+#include "notifications/windows_notification.h"
+#include "shell/desktop_app.h"
+#include "shell/desktop_window_control.h"
+#include "state/app_state.h"
+#include "state/preference_store.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCursor>
+#include <QDebug>
+#include <QScreen>
 #include <QWidget>
 
-// The application library's entry. For now it only keeps the engine's messenger for the application's
-// channels and shows a placeholder; the start-up of the state and the shell replaces the placeholder.
+namespace {
+
+using namespace mesavo;
+
+// Registers the application's identity with the notification plug-in; without it toasts may be missing,
+// which never stops the program.
+QCoro::Task<> registerToastIdentity()
+{
+    try {
+        notifications::WindowsNotification notifier(QString::fromLatin1(notifications::kDesktopAppUserModelId));
+        co_await notifier.registerAumid(QString::fromLatin1(notifications::kDesktopAppUserModelId),
+                                        QString::fromUtf8(notifications::kDesktopAppDisplayName));
+    } catch (const std::exception& error) {
+        qWarning().noquote() << QStringLiteral("[DESKTOP] Notificações Windows indisponíveis: ") + QString::fromUtf8(error.what());
+    }
+}
+
+// Title, size, minimum and position of the main window: centred on the screen under the mouse cursor
+// where the window system tells us where that is, else on the primary screen.
+void prepareMainWindow(QWidget* window)
+{
+    window->setWindowState(window->windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+    window->setWindowTitle(QStringLiteral("Mesavo Desktop"));
+    window->setWindowIcon(QIcon(ui::BrandMark::pixmap(256)));
+    window->setMinimumSize(1024, 720);
+    window->resize(1440, 900);
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame(QPoint(0, 0), window->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+// The application library's entry, called once on the UI thread with the engine's view.
 extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const MesavoAppContext* context)
 {
     if (!context || context->abiVersion != MESAVO_APP_ABI_VERSION || !context->content)
         return 1;
-    mesavo::engine::setApplicationMessenger(context->messenger);
+    engine::setApplicationMessenger(context->messenger);
 
-    auto* layout = new QVBoxLayout(context->content);
-    auto* label = new QLabel(QStringLiteral("Mesavo Desktop"), context->content);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    ui::startDetached(registerToastIdentity(), "[DESKTOP]");
+
+    if (!ui::DesktopFonts::load(ui::DesktopFonts::defaultFolder()))
+        qWarning().noquote() << "[DESKTOP] Fonte de icones indisponivel em" << ui::DesktopFonts::defaultFolder();
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        ui::applyDesktopTheme(*app);
+        // Hiding the window to the tray, or closing a dialog while it is hidden, must not end the program:
+        // only the shell ends it, by closing the main window.
+        app->setQuitOnLastWindowClosed(false);
+    }
+
+    QWidget* content = context->content;
+    QWidget* window = content->window();
+    auto* windowControl = new ui::DesktopWindowControl(window, window);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* root = new ui::DesktopApp(PreferenceStore::instance(), ui::DesktopServices::nulls(), *windowControl,
+                                    [](PreferenceStore& store) { return std::make_unique<AppState>(store); }, content);
+    layout->addWidget(root);
+    prepareMainWindow(window);
     return 0;
 }

@@ -8,7 +8,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <qcoro/qcorosignal.h>
+#include <coroutine>
+#include <memory>
 
 namespace mesavo::ui {
 
@@ -62,12 +63,40 @@ void ConfirmDialog::paintEvent(QPaintEvent*)
     painter.drawPath(shape);
 }
 
+namespace {
+
+// Resumes the awaiting coroutine with the dialog's result when it finishes, or with Rejected when it is
+// destroyed first (its window went away).
+struct DialogResult {
+    QPointer<QDialog> dialog;
+    std::shared_ptr<int> result = std::make_shared<int>(QDialog::Rejected);
+
+    bool await_ready() const { return !dialog; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto resumed = std::make_shared<bool>(false);
+        auto finish = [handle, resumed, result = result](int value) {
+            if (*resumed)
+                return;
+            *resumed = true;
+            *result = value;
+            handle.resume();
+        };
+        QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), finish);
+        QObject::connect(dialog.data(), &QObject::destroyed, [finish] { finish(QDialog::Rejected); });
+    }
+    int await_resume() const { return *result; }
+};
+
+} // namespace
+
 QCoro::Task<bool> askToConfirm(QWidget* parent, QString title, QString body, QString cancelLabel, QString confirmLabel)
 {
     QPointer<ConfirmDialog> dialog = new ConfirmDialog(title, body, cancelLabel, confirmLabel, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    DialogResult answer{dialog.data()};
+    const int result = co_await answer;
     co_return result == QDialog::Accepted;
 }
 

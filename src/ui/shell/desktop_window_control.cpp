@@ -27,6 +27,11 @@ bool DesktopWindowControl::isVisible() const
     return m_window && m_window->isVisible() && !m_window->isMinimized();
 }
 
+bool DesktopWindowControl::hasSystemTray() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void DesktopWindowControl::showAndFocus()
 {
     if (!m_window)

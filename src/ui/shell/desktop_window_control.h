@@ -20,6 +20,8 @@ public:
 
     QWidget* window() const { return m_window; }
     virtual bool isVisible() const;
+    // Whether the desktop shows tray icons, so that a hidden window can be brought back.
+    virtual bool hasSystemTray() const;
     virtual void showAndFocus();
     virtual void hideToTray();
     virtual void minimize();

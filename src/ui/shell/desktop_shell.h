@@ -1,0 +1,91 @@
+#pragma once
+
+#include "shell/desktop_navigation.h"
+#include "shell/desktop_scope.h"
+#include "shell/desktop_workspace_controller.h"
+
+#include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace mesavo::ui {
+
+class DesktopSidebar;
+class DesktopTray;
+class ElidedLabel;
+
+// The main window of a desktop in server mode: the sidebar, the work areas of the eight destinations
+// (all kept built, one shown), the keyboard shortcuts, the quick search, the tray icon and what closing
+// the window means, the update notice, the online-order banner and the switch to waiter mode.
+class DesktopShell : public QWidget {
+    Q_OBJECT
+public:
+    enum class Layout { narrow, compact, full };
+    static constexpr int kCompactFrom = 900;
+    static constexpr int kFullFrom = 1180;
+
+    // onSwitchToWaiter: completes when the desktop has switched (the gate replaces the shell).
+    DesktopShell(const DesktopScope& scope, std::function<QCoro::Task<>()> onSwitchToWaiter, QWidget* parent = nullptr);
+    ~DesktopShell() override;
+
+    int selectedIndex() const { return m_selectedIndex; }
+    Layout currentLayout() const { return m_layout; }
+    QWidget* page(int index) const;
+    DesktopWorkspaceController& workspace() { return m_workspace; }
+    DesktopTray& tray() { return *m_tray; }
+    QString storeName() const { return m_storeName; }
+
+    // Closing rules and leaving, public for the window control and the tray.
+    void onWindowClose();
+    QCoro::Task<> exitApp();
+    QCoro::Task<> selectDestination(int index);
+    void showQuickSearch();
+    QCoro::Task<> switchToWaiter();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildPages();
+    void applyLayout();
+    void refreshDestinations();
+    void setOverlayOpen(bool open);
+    void handleShortcut(DesktopWorkspaceCommandType type);
+    void showOnlineOrderAlert(const DesktopOrderAlert& alert);
+    QCoro::Task<> checkForUpdates();
+    QCoro::Task<> showUpdateDialog();
+    bool hasPendingEdits() const;
+    bool supportShowing() const { return m_selectedIndex == kSupportDestination; }
+    void placeOverlay();
+
+    const DesktopScope& m_scope;
+    std::function<QCoro::Task<>()> m_onSwitchToWaiter;
+    DesktopWorkspaceController m_workspace;
+    DesktopTray* m_tray;
+    DesktopSidebar* m_sidebar;
+    DesktopSidebar* m_overlaySidebar;
+    QWidget* m_scrim;
+    QWidget* m_topBar;
+    QToolButton* m_menuButton;
+    ElidedLabel* m_topBarStore;
+    QPushButton* m_updateNotice;
+    QStackedWidget* m_pages;
+    QList<QWidget*> m_pageWidgets;
+    int m_selectedIndex = 0;
+    Layout m_layout = Layout::full;
+    bool m_exiting = false;
+    bool m_overlayOpen = false;
+    bool m_updateDialogOpen = false;
+    bool m_focusTaken = false;
+    QString m_storeName = QStringLiteral("Loja Mesavo");
+    QString m_installId;
+    DesktopUpdateNotice m_update;
+};
+
+} // namespace mesavo::ui

@@ -1,0 +1,108 @@
+#include "shell/desktop_app.h"
+
+#include "shell/desktop_runtime_gate.h"
+#include "shell/mode_transition_screen.h"
+#include "shell_fixture.h"
+
+#include <QLabel>
+
+namespace mesavo::ui::test {
+namespace {
+
+class DesktopAppTest : public ShellFixture {
+protected:
+    std::unique_ptr<DesktopApp> start(std::function<std::unique_ptr<AppState>(PreferenceStore&)> makeState = {})
+    {
+        if (!makeState)
+            makeState = [](PreferenceStore& s) { return std::make_unique<AppState>(s); };
+        auto app = std::make_unique<DesktopApp>(store, fakes.services(), window, std::move(makeState));
+        app->resize(1440, 900);
+        app->show();
+        return app;
+    }
+
+    static bool waitForStart(DesktopApp& app)
+    {
+        return QTest::qWaitFor([&] { return app.phase() != DesktopApp::Phase::loading; }, 5000);
+    }
+};
+
+TEST_F(DesktopAppTest, OptionalServicesThatFailNeverStopTheStart)
+{
+    struct Case {
+        bool cloudFails;
+        bool telemetryFails;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        fakes.telemetry->cloudFails = c.cloudFails;
+        fakes.telemetry->telemetryFails = c.telemetryFails;
+        fakes.telemetry->heartbeats.clear();
+        fakes.lan->restores.clear();
+        auto app = start();
+        EXPECT_NE(app->findChild<QWidget*>(QStringLiteral("desktop-loading")), nullptr);
+        ASSERT_TRUE(waitForStart(*app));
+        EXPECT_EQ(app->phase(), DesktopApp::Phase::ready);
+        EXPECT_NE(app->gate(), nullptr);
+        EXPECT_EQ(fakes.telemetry->heartbeats, QStringList{"desktop_startup"});
+        EXPECT_TRUE(app->heartbeatRunning());
+        EXPECT_EQ(fakes.lan->restores, QList<bool>{false}); // trusted devices only, no server restart
+    }
+}
+
+TEST_F(DesktopAppTest, StartFailuresShowTheirTextAndStartNothingElse)
+{
+    struct Case {
+        const char* name;
+        bool stateThrows;
+        bool attachThrows;
+        QString text;
+    } cases[] = {
+        {"state", true, false, QStringLiteral("Nao foi possivel iniciar o Mesavo Desktop: banco bloqueado")},
+        {"lan host", false, true, QStringLiteral("Nao foi possivel iniciar o Mesavo Desktop: porta em uso")},
+    };
+    for (const auto& c : cases) {
+        fakes.lan->attachError = c.attachThrows;
+        fakes.telemetry->heartbeats.clear();
+        auto app = start([&](PreferenceStore& s) -> std::unique_ptr<AppState> {
+            if (c.stateThrows)
+                throw std::runtime_error("banco bloqueado");
+            return std::make_unique<AppState>(s);
+        });
+        ASSERT_TRUE(waitForStart(*app)) << c.name;
+        EXPECT_EQ(app->phase(), DesktopApp::Phase::failed) << c.name;
+        auto* text = app->findChild<QLabel*>(QStringLiteral("desktop-start-error-text"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), c.text);
+        EXPECT_TRUE(fakes.telemetry->heartbeats.isEmpty()) << c.name;
+        EXPECT_FALSE(app->heartbeatRunning()) << c.name;
+        EXPECT_TRUE(fakes.lan->restores.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(DesktopAppTest, RemovedBeforeTheStartFinishesRecordsNoHeartbeat)
+{
+    auto app = start();
+    app.reset(); // before the first turn of the loop
+    settle();
+    EXPECT_TRUE(fakes.telemetry->heartbeats.isEmpty());
+}
+
+TEST_F(DesktopAppTest, ModeTransitionShowsTheTargetModeAndHandsOverToTheGate)
+{
+    auto app = start();
+    ASSERT_TRUE(waitForStart(*app));
+    auto es = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("es")));
+    ModeTransitionScreen spanish(*es, es->uiGarcom());
+    EXPECT_TRUE(spanish.showsWaiterIcon());
+    EXPECT_EQ(spanish.findChild<QLabel*>(QStringLiteral("mode-transition-mode"))->text(), es->uiModo(es->uiGarcom()));
+
+    app->showModeTransition(l10n->server());
+    auto* screen = app->findChild<ModeTransitionScreen*>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->showsWaiterIcon());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->dotCount() == 1; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->gate() != nullptr; }, ModeTransitionScreen::kHandOverMs + 1000));
+}
+
+} // namespace
+} // namespace mesavo::ui::test

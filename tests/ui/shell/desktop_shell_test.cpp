@@ -1,0 +1,301 @@
+#include "shell/desktop_shell.h"
+
+#include "kit/snackbar.h"
+#include "shell/desktop_quick_search_dialog.h"
+#include "shell/desktop_sidebar.h"
+#include "shell_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace mesavo::ui::test {
+namespace {
+
+using Type = DesktopWorkspaceCommandType;
+
+class DesktopShellTest : public ShellFixture {
+protected:
+    std::unique_ptr<DesktopShell> makeShell(int width = 1440)
+    {
+        auto shell = std::make_unique<DesktopShell>(scope, [this]() -> QCoro::Task<> {
+            ++waiterSwitches;
+            lanStopsAtSwitch = fakes.lan->stops;
+            co_return;
+        });
+        shell->resize(width, 900);
+        shell->show();
+        QObject::connect(&shell->workspace(), &DesktopWorkspaceController::commandReceived,
+                         [this](const DesktopWorkspaceCommand& c) { commands.append(c); });
+        settle();
+        return shell;
+    }
+
+    void press(QWidget* shell, const QString& name)
+    {
+        auto* widget = find<QWidget>(shell, name);
+        ASSERT_NE(widget, nullptr) << name.toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton);
+        settle();
+    }
+
+    static QWidget* shownPage(DesktopShell& shell)
+    {
+        return shell.findChild<QStackedWidget*>()->currentWidget();
+    }
+
+    int waiterSwitches = 0;
+    int lanStopsAtSwitch = -1;
+    QList<DesktopWorkspaceCommand> commands;
+};
+
+TEST_F(DesktopShellTest, EverySidebarDestinationShowsItsOwnWorkArea)
+{
+    auto shell = makeShell();
+    const QStringList titles = {"Pedidos", "Caixa", "Cardápio", "Relatórios", "Servidor local", "Conta da empresa",
+                                "Configurações", "Suporte"};
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 0}) {
+        press(shell.get(), QStringLiteral("desktop-nav-%1").arg(i));
+        EXPECT_EQ(shell->selectedIndex(), i);
+        QWidget* page = shownPage(*shell);
+        EXPECT_EQ(page->objectName(), QStringLiteral("desktop-page-%1").arg(i));
+        auto* title = find<QLabel>(page, QStringLiteral("desktop-page-title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), titles[i]);
+        EXPECT_TRUE(find<DesktopNavigationTile>(shell.get(), QStringLiteral("desktop-nav-%1").arg(i))->isSelected());
+    }
+    // The support page exists only while it is shown; the others stay built.
+    EXPECT_EQ(find<QLabel>(shell->page(kSupportDestination), QStringLiteral("desktop-page-title")), nullptr);
+    EXPECT_NE(find<QLabel>(shell->page(kReportsDestination), QStringLiteral("desktop-page-title")), nullptr);
+}
+
+TEST_F(DesktopShellTest, LayoutFollowsTheShellsWidth)
+{
+    struct Case {
+        int width;
+        DesktopShell::Layout layout;
+        bool menuButton;
+        int sidebarWidth; // 0: no sidebar
+    } cases[] = {
+        {899, DesktopShell::Layout::narrow, true, 0},
+        {900, DesktopShell::Layout::compact, false, DesktopSidebar::kCompactWidth},
+        {1179, DesktopShell::Layout::compact, false, DesktopSidebar::kCompactWidth},
+        {1180, DesktopShell::Layout::full, false, DesktopSidebar::kFullWidth},
+    };
+    auto shell = makeShell();
+    auto* sidebar = find<DesktopSidebar>(shell.get(), QStringLiteral("desktop-sidebar"));
+    for (const auto& c : cases) {
+        shell->resize(c.width, 800);
+        settle();
+        EXPECT_EQ(shell->currentLayout(), c.layout) << c.width;
+        EXPECT_EQ(find<QToolButton>(shell.get(), QStringLiteral("desktop-menu-button"))->isVisible(), c.menuButton) << c.width;
+        EXPECT_EQ(sidebar->isVisible() ? sidebar->width() : 0, c.sidebarWidth) << c.width;
+    }
+}
+
+TEST_F(DesktopShellTest, NarrowLayoutOpensTheSidebarOverTheContentAndClosesItOnChoice)
+{
+    auto shell = makeShell(800);
+    auto* overlay = find<DesktopSidebar>(shell.get(), QStringLiteral("desktop-sidebar-overlay"));
+    auto* scrim = find<QWidget>(shell.get(), QStringLiteral("desktop-sidebar-scrim"));
+    EXPECT_FALSE(overlay->isVisible());
+    press(shell.get(), QStringLiteral("desktop-menu-button"));
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(scrim->isVisible());
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(600, 300));
+    EXPECT_FALSE(overlay->isVisible());
+
+    press(shell.get(), QStringLiteral("desktop-menu-button"));
+    QTest::mouseClick(overlay->findChild<QWidget*>(QStringLiteral("desktop-nav-2")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shell->selectedIndex(), 2);
+    EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST_F(DesktopShellTest, ShortcutsSwitchWhereTheCommandNeedsItAndSendIt)
+{
+    struct Case {
+        QKeySequence keys;
+        int expectedIndex; // from "Relatórios"
+        std::optional<Type> sent;
+    } cases[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_N), kOrdersDestination, Type::createOrder},
+        {QKeySequence(Qt::CTRL | Qt::Key_P), kOrdersDestination, Type::printSelectedOrder},
+        {QKeySequence(Qt::Key_Escape), kReportsDestination, Type::closeDetail},
+        {QKeySequence(Qt::Key_F5), kReportsDestination, Type::refresh},
+        {QKeySequence(Qt::CTRL | Qt::Key_K), kReportsDestination, std::nullopt},
+    };
+    auto shell = makeShell();
+    for (const auto& c : cases) {
+        press(shell.get(), QStringLiteral("desktop-nav-%1").arg(kReportsDestination));
+        commands.clear();
+        shell->activateWindow();
+        shell->setFocus();
+        QTest::keySequence(shell.get(), c.keys);
+        settle();
+        EXPECT_EQ(shell->selectedIndex(), c.expectedIndex) << c.keys.toString().toStdString();
+        ASSERT_EQ(commands.size(), c.sent ? 1 : 0) << c.keys.toString().toStdString();
+        if (c.sent) {
+            EXPECT_EQ(commands.first().type, *c.sent);
+        }
+    }
+    auto* search = shell->findChild<DesktopQuickSearchDialog*>();
+    ASSERT_NE(search, nullptr); // Ctrl+K opened the quick search
+    search->reject();
+}
+
+TEST_F(DesktopShellTest, ClosingTheWindowHidesWhileServingElseEndsTheProgram)
+{
+    struct Case {
+        const char* name;
+        LanServerStatus status;
+        bool receiver;
+        bool tray;
+        QStringList calls;
+        int stops;
+    } cases[] = {
+        {"server running", LanServerStatus::running, false, true, {"hide"}, 0},
+        {"online receiver", LanServerStatus::stopped, true, true, {"hide"}, 0},
+        {"no tray: minimised, never lost", LanServerStatus::running, false, false, {"minimize"}, 0},
+        {"server starting", LanServerStatus::starting, false, true, {"destroy"}, 0},
+        {"nothing serving", LanServerStatus::stopped, false, true, {"destroy"}, 0},
+    };
+    for (const auto& c : cases) {
+        fakes.lan->serverStatus = c.status;
+        fakes.lan->stops = 0;
+        fakes.receiver->responsible = c.receiver;
+        window.tray = c.tray;
+        window.calls.clear();
+        auto shell = makeShell();
+        window.requestClose();
+        settle();
+        EXPECT_EQ(window.calls, c.calls) << c.name;
+        EXPECT_EQ(fakes.lan->stops, c.stops) << c.name;
+    }
+}
+
+TEST_F(DesktopShellTest, TrayActionsShowStopAndLeave)
+{
+    fakes.lan->serverStatus = LanServerStatus::running;
+    auto shell = makeShell();
+    window.visible = false;
+    shell->tray().action(QStringLiteral("show"))->trigger();
+    EXPECT_EQ(window.calls, QStringList{"show"});
+
+    shell->tray().action(QStringLiteral("stop"))->trigger();
+    settle();
+    EXPECT_EQ(fakes.lan->stops, 1);
+    window.requestClose(); // now nothing is served: the close ends the program
+    settle();
+    EXPECT_EQ(window.calls.last(), QStringLiteral("destroy"));
+}
+
+TEST_F(DesktopShellTest, LeavingStopsARunningServerFirstAndWaitsForOpenDialogs)
+{
+    fakes.lan->serverStatus = LanServerStatus::running;
+    auto shell = makeShell();
+    QDialog open(shell.get());
+    open.open();
+    shell->tray().action(QStringLiteral("exit"))->trigger();
+    settle();
+    EXPECT_TRUE(window.calls.isEmpty()); // a dialog is open: nothing happens
+    open.close();
+
+    shell->tray().action(QStringLiteral("exit"))->trigger();
+    settle();
+    EXPECT_EQ(fakes.lan->stops, 1);
+    EXPECT_EQ(fakes.lan->serverStatus, LanServerStatus::stopped);
+    EXPECT_EQ(window.calls, QStringList{"destroy"});
+}
+
+TEST_F(DesktopShellTest, OnlineOrderBannerBringsTheWindowBackAndLeadsToTheOrders)
+{
+    auto shell = makeShell();
+    press(shell.get(), QStringLiteral("desktop-nav-3"));
+    window.visible = false;
+    Q_EMIT fakes.alerts->alert({QStringLiteral("o1"), QStringLiteral("Ana"), 4590});
+    auto* snackbar = SnackbarHost::find(shell.get());
+    EXPECT_EQ(snackbar->message(), QStringLiteral("Novo pedido online de Ana — R$ 45,90"));
+    EXPECT_EQ(snackbar->durationMs(), 12000);
+    EXPECT_TRUE(window.visible);
+    press(snackbar, QStringLiteral("snackbar-action"));
+    EXPECT_EQ(shell->selectedIndex(), kOrdersDestination);
+}
+
+TEST_F(DesktopShellTest, SwitchingToWaiterAsksOnlyWhenPhonesAreConnected)
+{
+    struct Case {
+        int clients;
+        bool confirm;
+        int switches;
+    } cases[] = {{0, false, 1}, {2, false, 0}, {2, true, 1}};
+    for (const auto& c : cases) {
+        fakes.lan->clients = c.clients;
+        fakes.lan->serverStatus = LanServerStatus::running;
+        fakes.lan->stops = 0;
+        waiterSwitches = 0;
+        auto shell = makeShell();
+        press(shell.get(), QStringLiteral("desktop-switch-mode"));
+        if (c.clients > 0) {
+            auto* body = find<QLabel>(shell.get(), QStringLiteral("confirm-dialog-body"));
+            ASSERT_NE(body, nullptr);
+            EXPECT_TRUE(body->text().startsWith(QStringLiteral("2 celular(es) estão conectados")));
+            press(shell.get(), c.confirm ? QStringLiteral("confirm-dialog-confirm") : QStringLiteral("confirm-dialog-cancel"));
+        }
+        EXPECT_EQ(waiterSwitches, c.switches) << c.clients << c.confirm;
+        if (c.switches) {
+            EXPECT_EQ(lanStopsAtSwitch, 1); // the server stopped before the switch
+        }
+    }
+}
+
+TEST_F(DesktopShellTest, SupportLabelCountsNewRepliesAndTheSupportPageMayRefuseToBeLeft)
+{
+    auto shell = makeShell();
+    fakes.support->setUnread(2);
+    EXPECT_EQ(find<QAbstractButton>(shell.get(), QStringLiteral("desktop-nav-7"))->text(), QStringLiteral("Suporte (2)"));
+    fakes.support->setUnread(0);
+    EXPECT_EQ(find<QAbstractButton>(shell.get(), QStringLiteral("desktop-nav-7"))->text(), QStringLiteral("Suporte"));
+
+    const int reloads = fakes.support->reloads;
+    press(shell.get(), QStringLiteral("desktop-nav-7"));
+    EXPECT_EQ(fakes.support->reloads, reloads + 1);
+    fakes.support->mayLeave = false;
+    press(shell.get(), QStringLiteral("desktop-nav-1"));
+    EXPECT_EQ(shell->selectedIndex(), kSupportDestination);
+}
+
+TEST_F(DesktopShellTest, UpdateNoticeRefusesWhileAFieldHoldsText)
+{
+    fakes.updates->notice = {true, QStringLiteral("1.4.0")};
+    auto shell = makeShell();
+    auto* notice = find<QPushButton>(shell.get(), QStringLiteral("desktop-update-notice"));
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("Atualização 1.4.0"));
+
+    auto* field = new QLineEdit(QStringLiteral("pizza"), shell->page(kCatalogDestination)); // a search left typed
+    press(shell.get(), QStringLiteral("desktop-update-notice"));
+    EXPECT_EQ(fakes.updates->dialogs, 0);
+    EXPECT_EQ(SnackbarHost::find(shell.get())->message(),
+              QStringLiteral("Salve ou cancele as edições abertas e limpe os campos de busca antes de atualizar."));
+    field->clear();
+    press(shell.get(), QStringLiteral("desktop-update-notice"));
+    EXPECT_EQ(fakes.updates->dialogs, 1);
+}
+
+TEST_F(DesktopShellTest, StoreNameComesFromTheStoreAndIsCutToOneLine)
+{
+    store.setString(QStringLiteral("loja_nome"), QStringLiteral("  Pizzaria do Bairro com um nome muito comprido demais  "));
+    auto shell = makeShell();
+    auto* name = find<QLabel>(shell.get(), QStringLiteral("desktop-store-name"));
+    EXPECT_EQ(shell->storeName(), QStringLiteral("Pizzaria do Bairro com um nome muito comprido demais"));
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026)));
+
+    store.setString(QStringLiteral("loja_nome"), QStringLiteral("   "));
+    EXPECT_EQ(makeShell()->storeName(), QStringLiteral("Loja Mesavo"));
+}
+
+} // namespace
+} // namespace mesavo::ui::test
