@@ -86,7 +86,8 @@ ReceiptPdfRenderer::Layout ReceiptPdfRenderer::layoutFor(int width)
     // A hair under the exact fit, so rounding never pushes the last character of a full line off the page.
     if (width > 0 && width * baseAdvance > area)
         layout.fontPointSize = kBasePointSize * area / (width * baseAdvance) * 0.999;
-    layout.columns = std::max(1, int(std::floor(area / advancePoints(layout.fontPointSize))));
+    layout.characterWidthPoints = advancePoints(layout.fontPointSize);
+    layout.columns = std::max(1, int(std::floor(area / layout.characterWidthPoints)));
     const QFontMetricsF metrics(receiptFont(layout.fontPointSize));
     const double lineHeight = metrics.height() * 72.0 / metrics.fontDpi();
     layout.linesPerPage = std::max(1, int(std::floor((textAreaHeightPoints() + kLineGapPoints) / (lineHeight + kLineGapPoints))));

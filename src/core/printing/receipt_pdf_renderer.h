@@ -13,6 +13,7 @@ class ReceiptPdfRenderer {
 public:
     struct Layout {
         double fontPointSize = 8;
+        double characterWidthPoints = 0;
         int columns = 0;      // characters per printed line
         int linesPerPage = 0;
     };
