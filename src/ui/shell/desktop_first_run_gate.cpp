@@ -2,6 +2,7 @@
 
 #include "kit/card.h"
 #include "kit/confirm_dialog.h"
+#include "kit/desktop_fonts.h"
 #include "kit/desktop_theme.h"
 #include "kit/detached_task.h"
 #include "kit/icon_label.h"
@@ -110,7 +111,8 @@ QWidget* DesktopFirstRunGate::buildSetupScreen()
     content->addStretch(1);
     auto* heading = new QLabel(QStringLiteral("Preparar Mesavo Desktop"), column);
     heading->setObjectName(QStringLiteral("first-run-heading"));
-    heading->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700; color: %1;").arg(theme::ink.name()));
+    heading->setStyleSheet(QStringLiteral("font-family: \"%1\"; font-size: 28px; font-weight: 700; color: %2;")
+                               .arg(DesktopFonts::titleFamily(), theme::ink.name()));
     content->addWidget(heading);
     content->addSpacing(8);
     auto* lead = new QLabel(QStringLiteral("Escolha como deseja iniciar esta operacao no computador."), column);

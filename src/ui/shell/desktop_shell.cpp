@@ -99,10 +99,12 @@ DesktopShell::DesktopShell(const DesktopScope& scope, std::function<QCoro::Task<
     m_topBarStore->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: %1;").arg(theme::ink.name()));
     m_topBarStore->setFullText(m_storeName);
     topRow->addWidget(m_topBarStore, 1);
+    topRow->addStretch(0);
     m_updateNotice->setObjectName(QStringLiteral("desktop-update-notice"));
     m_updateNotice->setProperty(variant::property, variant::chip);
     m_updateNotice->setIcon(makeIcon(MaterialIcon::systemUpdate, theme::primary, 17));
     m_updateNotice->setCursor(Qt::PointingHandCursor);
+    m_updateNotice->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_updateNotice->hide();
     connect(m_updateNotice, &QPushButton::clicked, this, [this] { startDetached(showUpdateDialog(), "[DESKTOP] Atualizacao:"); });
     topRow->addWidget(m_updateNotice);

@@ -28,22 +28,22 @@ QColor mix(const QColor& from, const QColor& to, qreal t)
                             from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
 }
 
-QVariantAnimation* makeAnimation(QWidget* owner)
+QVariantAnimation* makeAnimation(QWidget* owner, qreal* progress)
 {
     auto* animation = new QVariantAnimation(owner);
     animation->setDuration(kAnimationMs);
     animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setStartValue(0.0);
-    animation->setEndValue(0.0);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, owner, qOverload<>(&QWidget::update));
+    QObject::connect(animation, &QVariantAnimation::valueChanged, owner, [owner, progress](const QVariant& value) {
+        *progress = value.toDouble();
+        owner->update();
+    });
     return animation;
 }
 
-void animateTo(QVariantAnimation* animation, qreal target)
+void animateTo(QVariantAnimation* animation, qreal from, qreal target)
 {
-    const qreal current = animation->currentValue().toDouble();
     animation->stop();
-    animation->setStartValue(current);
+    animation->setStartValue(from);
     animation->setEndValue(target);
     animation->start();
 }
@@ -73,8 +73,8 @@ QScrollArea* scrollColumn(QWidget* content, QWidget* parent)
 // --- tile -------------------------------------------------------------------------------------------
 
 DesktopNavigationTile::DesktopNavigationTile(const DesktopNavigationDestination& destination, bool compact, QWidget* parent)
-    : QAbstractButton(parent), m_destination(destination), m_compact(compact), m_selection(makeAnimation(this)),
-      m_hover(makeAnimation(this))
+    : QAbstractButton(parent), m_destination(destination), m_compact(compact), m_selection(makeAnimation(this, &m_selectionProgress)),
+      m_hover(makeAnimation(this, &m_hoverProgress))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -94,27 +94,33 @@ QSize DesktopNavigationTile::sizeHint() const
     return m_compact ? QSize(kTileHeight, kTileHeight) : QSize(220, kTileHeight);
 }
 
-void DesktopNavigationTile::setSelected(bool selected)
+void DesktopNavigationTile::setSelected(bool selected, bool animate)
 {
     if (m_selected == selected)
         return;
     m_selected = selected;
     setCheckable(true);
     setChecked(selected); // what assistive tools read as "selected"
-    animateTo(m_selection, selected ? 1.0 : 0.0);
+    if (animate) {
+        animateTo(m_selection, m_selectionProgress, selected ? 1.0 : 0.0);
+    } else {
+        m_selection->stop();
+        m_selectionProgress = selected ? 1.0 : 0.0;
+        update();
+    }
 }
 
 void DesktopNavigationTile::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
-    animateTo(m_hover, 1.0);
+    animateTo(m_hover, m_hoverProgress, 1.0);
     QAbstractButton::enterEvent(event);
 }
 
 void DesktopNavigationTile::leaveEvent(QEvent* event)
 {
     m_hovered = false;
-    animateTo(m_hover, 0.0);
+    animateTo(m_hover, m_hoverProgress, 0.0);
     QAbstractButton::leaveEvent(event);
 }
 
@@ -123,8 +129,8 @@ void DesktopNavigationTile::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const qreal selection = m_selection->currentValue().toDouble();
-    const qreal hover = m_hover->currentValue().toDouble();
+    const qreal selection = m_selectionProgress;
+    const qreal hover = m_hoverProgress;
 
     QColor background = sidebarPalette::hovered;
     background.setAlphaF(hover);
@@ -192,11 +198,13 @@ void DesktopSidebar::setDestinations(const QList<DesktopNavigationDestination>& 
     rebuild();
 }
 
-void DesktopSidebar::setSelectedIndex(int index)
+void DesktopSidebar::setSelectedIndex(int index, bool animate)
 {
     m_selectedIndex = index;
-    for (int i = 0; i < m_tiles.size(); ++i)
-        m_tiles[i]->setSelected(i == index);
+    for (int i = 0; i < m_tiles.size(); ++i) {
+        if (m_tiles[i])
+            m_tiles[i]->setSelected(i == index, animate);
+    }
 }
 
 void DesktopSidebar::setStoreName(const QString& name)
@@ -222,10 +230,7 @@ void DesktopSidebar::rebuild()
     m_content = m_compact ? buildCompact() : buildFull();
     setFixedWidth(m_compact ? kCompactWidth : kFullWidth);
     layout()->addWidget(m_content);
-    setSelectedIndex(m_selectedIndex);
-    // Tiles made for this build start in their final state rather than animating in.
-    for (auto* tile : m_tiles)
-        tile->update();
+    setSelectedIndex(m_selectedIndex, false);
 }
 
 void DesktopSidebar::addSection(QVBoxLayout* column, const QString& title, DesktopNavigationSection section, const char* key)

@@ -32,7 +32,8 @@ class DesktopNavigationTile : public QAbstractButton {
 public:
     DesktopNavigationTile(const DesktopNavigationDestination& destination, bool compact, QWidget* parent = nullptr);
 
-    void setSelected(bool selected);
+    // animate false: jump to the state (a tile made for a new layout starts as it should look).
+    void setSelected(bool selected, bool animate = true);
     bool isSelected() const { return m_selected; }
     bool isHovered() const { return m_hovered; }
     QSize sizeHint() const override;
@@ -47,8 +48,10 @@ private:
     bool m_compact;
     bool m_selected = false;
     bool m_hovered = false;
-    QVariantAnimation* m_selection; // 0 = not selected, 1 = selected
-    QVariantAnimation* m_hover;     // 0 = not hovered, 1 = hovered
+    qreal m_selectionProgress = 0; // 0 = not selected, 1 = selected
+    qreal m_hoverProgress = 0;     // 0 = not hovered, 1 = hovered
+    QVariantAnimation* m_selection;
+    QVariantAnimation* m_hover;
 };
 
 // The navigation column: full (252 px, labelled sections, store footer) or compact (72 px rail). It keeps
@@ -62,7 +65,7 @@ public:
     explicit DesktopSidebar(QWidget* parent = nullptr);
 
     void setDestinations(const QList<DesktopNavigationDestination>& destinations);
-    void setSelectedIndex(int index);
+    void setSelectedIndex(int index, bool animate = true);
     void setStoreName(const QString& name);
     void setCompact(bool compact);
     bool isCompact() const { return m_compact; }
