@@ -66,6 +66,18 @@ TEST(ReceiptPdf, LinesLongerThanThePageWrapInsteadOfBeingCut)
     EXPECT_EQ(normalizedLines(back.text).join(' ').simplified(), address);
 }
 
+// The width is the store's own setting, taken as it is: odd values still give a readable printout.
+TEST(ReceiptPdf, UnusualWidthsStillPrint)
+{
+    for (int width : {0, -5, 1, 80}) {
+        const QString text = "TOTAL\n" + QString(std::max(width, 0), '-') + "\n";
+        const auto back = readPdf(ReceiptPdfRenderer::render(text, width));
+        EXPECT_EQ(back.pages, 1) << width;
+        EXPECT_TRUE(back.text.contains("TOTAL")) << width;
+    }
+    EXPECT_GE(ReceiptPdfRenderer::layoutFor(80).columns, 80);
+}
+
 TEST(ReceiptPdf, PageIsEightyMillimetresWide)
 {
     QTemporaryFile file;
