@@ -69,8 +69,10 @@ QCoro::Task<bool> PrintFacade::printGenericOrderDetailed(const QList<GenericOrde
                                                          const QList<Product>& catalog,
                                                          std::optional<QString> logReference)
 {
-    const int width = m_runtime.getPaperWidth();
-    BuiltBody built = tryBuild([&] { return m_builder.buildGenericOrderReceiptBody(items, order, catalog, width); });
+    BuiltBody built = tryBuild([&] {
+        const int width = m_runtime.getPaperWidth();
+        return m_builder.buildGenericOrderReceiptBody(items, order, catalog, width);
+    });
     const QString reference = logReference.value_or(order.id);
     auto job = runLoggedPrint(std::move(built), reference, QStringLiteral("pedido_detalhado"),
                               QStringLiteral("Falha ao imprimir cupom detalhado."));
@@ -104,8 +106,8 @@ QCoro::Task<ProductionPrintResult> PrintFacade::printProductionOrderTickets(Prod
         if (ticket.sectorId != kCompleteTicketSectorId)
             if (const auto own = settings.sectorPrinterIds.find(ticket.sectorId))
                 printerId = *own;
-        const int width = m_runtime.getPaperWidth();
         BuiltBody built = tryBuild([&] {
+            const int width = m_runtime.getPaperWidth();
             if (!request.order)
                 throw std::invalid_argument("No order to print");
             return m_builder.buildProductionOrderReceiptBody(ProductionPrintRouter::destinationForSector(ticket.sectorId),
@@ -143,8 +145,10 @@ QCoro::Task<bool> PrintFacade::printDeliveryReceipt(DeliveryReceiptInput input)
         }
         co_return false;
     }
-    const int width = m_runtime.getPaperWidth();
-    BuiltBody built = tryBuild([&] { return m_builder.buildDeliveryReceiptBody(input, width); });
+    BuiltBody built = tryBuild([&] {
+        const int width = m_runtime.getPaperWidth();
+        return m_builder.buildDeliveryReceiptBody(input, width);
+    });
     if (!built.body)
         qDebug().noquote() << "[PrintService] Erro ao imprimir comprovante de entrega: " + built.error;
     auto job = runLoggedPrint(std::move(built), input.orderLabel, type,
@@ -154,8 +158,10 @@ QCoro::Task<bool> PrintFacade::printDeliveryReceipt(DeliveryReceiptInput input)
 
 QCoro::Task<bool> PrintFacade::imprimirRelatorioCaixa(CashReportInput input)
 {
-    const int width = m_runtime.getPaperWidth();
-    BuiltBody built = tryBuild([&] { return m_builder.buildCashReportBody(input, width); });
+    BuiltBody built = tryBuild([&] {
+        const int width = m_runtime.getPaperWidth();
+        return m_builder.buildCashReportBody(input, width);
+    });
     auto job = runLoggedPrint(std::move(built), input.sessionId, QStringLiteral("relatorio_caixa"),
                               QStringLiteral("Falha ao imprimir relatorio de caixa."));
     co_return co_await job;
@@ -163,8 +169,10 @@ QCoro::Task<bool> PrintFacade::imprimirRelatorioCaixa(CashReportInput input)
 
 QCoro::Task<bool> PrintFacade::imprimirResumoDiarioGerencial(DailyBusinessSummary summary)
 {
-    const int width = m_runtime.getPaperWidth();
-    BuiltBody built = tryBuild([&] { return m_builder.buildDailyBusinessSummaryBody(summary, width); });
+    BuiltBody built = tryBuild([&] {
+        const int width = m_runtime.getPaperWidth();
+        return m_builder.buildDailyBusinessSummaryBody(summary, width);
+    });
     auto job = runLoggedPrint(std::move(built), summary.date.toIsoString(), QStringLiteral("resumo_diario_gerencial"),
                               QStringLiteral("Falha ao imprimir resumo diario gerencial."));
     co_return co_await job;
@@ -172,8 +180,10 @@ QCoro::Task<bool> PrintFacade::imprimirResumoDiarioGerencial(DailyBusinessSummar
 
 QCoro::Task<bool> PrintFacade::imprimirRelatorioMotoboys(DeliveryCourierReport report)
 {
-    const int width = m_runtime.getPaperWidth();
-    BuiltBody built = tryBuild([&] { return m_builder.buildDeliveryCourierReportBody(report, width); });
+    BuiltBody built = tryBuild([&] {
+        const int width = m_runtime.getPaperWidth();
+        return m_builder.buildDeliveryCourierReportBody(report, width);
+    });
     auto job = runLoggedPrint(std::move(built), report.periodStart.toIsoString(), QStringLiteral("entregas_motoboy"),
                               QStringLiteral("Falha ao imprimir relatorio de motoboys."));
     co_return co_await job;
@@ -191,16 +201,20 @@ QCoro::Task<bool> PrintFacade::imprimirTeste()
         }
         co_return false;
     }
-    const int width = m_runtime.getPaperWidth();
-    BuiltBody built = tryBuild([&] { return m_builder.buildPrinterTestBody(Clock::now(), width); });
+    BuiltBody built = tryBuild([&] {
+        const int width = m_runtime.getPaperWidth();
+        return m_builder.buildPrinterTestBody(Clock::now(), width);
+    });
     auto job = runLoggedPrint(std::move(built), reference, type, std::nullopt);
     co_return co_await job;
 }
 
 QCoro::Task<bool> PrintFacade::imprimirPedido(Pedido pedido)
 {
-    const int width = m_runtime.getPaperWidth();
-    BuiltBody built = tryBuild([&] { return m_builder.buildLegacyPedidoBody(pedido, width); });
+    BuiltBody built = tryBuild([&] {
+        const int width = m_runtime.getPaperWidth();
+        return m_builder.buildLegacyPedidoBody(pedido, width);
+    });
     const std::optional<QString> reference = pedido.id ? std::optional<QString>(QString::number(*pedido.id)) : std::nullopt;
     auto job = runLoggedPrint(std::move(built), reference, QStringLiteral("pedido"), std::nullopt);
     co_return co_await job;

@@ -172,6 +172,23 @@ TEST(PrintJobs, APrintedJobWhoseRowCannotBeWrittenStaysPrinted)
     EXPECT_FALSE(QCoro::waitFor(service.printGenericOrderDetailed(sampleItems(), *tableOrder(), sampleCatalog())));
 }
 
+// A job that cannot even be laid out fails with the error's text in its row, and nothing escapes to the caller.
+TEST(PrintJobs, AnErrorBeforePrintingIsAFailedRowWithItsText)
+{
+    JobFixture f;
+    f.store.setString("cupom_largura", "30"); // a width stored as text
+    PrintService service = f.service();
+    bool printed = true;
+    EXPECT_NO_THROW(printed = QCoro::waitFor(service.imprimirRelatorioCaixa(sampleCashReport())));
+    EXPECT_FALSE(printed);
+    EXPECT_TRUE(f.printers->sent().isEmpty());
+    ASSERT_EQ(f.rows().size(), 1);
+    EXPECT_FALSE(f.rows()[0].sucesso);
+    ASSERT_TRUE(f.rows()[0].mensagem);
+    EXPECT_NE(f.rows()[0].mensagem, QString("Falha ao imprimir relatorio de caixa."));
+    EXPECT_FALSE(f.rows()[0].mensagem->isEmpty());
+}
+
 TEST(PrintJobs, DeliveryReceiptWithoutItems)
 {
     JobFixture f;
