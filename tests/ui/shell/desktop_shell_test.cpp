@@ -299,3 +299,58 @@ TEST_F(DesktopShellTest, StoreNameComesFromTheStoreAndIsCutToOneLine)
 
 } // namespace
 } // namespace mesavo::ui::test
+
+namespace mesavo::ui::test {
+namespace {
+
+class DesktopQuickSearchDialogTest : public ShellFixture {};
+
+TEST_F(DesktopQuickSearchDialogTest, QuickActionsCloseTheDialogAndReportTheChoice)
+{
+    struct Case {
+        const char* chip;
+        int destination; // -1: a new order
+    } cases[] = {{"new-order", -1}, {"cash", kCashDestination}, {"catalog", kCatalogDestination},
+                 {"server", kServerDestination}, {"settings", kSettingsDestination}};
+    for (const auto& c : cases) {
+        QWidget window;
+        window.resize(1440, 900);
+        window.show();
+        auto* dialog = new DesktopQuickSearchDialog(state, &window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        std::optional<int> selected;
+        bool created = false;
+        QObject::connect(dialog, &DesktopQuickSearchDialog::selectDestination, [&](int index) { selected = index; });
+        QObject::connect(dialog, &DesktopQuickSearchDialog::createOrder, [&] { created = true; });
+        dialog->open();
+        EXPECT_EQ(dialog->size(), QSize(680, 640));
+        QTest::mouseClick(find<QWidget>(dialog, QStringLiteral("quick-search-action-") + QLatin1String(c.chip)), Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(created, c.destination < 0) << c.chip;
+        EXPECT_EQ(selected, c.destination < 0 ? std::nullopt : std::optional(c.destination)) << c.chip;
+        settle();
+    }
+}
+
+TEST_F(DesktopQuickSearchDialogTest, OnlySpacesShowTheClearButtonButTheEmptyQueryMessage)
+{
+    QWidget window;
+    window.resize(1440, 900);
+    window.show();
+    DesktopQuickSearchDialog dialog(state, &window);
+    dialog.show();
+    auto* field = find<QLineEdit>(&dialog, QStringLiteral("quick-search-field"));
+    auto* clear = find<QWidget>(&dialog, QStringLiteral("quick-search-clear"));
+    EXPECT_FALSE(clear->isVisible());
+    QTest::keyClicks(field, QStringLiteral("   "));
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_NE(find(&dialog, QStringLiteral("quick-search-empty")), nullptr);
+    QTest::keyClicks(field, QStringLiteral("zzz"));
+    EXPECT_NE(find(&dialog, QStringLiteral("quick-search-none")), nullptr);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(clear->isVisible());
+}
+
+} // namespace
+} // namespace mesavo::ui::test
