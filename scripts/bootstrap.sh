@@ -15,7 +15,7 @@ packages=(
   g++ cmake ninja-build pkg-config python3
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-websockets-dev
   libicu-dev qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev libcups2-dev
-  fonts-roboto fonts-material-design-icons-iconfont fonts-liberation
+  fonts-roboto fonts-material-design-icons-iconfont fonts-liberation fonts-urw-base35
   dbus-daemon
 )
 # Printing tests print to a real CUPS queue and read the PDF back as text.
