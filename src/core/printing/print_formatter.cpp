@@ -1,6 +1,7 @@
 #include "printing/print_formatter.h"
 
 #include "l10n/app_localizations_lookup.h"
+#include "models/currency_format.h"
 #include "models/localization_preferences.h"
 #include "state/order_number_service.h"
 
@@ -49,7 +50,12 @@ void PrintFormatter::writeAmountLine(QString& buffer, const QString& label, doub
 
 QString PrintFormatter::formatCurrencyBr(double amount)
 {
-    QString text = LocalizationPreferences::currentCurrencyFormat(AppLocale::system()).format(amount);
+    // The operating system's locale lays the amount out, whatever language the labels are in; a locale
+    // that names no language (C) prints as in Brazil.
+    const AppLocale system = AppLocale::system();
+    const QString localeName =
+        system.languageCode.isEmpty() || system.languageCode == u"C" ? QStringLiteral("pt_BR") : system.toString();
+    QString text = currencyFormatFor(localeName, LocalizationPreferences::effectiveCurrencyCode(localeName)).format(amount);
     text.replace(QChar(0x00A0), u' ');
     text.replace(QChar(0x202F), u' ');
     return text;

@@ -217,7 +217,8 @@ TEST(OrderReceipt, LabelsFollowTheInterfaceLanguage)
     GenericOrder order("o", "3", GenericOrderType::mesa);
     const QString body = builder.buildGenericOrderReceiptBody({item("coke", 1, 5)}, order, sampleCatalog(), 30);
     EXPECT_TRUE(body.contains("Table 3")) << body.toStdString();
-    EXPECT_TRUE(body.contains("TO COLLECT:")) << body.toStdString();
+    // Money keeps the operating system's layout.
+    EXPECT_TRUE(body.contains("TO COLLECT: R$ 5,00")) << body.toStdString();
 }
 
 TEST(ProductionTicket, QuantityLabelOfTheSentAmount)
