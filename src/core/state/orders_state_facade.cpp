@@ -20,92 +20,10 @@ OrdersStateFacade::OrdersStateFacade(OrdersStateStore& orders, CatalogStateStore
 {
 }
 
-QCoro::Task<> OrdersStateFacade::addItemToGenericOrderFromGarcom(AddItemArgs)
-{
-    throwNotBuiltYet("addItemToGenericOrderFromGarcom");
-    co_return;
-}
-
-QCoro::Task<> OrdersStateFacade::removeItemFromGenericOrder(QString, GenericOrderItem, std::optional<QString>)
-{
-    throwNotBuiltYet("removeItemFromGenericOrder");
-    co_return;
-}
-
-QCoro::Task<> OrdersStateFacade::updateGenericOrderItemQuantity(QString, GenericOrderItem, GenericOrderItem, int,
-                                                                std::optional<QString>)
-{
-    throwNotBuiltYet("updateGenericOrderItemQuantity");
-    co_return;
-}
-
-QCoro::Task<> OrdersStateFacade::updateGenericOrderItemNote(QString, GenericOrderItem, GenericOrderItem,
-                                                            std::optional<QString>)
-{
-    throwNotBuiltYet("updateGenericOrderItemNote");
-    co_return;
-}
-
-QCoro::Task<> OrdersStateFacade::updateGenericOrderItemServed(ServedArgs)
-{
-    throwNotBuiltYet("updateGenericOrderItemServed");
-    co_return;
-}
-
-QCoro::Task<> OrdersStateFacade::updateGenericOrderItemAdditions(QString, QList<GenericOrderItem>, QString,
-                                                                 std::optional<QString>)
-{
-    throwNotBuiltYet("updateGenericOrderItemAdditions");
-    co_return;
-}
-
-QCoro::Task<> OrdersStateFacade::markProductionItemsSent(QString, QList<GenericOrderItem>)
-{
-    throwNotBuiltYet("markProductionItemsSent");
-    co_return;
-}
-
-GenericOrderPtr OrdersStateFacade::createGenericOrderFromGarcom(const CreateOrderArgs&)
-{
-    throwNotBuiltYet("createGenericOrderFromGarcom");
-}
-
-QCoro::Task<> OrdersStateFacade::closeGenericOrder(QString, std::optional<QString>, std::optional<QString>)
-{
-    throwNotBuiltYet("closeGenericOrder");
-    co_return;
-}
-
-QCoro::Task<> OrdersStateFacade::reopenGenericOrder(QString)
-{
-    throwNotBuiltYet("reopenGenericOrder");
-    co_return;
-}
-
-void OrdersStateFacade::deleteGenericOrder(const QString&) { throwNotBuiltYet("deleteGenericOrder"); }
-
-QCoro::Task<> OrdersStateFacade::updateGenericOrderAdjustments(QString, double, double, double)
-{
-    throwNotBuiltYet("updateGenericOrderAdjustments");
-    co_return;
-}
-
-QCoro::Task<> OrdersStateFacade::updateOrderServiceFee(QString, double)
-{
-    throwNotBuiltYet("updateOrderServiceFee");
-    co_return;
-}
-
 OrderFinancialCheck OrdersStateFacade::evaluateGenericOrderFinancial(const GenericOrder& order,
                                                                      const std::optional<QList<GenericOrderItem>>& items) const
 {
     return OrderFinancialCheck::evaluate(items ? *items : m_orders.items.value(order.id), order);
-}
-
-QCoro::Task<GenericOrderPtr> OrdersStateFacade::importOnlineOrder(OnlineOrderSnapshot)
-{
-    throwNotBuiltYet("importOnlineOrder");
-    co_return GenericOrderPtr();
 }
 
 void OrdersStateFacade::notifyOrderChangeOnly()

@@ -14,6 +14,7 @@
 #include "state/runtime_state_store.h"
 #include "state/shared_prefs_catalog_persistence.h"
 #include "state/tables_state_store.h"
+#include "state/ports/usage_telemetry_port.h"
 
 #include <QList>
 #include <optional>
@@ -108,7 +109,27 @@ public:
     QList<GarcomOrderSummary> buildGarcomSnapshot() const;
     static QList<GarcomOrderSummary> buildGarcomOrderSnapshot(const OrderItemsById& items, const QList<GenericOrderPtr>& orders);
 
+    // Where "orders_created" and "orders_closed" are counted; none counts nothing.
+    void setUsageTelemetry(std::shared_ptr<UsageTelemetryPort> telemetry) { m_telemetry = std::move(telemetry); }
+
 private:
+    // Throws StateError (errorOrderNotFound) for an unknown id.
+    GenericOrderPtr findOrder(const QString& orderId) const;
+    std::unique_ptr<AppLocalizations> appLocalizations() const;
+    QCoro::Task<QString> userOrCurrent(std::optional<QString> user) const;
+    void notifyMenuChange();
+    void persistProducts();
+    // Started and not waited for: a failure is logged, never thrown at the caller.
+    void persistOrdersLogged();
+    void persistProductsLogged();
+    void countUsage(const QString& metric);
+    // Gives back what the line took from stock (its product and its additions); true when stock moved.
+    bool returnLineStock(const GenericOrderItem& item);
+    QCoro::Task<> applyOnlineStatus(GenericOrderPtr order, QString status);
+    // Numbers, builds and files a new order without signalling or saving it.
+    GenericOrderPtr appendNewOrder(const CreateOrderArgs& args);
+    void persistOrderNumbersLogged();
+
     OrdersStateStore& m_orders;
     CatalogStateStore& m_catalog;
     CashStateStore& m_cash;
@@ -124,6 +145,7 @@ private:
     LocalizationProvider m_localization;
     TraceFunction m_trace;
     OrderNumberService& m_orderNumbers;
+    std::shared_ptr<UsageTelemetryPort> m_telemetry;
 };
 
 } // namespace mesavo
