@@ -43,6 +43,7 @@ AppState::AppState(PreferenceStore& store, AppStatePorts ports)
     m_ordersFacade = std::make_unique<OrdersStateFacade>(
         m_orders, m_catalog, m_cash, m_runtime, m_tables, m_catalogPersistence, m_persistence, m_coordinator, m_sync,
         notifyFn, invalidateCache, userName, localizationFn, trace, m_orderNumbers);
+    m_ordersFacade->setUsageTelemetry(m_ports.telemetry);
     m_catalogFacade = std::make_unique<CatalogStateFacade>(m_catalog, m_orders, m_runtime, m_tables, m_catalogPersistence,
                                                            m_preferences, m_persistence, m_coordinator, m_sync, notifyFn,
                                                            trace);
