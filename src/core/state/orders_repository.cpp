@@ -53,7 +53,7 @@ struct OrdersSaveTracker {
     std::vector<qint64> seqs;
     std::vector<GenericOrderPtr> held;
     std::vector<ChangeNotifier::ListenerId> listeners;
-    QHash<const GenericOrder*, size_t> indexOf;
+    QHash<const GenericOrder*, qint64> seqOf; // seqs rise along the list: a seq gives the position
     // Orders that get the full check at every save, each with a copy as it was saved.
     std::unordered_map<const GenericOrder*, GenericOrder> watched;
     std::shared_ptr<QSet<const GenericOrder*>> dirty = std::make_shared<QSet<const GenericOrder*>>();
@@ -82,13 +82,23 @@ struct OrdersSaveTracker {
     }
     void append(const GenericOrderPtr& order, qint64 seq)
     {
-        indexOf.insert(order.get(), ptrs.size());
+        seqOf.insert(order.get(), seq);
         ptrs.push_back(order.get());
         seqs.push_back(seq);
         held.push_back(order);
         listeners.push_back(listen(order));
         if (editableInPlace(*order))
             watched.insert_or_assign(order.get(), *order);
+    }
+    std::optional<size_t> position(const GenericOrder* ptr) const
+    {
+        auto found = seqOf.constFind(ptr);
+        if (found == seqOf.cend())
+            return std::nullopt;
+        auto at = std::lower_bound(seqs.begin(), seqs.end(), *found);
+        if (at == seqs.end() || *at != *found || ptrs[size_t(at - seqs.begin())] != ptr)
+            return std::nullopt;
+        return size_t(at - seqs.begin());
     }
     void setItems(const OrderItemsById& map, const QHash<QString, qint64>& seqsById)
     {
@@ -109,7 +119,7 @@ struct OrdersSaveTracker {
         seqs.clear();
         held.clear();
         listeners.clear();
-        indexOf.clear();
+        seqOf.clear();
         watched.clear();
         dirty->clear();
         dirtyItemIds.clear();
@@ -252,7 +262,7 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
     t.seqs.reserve(orderElements.size());
     t.held.reserve(orderElements.size());
     t.listeners.reserve(orderElements.size());
-    t.indexOf.reserve(qsizetype(orderElements.size()));
+    t.seqOf.reserve(qsizetype(orderElements.size()));
     LoopYielder yielder;
     qsizetype index = 0;
     for (auto& chunk : orderChunks) {
@@ -398,11 +408,57 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         QHash<const GenericOrder*, size_t> indexOf;
     };
     std::shared_ptr<Reshape> reshape;
+    // When orders were only taken out (and maybe some appended): the seqs of the new list.
+    struct Trim {
+        std::vector<size_t> gone; // saved positions, rising
+        size_t firstNew = 0;
+        std::vector<qint64> seqs;
+    };
+    std::shared_ptr<Trim> trim;
     std::vector<size_t> fresh; // positions that must be written whatever they hold
     if (prefixKept) {
         for (size_t k = m; k < n; ++k)
             fresh.push_back(k);
     } else {
+        // One more walk over the pointers: the saved ones missing from the list, in order.
+        const GenericOrderPtr* current = orders.constData();
+        std::vector<size_t> gone;
+        size_t j = i;
+        size_t k = i;
+        while (j < m && k < n) {
+            if (current[k].get() == t.ptrs[j]) {
+                ++j;
+                ++k;
+            } else {
+                gone.push_back(j++);
+            }
+        }
+        while (j < m)
+            gone.push_back(j++);
+        bool onlyNew = true;
+        for (size_t q = k; q < n && onlyNew; ++q)
+            onlyNew = !t.seqOf.contains(current[q].get());
+        if (onlyNew) {
+            trim = std::make_shared<Trim>();
+            trim->firstNew = k;
+            trim->seqs.reserve(n);
+            size_t g = 0;
+            for (size_t q = 0; q < m; ++q) {
+                if (g < gone.size() && gone[g] == q) {
+                    ++g;
+                    orderPatch.removed.push_back(t.seqs[q]);
+                    continue;
+                }
+                trim->seqs.push_back(t.seqs[q]);
+            }
+            for (size_t q = k; q < n; ++q) {
+                trim->seqs.push_back(topOrderSeq + qint64(q - k + 1) * kPreferenceListSpacing);
+                fresh.push_back(q);
+            }
+            trim->gone = std::move(gone);
+        }
+    }
+    if (!prefixKept && !trim) {
         reshape = std::make_shared<Reshape>();
         auto& r = *reshape;
         r.seqs.assign(n, kUnset);
@@ -413,7 +469,7 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         for (size_t k = 0; k < n; ++k) {
             const auto* ptr = orders[qsizetype(k)].get();
             r.indexOf.insert(ptr, k);
-            const size_t found = k < i ? k : t.indexOf.value(ptr, m);
+            const size_t found = k < i ? k : t.position(ptr).value_or(m);
             if (found >= m || present[found])
                 continue; // new, or a second entry of the same order
             present[found] = 1;
@@ -479,12 +535,23 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
             auto found = reshape->indexOf.constFind(ptr);
             return found == reshape->indexOf.cend() ? std::nullopt : std::optional<size_t>(*found);
         }
-        auto found = t.indexOf.constFind(ptr);
-        return found == t.indexOf.cend() ? std::nullopt : std::optional<size_t>(*found);
+        if (trim) {
+            auto seq = t.seqOf.constFind(ptr);
+            if (seq == t.seqOf.cend())
+                return std::nullopt;
+            auto at = std::lower_bound(trim->seqs.begin(), trim->seqs.end(), *seq);
+            const size_t k = size_t(at - trim->seqs.begin());
+            if (at == trim->seqs.end() || *at != *seq || orders[qsizetype(k)].get() != ptr)
+                return std::nullopt;
+            return k;
+        }
+        return t.position(ptr);
     };
     auto seqAt = [&](size_t k) {
         if (reshape)
             return reshape->seqs[k];
+        if (trim)
+            return trim->seqs[k];
         return k < m ? t.seqs[k] : topOrderSeq + qint64(k - m + 1) * kPreferenceListSpacing;
     };
 
@@ -547,6 +614,9 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         for (size_t k = 0; k < m; ++k)
             if (!reshape->indexOf.contains(t.ptrs[k]))
                 namedIds.insert(t.held[k]->id);
+    } else if (trim) {
+        for (size_t k : trim->gone)
+            namedIds.insert(t.held[k]->id);
     }
     for (const QString& id : std::as_const(namedIds))
         compareList(id);
@@ -582,12 +652,13 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
     writtenPtrs.reserve(written.size());
     for (size_t k : written)
         writtenPtrs.push_back(orders[qsizetype(k)].get());
-    QList<GenericOrderPtr> capturedOrders = reshape || n > m ? orders : QList<GenericOrderPtr>();
-    return [tracker, orders = std::move(capturedOrders), reshape, topOrderSeq, lookedOrders = std::move(lookedOrders),
+    QList<GenericOrderPtr> capturedOrders = reshape || trim || n > m ? orders : QList<GenericOrderPtr>();
+    return [tracker, captured = std::move(capturedOrders), reshape, trim, topOrderSeq, lookedOrders = std::move(lookedOrders),
             writtenPtrs = std::move(writtenPtrs), itemsSet = std::move(itemsSet), itemsRemoved = std::move(itemsRemoved),
             topItemSeq]() mutable {
         auto& t = *tracker;
         const size_t m = t.ptrs.size();
+        const QList<GenericOrderPtr>& orders = captured; // const: a write access would copy the whole list
         if (reshape) {
             const size_t n = size_t(orders.size());
             std::vector<char> kept(m, 0);
@@ -614,11 +685,46 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
             t.held = std::move(held);
             t.listeners = std::move(listeners);
             t.seqs = std::move(reshape->seqs);
-            t.indexOf = std::move(reshape->indexOf);
+            t.seqOf.clear();
+            t.seqOf.reserve(qsizetype(n));
+            for (size_t k = 0; k < n; ++k)
+                t.seqOf.insert(t.ptrs[k], t.seqs[k]);
+        } else if (trim) {
+            size_t kept = 0;
+            size_t g = 0;
+            for (size_t k = 0; k < m; ++k) {
+                if (g < trim->gone.size() && trim->gone[g] == k) {
+                    ++g;
+                    if (t.listeners[k])
+                        t.held[k]->removeListener(t.listeners[k]);
+                    t.seqOf.remove(t.ptrs[k]);
+                    t.watched.erase(t.ptrs[k]);
+                    continue;
+                }
+                if (kept != k) {
+                    t.ptrs[kept] = t.ptrs[k];
+                    t.seqs[kept] = t.seqs[k];
+                    t.held[kept] = std::move(t.held[k]);
+                    t.listeners[kept] = t.listeners[k];
+                }
+                ++kept;
+            }
+            t.ptrs.resize(kept);
+            t.seqs.resize(kept);
+            t.held.resize(kept);
+            t.listeners.resize(kept);
+            for (size_t k = trim->firstNew; k < size_t(orders.size()); ++k) {
+                const auto& order = orders[qsizetype(k)];
+                t.seqOf.insert(order.get(), trim->seqs[k]);
+                t.ptrs.push_back(order.get());
+                t.seqs.push_back(trim->seqs[k]);
+                t.held.push_back(order);
+                t.listeners.push_back(t.listen(order));
+            }
         } else {
             for (qsizetype k = qsizetype(m); k < orders.size(); ++k) {
                 const auto& order = orders[k];
-                t.indexOf.insert(order.get(), t.ptrs.size());
+                t.seqOf.insert(order.get(), topOrderSeq + qint64(size_t(k) - m + 1) * kPreferenceListSpacing);
                 t.ptrs.push_back(order.get());
                 t.seqs.push_back(topOrderSeq + qint64(size_t(k) - m + 1) * kPreferenceListSpacing);
                 t.held.push_back(order);

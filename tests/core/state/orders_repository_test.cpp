@@ -38,6 +38,14 @@ QStringList ids(const QList<GenericOrderPtr>& orders)
     return result;
 }
 
+Json linesJson(const QList<GenericOrderItem>& lines)
+{
+    Json list = Json::array();
+    for (const auto& line : lines)
+        list.push_back(line.toJson());
+    return list;
+}
+
 class OrdersRepositoryTest : public ::testing::Test {
 protected:
     test::TempDataDir dir;
@@ -276,6 +284,17 @@ TEST_F(OrdersRepositoryTest, ReshapedListsReopenExactlyAsSaved)
         {"moved to the front", [](auto& o, auto&) { o.move(o.size() - 1, 0); }},
         {"reversed", [](auto& o, auto&) { std::reverse(o.begin(), o.end()); }},
         {"removed with its lines", [](auto& o, auto& items) { items.remove(o.takeAt(2)->id); }},
+        {"removed, a later open order edited, one appended", [](auto& o, auto& items) {
+             items.remove(o.takeAt(0)->id);
+             o.removeAt(1);
+             o[2]->label = QStringLiteral("Balcao"); // was the fifth: open
+             items[o[2]->id][0].note = QStringLiteral("sem sal");
+             o.append(order(QStringLiteral("n")));
+         }},
+        {"inserted in the middle, an open order edited", [](auto& o, auto&) {
+             o.insert(2, order(QStringLiteral("m")));
+             o[2 + 3]->discountValue = 3;
+         }},
         {"appended with lines", [](auto& o, auto& items) {
              o.append(order(QStringLiteral("n")));
              items.insert(QStringLiteral("n"), {item(QStringLiteral("p5"))});
@@ -292,7 +311,11 @@ TEST_F(OrdersRepositoryTest, ReshapedListsReopenExactlyAsSaved)
         c.change(loaded.orders, loaded.items);
         OrdersRepository(*store).saveNow(loaded.orders, loaded.items);
         auto reloaded = reopen();
-        EXPECT_EQ(ids(reloaded.orders), ids(loaded.orders));
+        ASSERT_EQ(ids(reloaded.orders), ids(loaded.orders));
+        for (qsizetype k = 0; k < loaded.orders.size(); ++k)
+            EXPECT_EQ(reloaded.orders[k]->toJson(), loaded.orders[k]->toJson()) << k;
+        for (auto it = loaded.items.cbegin(); it != loaded.items.cend(); ++it)
+            EXPECT_EQ(linesJson(reloaded.items.value(it.key())), linesJson(it.value())) << it.key().toStdString();
         auto keys = reloaded.items.keys();
         auto expected = loaded.items.keys();
         std::sort(keys.begin(), keys.end());
