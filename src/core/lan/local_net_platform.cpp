@@ -23,6 +23,8 @@ namespace mesavo::lan {
 namespace {
 
 constexpr const char* kKeychainService = "com.mesavo.desktop";
+// A keyring that does not answer by then counts as absent.
+constexpr std::chrono::milliseconds kKeyringTimeout{10000};
 
 QString defaultFallbackPath()
 {
@@ -103,7 +105,11 @@ QCoro::Task<QString> KeychainPinStore::readPin()
     job->setAutoDelete(true);
     job->setKey(QString::fromLatin1(kServerPinKey));
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, kKeyringTimeout);
+    if (!finished) {
+        warnFallback(QStringLiteral("sem resposta"));
+        co_return m_fallback.read();
+    }
     const QKeychain::Error error = job->error();
     if (error == QKeychain::NoError)
         co_return job->textData().trimmed();
@@ -122,7 +128,12 @@ QCoro::Task<void> KeychainPinStore::writePin(QString pin)
     job->setKey(QString::fromLatin1(kServerPinKey));
     job->setTextData(pin);
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, kKeyringTimeout);
+    if (!finished) {
+        warnFallback(QStringLiteral("sem resposta"));
+        m_fallback.write(pin);
+        co_return;
+    }
     const QKeychain::Error error = job->error();
     if (error == QKeychain::NoError) {
         if (QFile::exists(m_fallback.filePath()))

@@ -9,6 +9,7 @@
 #include "state/preference_store.h"
 #include "support/test_environment.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace mesavo::lan {
@@ -244,6 +245,24 @@ TEST(PinAttemptThrottle, SpacesAttemptsFromOneAddressOnly)
     EXPECT_EQ(throttle.reserve("a", t0), 0ms);
     throttle.recordFailure("c", t0);
     EXPECT_EQ(throttle.reserve("c", t0 + 11min), 0ms); // forgotten after a quiet while
+}
+
+} // namespace
+} // namespace mesavo::lan
+
+namespace mesavo::lan {
+namespace {
+
+TEST(FilePinStore, KeepsThePinReadableByTheUserOnly)
+{
+    mesavo::test::TempDataDir dir;
+    FilePinStore store(dir.filePath(QStringLiteral("sub/pin")));
+    EXPECT_EQ(store.read(), QString()); // nothing stored yet
+    store.write(QStringLiteral("7788"));
+    EXPECT_EQ(store.read(), QStringLiteral("7788"));
+    EXPECT_EQ(QFile::permissions(store.filePath()), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    store.write(QString());
+    EXPECT_EQ(store.read(), QString());
 }
 
 } // namespace
