@@ -424,10 +424,7 @@ void LocalNetService::handleWebSocket(QWebSocket* socket, const QString& address
 void LocalNetService::onSocketEnd(const QString& clientId, QWebSocket* socket)
 {
     const int remaining = static_cast<int>(m_peers.size()) - 1;
-    const QString code = socket->closeCode() == QWebSocketProtocol::CloseCodeNormal && socket->closeReason().isEmpty()
-                             && socket->error() == QAbstractSocket::RemoteHostClosedError
-                         ? QStringLiteral("null")
-                         : QString::number(int(socket->closeCode()));
+    const QString code = QString::number(int(socket->closeCode()));
     const QString reason = socket->closeReason().isEmpty() ? QStringLiteral("null") : socket->closeReason();
     if (findPeer(clientId))
         addLog(QStringLiteral("← Desconectado [code=%1, reason=%2] (%3 restantes)").arg(code, reason).arg(remaining));
