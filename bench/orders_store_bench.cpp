@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -121,6 +122,30 @@ void BM_SaveOneChangedOrder(benchmark::State& st)
     }
 }
 
+// A new open order saved, then taken out again with its lines: the list grows and shrinks by one.
+void BM_AddThenRemoveOneOrder(benchmark::State& st)
+{
+    auto& f = fixture(int(st.range(0)));
+    OrdersRepository repository(*f.store);
+    std::chrono::nanoseconds adding{}, removing{};
+    int n = 0;
+    for (auto _ : st) {
+        auto order = sampleOrder(1'000'000 + ++n, true);
+        f.state.orders.append(order);
+        f.state.items.insert(order->id, sampleLines(n));
+        const auto t0 = std::chrono::steady_clock::now();
+        repository.saveNow(f.state.orders, f.state.items);
+        const auto t1 = std::chrono::steady_clock::now();
+        f.state.items.remove(order->id);
+        f.state.orders.removeLast();
+        repository.saveNow(f.state.orders, f.state.items);
+        adding += t1 - t0;
+        removing += std::chrono::steady_clock::now() - t1;
+    }
+    st.counters["add_us"] = double(adding.count()) / 1000.0 / double(st.iterations());
+    st.counters["remove_us"] = double(removing.count()) / 1000.0 / double(st.iterations());
+}
+
 // The floor: one transaction writing that order's two texts, straight through SQL, same file settings.
 void BM_BareCommitOfOneOrder(benchmark::State& st)
 {
@@ -190,6 +215,7 @@ void BM_BareParseOfTheStoredTexts(benchmark::State& st)
 
 BENCHMARK(BM_BareCommitOfOneOrder)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_SaveOneChangedOrder)->Unit(benchmark::kMicrosecond)->Arg(1'000)->Arg(100'000)->Iterations(200);
+BENCHMARK(BM_AddThenRemoveOneOrder)->Unit(benchmark::kMicrosecond)->Arg(100'000)->Iterations(50);
 BENCHMARK(BM_BareParseOfTheStoredTexts)->Unit(benchmark::kMillisecond)->Arg(100'000)->Iterations(3);
 BENCHMARK(BM_LoadOrders)->Unit(benchmark::kMillisecond)->Arg(100'000)->Iterations(3);
 
