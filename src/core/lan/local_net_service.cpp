@@ -375,6 +375,16 @@ void LocalNetService::onWebSocket()
     while (m_ws && m_ws->hasPendingConnections()) {
         QWebSocket* socket = m_ws->nextPendingConnection();
         socket->setParent(this);
+        // The TCP socket under it stays a child of the acceptor; hand it to the WebSocket so that it lives
+        // exactly as long as the WebSocket does, and closing the acceptor cannot pull it away.
+        if (m_tcp) {
+            for (QTcpSocket* raw : m_tcp->findChildren<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (raw->peerPort() == socket->peerPort() && raw->peerAddress() == socket->peerAddress()) {
+                    raw->setParent(socket);
+                    break;
+                }
+            }
+        }
         // Qt closes a connection whose frame or message is larger (close code 1009).
         socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(m_config.maxIncomingMessageBytes));
         socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(m_config.maxIncomingMessageBytes));
