@@ -39,7 +39,22 @@ public:
     void clearGenericOrderPayments(const QString& orderId);
     void setDeliverySettlementPlan(const QString& orderId, const std::optional<DeliverySettlementPlan>& plan);
 
+    // The plan a delivery order pays against before a payment: its own, else one line built from a pending
+    // legacy record; none for other orders.
+    static std::optional<DeliverySettlementPlan> deliveryPlanForMutation(const GenericOrder& order, double receivable);
+    // The payment first covers what the plan leaves unplanned; only the rest consumes plan lines, those of
+    // the same method first.
+    static void consumeDeliverySettlementPlan(GenericOrder& order, const std::optional<DeliverySettlementPlan>& plan,
+                                              const QString& method, double applied, double receivable);
+    // Keeps the older single-record form in step with the payments and the plan.
+    static void syncLegacyDeliveryPaymentInfo(GenericOrder& order, const QList<GenericOrderItem>& items);
+
 private:
+    GenericOrderPtr findOrder(const QString& orderId) const;
+    void notifyOrderChange();
+    void persistOrders();
+    void persistOrdersLogged();
+
     OrdersStateStore& m_orders;
     CashStateStore& m_cash;
     TablesStateStore& m_tables;
