@@ -143,6 +143,9 @@ public:
     QCoro::Task<> reloadCashSessions();
     QList<GenericOrderPtr> getOrdersForCashSession(const QString& sessionId, const QList<GenericOrderPtr>& orders) const;
 
+    // The order engine itself, for callers that bring their own commission member (or none).
+    OrdersStateFacade& ordersFacade() { return *m_ordersFacade; }
+
     // Catalog.
     CatalogStateFacade& catalog() { return *m_catalogFacade; }
 
