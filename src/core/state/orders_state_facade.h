@@ -22,8 +22,10 @@
 
 namespace mesavo {
 
-// Order and item mutations of the order engine. Every mutation changes memory before its first wait, then
-// persists and ends in the order fan-out.
+// Order and item mutations of the order engine. A refusal is a StateError carrying the user's message and
+// comes before the first change, so it leaves memory and the store as they were. Item operations look up
+// the author first, so nothing comes between a stock check and its stock change; every mutation then
+// changes memory without a wait, persists and ends in the order fan-out.
 class OrdersStateFacade {
 public:
     struct AddItemArgs {

@@ -1,0 +1,265 @@
+#pragma once
+
+#include "models/clock.h"
+#include "state/app_state.h"
+#include "state/preference_keys.h"
+#include "state/record_repositories.h"
+#include "state/state_error.h"
+
+#include "support/test_environment.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace mesavo::test {
+
+// QCoro::waitFor never returns when the task fails (its loop is not quit): wait for a wrapper that keeps
+// the failure instead, then rethrow it here.
+namespace detail {
+template <typename T>
+QCoro::Task<> keepOutcome(QCoro::Task<T> task, std::optional<T>& value, std::exception_ptr& error)
+{
+    try {
+        value = co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+}
+inline QCoro::Task<> keepOutcome(QCoro::Task<> task, std::exception_ptr& error)
+{
+    try {
+        co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+}
+} // namespace detail
+
+template <typename T>
+T awaitTask(QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    QCoro::waitFor(detail::keepOutcome(std::move(task), value, error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}
+inline void awaitTask(QCoro::Task<> task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor(detail::keepOutcome(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
+}
+
+class RecordingTelemetry : public UsageTelemetryPort {
+public:
+    QStringList metrics;
+    int closedOrders = 0;
+    void logAppUsageOperationalMetric(const QString& metric) override { metrics.append(metric); }
+    QCoro::Task<> recordClosedOrder() override
+    {
+        ++closedOrders;
+        co_return;
+    }
+};
+
+class RecordingLanHost : public LanHostPort {
+public:
+    QList<QList<GarcomOrderSummary>> snapshots;
+    int menus = 0;
+    void broadcastOrdersSnapshot(const QList<GarcomOrderSummary>& summaries) override { snapshots.append(summaries); }
+    QCoro::Task<> broadcastMenu() override
+    {
+        ++menus;
+        co_return;
+    }
+    GarcomHostStatus status() const override { return GarcomHostStatus::running; }
+    std::optional<QString> lastError() const override { return std::nullopt; }
+    QStringList logs() const override { return {}; }
+};
+
+// A state on disk with a small catalog and an open cash session, the clock pinned to a working day.
+//   burger  unit,   25.00, stock 10, tracked     cheese  unit, 3.00, stock 20, tracked (an addition)
+//   bacon   unit,    4.00, untracked             queijo  weight, 80.00 per kg, stock 2000 g, tracked
+//   pizza   pizza,   untracked                   soda    unit, 6.00, stock 0, tracked, drinks category
+class OrderEngineFixture : public ::testing::Test {
+public: // the case tables reach the fixture through a reference
+    TempDataDir dir;
+    ScopedLocale locale{QStringLiteral("pt_BR")};
+    ScopedManualClock clock{LocalDateTime::fromParts(2026, 3, 7, 12, 0)};
+    PreferenceStore store{dir.filePath(QStringLiteral("prefs.sqlite"))};
+    std::shared_ptr<RecordingTelemetry> telemetry = std::make_shared<RecordingTelemetry>();
+    std::shared_ptr<RecordingLanHost> host = std::make_shared<RecordingLanHost>();
+    std::unique_ptr<AppState> state;
+
+    void SetUp() override
+    {
+        seedCatalog();
+        CashSession session;
+        session.id = QStringLiteral("cash_1");
+        session.openedAt = LocalDateTime::fromParts(2026, 3, 7, 8, 0);
+        session.openedBy = QStringLiteral("Ana");
+        CashSessionsRepository(store).save({session});
+        AppStatePorts ports;
+        ports.telemetry = telemetry;
+        ports.lanHost = [h = host] { return std::static_pointer_cast<LanHostPort>(h); };
+        state = std::make_unique<AppState>(store, ports);
+        QCoro::waitFor(state->initialize());
+        drain();
+        state->setEnableStockControl(true);
+    }
+
+    void seedCatalog()
+    {
+        Category food{QStringLiteral("cat_food"), QStringLiteral("Lanches")};
+        Category drinks{QStringLiteral("cat_drinks"), QStringLiteral("Bebidas")};
+        drinks.productionDestination = ProductionPrintDestination::beverages;
+        const auto product = [](const char* id, const char* name, double price, bool tracked, int stock,
+                                const char* category) {
+            Product p;
+            p.id = QString::fromUtf8(id);
+            p.name = QString::fromUtf8(name);
+            p.price = price;
+            p.stockTracking = tracked;
+            p.stock = stock;
+            p.categoryId = QString::fromUtf8(category);
+            return p;
+        };
+        QList<Product> products{product("burger", "X-Burger", 25, true, 10, "cat_food"),
+                                product("cheese", "Queijo extra", 3, true, 20, "cat_food"),
+                                product("bacon", "Bacon", 4, false, 0, "cat_food"),
+                                product("queijo", "Queijo minas", 80, true, 2000, "cat_food"),
+                                product("pizza", "Pizza", 0, false, 0, "cat_food"),
+                                product("soda", "Refrigerante", 6, true, 0, "cat_drinks")};
+        products[3].saleMode = ProductSaleMode::weight;
+        products[4].kind = ProductKind::pizza;
+        SharedPrefsCatalogPersistence catalog(store);
+        catalog.saveCategoryOrders({food, drinks});
+        catalog.saveProducts(products);
+    }
+
+    static void drain()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    int stockOf(const QString& id) const
+    {
+        for (const auto& p : state->products())
+            if (p.id == id)
+                return p.stock;
+        ADD_FAILURE() << "no product " << id.toStdString();
+        return 0;
+    }
+    // The stock as a fresh state would load it.
+    int storedStockOf(const QString& id)
+    {
+        const auto records = SharedPrefsCatalogPersistence(store).loadProducts();
+        return records.value(id).stock;
+    }
+
+    GenericOrderPtr create(GenericOrderType type, const QString& label, std::optional<double> deliveryFee = {})
+    {
+        OrdersStateFacade::CreateOrderArgs args;
+        args.type = type;
+        args.label = label;
+        args.createdBy = QStringLiteral("Servidor");
+        args.deliveryFee = deliveryFee;
+        auto order = state->ordersFacade().createGenericOrderFromGarcom(args);
+        clock.clock().advance(std::chrono::seconds(1));
+        return order;
+    }
+
+    void add(const QString& orderId, const QString& productId, int quantity = 1,
+             std::optional<OrderedMap<QString, int>> additions = {}, std::optional<QString> note = {},
+             std::optional<double> weightKg = {}, std::optional<PizzaSelection> pizza = {})
+    {
+        OrdersStateFacade::AddItemArgs args;
+        args.orderId = orderId;
+        args.productId = productId;
+        args.quantity = quantity;
+        args.additions = std::move(additions);
+        args.note = std::move(note);
+        args.weightKg = weightKg;
+        args.pizzaSelection = std::move(pizza);
+        awaitTask(state->addItemToGenericOrderFromGarcom(args));
+    }
+
+    QList<GenericOrderItem> lines(const QString& orderId) const { return state->genericOrderItems().value(orderId); }
+
+    static QStringList historyTexts(const GenericOrder& order)
+    {
+        QStringList out;
+        for (const auto& entry : order.history)
+            out.append(entry.description);
+        return out;
+    }
+
+    // Everything the engine may touch, in memory and in the store, as comparable text.
+    QString memoryDump() const
+    {
+        QString out;
+        for (const auto& order : state->genericOrders())
+            out += QString::fromStdString(order->toJson().dump()) + QLatin1Char('\n');
+        const auto items = state->genericOrderItems();
+        QStringList ids = items.keys();
+        ids.sort();
+        for (const auto& id : ids) {
+            out += id + QLatin1Char(':');
+            for (const auto& line : items.value(id))
+                out += QString::fromStdString(line.toJson().dump());
+            out += QLatin1Char('\n');
+        }
+        for (const auto& p : state->products())
+            out += QString::fromStdString(p.toJson().dump()) + QLatin1Char('\n');
+        return out;
+    }
+    QString storeDump() const
+    {
+        QString out;
+        QStringList keys = store.keys();
+        keys.sort();
+        for (const auto& key : keys) {
+            out += key + QLatin1Char('=');
+            switch (store.typeOf(key).value_or(PreferenceType::text)) {
+            case PreferenceType::textList:
+                out += store.getStringList(key).value_or(QStringList()).join(QLatin1Char('|'));
+                break;
+            case PreferenceType::integer:
+                out += QString::number(store.getInt(key).value_or(0));
+                break;
+            case PreferenceType::real:
+                out += QString::number(store.getDouble(key).value_or(0));
+                break;
+            case PreferenceType::boolean:
+                out += store.getBool(key).value_or(false) ? QStringLiteral("true") : QStringLiteral("false");
+                break;
+            default:
+                out += store.getString(key).value_or(QString());
+            }
+            out += QLatin1Char('\n');
+        }
+        return out;
+    }
+};
+
+// Runs an operation that must be refused: the user's message, nothing changed in memory or in the store.
+#define EXPECT_REFUSED_UNCHANGED(fixture, operation, expectedMessage)                                               \
+    do {                                                                                                              \
+        const QString memoryBefore = (fixture).memoryDump();                                                          \
+        const QString storeBefore = (fixture).storeDump();                                                            \
+        QString refusal;                                                                                              \
+        try {                                                                                                         \
+            operation;                                                                                                \
+        } catch (const ::mesavo::StateError& e) {                                                                     \
+            refusal = e.message();                                                                                    \
+        }                                                                                                             \
+        EXPECT_EQ(refusal, QString(expectedMessage));                                                                 \
+        EXPECT_EQ((fixture).memoryDump(), memoryBefore);                                                              \
+        EXPECT_EQ((fixture).storeDump(), storeBefore);                                                                \
+    } while (false)
+
+} // namespace mesavo::test
