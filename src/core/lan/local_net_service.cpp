@@ -3,6 +3,7 @@
 #include "lan/local_net_hello.h"
 #include "lan/local_net_localizations.h"
 #include "lan/local_net_protocol.h"
+#include "lan/local_net_trace.h"
 #include "l10n/app_localizations.h"
 #include "models/clock.h"
 #include "state/preference_store.h"
@@ -714,6 +715,7 @@ void LocalNetService::setStatus(GarcomHostStatus status, std::optional<QString> 
 {
     m_status = status;
     m_lastError = std::move(error);
+    localNetTrace(QStringLiteral("[LocalNetService] Status atualizado para ") + typeAndName(status));
     post([this, status] { Q_EMIT statusChanged(status); });
 }
 
@@ -909,8 +911,10 @@ QCoro::Task<void> LocalNetService::restoreState(bool restartHost)
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (failure && guard)
+    if (failure && guard) {
         addLog(QStringLiteral("Erro ao restaurar estado: ") + *failure);
+        localNetTrace(QStringLiteral("[LocalNetHostLifecycleService] Erro no restoreState: ") + *failure);
+    }
 }
 
 } // namespace mesavo::lan

@@ -1,6 +1,7 @@
 #include "lan/local_net_udp_broadcast_service.h"
 
 #include "lan/local_net_protocol.h"
+#include "lan/local_net_trace.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -27,7 +28,7 @@ void LocalNetUdpBroadcastService::start(const LogSink& log, bool enabled, quint1
         const QString error = socket->errorString();
         delete socket;
         log(QStringLiteral("⚠️ Falha ao iniciar broadcast UDP: ") + error);
-        qWarning().noquote() << "[LocalNetUdpBroadcastService] ❌ Erro no broadcast:" << error;
+        localNetTrace(QStringLiteral("[LocalNetUdpBroadcastService] ❌ Erro no broadcast: ") + error);
         return;
     }
     m_socket = socket;

@@ -267,3 +267,19 @@ TEST(FilePinStore, KeepsThePinReadableByTheUserOnly)
 
 } // namespace
 } // namespace mesavo::lan
+
+#include "lan/local_net_trace.h"
+
+namespace mesavo::lan {
+namespace {
+
+TEST(LocalNetTrace, ShowsFailuresOnly)
+{
+    for (const char* shown : {"Erro ao salvar", "ERRO ao iniciar", "Falha ao abrir", "[x] ❌ sem rede"})
+        EXPECT_TRUE(localNetTraceShown(QString::fromUtf8(shown))) << shown;
+    for (const char* hidden : {"[LocalNetService] Callback configurado: true", "erro minúsculo", "Broadcast enviado"})
+        EXPECT_FALSE(localNetTraceShown(QString::fromUtf8(hidden))) << hidden;
+}
+
+} // namespace
+} // namespace mesavo::lan
