@@ -2,6 +2,7 @@
 
 #include "models/clock.h"
 #include "models/json_read.h"
+#include "state/async_support.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +30,29 @@ std::optional<QString> optionalText(const QVariant& value)
     if (value.isNull())
         return std::nullopt;
     return value.toString();
+}
+
+// A worker's result or its error, rethrown on the awaiting side.
+template <typename T>
+struct Guarded {
+    std::optional<T> value;
+    std::exception_ptr error;
+    T take()
+    {
+        if (error)
+            std::rethrow_exception(error);
+        return std::move(*value);
+    }
+};
+
+template <typename Fn>
+auto guarded(Fn fn) -> Guarded<decltype(fn())>
+{
+    try {
+        return {fn(), nullptr};
+    } catch (...) {
+        return {std::nullopt, std::current_exception()};
+    }
 }
 
 QVariant nullable(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(QMetaType(QMetaType::QString)); }
@@ -204,6 +228,38 @@ void DatabaseService::storeLegacyPedido(const Pedido& pedido)
     c.run(QStringLiteral("INSERT OR REPLACE INTO pedidos (id, cliente, data, itens) VALUES (?, ?, ?, ?)"),
           {pedido.id ? QVariant(*pedido.id) : QVariant(QMetaType(QMetaType::LongLong)), pedido.customer,
            pedido.date.toIsoString(), QString::fromStdString(items.dump())});
+}
+
+QCoro::Task<QList<PrintLogEntry>> DatabaseService::listarLogsFiltradoAsync(PrintLogFilter filter)
+{
+    auto read = [this, filter] { return guarded([&] { return listarLogsFiltrado(filter); }); };
+    auto task = runOffThread(read);
+    auto outcome = co_await task;
+    co_return outcome.take();
+}
+
+QCoro::Task<std::optional<PrintLogEntry>> DatabaseService::obterUltimoLogImpressaoAsync(std::optional<bool> success)
+{
+    auto read = [this, success] { return guarded([&] { return obterUltimoLogImpressao(success); }); };
+    auto task = runOffThread(read);
+    auto outcome = co_await task;
+    co_return outcome.take();
+}
+
+QCoro::Task<qint64> DatabaseService::limparLogsAsync()
+{
+    auto clear = [this] { return guarded([&] { return limparLogs(); }); };
+    auto task = runOffThread(clear);
+    auto outcome = co_await task;
+    co_return outcome.take();
+}
+
+QCoro::Task<std::optional<Pedido>> DatabaseService::obterPedidoAsync(qint64 id)
+{
+    auto read = [this, id] { return guarded([&] { return obterPedido(id); }); };
+    auto task = runOffThread(read);
+    auto outcome = co_await task;
+    co_return outcome.take();
 }
 
 } // namespace mesavo

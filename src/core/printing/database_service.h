@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <qcoro/qcorotask.h>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -65,6 +66,14 @@ public:
     std::optional<Pedido> obterPedido(qint64 id);
     // Only the legacy import and tests store these; nothing in the running system writes them.
     void storeLegacyPedido(const Pedido& pedido);
+
+    // The same reads on a worker thread, for screens; errors reach the awaiting caller as PrintLogError.
+    // The service must outlive the call (the program's instance does).
+    QCoro::Task<QList<PrintLogEntry>> listarLogsFiltradoAsync(PrintLogFilter filter = {});
+    QCoro::Task<std::optional<PrintLogEntry>> obterUltimoLogImpressaoAsync(std::optional<bool> success = std::nullopt);
+    QCoro::Task<std::optional<PrintLogEntry>> obterUltimoErroImpressaoAsync() { return obterUltimoLogImpressaoAsync(false); }
+    QCoro::Task<qint64> limparLogsAsync();
+    QCoro::Task<std::optional<Pedido>> obterPedidoAsync(qint64 id);
 
 private:
     class Connection;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QtConcurrent/QtConcurrent>
 
@@ -147,6 +148,31 @@ TEST(PrintLog, WritesFromManyThreadsAllLand)
         jobs << i;
     QtConcurrent::blockingMap(jobs, [&f](int i) { f.log.registrarLogImpressao(QString::number(i), std::nullopt, true, std::nullopt); });
     EXPECT_EQ(f.log.listarLogsFiltrado().size(), 40);
+}
+
+// What an awaiting caller catches; waiting on a task that throws would never return here.
+QCoro::Task<QString> errorOf(QCoro::Task<QList<PrintLogEntry>> task)
+{
+    try {
+        co_await task;
+    } catch (const PrintLogError& e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return QString();
+}
+
+TEST(PrintLog, ScreensReadOffTheirThread)
+{
+    LogFixture f;
+    f.fill();
+    EXPECT_EQ(tipos(QCoro::waitFor(f.log.listarLogsFiltradoAsync({false}))), QStringList({"d", "b"}));
+    EXPECT_EQ(QCoro::waitFor(f.log.obterUltimoErroImpressaoAsync())->tipo, "d");
+    EXPECT_EQ(QCoro::waitFor(f.log.obterPedidoAsync(1)), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(f.log.limparLogsAsync()), 5);
+    // A failing read reaches the awaiting caller as the store's own error.
+    QFile::remove(f.log.filePath());
+    QDir().mkpath(f.log.filePath());
+    EXPECT_FALSE(QCoro::waitFor(errorOf(f.log.listarLogsFiltradoAsync())).isEmpty());
 }
 
 TEST(PrintLog, AnUnwritableFileRaises)
