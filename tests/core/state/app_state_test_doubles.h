@@ -1,0 +1,195 @@
+#pragma once
+
+#include "state/ports/app_state_ports.h"
+
+#include <QStringList>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace mesavo::test {
+
+// Waits for a task and rethrows its failure (QCoro::waitFor does not come back from a failed task).
+template <typename T>
+T waitOrThrow(QCoro::Task<T> task)
+{
+    std::exception_ptr failure;
+    std::optional<T> value;
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            value = co_await task;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    QCoro::waitFor(run());
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*value);
+}
+
+inline void waitOrThrow(QCoro::Task<> task)
+{
+    std::exception_ptr failure;
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            co_await task;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    QCoro::waitFor(run());
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Every double writes what it was asked into one shared journal, so a test can read the order of a fan-out.
+using Journal = std::shared_ptr<QStringList>;
+
+class FakeLanHost : public LanHostPort {
+public:
+    explicit FakeLanHost(Journal journal) : m_journal(std::move(journal)) {}
+
+    void broadcastOrdersSnapshot(const QList<GarcomOrderSummary>& summaries) override
+    {
+        m_journal->append(QStringLiteral("host:snapshot"));
+        snapshots.append(summaries);
+        if (failSnapshot)
+            throw std::runtime_error("socket closed");
+    }
+    QCoro::Task<> broadcastMenu() override
+    {
+        m_journal->append(QStringLiteral("host:menu"));
+        ++menuBroadcasts;
+        if (failMenu)
+            throw std::runtime_error("menu send failed");
+        co_return;
+    }
+    GarcomHostStatus status() const override { return hostStatus; }
+    std::optional<QString> lastError() const override { return error; }
+    QStringList logs() const override { return logLines; }
+
+    QList<QList<GarcomOrderSummary>> snapshots;
+    int menuBroadcasts = 0;
+    bool failSnapshot = false;
+    bool failMenu = false;
+    GarcomHostStatus hostStatus = GarcomHostStatus::stopped;
+    std::optional<QString> error;
+    QStringList logLines;
+
+private:
+    Journal m_journal;
+};
+
+class FakeReportsCache : public ReportsCachePort {
+public:
+    explicit FakeReportsCache(Journal journal) : m_journal(std::move(journal)) {}
+    void invalidateCache() override { m_journal->append(QStringLiteral("reports:invalidate")); }
+    ReportsDataProviders providers;
+
+private:
+    Journal m_journal;
+};
+
+class FakeOnlineOrders : public OnlineOrdersRuntimePort {
+public:
+    explicit FakeOnlineOrders(int& disposed) : m_disposed(disposed) {}
+    void dispose() override { ++m_disposed; }
+
+private:
+    int& m_disposed;
+};
+
+class FakeBackupStatus : public BackupStatusPort {
+public:
+    QCoro::Task<std::optional<qint64>> getLastBackupTime() override
+    {
+        if (fail)
+            throw std::runtime_error("backup store unreadable");
+        co_return lastBackupMs;
+    }
+    QCoro::Task<std::optional<QString>> getLastIssueMessage() override { co_return issueMessage; }
+    QCoro::Task<std::optional<qint64>> getLastIssueAt() override { co_return issueAtMs; }
+    QCoro::Task<RemoteBackupCheck> getLastRemoteCheck() override { co_return RemoteBackupCheck{remoteCheckMs}; }
+    QCoro::Task<std::optional<QString>> getAuthedEmail() override { co_return email; }
+
+    std::optional<qint64> lastBackupMs;
+    std::optional<QString> issueMessage;
+    std::optional<qint64> issueAtMs;
+    std::optional<qint64> remoteCheckMs;
+    std::optional<QString> email;
+    bool fail = false;
+};
+
+class FakePrintLog : public PrintLogPort {
+public:
+    QCoro::Task<std::optional<QVariantMap>> obterUltimoErroImpressao() override
+    {
+        if (fail)
+            throw std::runtime_error("print log unreadable");
+        co_return lastFailure;
+    }
+    QCoro::Task<std::optional<QVariantMap>> obterUltimoLogImpressao(bool) override
+    {
+        if (fail)
+            throw std::runtime_error("print log unreadable");
+        co_return lastSuccess;
+    }
+
+    std::optional<QVariantMap> lastFailure;
+    std::optional<QVariantMap> lastSuccess;
+    bool fail = false;
+};
+
+class FakeTelemetry : public UsageTelemetryPort {
+public:
+    void logAppUsageOperationalMetric(const QString& metric) override { metrics.append(metric); }
+    QCoro::Task<> recordClosedOrder() override
+    {
+        ++closedOrders;
+        co_return;
+    }
+    QStringList metrics;
+    int closedOrders = 0;
+};
+
+class FakeHostPin : public ProtectedPinQuery {
+public:
+    QCoro::Task<bool> isPinConfigured() override { co_return configured; }
+    bool configured = false;
+};
+
+// The doubles wired into a ports record.
+struct FakePorts {
+    Journal journal = std::make_shared<QStringList>();
+    std::shared_ptr<FakeLanHost> host = std::make_shared<FakeLanHost>(journal);
+    std::shared_ptr<FakeReportsCache> reports = std::make_shared<FakeReportsCache>(journal);
+    std::shared_ptr<FakeBackupStatus> backup = std::make_shared<FakeBackupStatus>();
+    std::shared_ptr<FakePrintLog> printLog = std::make_shared<FakePrintLog>();
+    std::shared_ptr<FakeTelemetry> telemetry = std::make_shared<FakeTelemetry>();
+    std::shared_ptr<FakeHostPin> hostPin = std::make_shared<FakeHostPin>();
+    int onlineRuntimesMade = 0;
+    int onlineRuntimesDisposed = 0;
+
+    AppStatePorts ports()
+    {
+        AppStatePorts p;
+        p.lanHost = [h = host] { return h; };
+        p.reportsCache = [r = reports](ReportsDataProviders providers) {
+            r->providers = std::move(providers);
+            return r;
+        };
+        p.onlineOrders = [this](AppState&) {
+            ++onlineRuntimesMade;
+            return std::make_unique<FakeOnlineOrders>(onlineRuntimesDisposed);
+        };
+        p.backup = backup;
+        p.printLog = [l = printLog] { return l; };
+        p.telemetry = telemetry;
+        p.hostPin = hostPin;
+        return p;
+    }
+};
+
+} // namespace mesavo::test

@@ -1,0 +1,258 @@
+#include "app_state_test_doubles.h"
+
+#include "l10n/app_localizations_lookup.h"
+#include "models/clock.h"
+#include "state/diagnostics_manager.h"
+#include "state/preference_keys.h"
+
+#include "support/test_environment.h"
+
+#include <gtest/gtest.h>
+
+namespace mesavo {
+namespace {
+
+const LocalDateTime kNow = LocalDateTime::fromParts(2026, 5, 20, 12, 0);
+
+class DiagnosticsManagerTest : public ::testing::Test {
+protected:
+    test::TempDataDir dir;
+    test::ScopedLocale locale{QStringLiteral("pt_BR"), QStringLiteral("pt_BR")};
+    ScopedManualClock clock{kNow};
+    PreferenceStore store{dir.filePath(QStringLiteral("prefs.sqlite"))};
+    test::FakePorts fakes;
+    std::unique_ptr<AppLocalizations> pt = lookupAppLocalizations(AppLocale{QStringLiteral("pt"), QStringLiteral("BR")});
+
+    DiagnosticsManager manager()
+    {
+        auto ports = fakes.ports();
+        return DiagnosticsManager(store, ports.backup, ports.lanHost, ports.printLog, ports.hostPin);
+    }
+    DiagnosticResult run(const QString& id) { return QCoro::waitFor(manager().runCheck(id)); }
+
+    static QVariantMap entry(const QString& at, const QString& message = {})
+    {
+        return {{QStringLiteral("data"), at}, {QStringLiteral("mensagem"), message}};
+    }
+    static qint64 msAgo(std::chrono::minutes age) { return (kNow - age).toEpochMilliseconds(); }
+};
+
+TEST_F(DiagnosticsManagerTest, PrinterBranches)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> address;
+        std::optional<QVariantMap> failure;
+        std::optional<QVariantMap> success;
+        bool logFails;
+        DiagnosticStatus status;
+        DiagnosticRelevance relevance;
+        QString summary;
+        QString details;
+    };
+    const auto width = pt->uiDiagLarguraCupom(QStringLiteral("30"));
+    const Case cases[] = {
+        {"no address, failures logged", std::nullopt, entry("2026-05-20T10:00:00", "sem papel"), std::nullopt, false,
+         DiagnosticStatus::ok, DiagnosticRelevance::optional, pt->uiDiagNenhumaImpressoraSalva(), pt->uiDiagCadastreImpressora()},
+        {"empty address", QString(), std::nullopt, std::nullopt, false, DiagnosticStatus::ok, DiagnosticRelevance::optional,
+         pt->uiDiagNenhumaImpressoraSalva(), pt->uiDiagCadastreImpressora()},
+        {"failure after success, with message", QStringLiteral("AA:BB"), entry(" 2026-05-20T10:00:00 ", " sem papel "),
+         entry("2026-05-19T09:00:00"), false, DiagnosticStatus::error, DiagnosticRelevance::blocking,
+         pt->uiDiagUltimaImpressaoFalhou(),
+         pt->uiDiagConfiraImpressoraLigada() + " | " + pt->uiDiagUltimaFalhaEm(QStringLiteral("20/05/2026 10:00")) + " | " +
+             pt->uiDiagAbraSecaoImpressora()},
+        {"failure without success, blank message", QStringLiteral("AA:BB"), entry("2026-05-20T10:00:00", "  "), std::nullopt,
+         false, DiagnosticStatus::error, DiagnosticRelevance::blocking, pt->uiDiagUltimaImpressaoFalhou(),
+         pt->uiDiagConfiraImpressoraLigada() + " | " + pt->uiDiagUltimaFalhaEm(QStringLiteral("20/05/2026 10:00"))},
+        {"never printed", QStringLiteral("AA:BB"), std::nullopt, std::nullopt, false, DiagnosticStatus::warning,
+         DiagnosticRelevance::actionable, pt->uiDiagImpressoraSemTeste(), pt->uiDiagEnvieTesteImpressora() + " | " + width},
+        {"print log unreadable counts as nothing", QStringLiteral("AA:BB"), std::nullopt, std::nullopt, true,
+         DiagnosticStatus::warning, DiagnosticRelevance::actionable, pt->uiDiagImpressoraSemTeste(),
+         pt->uiDiagEnvieTesteImpressora() + " | " + width},
+        {"success after failure", QStringLiteral("AA:BB"), entry("2026-05-18T10:00:00", "x"), entry("2026-05-19T08:05:00"),
+         false, DiagnosticStatus::ok, DiagnosticRelevance::info, pt->uiDiagImpressoraPronta(),
+         pt->uiDiagUltimoTesteConcluido(QStringLiteral("19/05/2026 08:05")) + " | " + width},
+        {"unparsable failure time", QStringLiteral("AA:BB"), entry("ontem", "x"), entry("2026-05-19T08:05:00"), false,
+         DiagnosticStatus::ok, DiagnosticRelevance::info, pt->uiDiagImpressoraPronta(),
+         pt->uiDiagUltimoTesteConcluido(QStringLiteral("19/05/2026 08:05")) + " | " + width},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.address)
+            store.setString(prefkeys::printerAddr, *c.address);
+        else
+            store.remove(prefkeys::printerAddr);
+        fakes.printLog->lastFailure = c.failure;
+        fakes.printLog->lastSuccess = c.success;
+        fakes.printLog->fail = c.logFails;
+        const auto r = run(QStringLiteral("printer"));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.relevance, c.relevance);
+        EXPECT_EQ(r.summary, c.summary);
+        EXPECT_EQ(r.details, c.details);
+        EXPECT_EQ(r.check.title, QStringLiteral("Impressora"));
+        EXPECT_EQ(r.actionLabel, pt->uiDiagTestarImpressora());
+        EXPECT_TRUE(r.operational);
+    }
+}
+
+TEST_F(DiagnosticsManagerTest, WaiterNetworkBranches)
+{
+    struct Case {
+        const char* name;
+        int port;
+        bool pin;
+        GarcomHostStatus status;
+        std::optional<QString> error;
+        QStringList logs;
+        DiagnosticStatus expected;
+        DiagnosticRelevance relevance;
+        QString summary;
+        QString details;
+    };
+    const Case cases[] = {
+        {"error status with a log", 43210, true, GarcomHostStatus::error, std::nullopt, {"[10:00] x"},
+         DiagnosticStatus::error, DiagnosticRelevance::blocking, pt->uiDiagRedeLocalFalha(),
+         pt->uiDiagTenteReligarRede() + " | " + pt->uiDiagReinicieApp()},
+        {"error text while stopped", 0, false, GarcomHostStatus::stopped, QStringLiteral("porta ocupada"), {},
+         DiagnosticStatus::error, DiagnosticRelevance::blocking, pt->uiDiagRedeLocalFalha(), pt->uiDiagTenteReligarRede()},
+        {"blank error text is none", 0, false, GarcomHostStatus::running, QStringLiteral("  "), {}, DiagnosticStatus::ok,
+         DiagnosticRelevance::info, pt->uiDiagRedeLocalAtiva(), pt->uiDiagGarconsConectarWifi()},
+        {"configured and off", 43210, true, GarcomHostStatus::stopped, std::nullopt, {}, DiagnosticStatus::warning,
+         DiagnosticRelevance::actionable, pt->uiDiagAcessoConfiguradoRedeDesligada(), pt->uiDiagLigueRedeUsarGarcom()},
+        {"port without PIN, never used", 43210, false, GarcomHostStatus::stopped, std::nullopt, {}, DiagnosticStatus::ok,
+         DiagnosticRelevance::optional, pt->uiDiagRedeLocalDesligada(), pt->uiDiagAtiveSeUsarGarcom()},
+        {"used this session, now off", 0, false, GarcomHostStatus::stopped, std::nullopt, {"[09:00] parado"},
+         DiagnosticStatus::warning, DiagnosticRelevance::actionable, pt->uiDiagAcessoConfiguradoRedeDesligada(),
+         pt->uiDiagLigueRedeUsarGarcom()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.port)
+            store.setInt(QStringLiteral("garcom_server_port"), c.port);
+        else
+            store.remove(QStringLiteral("garcom_server_port"));
+        fakes.hostPin->configured = c.pin;
+        fakes.host->hostStatus = c.status;
+        fakes.host->error = c.error;
+        fakes.host->logLines = c.logs;
+        for (const char* id : {"waiter_network", "waiter_host", "foreground_service"}) {
+            const auto r = run(QString::fromLatin1(id));
+            EXPECT_EQ(r.check.id, QStringLiteral("waiter_network"));
+            EXPECT_EQ(r.status, c.expected);
+            EXPECT_EQ(r.relevance, c.relevance);
+            EXPECT_EQ(r.summary, c.summary);
+            EXPECT_EQ(r.details, c.details);
+            EXPECT_FALSE(r.operational);
+        }
+    }
+}
+
+TEST_F(DiagnosticsManagerTest, BackupBranches)
+{
+    using std::chrono::hours;
+    using std::chrono::minutes;
+    struct Case {
+        const char* name;
+        std::optional<qint64> backup;
+        std::optional<QString> issue;
+        std::optional<qint64> issueAt;
+        std::optional<qint64> remote;
+        DiagnosticStatus status;
+        DiagnosticRelevance relevance;
+        QString summary;
+    };
+    const auto at = [](auto age) { return std::optional<qint64>(msAgo(std::chrono::duration_cast<minutes>(age))); };
+    const Case cases[] = {
+        {"never", std::nullopt, std::nullopt, std::nullopt, std::nullopt, DiagnosticStatus::error,
+         DiagnosticRelevance::blocking, pt->uiDiagNenhumBackupRegistrado()},
+        {"6 days 23 hours is recent", at(hours(6 * 24 + 23)), std::nullopt, std::nullopt, std::nullopt,
+         DiagnosticStatus::ok, DiagnosticRelevance::info, pt->uiDiagBackupRecente()},
+        {"7 days is old", at(hours(7 * 24)), std::nullopt, std::nullopt, std::nullopt, DiagnosticStatus::warning,
+         DiagnosticRelevance::actionable, pt->uiDiagBackupDesatualizado()},
+        {"problem after the backup", at(hours(2)), QStringLiteral("sem rede"), at(hours(1)), std::nullopt,
+         DiagnosticStatus::warning, DiagnosticRelevance::actionable, pt->uiDiagFalhaRecenteBackup()},
+        {"problem before the backup", at(hours(1)), QStringLiteral("sem rede"), at(hours(2)), std::nullopt,
+         DiagnosticStatus::ok, DiagnosticRelevance::info, pt->uiDiagBackupRecente()},
+        {"blank problem message", at(hours(2)), QStringLiteral("   "), at(hours(1)), std::nullopt, DiagnosticStatus::ok,
+         DiagnosticRelevance::info, pt->uiDiagBackupRecente()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes.backup->lastBackupMs = c.backup;
+        fakes.backup->issueMessage = c.issue;
+        fakes.backup->issueAtMs = c.issueAt;
+        fakes.backup->remoteCheckMs = c.remote;
+        const auto r = run(QStringLiteral("last_backup"));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.relevance, c.relevance);
+        EXPECT_EQ(r.summary, c.summary);
+        EXPECT_EQ(r.actionLabel, pt->uiDiagVerificarRemoto());
+    }
+}
+
+TEST_F(DiagnosticsManagerTest, BackupDetailsNameTheDateAndTheRemoteCheck)
+{
+    const auto backup = LocalDateTime::fromParts(2026, 5, 19, 8, 30);
+    fakes.backup->lastBackupMs = backup.toEpochMilliseconds();
+    fakes.backup->remoteCheckMs = 1;
+    EXPECT_EQ(run(QStringLiteral("last_backup")).details,
+              pt->uiDiagUltimoBackupEm(QStringLiteral("19/05/2026 08:30")) + " | " + pt->uiDiagBackupRemotoVerificado());
+
+    fakes.backup->lastBackupMs = std::nullopt;
+    fakes.backup->issueMessage = QStringLiteral("sem rede");
+    EXPECT_EQ(run(QStringLiteral("last_backup")).details,
+              pt->uiDiagFacaBackupInicial() + " | " + pt->uiDiagSeBackupFalhar());
+}
+
+TEST_F(DiagnosticsManagerTest, FailingBackupServiceFailsTheRun)
+{
+    fakes.backup->fail = true;
+    EXPECT_THROW(test::waitOrThrow(manager().runAllChecks()), std::runtime_error);
+}
+
+TEST_F(DiagnosticsManagerTest, CloudAccountPermissionsAndUnknownChecks)
+{
+    fakes.backup->email = QStringLiteral(" ana@example.com ");
+    auto linked = run(QStringLiteral("google_account"));
+    EXPECT_EQ(linked.status, DiagnosticStatus::ok);
+    EXPECT_EQ(linked.details, pt->uiDiagContaAtual(QStringLiteral("ana@example.com")));
+    EXPECT_EQ(linked.actionLabel, pt->uiDiagVerAjustes());
+
+    fakes.backup->email = QStringLiteral("  ");
+    auto unlinked = run(QStringLiteral("google_account"));
+    EXPECT_EQ(unlinked.status, DiagnosticStatus::warning);
+    EXPECT_EQ(unlinked.relevance, DiagnosticRelevance::optional);
+    EXPECT_EQ(unlinked.summary, pt->uiDiagNenhumaContaVinculada());
+    EXPECT_EQ(unlinked.actionLabel, pt->uiVincularConta());
+
+    auto permissions = run(QStringLiteral("permissions"));
+    EXPECT_EQ(permissions.status, DiagnosticStatus::unknown);
+    EXPECT_EQ(permissions.relevance, DiagnosticRelevance::optional);
+    EXPECT_FALSE(permissions.actionLabel);
+
+    auto unknown = run(QStringLiteral("bluetooth"));
+    EXPECT_EQ(unknown.check.id, QStringLiteral("unknown"));
+    EXPECT_EQ(unknown.status, DiagnosticStatus::unknown);
+    EXPECT_EQ(unknown.relevance, DiagnosticRelevance::info);
+    EXPECT_EQ(unknown.summary, pt->uiDiagNaoFoiPossivelVerificarItem());
+}
+
+TEST_F(DiagnosticsManagerTest, RunAllGivesFourResultsInOrder)
+{
+    const auto results = QCoro::waitFor(manager().runAllChecks());
+    QStringList ids;
+    for (const auto& r : results)
+        ids << r.check.id;
+    EXPECT_EQ(ids, (QStringList{"printer", "waiter_network", "last_backup", "permissions"}));
+}
+
+TEST_F(DiagnosticsManagerTest, TextsFollowTheChosenLanguage)
+{
+    test::ScopedLocale english{QStringLiteral("pt_BR"), QStringLiteral("en")};
+    const auto en = lookupAppLocalizations(AppLocale{QStringLiteral("en"), QString()});
+    EXPECT_EQ(run(QStringLiteral("permissions")).summary, en->uiDiagVerificacaoManual());
+}
+
+} // namespace
+} // namespace mesavo
