@@ -237,6 +237,9 @@ QCoro::Task<> AppRuntimeFacade::markSetupWizardCompleted()
     co_return;
 }
 
+// Each step is its own transaction, in the stated order: a failure ends the run with the earlier steps
+// written. Making it all or nothing needs batch forms of the catalog, globals, price-history and cash writers,
+// which keep their unreadable elements in per-store state of their own.
 QCoro::Task<> AppRuntimeFacade::persistAll()
 {
     auto& runtime = m_stores.runtime;
