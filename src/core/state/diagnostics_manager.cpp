@@ -189,6 +189,7 @@ QCoro::Task<DiagnosticResult> DiagnosticsManager::checkWaiterNetwork()
     const auto l10n = texts();
     const DiagnosticCheck check{QStringLiteral("waiter_network"), l10n->uiDiagRedeLocalGarcons(),
                                 l10n->uiDiagRedeLocalGarconsDesc(), QStringLiteral("local_network"), std::nullopt};
+    // "Ver ajustes": the card's action opens the local-network settings; a linked cloud account uses it too.
     const auto action = l10n->uiDiagVerAjustes();
 
     if (status == GarcomHostStatus::error || lastError) {
@@ -266,6 +267,7 @@ QCoro::Task<DiagnosticResult> DiagnosticsManager::checkCloudAccount()
     if (email)
         co_return result(check, DiagnosticStatus::ok, DiagnosticRelevance::optional, l10n->uiDiagContaVinculadaSucesso(),
                          l10n->uiDiagContaAtual(*email), l10n->uiDiagVerAjustes(), true);
+    // "Vincular conta": what the operator does next when no account is linked.
     co_return result(check, DiagnosticStatus::warning, DiagnosticRelevance::optional, l10n->uiDiagNenhumaContaVinculada(),
                      l10n->uiDiagVinculeContaBackup(), l10n->uiVincularConta(), true);
 }
