@@ -1,6 +1,25 @@
 #include "state/cash_state_facade.h"
 
+#include "l10n/app_localizations.h"
+#include "models/catalogue_access.h"
+#include "state/app_state_sync_service.h"
+#include "state/state_error.h"
+
 namespace mesavo {
+
+namespace {
+// Started and not waited for: a reminder that cannot be set only loses the reminder.
+QCoro::Task<> runLogged(QCoro::Task<> task)
+{
+    try {
+        co_await task;
+    } catch (const std::exception& e) {
+        warnSwallowedFailure(QStringLiteral("[AppState] Erro nos lembretes de caixa: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        warnSwallowedFailure(QStringLiteral("[AppState] Erro nos lembretes de caixa"));
+    }
+}
+} // namespace
 
 CashStateFacade::CashStateFacade(CashStateStore& cash, OrdersStateStore& orders, RuntimeStateStore& runtime,
                                  CashSessionsRepository& sessions, OrdersRepository& ordersRepository,
@@ -12,33 +31,107 @@ CashStateFacade::CashStateFacade(CashStateStore& cash, OrdersStateStore& orders,
 {
 }
 
-QCoro::Task<CashSessionPtr> CashStateFacade::openCashSession(QString, double)
+void CashStateFacade::countUsage(const QString& metric)
 {
-    throwNotBuiltYet("openCashSession");
-    co_return CashSessionPtr();
+    if (m_telemetry)
+        m_telemetry->logAppUsageOperationalMetric(metric);
 }
 
-QCoro::Task<CashMovement> CashStateFacade::addCashMovement(QString, std::optional<QString>, CashMovementType, double)
+QCoro::Task<CashSessionPtr> CashStateFacade::openCashSession(QString operatorName, double initialAmount)
 {
-    throwNotBuiltYet("addCashMovement");
-    co_return CashMovement{};
+    auto session = m_service.openCashSession(m_sessions, m_cash, operatorName, initialAmount);
+    m_notify();
+    m_notifyOrderChangeOnly();
+    countUsage(QStringLiteral("cash_sessions_opened"));
+    if (m_reminders)
+        runLogged(m_reminders->syncOpenSession(*session));
+    co_return session;
 }
 
-QCoro::Task<bool> CashStateFacade::closeCashSession(QString, std::optional<QString>, double)
+QCoro::Task<CashMovement> CashStateFacade::addCashMovement(QString sessionId, std::optional<QString> note,
+                                                           CashMovementType type, double amount)
 {
-    throwNotBuiltYet("closeCashSession");
-    co_return false;
+    auto movement = m_service.addCashMovement(m_sessions, m_cash, note, sessionId, type, amount);
+    m_notify();
+    m_notifyOrderChangeOnly();
+    co_return movement;
+}
+
+QCoro::Task<bool> CashStateFacade::closeCashSession(QString sessionId, std::optional<QString> note, double closingAmount)
+{
+    CashSessionPtr session;
+    for (const auto& s : m_cash.sessions)
+        if (s && s->id == sessionId)
+            session = s;
+    if (!session)
+        co_return false;
+    if (session->closedAt)
+        throw StateError(QStringLiteral("Nao e possivel alterar um caixa fechado."));
+
+    auto load = m_ordersRepository.load();
+    const OrdersSnapshot stored = co_await load;
+    // The state's own orders replace the stored ones of the same id, so stamping reaches both.
+    QList<GenericOrderPtr> merged;
+    QHash<QString, qsizetype> position;
+    for (const auto& order : stored.orders) {
+        if (!order)
+            continue;
+        position.insert(order->id, merged.size());
+        merged.append(order);
+    }
+    for (const auto& order : m_orders.orders) {
+        if (!order)
+            continue;
+        const auto it = position.constFind(order->id);
+        if (it != position.cend()) {
+            merged[*it] = order;
+        } else {
+            position.insert(order->id, merged.size());
+            merged.append(order);
+        }
+    }
+    OrderItemsById items = stored.items;
+    for (auto it = m_orders.items.cbegin(); it != m_orders.items.cend(); ++it)
+        items.insert(it.key(), it.value());
+
+    const auto texts = catalogue::systemLocale();
+    const auto checks = AppStateCashSessionService::financialChecksView(m_cash.values(), items, merged, sessionId,
+                                                                        m_service.now());
+    QList<OrderFinancialCheck> blocking;
+    for (const auto& check : checks)
+        if (!check.canCloseCash)
+            blocking.append(check);
+    // Refused before anything is written.
+    if (!blocking.isEmpty())
+        throw StateError(AppStateCashSessionService::buildCloseCashBlockingMessage(blocking, *texts, false));
+
+    bool stamped = false;
+    const bool closed = m_service.closeCashSession(m_sessions, m_cash, sessionId, note, merged, items, closingAmount,
+                                                   *texts, &stamped);
+    if (!closed)
+        co_return false;
+    auto save = m_ordersRepository.save(merged, items);
+    co_await save;
+
+    if (m_reminders)
+        runLogged(m_reminders->cancelSession(sessionId));
+    m_notify();
+    m_notifyOrderChangeOnly();
+    countUsage(QStringLiteral("cash_sessions_closed"));
+    co_return true;
 }
 
 QCoro::Task<> CashStateFacade::reloadCashSessions()
 {
-    throwNotBuiltYet("reloadCashSessions");
+    m_service.loadCashSessions(m_sessions, m_cash);
+    m_notify();
     co_return;
 }
 
-QList<GenericOrderPtr> CashStateFacade::getOrdersForCashSession(const QString&, const QList<GenericOrderPtr>&) const
+QList<GenericOrderPtr> CashStateFacade::getOrdersForCashSession(const QString& sessionId,
+                                                                const QList<GenericOrderPtr>& orders) const
 {
-    throwNotBuiltYet("getOrdersForCashSession");
+    return AppStateCashSessionService::ordersForSessionView(m_cash.values(), orders, sessionId, m_service.now());
 }
 
 } // namespace mesavo

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "state/app_state_cash_session_service.h"
 #include "state/app_state_providers.h"
+#include "state/ports/cash_reminder_port.h"
+#include "state/ports/usage_telemetry_port.h"
 #include "state/cash_state_store.h"
 #include "state/orders_repository.h"
 #include "state/orders_state_store.h"
@@ -27,7 +30,15 @@ public:
     QCoro::Task<> reloadCashSessions();
     QList<GenericOrderPtr> getOrdersForCashSession(const QString& sessionId, const QList<GenericOrderPtr>& orders) const;
 
+    // Where "cash_sessions_opened" and "cash_sessions_closed" are counted, and the closing reminders; none
+    // leaves them out.
+    void setUsageTelemetry(std::shared_ptr<UsageTelemetryPort> telemetry) { m_telemetry = std::move(telemetry); }
+    void setCashReminders(std::shared_ptr<CashReminderPort> reminders) { m_reminders = std::move(reminders); }
+    void setService(AppStateCashSessionService service) { m_service = std::move(service); }
+
 private:
+    void countUsage(const QString& metric);
+
     CashStateStore& m_cash;
     OrdersStateStore& m_orders;
     RuntimeStateStore& m_runtime;
@@ -35,6 +46,9 @@ private:
     OrdersRepository& m_ordersRepository;
     NotifyFunction m_notify;
     std::function<void()> m_notifyOrderChangeOnly;
+    AppStateCashSessionService m_service;
+    std::shared_ptr<UsageTelemetryPort> m_telemetry;
+    std::shared_ptr<CashReminderPort> m_reminders;
 };
 
 } // namespace mesavo

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "models/generic_order.h"
+#include "models/generic_order_item.h"
+#include "models/local_date_time.h"
+#include "models/order_financial_check.h"
+#include "state/cash_state_store.h"
+#include "state/record_repositories.h"
+
+#include <functional>
+#include <optional>
+
+namespace mesavo {
+
+class AppLocalizations;
+
+// The rules and writes of cash sessions. A refusal throws before anything changes.
+class AppStateCashSessionService {
+public:
+    using NowFunction = std::function<LocalDateTime()>;
+    using IdFactory = std::function<QString(const LocalDateTime&)>;
+
+    // Defaults: the core clock, and ids from the epoch milliseconds of the given time.
+    explicit AppStateCashSessionService(NowFunction now = {}, IdFactory ids = {});
+
+    static QString defaultId(const LocalDateTime& at);
+
+    CashSessionPtr openCashSession(CashSessionsRepository& repository, CashStateStore& cash, const QString& operatorName,
+                                   double initialAmount) const;
+    // StateArgumentError for an amount not above 0; StateError for an unknown or closed session.
+    CashMovement addCashMovement(CashSessionsRepository& repository, CashStateStore& cash,
+                                 const std::optional<QString>& note, const QString& sessionId, CashMovementType type,
+                                 double amount) const;
+
+    // The orders of the session: those stamped with its id, else those created within its hours.
+    static QList<GenericOrderPtr> ordersForSessionView(const QList<CashSession>& sessions,
+                                                       const QList<GenericOrderPtr>& orders, const QString& sessionId,
+                                                       const LocalDateTime& now);
+    static QList<OrderFinancialCheck> financialChecksView(const QList<CashSession>& sessions, const OrderItemsById& items,
+                                                          const QList<GenericOrderPtr>& orders, const QString& sessionId,
+                                                          const LocalDateTime& now);
+    // The first three blocking orders with their reasons; withRemainder adds "mais N pedido(s)" beyond them.
+    static QString buildCloseCashBlockingMessage(const QList<OrderFinancialCheck>& blocking, const AppLocalizations& l10n,
+                                                 bool withRemainder);
+
+    // Closes the session over the given orders (the state's own, merged with the stored ones): refuses while
+    // an order blocks, stamps the session's id on its orders that have none, sets the closing time and
+    // amount and saves the sessions. The caller saves the orders when any was stamped (true in stamped).
+    // False for an unknown session; StateError for a closed one.
+    bool closeCashSession(CashSessionsRepository& repository, CashStateStore& cash, const QString& sessionId,
+                          const std::optional<QString>& note, const QList<GenericOrderPtr>& orders,
+                          const OrderItemsById& items, double closingAmount, const AppLocalizations& l10n,
+                          bool* stamped) const;
+
+    void loadCashSessions(CashSessionsRepository& repository, CashStateStore& cash) const;
+
+    LocalDateTime now() const { return m_now(); }
+
+private:
+    NowFunction m_now;
+    IdFactory m_ids;
+};
+
+} // namespace mesavo
