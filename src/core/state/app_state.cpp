@@ -53,7 +53,9 @@ AppState::AppState(PreferenceStore& store, AppStatePorts ports)
     m_cashFacade = std::make_unique<CashStateFacade>(m_cash, m_orders, m_runtime, m_cashSessionsRepository,
                                                      m_ordersRepository, notifyFn,
                                                      [this] { m_ordersFacade->notifyOrderChangeOnly(); });
-    m_customersFacade = std::make_unique<CustomersStateFacade>(m_coordinator, m_sync, notifyFn);
+    m_cashFacade->setUsageTelemetry(m_ports.telemetry);
+    m_cashFacade->setCashReminders(m_ports.cashReminders);
+    m_customersFacade = std::make_unique<CustomersStateFacade>(store, m_coordinator, m_sync, notifyFn);
     m_appRuntimeFacade = std::make_unique<AppRuntimeFacade>(
         AppRuntimeFacade::Stores{m_runtime, m_catalog, m_orders, m_cash, m_tables},
         AppRuntimeFacade::Services{store, m_catalogPersistence, m_cashSessionsRepository, m_initialization, m_preferences,
@@ -250,53 +252,7 @@ QCoro::Task<Customer> AppState::updateCustomer(Customer customer)
     return m_customersFacade->updateCustomer(std::move(customer));
 }
 
-// Production sectors and the commission team.
-QCoro::Task<> AppState::addProductionSector(QString)
-{
-    throwNotBuiltYet("addProductionSector");
-    co_return;
-}
-QCoro::Task<> AppState::updateProductionSector(QString, std::optional<QString>, std::optional<bool>)
-{
-    throwNotBuiltYet("updateProductionSector");
-    co_return;
-}
-QCoro::Task<> AppState::removeProductionSector(QString, QString)
-{
-    throwNotBuiltYet("removeProductionSector");
-    co_return;
-}
-QCoro::Task<> AppState::reorderProductionSector(int, int)
-{
-    throwNotBuiltYet("reorderProductionSector");
-    co_return;
-}
-QCoro::Task<> AppState::replaceProductionSectors(QList<ProductionSector>)
-{
-    throwNotBuiltYet("replaceProductionSectors");
-    co_return;
-}
-void AppState::injectTemporaryProductionSectors(const QList<ProductionSector>&)
-{
-    throwNotBuiltYet("injectTemporaryProductionSectors");
-}
-void AppState::clearTemporaryProductionSectors() { throwNotBuiltYet("clearTemporaryProductionSectors"); }
-void AppState::clearTemporaryProductionSectorsQuiet()
-{
-    if (!m_catalog.sectorsBeforeInjection)
-        return;
-    m_catalog.productionSectors = *m_catalog.sectorsBeforeInjection;
-    m_catalog.sectorsBeforeInjection.reset();
-}
-QCoro::Task<WaiterCommissionMember> AppState::updateWaiterCommissionRate(std::optional<QString>, QString, double)
-{
-    throwNotBuiltYet("updateWaiterCommissionRate");
-    co_return WaiterCommissionMember{};
-}
-std::optional<WaiterCommissionMember> AppState::waiterCommissionMemberForName(const QString&) const
-{
-    throwNotBuiltYet("waiterCommissionMemberForName");
-}
+// Production sectors and the commission team: app_state_sectors.cpp.
 
 void AppState::dispose()
 {

@@ -1,0 +1,211 @@
+// AppState's production sectors and waiter commission team.
+#include "state/app_state.h"
+
+#include "models/clock.h"
+#include "state/state_argument_error.h"
+
+namespace mesavo {
+
+namespace {
+// While a waiter terminal shows the host's sectors, the real list is the one kept aside: a save stores it,
+// never the temporary one.
+void saveSectors(ProductionSectorRepository& repository, const CatalogStateStore& catalog)
+{
+    repository.save(catalog.sectorsBeforeInjection ? *catalog.sectorsBeforeInjection : catalog.productionSectors);
+}
+
+void renumber(QList<ProductionSector>& sectors)
+{
+    for (int i = 0; i < sectors.size(); ++i)
+        sectors[i].sortOrder = i;
+}
+
+ProductionPrintDestination destinationFor(const QString& sectorId)
+{
+    if (sectorId == QLatin1String("beverages"))
+        return ProductionPrintDestination::beverages;
+    if (sectorId == QLatin1String("none"))
+        return ProductionPrintDestination::none;
+    return ProductionPrintDestination::kitchen;
+}
+} // namespace
+
+// Each sector change saves the list, then the state's listeners, the menu stream and the waiters' menu.
+#define MESAVO_PERSIST_SECTORS()                                                                                      \
+    do {                                                                                                               \
+        saveSectors(m_sectorRepository, m_catalog);                                                                    \
+        m_coordinator.notifyMenuChange([this] { notify(); }, m_sync);                                                  \
+    } while (false)
+
+QCoro::Task<> AppState::addProductionSector(QString name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        co_return;
+    ProductionSector sector;
+    sector.id = QStringLiteral("sector_") + QString::number(Clock::currentEpochMicroseconds());
+    sector.name = trimmed;
+    sector.sortOrder = int(m_catalog.productionSectors.size());
+    sector.active = true;
+    m_catalog.productionSectors.append(sector);
+    MESAVO_PERSIST_SECTORS();
+}
+
+QCoro::Task<> AppState::updateProductionSector(QString id, std::optional<QString> name, std::optional<bool> active)
+{
+    for (auto& sector : m_catalog.productionSectors) {
+        if (sector.id != id)
+            continue;
+        ProductionSector::Changes changes;
+        const QString trimmed = name ? name->trimmed() : QString();
+        if (!trimmed.isEmpty())
+            changes.name = trimmed;
+        changes.active = active;
+        sector = sector.copyWith(changes);
+        MESAVO_PERSIST_SECTORS();
+        co_return;
+    }
+}
+
+QCoro::Task<> AppState::removeProductionSector(QString id, QString replacementSectorId)
+{
+    if (id == replacementSectorId)
+        co_return;
+    m_catalog.productionSectors.removeIf([&](const ProductionSector& s) { return s.id == id; });
+    for (auto& category : m_catalog.categories) {
+        if (category.effectiveProductionSectorId() != id)
+            continue;
+        category.productionSectorId = replacementSectorId;
+        category.productionDestination = destinationFor(replacementSectorId);
+    }
+    m_catalogFacade->persistCategoriesAndNotifyMenu();
+    MESAVO_PERSIST_SECTORS();
+}
+
+QCoro::Task<> AppState::reorderProductionSector(int oldIndex, int newIndex)
+{
+    auto& sectors = m_catalog.productionSectors;
+    if (oldIndex < 0 || oldIndex >= sectors.size())
+        co_return;
+    // The index is given before the removal, as drag-and-drop lists do.
+    int target = newIndex > oldIndex ? newIndex - 1 : newIndex;
+    const auto moved = sectors.takeAt(oldIndex);
+    target = std::clamp(target, 0, int(sectors.size()));
+    sectors.insert(target, moved);
+    renumber(sectors);
+    MESAVO_PERSIST_SECTORS();
+}
+
+QCoro::Task<> AppState::replaceProductionSectors(QList<ProductionSector> sectors)
+{
+    m_catalog.productionSectors = sectors.isEmpty() ? ProductionSectorRepository::defaultSectors() : sectors;
+    MESAVO_PERSIST_SECTORS();
+    co_return;
+}
+
+#undef MESAVO_PERSIST_SECTORS
+
+void AppState::injectTemporaryProductionSectors(const QList<ProductionSector>& sectors)
+{
+    if (!m_catalog.sectorsBeforeInjection)
+        m_catalog.sectorsBeforeInjection = m_catalog.productionSectors;
+    m_catalog.productionSectors = sectors;
+    notify();
+}
+
+void AppState::clearTemporaryProductionSectors()
+{
+    if (!m_catalog.sectorsBeforeInjection)
+        return;
+    clearTemporaryProductionSectorsQuiet();
+    notify();
+}
+
+void AppState::clearTemporaryProductionSectorsQuiet()
+{
+    if (!m_catalog.sectorsBeforeInjection)
+        return;
+    m_catalog.productionSectors = *m_catalog.sectorsBeforeInjection;
+    m_catalog.sectorsBeforeInjection.reset();
+}
+
+std::optional<WaiterCommissionMember> AppState::waiterCommissionMemberForName(const QString& name) const
+{
+    const QString key = WaiterCommissionMember::normalizeName(name);
+    if (key.isEmpty())
+        return std::nullopt;
+    for (const auto& member : m_team) {
+        if (WaiterCommissionMember::normalizeName(member.name) == key)
+            return member;
+        for (const auto& alias : member.aliases)
+            if (WaiterCommissionMember::normalizeName(alias) == key)
+                return member;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<WaiterCommissionMember> AppState::updateWaiterCommissionRate(std::optional<QString> memberId, QString name,
+                                                                         double commissionPercent)
+{
+    if (!(commissionPercent >= 0 && commissionPercent <= 100))
+        throw StateArgumentError(QStringLiteral("commissionPercent"), commissionPercent,
+                                 QStringLiteral("A comissão deve estar entre 0 e 100."));
+    const QString key = WaiterCommissionMember::normalizeName(name);
+    if (key.isEmpty())
+        throw StateArgumentError(QStringLiteral("name"), name, QStringLiteral("Informe o nome do garçom."));
+
+    const auto names = [](const WaiterCommissionMember& m) {
+        QStringList result{WaiterCommissionMember::normalizeName(m.name)};
+        for (const auto& alias : m.aliases)
+            result.append(WaiterCommissionMember::normalizeName(alias));
+        return result;
+    };
+    int existingIndex = -1;
+    for (int i = 0; i < m_team.size(); ++i) {
+        if ((memberId && m_team[i].id == *memberId) || names(m_team[i]).contains(key)) {
+            existingIndex = i;
+            break;
+        }
+    }
+    const std::optional<WaiterCommissionMember> existing =
+        existingIndex >= 0 ? std::optional(m_team[existingIndex]) : std::nullopt;
+    const double previousRate = existing ? existing->commissionPercent : 0;
+
+    WaiterCommissionMember member;
+    member.id = existing ? existing->id : QStringLiteral("waiter_") + QString::number(Clock::currentEpochMicroseconds());
+    member.name = existing ? existing->name : name.trimmed();
+    if (existing)
+        member.aliases = existing->aliases;
+    if (!member.aliases.contains(name.trimmed()))
+        member.aliases.append(name.trimmed());
+    member.commissionPercent = commissionPercent;
+
+    QStringList waiterNames{key};
+    if (existing)
+        waiterNames.append(names(*existing));
+    // Orders sold before the change keep the rate that applied to them.
+    for (const auto& order : m_orders.orders) {
+        if (!order || order->waiterCommissionPercent)
+            continue;
+        if (!waiterNames.contains(WaiterCommissionMember::normalizeName(order->createdBy))
+            && order->waiterCommissionMemberId != member.id)
+            continue;
+        order->waiterCommissionMemberId = member.id;
+        order->waiterCommissionPercent = previousRate;
+        order->notifyListeners();
+    }
+    QList<WaiterCommissionMember> team;
+    for (int i = 0; i < m_team.size(); ++i)
+        if (i != existingIndex)
+            team.append(m_team[i]);
+    team.append(member);
+
+    auto saveOrders = m_ordersRepository.save(m_orders.orders, m_orders.items);
+    co_await saveOrders;
+    m_teamRepository.save(team);
+    m_team = team;
+    notify();
+    co_return member;
+}
+
+} // namespace mesavo
