@@ -80,10 +80,16 @@ struct Fixture {
     QStringList openIds;
 };
 
-Fixture& fixture(int count)
+// Emptied before the application object goes: the states hold Qt objects.
+std::map<int, std::unique_ptr<Fixture>>& fixtures()
 {
     static std::map<int, std::unique_ptr<Fixture>> all;
-    auto& slot = all[count];
+    return all;
+}
+
+Fixture& fixture(int count)
+{
+    auto& slot = fixtures()[count];
     if (slot)
         return *slot;
     slot = std::make_unique<Fixture>();
@@ -144,8 +150,35 @@ void BM_DurableAddItem(benchmark::State& st)
     f.host->summaries = 0;
 }
 
+// Parts of one add: the waiters' snapshot over every order, and a save with nothing changed.
+void BM_Snapshot(benchmark::State& st)
+{
+    auto& f = fixture(int(st.range(0)));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(f.state->buildGarcomSnapshot().size());
+}
+
+void BM_UnchangedOrdersSave(benchmark::State& st)
+{
+    auto& f = fixture(int(st.range(0)));
+    for (auto _ : st)
+        f.state->ordersFacade().persistOrders();
+}
+
+// A mutation that changes nothing: finding the lines, the fan-out and a save.
+void BM_EmptyProductionMark(benchmark::State& st)
+{
+    auto& f = fixture(int(st.range(0)));
+    int n = 0;
+    for (auto _ : st)
+        QCoro::waitFor(f.state->markProductionItemsSent(f.openIds[n++ % kOpenOrders], {}));
+}
+
 } // namespace
 
+BENCHMARK(BM_EmptyProductionMark)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Snapshot)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnchangedOrdersSave)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DurableAddItem)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
@@ -154,5 +187,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fixtures().clear();
     return 0;
 }

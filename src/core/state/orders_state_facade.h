@@ -148,6 +148,9 @@ private:
     TraceFunction m_trace;
     OrderNumberService& m_orderNumbers;
     std::shared_ptr<UsageTelemetryPort> m_telemetry;
+    // Where an id was last found in the order list: the orders being worked on are looked up again and
+    // again among every order kept. Checked against the list at each use, so a changed list costs one scan.
+    mutable QHash<QString, qsizetype> m_orderIndexHint;
 };
 
 } // namespace mesavo

@@ -37,8 +37,21 @@ bool validWeight(const std::optional<double>& weightKg)
 
 GenericOrderPtr OrdersStateFacade::findOrder(const QString& orderId) const
 {
-    if (auto order = m_orders.findOrder(orderId))
-        return order;
+    const auto& orders = m_orders.orders;
+    const auto hint = m_orderIndexHint.constFind(orderId);
+    if (hint != m_orderIndexHint.cend() && *hint < orders.size()) {
+        const auto& candidate = orders[*hint];
+        if (candidate && candidate->id == orderId)
+            return candidate;
+    }
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        if (orders[i] && orders[i]->id == orderId) {
+            if (m_orderIndexHint.size() >= 4096)
+                m_orderIndexHint.clear();
+            m_orderIndexHint.insert(orderId, i);
+            return orders[i];
+        }
+    }
     throw StateError(appLocalizations()->errorOrderNotFound());
 }
 
