@@ -10,6 +10,7 @@
 #include "state/shared_prefs_catalog_persistence.h"
 #include "state/tables_state_store.h"
 
+#include <chrono>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -88,7 +89,30 @@ public:
     // Saves the categories, then the menu fan-out.
     void persistCategoriesAndNotifyMenu();
 
+    // How long a removed category can be brought back.
+    static constexpr std::chrono::seconds kUndoWindow{8};
+
 private:
+    struct RemovedLink {
+        QString productId;
+        qsizetype position = 0;
+    };
+
+    void validateCompatibility(const std::optional<QString>& categoryId, ProductKind kind) const;
+    const Category* findCategory(const std::optional<QString>& id) const;
+    int nextProductOrder(const std::optional<QString>& categoryId) const;
+    int nextCategoryOrder() const;
+    void registerPriceChange(const QString& productId, double newPrice, double oldPrice);
+    void renumberCategories();
+    void forgetDeletedCategory();
+    // The real categories: while temporary ones are shown, those kept aside.
+    const QList<Category>& categoriesToStore() const;
+    void saveProductsLogged();
+    void saveCategoriesLogged();
+    void notifyMenuChange();
+    // Change notification, products save, menu change.
+    void productsChanged();
+
     CatalogStateStore& m_catalog;
     OrdersStateStore& m_orders;
     RuntimeStateStore& m_runtime;
@@ -100,6 +124,9 @@ private:
     AppStateSyncService& m_sync;
     NotifyFunction m_notify;
     TraceFunction m_trace;
+    // When the last removal happened, and the additional-category links it took from remaining products.
+    LocalDateTime m_lastDeletedAt;
+    QList<RemovedLink> m_lastDeletedLinks;
 };
 
 } // namespace mesavo

@@ -1,0 +1,215 @@
+#include "../app_state_fixture.h"
+#include "../payments/state_task_wait.h"
+
+#include "models/clock.h"
+#include "state/orders_repository.h"
+#include "state/record_repositories.h"
+#include "state/shared_prefs_catalog_persistence.h"
+#include "state/state_argument_error.h"
+
+namespace mesavo {
+namespace {
+
+const LocalDateTime kNow = LocalDateTime::fromParts(2026, 3, 7, 12, 0);
+
+class AppStateSectorsTest : public test::AppStateFixture {
+protected:
+    ScopedManualClock clock{kNow};
+
+    QStringList sectorIds() const
+    {
+        QStringList ids;
+        for (const auto& s : state->productionSectors())
+            ids.append(s.id + QLatin1Char(':') + QString::number(s.sortOrder));
+        return ids;
+    }
+    QList<ProductionSector> storedSectors() { return ProductionSectorRepository(store).load(); }
+    static ProductionSector sector(const char* id, int sortOrder)
+    {
+        ProductionSector s;
+        s.id = QString::fromUtf8(id);
+        s.name = s.id;
+        s.sortOrder = sortOrder;
+        return s;
+    }
+    static GenericOrderPtr soldBy(const QString& id, const QString& waiter)
+    {
+        auto o = order(id, GenericOrderType::mesa, GenericOrderStatus::closed);
+        o->createdBy = waiter;
+        return o;
+    }
+    GenericOrderPtr inMemory(const QString& id) const
+    {
+        for (const auto& o : state->genericOrders())
+            if (o->id == id)
+                return o;
+        return nullptr;
+    }
+};
+
+TEST_F(AppStateSectorsTest, SectorsAreAddedRenamedMovedAndStored)
+{
+    buildAndLoad();
+    drain();
+    ASSERT_EQ(sectorIds(), QStringList({"kitchen:0", "beverages:1"}));
+
+    test::await(state->addProductionSector(QStringLiteral("   ")));
+    EXPECT_EQ(state->productionSectors().size(), 2);
+    test::await(state->addProductionSector(QStringLiteral("  Forno  ")));
+    const auto added = state->productionSectors().last();
+    EXPECT_EQ(added.id, QStringLiteral("sector_") + QString::number(kNow.toEpochMicroseconds()));
+    EXPECT_EQ(added.name, QStringLiteral("Forno"));
+    EXPECT_EQ(added.sortOrder, 2);
+
+    test::await(state->updateProductionSector(added.id, QStringLiteral("  "), false));
+    EXPECT_EQ(state->productionSectors().last().name, QStringLiteral("Forno"));
+    EXPECT_FALSE(state->productionSectors().last().active);
+
+    test::await(state->reorderProductionSector(2, 0));
+    EXPECT_EQ(sectorIds(), QStringList({added.id + ":0", "kitchen:1", "beverages:2"}));
+    test::await(state->reorderProductionSector(0, 3));
+    EXPECT_EQ(sectorIds(), QStringList({"kitchen:0", "beverages:1", added.id + ":2"}));
+    test::await(state->reorderProductionSector(5, 0));
+    EXPECT_EQ(storedSectors(), state->productionSectors());
+
+    test::await(state->replaceProductionSectors({}));
+    EXPECT_EQ(sectorIds(), QStringList({"kitchen:0", "beverages:1"}));
+}
+
+TEST_F(AppStateSectorsTest, RemovingASectorMovesItsCategories)
+{
+    Category grill;
+    grill.id = QStringLiteral("grill");
+    grill.productionSectorId = QStringLiteral("a");
+    Category legacy; // no sector: the kitchen by its destination
+    legacy.id = QStringLiteral("legacy");
+    Category other;
+    other.id = QStringLiteral("other");
+    other.productionSectorId = QStringLiteral("b");
+    SharedPrefsCatalogPersistence(store).saveCategoryOrders({grill, legacy, other});
+    ProductionSectorRepository(store).save({sector("kitchen", 0), sector("a", 1), sector("b", 2)});
+    buildAndLoad();
+    drain();
+
+    struct Case {
+        const char* removed;
+        const char* replacement;
+        const char* category;
+        ProductionPrintDestination destination;
+    };
+    const Case cases[] = {
+        {"a", "beverages", "grill", ProductionPrintDestination::beverages},
+        {"kitchen", "none", "legacy", ProductionPrintDestination::none},
+        {"b", "b2", "other", ProductionPrintDestination::kitchen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removed);
+        test::await(state->removeProductionSector(QString::fromUtf8(c.removed), QString::fromUtf8(c.replacement)));
+        EXPECT_FALSE(sectorIds().join(',').contains(QString::fromUtf8(c.removed) + ':'));
+        for (const auto& categories : {state->categories(), *SharedPrefsCatalogPersistence(store).loadFullCategories()}) {
+            for (const auto& cat : categories) {
+                if (cat.id != QString::fromUtf8(c.category))
+                    continue;
+                EXPECT_EQ(cat.productionSectorId, QString::fromUtf8(c.replacement));
+                EXPECT_EQ(cat.productionDestination, c.destination);
+            }
+        }
+    }
+    EXPECT_TRUE(storedSectors().isEmpty());
+}
+
+TEST_F(AppStateSectorsTest, TemporarySectorsAreNeverStored)
+{
+    buildAndLoad();
+    drain();
+    state->injectTemporaryProductionSectors({sector("host1", 0)});
+    state->injectTemporaryProductionSectors({sector("host2", 0)});
+    test::await(state->addProductionSector(QStringLiteral("Bar")));
+    EXPECT_EQ(storedSectors(), ProductionSectorRepository::defaultSectors());
+    state->clearTemporaryProductionSectors();
+    EXPECT_EQ(sectorIds(), QStringList({"kitchen:0", "beverages:1"}));
+}
+
+TEST_F(AppStateSectorsTest, CommissionRatesAreCheckedAndKeepEarlierOrdersAtTheirRate)
+{
+    OrdersRepository(store).saveNow({soldBy("o1", QStringLiteral("ana  souza")), soldBy("o2", QStringLiteral("Bruno"))},
+                                    {});
+    buildAndLoad();
+    drain();
+
+    struct Refusal {
+        const char* name;
+        double percent;
+        QString waiter;
+        const char* argument;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"above 100", 100.5, QStringLiteral("Ana"), "commissionPercent", "A comissão deve estar entre 0 e 100."},
+        {"below 0", -1, QStringLiteral("Ana"), "commissionPercent", "A comissão deve estar entre 0 e 100."},
+        {"no name", 10, QStringLiteral("   "), "name", "Informe o nome do garçom."},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        try {
+            test::await(state->updateWaiterCommissionRate(std::nullopt, r.waiter, r.percent));
+            ADD_FAILURE() << "accepted";
+        } catch (const StateArgumentError& e) {
+            EXPECT_EQ(e.name(), QString::fromUtf8(r.argument));
+            EXPECT_EQ(e.message(), QString::fromUtf8(r.message));
+        }
+        EXPECT_TRUE(state->waiterCommissionMembers().isEmpty());
+        EXPECT_FALSE(inMemory(QStringLiteral("o1"))->waiterCommissionPercent);
+    }
+
+    const auto first = test::await(state->updateWaiterCommissionRate(std::nullopt, QStringLiteral(" Ana Souza "), 10));
+    EXPECT_EQ(first.id, QStringLiteral("waiter_") + QString::number(kNow.toEpochMicroseconds()));
+    EXPECT_EQ(first.name, QStringLiteral("Ana Souza"));
+    EXPECT_EQ(inMemory(QStringLiteral("o1"))->waiterCommissionPercent, 0);
+    EXPECT_EQ(inMemory(QStringLiteral("o1"))->waiterCommissionMemberId, first.id);
+    EXPECT_FALSE(inMemory(QStringLiteral("o2"))->waiterCommissionPercent);
+
+    // An order sold at 10 % keeps it when the rate goes up.
+    auto later = soldBy("o3", QStringLiteral("ANA SOUZA"));
+    state.reset();
+    OrdersRepository(store).saveNow({soldBy("o1", QStringLiteral("ana  souza")), later}, {});
+    buildAndLoad();
+    drain();
+    const auto raised = test::await(state->updateWaiterCommissionRate(std::nullopt, QStringLiteral("ana souza"), 12));
+    EXPECT_EQ(raised.id, first.id);
+    EXPECT_EQ(raised.aliases, QStringList({"Ana Souza", "ana souza"}));
+    EXPECT_EQ(inMemory(QStringLiteral("o3"))->waiterCommissionPercent, 10);
+    EXPECT_EQ(WaiterCommissionRepository(store).load(), state->waiterCommissionMembers());
+
+    struct Lookup {
+        QString name;
+        bool found;
+    };
+    const Lookup lookups[] = {{QStringLiteral("  ANA   souza "), true}, {QStringLiteral("Ana"), false}, {QString(), false}};
+    for (const auto& l : lookups)
+        EXPECT_EQ(state->waiterCommissionMemberForName(l.name).has_value(), l.found) << l.name.toStdString();
+    EXPECT_EQ(state->waiterCommissionMemberForName(QStringLiteral("ana souza"))->commissionPercent, 12);
+}
+
+TEST_F(AppStateSectorsTest, OverlappingCustomerOperationsKeepBothResults)
+{
+    buildAndLoad();
+    // Started together, as two screens could.
+    auto first = state->addCustomer(QStringLiteral("Rua A"), QStringLiteral("Ana"), QStringLiteral("1"),
+                                    QStringLiteral("111"), 5);
+    auto second = state->addCustomer(QStringLiteral("Rua B"), QStringLiteral("Bia"), QStringLiteral("2"),
+                                     QStringLiteral("222"), 7);
+    const Customer a = test::await(std::move(first));
+    const Customer b = test::await(std::move(second));
+    EXPECT_NE(a.id, b.id);
+    Customer changed = a;
+    changed.phone = QStringLiteral("999");
+    test::await(state->updateCustomer(changed));
+    const auto stored = CustomerPersistence(store).load();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0], changed);
+    EXPECT_EQ(stored[1], b);
+}
+
+} // namespace
+} // namespace mesavo

@@ -1,0 +1,317 @@
+#include "../app_state_fixture.h"
+#include "../payments/state_task_wait.h"
+
+#include "models/clock.h"
+#include "state/orders_repository.h"
+#include "state/shared_prefs_catalog_persistence.h"
+#include "state/state_error.h"
+
+namespace mesavo {
+namespace {
+
+const LocalDateTime kNow = LocalDateTime::fromParts(2026, 3, 7, 12, 0);
+
+Category category(const char* id, CategoryType type = CategoryType::principal, int sortOrder = 0)
+{
+    Category c;
+    c.id = QString::fromUtf8(id);
+    c.name = c.id;
+    c.type = type;
+    c.sortOrder = sortOrder;
+    return c;
+}
+
+Product product(const char* id, const char* categoryId, int sortOrder = 0)
+{
+    Product p;
+    p.id = QString::fromUtf8(id);
+    p.name = p.id;
+    p.price = 10;
+    p.categoryId = QString::fromUtf8(categoryId);
+    p.sortOrder = sortOrder;
+    return p;
+}
+
+class CatalogStateFacadeTest : public test::AppStateFixture {
+protected:
+    ScopedManualClock clock{kNow};
+
+    CatalogStateFacade& start(const QList<Category>& categories, const QList<Product>& products)
+    {
+        SharedPrefsCatalogPersistence persistence(store);
+        persistence.saveCategoryOrders(categories);
+        persistence.saveProducts(products);
+        buildAndLoad();
+        return state->catalog();
+    }
+    QStringList categoryIds() const
+    {
+        QStringList ids;
+        for (const auto& c : state->categories())
+            ids.append(c.id);
+        return ids;
+    }
+    QStringList productIds() const
+    {
+        QStringList ids;
+        for (const auto& p : state->products())
+            ids.append(p.id);
+        return ids;
+    }
+    const Product& productById(const QString& id) const
+    {
+        for (const auto& p : state->products())
+            if (p.id == id)
+                return p;
+        throw std::runtime_error("no product");
+    }
+    QStringList storedCategoryIds()
+    {
+        QStringList ids;
+        for (const auto& c : SharedPrefsCatalogPersistence(store).loadFullCategories().value_or(QList<Category>{}))
+            ids.append(c.id);
+        return ids;
+    }
+};
+
+TEST_F(CatalogStateFacadeTest, NewRecordsTakeIdsAndSortOrdersAfterTheExistingOnes)
+{
+    auto& catalog = start({category("a", CategoryType::principal, 0), category("b", CategoryType::principal, 1),
+                           category("c", CategoryType::principal, 5)},
+                          {product("x", "a", 0), product("y", "a", 4)});
+    const QString ms = QString::number(kNow.toEpochMilliseconds());
+    test::await(catalog.addCategory(QStringLiteral("Sobremesas"), ProductionPrintDestination::kitchen, std::nullopt,
+                                    CategoryType::principal));
+    EXPECT_EQ(state->categories().last().id, QStringLiteral("c4_") + ms);
+    EXPECT_EQ(state->categories().last().sortOrder, 6);
+
+    CatalogStateFacade::AddProductArgs args;
+    args.name = QStringLiteral("Suco");
+    args.categoryId = QStringLiteral("a");
+    test::await(catalog.addProduct(args));
+    EXPECT_EQ(state->products().last().id, QStringLiteral("p3_") + ms);
+    EXPECT_EQ(state->products().last().sortOrder, 5);
+    args.categoryId = QStringLiteral("b");
+    test::await(catalog.addProduct(args));
+    EXPECT_EQ(state->products().last().sortOrder, 0);
+
+    const auto copy = test::await(catalog.duplicateProduct(productById(QStringLiteral("x"))));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->name, QStringLiteral("x (copia)"));
+    EXPECT_EQ(copy->sortOrder, 6);
+    EXPECT_FALSE(test::await(catalog.duplicateProduct(product("ghost", "a"))));
+    EXPECT_EQ(SharedPrefsCatalogPersistence(store).loadFullProducts()->size(), state->products().size());
+}
+
+TEST_F(CatalogStateFacadeTest, RefusalsChangeNothing)
+{
+    Product sold = product("sold", "a");
+    OrderItemsById items;
+    GenericOrderItem line;
+    line.productId = QStringLiteral("sold");
+    items.insert(QStringLiteral("o1"), {line});
+    OrdersRepository(store).saveNow({order(QStringLiteral("o1"))}, items);
+    auto& catalog = start({category("a"), category("extra", CategoryType::adicional), category("pz", CategoryType::pizza)},
+                          {sold, product("plain", "a")});
+    Product linked = productById(QStringLiteral("plain"));
+
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>()> run;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"plain product into a pizza category",
+         [&] {
+             CatalogStateFacade::AddProductArgs a;
+             a.categoryId = QStringLiteral("pz");
+             return catalog.addProduct(a);
+         },
+         "Categorias de pizza aceitam apenas produtos do tipo pizza."},
+        {"pizza into a plain category",
+         [&] {
+             CatalogStateFacade::AddProductArgs a;
+             a.kind = ProductKind::pizza;
+             a.categoryId = QStringLiteral("a");
+             return catalog.addProduct(a);
+         },
+         "Produto pizza so pode ficar em categorias do tipo pizza."},
+        {"sale mode of a sold product",
+         [&] {
+             CatalogStateFacade::UpdateProductArgs u;
+             u.saleMode = ProductSaleMode::weight;
+             u.price = 99;
+             return catalog.updateProduct(productById(QStringLiteral("sold")), u);
+         },
+         "Não é seguro alterar entre Unidade e Peso em um produto que já teve pedidos. Duplique o produto para "
+         "manter o histórico."},
+        {"move to a category of another type",
+         [&] {
+             CatalogStateFacade::UpdateProductArgs u;
+             u.categoryId = QStringLiteral("extra");
+             u.price = 99;
+             return catalog.updateProduct(linked, u);
+         },
+         "Categoria incompativel: so e possivel trocar para categoria do mesmo tipo."},
+        {"type of a category with products",
+         [&] {
+             return catalog.updateCategory(QStringLiteral("a"), QStringLiteral("A"), ProductionPrintDestination::kitchen,
+                                           std::nullopt, CategoryType::adicional);
+         },
+         "Tipo não pode ser alterado pois há produtos vinculados"},
+    };
+    const auto products = state->products();
+    const auto categories = state->categories();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            test::await(c.run());
+            ADD_FAILURE() << "accepted";
+        } catch (const StateError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(state->products(), products);
+        EXPECT_EQ(state->categories(), categories);
+        EXPECT_TRUE(state->priceHistory().isEmpty());
+        EXPECT_EQ(*SharedPrefsCatalogPersistence(store).loadFullProducts(), products);
+    }
+    EXPECT_FALSE(journal()->contains(QStringLiteral("notify")));
+}
+
+TEST_F(CatalogStateFacadeTest, UpdatesRecordPricesAndNormalisePizzas)
+{
+    Product pizza = product("pizza", "pz");
+    pizza.kind = ProductKind::pizza;
+    auto& catalog = start({category("a"), category("pz", CategoryType::pizza)}, {product("plain", "a"), pizza});
+
+    CatalogStateFacade::UpdateProductArgs price;
+    price.price = 12;
+    test::await(catalog.updateProduct(productById(QStringLiteral("plain")), price));
+    clock.clock().advance(std::chrono::minutes(1));
+    price.price = 15;
+    test::await(catalog.updateProduct(productById(QStringLiteral("plain")), price));
+    price.price = 15;
+    test::await(catalog.updateProduct(productById(QStringLiteral("plain")), price));
+    const auto history = catalog.getProductPriceHistory(QStringLiteral("plain"));
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0].oldPrice, 12);
+    EXPECT_EQ(history[0].newPrice, 15);
+    EXPECT_EQ(history[1].oldPrice, 10);
+    EXPECT_EQ(history[1].changedAt, kNow);
+
+    CatalogStateFacade::UpdateProductArgs stock;
+    stock.stock = 7;
+    stock.stockTracking = true;
+    stock.saleMode = ProductSaleMode::weight;
+    test::await(catalog.updateProduct(productById(QStringLiteral("pizza")), stock));
+    const auto& updated = productById(QStringLiteral("pizza"));
+    EXPECT_EQ(updated.stock, 0);
+    EXPECT_FALSE(updated.stockTracking);
+    EXPECT_EQ(updated.saleMode, ProductSaleMode::unit);
+    EXPECT_TRUE(updated.pizzaConfig);
+}
+
+TEST_F(CatalogStateFacadeTest, StockAdjustmentsStayWithinTheLimits)
+{
+    struct Case {
+        const char* name;
+        bool allowNegative;
+        ProductSaleMode mode;
+        int amount;
+        int expected;
+    };
+    const Case cases[] = {
+        {"floor at zero", false, ProductSaleMode::unit, -10, 0},
+        {"down to the negative limit", true, ProductSaleMode::unit, -10, -5},
+        {"weight limit for weighed products", true, ProductSaleMode::weight, -10, -7},
+        {"up", false, ProductSaleMode::unit, 4, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.reset();
+        Product p = product("p", "a");
+        p.stock = 3;
+        p.saleMode = c.mode;
+        auto& catalog = start({category("a")}, {p});
+        state->setAllowNegativeStock(c.allowNegative);
+        state->setMinNegativeStockValue(-5);
+        state->setMinNegativeWeightStockValue(-7);
+        test::await(catalog.adjustStock(productById(QStringLiteral("p")), c.amount));
+        EXPECT_EQ(productById(QStringLiteral("p")).stock, c.expected);
+        EXPECT_EQ(SharedPrefsCatalogPersistence(store).loadFullProducts()->first().stock, c.expected);
+    }
+}
+
+TEST_F(CatalogStateFacadeTest, ReorderingCountsTheTargetBeforeTheRemoval)
+{
+    auto& catalog = start({category("a"), category("b"), category("c")},
+                          {product("p0", "a", 0), product("p1", "a", 1), product("p2", "a", 2), product("p3", "a", 3),
+                           product("q", "b", 0)});
+    test::await(catalog.reorderProduct(QStringLiteral("a"), 0, 3));
+    QStringList order;
+    for (const char* id : {"p0", "p1", "p2", "p3"})
+        order.append(QString::number(productById(QString::fromUtf8(id)).sortOrder));
+    EXPECT_EQ(order, QStringList({"2", "0", "1", "3"}));
+    test::await(catalog.reorderCategory(2, 0));
+    EXPECT_EQ(categoryIds(), QStringList({"c", "a", "b"}));
+    EXPECT_EQ(state->categories().last().sortOrder, 2);
+}
+
+TEST_F(CatalogStateFacadeTest, ARemovedCategoryComesBackWithinTheUndoWindow)
+{
+    Product linked = product("linked", "a");
+    linked.additionalCategoryIds = {QStringLiteral("x"), QStringLiteral("b"), QStringLiteral("y")};
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds wait;
+        bool restored;
+    };
+    const Case cases[] = {{"just before", std::chrono::milliseconds(7999), true},
+                          {"at the end of the window", std::chrono::seconds(8), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.reset();
+        auto& catalog = start({category("a", CategoryType::principal, 0), category("b", CategoryType::principal, 1),
+                               category("c", CategoryType::principal, 2)},
+                              {product("b1", "b"), linked, product("a1", "a")});
+        test::await(catalog.removeCategory(state->categories()[1]));
+        EXPECT_EQ(categoryIds(), QStringList({"a", "c"}));
+        EXPECT_EQ(productIds(), QStringList({"linked", "a1"}));
+        EXPECT_EQ(productById(QStringLiteral("linked")).additionalCategoryIds, QStringList({"x", "y"}));
+        EXPECT_EQ(storedCategoryIds(), QStringList({"a", "c"}));
+
+        clock.clock().advance(c.wait);
+        test::await(catalog.undoLastDeletedCategory());
+        if (c.restored) {
+            EXPECT_EQ(categoryIds(), QStringList({"a", "b", "c"}));
+            EXPECT_EQ(state->categories()[2].sortOrder, 2);
+            EXPECT_EQ(productIds(), QStringList({"linked", "a1", "b1"}));
+            EXPECT_EQ(productById(QStringLiteral("linked")).additionalCategoryIds, QStringList({"x", "b", "y"}));
+            EXPECT_EQ(storedCategoryIds(), QStringList({"a", "b", "c"}));
+        } else {
+            EXPECT_EQ(categoryIds(), QStringList({"a", "c"}));
+            EXPECT_EQ(productIds(), QStringList({"linked", "a1"}));
+        }
+        // Undo is spent either way.
+        test::await(catalog.undoLastDeletedCategory());
+        EXPECT_EQ(categoryIds().size(), c.restored ? 3 : 2);
+    }
+}
+
+TEST_F(CatalogStateFacadeTest, TemporaryCategoriesAreNeverStored)
+{
+    auto& catalog = start({category("a"), category("b")}, {});
+    catalog.injectTemporaryCategories({category("host1")});
+    catalog.injectTemporaryCategories({category("host2"), category("host3")});
+    EXPECT_EQ(categoryIds(), QStringList({"host2", "host3"}));
+    test::await(catalog.reorderCategory(1, 0));
+    catalog.persistCategoriesAndNotifyMenu();
+    EXPECT_EQ(storedCategoryIds(), QStringList({"a", "b"}));
+    catalog.clearTemporaryCategories();
+    EXPECT_EQ(categoryIds(), QStringList({"a", "b"}));
+    catalog.clearTemporaryCategories();
+    EXPECT_EQ(categoryIds(), QStringList({"a", "b"}));
+}
+
+} // namespace
+} // namespace mesavo
