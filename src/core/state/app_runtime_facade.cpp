@@ -237,21 +237,23 @@ QCoro::Task<> AppRuntimeFacade::markSetupWizardCompleted()
     co_return;
 }
 
-// Each step is its own transaction, in the stated order: a failure ends the run with the earlier steps
-// written. Making it all or nothing needs batch forms of the catalog, globals, price-history and cash writers,
-// which keep their unreadable elements in per-store state of their own.
 QCoro::Task<> AppRuntimeFacade::persistAll()
 {
     auto& runtime = m_stores.runtime;
     auto& catalog = m_stores.catalog;
-    saveGlobals(m_services.store, GlobalsData::from(runtime), runtime.setupWizardCompletedAt);
-    m_services.catalogPersistence.saveCategoryOrders(catalog.categories);
-    m_services.catalogPersistence.saveProducts(catalog.products);
-    m_services.preferences.savePriceHistory(catalog.priceHistory);
-    m_services.preferences.saveServiceFeeConfig(runtime.serviceFeeConfigJson());
-    m_services.catalogPersistence.saveTables(m_stores.tables.tables);
-    m_services.persistence.persistOrders(m_stores.tables.orders, m_stores.orders.orders, m_stores.orders.items);
-    m_services.cashSessions.save(m_stores.cash.values());
+    // One batch: everything lands, or (a refused collection, a failed commit) nothing does.
+    PreferenceBatch batch;
+    addGlobalsToBatch(batch, GlobalsData::from(runtime), runtime.setupWizardCompletedAt);
+    m_services.catalogPersistence.addCategoryOrdersToBatch(batch, catalog.categories);
+    m_services.catalogPersistence.addProductsToBatch(batch, catalog.products);
+    m_services.preferences.addPriceHistoryToBatch(batch, catalog.priceHistory);
+    AppStatePreferencesService::addServiceFeeConfigToBatch(batch, runtime.serviceFeeConfigJson());
+    m_services.catalogPersistence.addTablesToBatch(batch, m_stores.tables.tables);
+    auto ordersSaved = m_services.persistence.addOrdersToBatch(batch, m_stores.tables.orders, m_stores.orders.orders,
+                                                               m_stores.orders.items);
+    m_services.cashSessions.addToBatch(batch, m_stores.cash.values());
+    m_services.store.commit(batch);
+    ordersSaved();
     co_return;
 }
 

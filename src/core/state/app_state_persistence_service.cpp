@@ -25,11 +25,18 @@ void AppStatePersistenceService::persistOrders(const LegacyOrdersByTable& legacy
                                                const QList<GenericOrderPtr>& orders, const OrderItemsById& items)
 {
     PreferenceBatch batch;
-    SharedPrefsCatalogPersistence(m_store).addOrdersToBatch(batch, toPersisted(legacyOrders));
-    OrdersRepository repository(m_store);
-    auto saved = repository.addToBatch(batch, orders, items);
+    auto saved = addOrdersToBatch(batch, legacyOrders, orders, items);
     m_store.commit(batch);
     saved();
+}
+
+std::function<void()> AppStatePersistenceService::addOrdersToBatch(PreferenceBatch& batch,
+                                                                   const LegacyOrdersByTable& legacyOrders,
+                                                                   const QList<GenericOrderPtr>& orders,
+                                                                   const OrderItemsById& items)
+{
+    SharedPrefsCatalogPersistence(m_store).addOrdersToBatch(batch, toPersisted(legacyOrders));
+    return OrdersRepository(m_store).addToBatch(batch, orders, items);
 }
 
 void AppStatePersistenceService::persistServiceFeeConfig(const RuntimeStateStore& runtime,

@@ -61,8 +61,14 @@ static void addOperationalFlags(PreferenceBatch& batch, const std::optional<Loca
 
 void saveGlobals(PreferenceStore& store, const GlobalsData& g, const std::optional<LocalDateTime>& setupCompletedAt)
 {
-    using namespace prefkeys;
     PreferenceBatch batch;
+    addGlobalsToBatch(batch, g, setupCompletedAt);
+    store.commit(batch);
+}
+
+void addGlobalsToBatch(PreferenceBatch& batch, const GlobalsData& g, const std::optional<LocalDateTime>& setupCompletedAt)
+{
+    using namespace prefkeys;
     batch.setBool(enableStockControl, g.enableStockControl);
     batch.setBool(allowNegativeStock, g.allowNegativeStock);
     batch.setInt(minNegativeStock, g.minNegativeStock);
@@ -72,7 +78,6 @@ void saveGlobals(PreferenceStore& store, const GlobalsData& g, const std::option
     batch.setInt(closedOrdersRetentionHours, g.closedOrdersRetentionHours);
     batch.setBool(hideCashScreen, g.hideCashScreen);
     addOperationalFlags(batch, setupCompletedAt);
-    store.commit(batch);
 }
 
 void saveOperationalFlags(PreferenceStore& store, const std::optional<LocalDateTime>& setupCompletedAt)
@@ -146,18 +151,32 @@ QCoro::Task<AppStatePreferencesSnapshot> AppStatePreferencesService::loadBootstr
 
 void AppStatePreferencesService::savePriceHistory(const QList<PriceHistory>& history)
 {
+    PreferenceBatch batch;
+    addPriceHistoryToBatch(batch, history);
+    m_store.commit(batch);
+}
+
+void AppStatePreferencesService::addPriceHistoryToBatch(PreferenceBatch& batch, const QList<PriceHistory>& history)
+{
     collectionWriteGuard(m_store).check(prefkeys::priceHistory);
     Json list = Json::array();
     for (const auto& entry : history)
         list.push_back(entry.toJson());
     for (const auto& element : m_store.sharedState<KeptPriceHistory>()->elements)
         list.push_back(element);
-    m_store.setString(prefkeys::priceHistory, QString::fromStdString(list.dump()));
+    batch.setString(prefkeys::priceHistory, QString::fromStdString(list.dump()));
 }
 
 void AppStatePreferencesService::saveServiceFeeConfig(const Json& config)
 {
-    m_store.setString(prefkeys::serviceFeeConfig, QString::fromStdString(config.dump()));
+    PreferenceBatch batch;
+    addServiceFeeConfigToBatch(batch, config);
+    m_store.commit(batch);
+}
+
+void AppStatePreferencesService::addServiceFeeConfigToBatch(PreferenceBatch& batch, const Json& config)
+{
+    batch.setString(prefkeys::serviceFeeConfig, QString::fromStdString(config.dump()));
 }
 
 void AppStatePreferencesService::saveWaiterPaymentsEnabled(bool enabled)

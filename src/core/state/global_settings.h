@@ -31,6 +31,8 @@ struct GlobalsData {
 GlobalsData loadGlobals(const PreferenceStore& store);
 // The globals in their order, then the operational flags, as one batch.
 void saveGlobals(PreferenceStore& store, const GlobalsData& globals, const std::optional<LocalDateTime>& setupCompletedAt);
+void addGlobalsToBatch(PreferenceBatch& batch, const GlobalsData& globals,
+                       const std::optional<LocalDateTime>& setupCompletedAt);
 void saveOperationalFlags(PreferenceStore& store, const std::optional<LocalDateTime>& setupCompletedAt);
 
 // What the start-up reads besides the globals.
@@ -55,8 +57,10 @@ public:
 
     // The history, then any stored elements that could not be read.
     void savePriceHistory(const QList<PriceHistory>& history);
+    void addPriceHistoryToBatch(PreferenceBatch& batch, const QList<PriceHistory>& history);
     void removePriceHistory(); // the clear operations; drops kept elements
     void saveServiceFeeConfig(const Json& config);
+    static void addServiceFeeConfigToBatch(PreferenceBatch& batch, const Json& config);
     void saveWaiterPaymentsEnabled(bool enabled);
     void saveAppLocaleCode(const std::optional<QString>& code);       // removed when none
     void saveBusinessCurrencyCode(const std::optional<QString>& code); // removed when none

@@ -92,13 +92,20 @@ QList<CashSession> CashSessionsRepository::load()
 
 void CashSessionsRepository::save(const QList<CashSession>& sessions)
 {
+    PreferenceBatch batch;
+    addToBatch(batch, sessions);
+    m_store.commit(batch);
+}
+
+void CashSessionsRepository::addToBatch(PreferenceBatch& batch, const QList<CashSession>& sessions)
+{
     collectionWriteGuard(m_store).check(prefkeys::cashSessions);
     QStringList texts;
     texts.reserve(sessions.size());
     for (const auto& session : sessions)
         texts << QString::fromStdString(session.toJson().dump());
     texts << kept(m_store).texts.value(prefkeys::cashSessions);
-    m_store.setStringList(prefkeys::cashSessions, texts);
+    batch.setStringList(prefkeys::cashSessions, texts);
 }
 
 void CashSessionsRepository::removeAll()

@@ -22,6 +22,7 @@ public:
     QList<CashSession> load();
     // Refused after a failed start-up load (CollectionWriteRefused).
     void save(const QList<CashSession>& sessions);
+    void addToBatch(PreferenceBatch& batch, const QList<CashSession>& sessions);
     void removeAll(); // drops kept elements too
 
 private:

@@ -204,6 +204,13 @@ Category SharedPrefsCatalogPersistence::readFullCategory(const Json& j)
 
 void SharedPrefsCatalogPersistence::saveProducts(const QList<Product>& products)
 {
+    PreferenceBatch batch;
+    addProductsToBatch(batch, products);
+    m_store.commit(batch);
+}
+
+void SharedPrefsCatalogPersistence::addProductsToBatch(PreferenceBatch& batch, const QList<Product>& products)
+{
     collectionWriteGuard(m_store).check(prefkeys::productsFull);
     json::ObjectBuilder map;
     Json list = Json::array();
@@ -211,10 +218,8 @@ void SharedPrefsCatalogPersistence::saveProducts(const QList<Product>& products)
         map.set(json::utf8(p.id), productCompactRecord(p));
         list.push_back(productFullRecord(p));
     }
-    PreferenceBatch batch;
     batch.setString(prefkeys::productStockMap, dump(map.take()));
     batch.setString(prefkeys::productsFull, dump(withKept(m_store, prefkeys::productsFull, std::move(list))));
-    m_store.commit(batch);
 }
 
 QHash<QString, ProductPersistRecord> SharedPrefsCatalogPersistence::loadProducts()
@@ -258,6 +263,13 @@ QHash<QString, ProductPersistRecord> SharedPrefsCatalogPersistence::loadProducts
 
 void SharedPrefsCatalogPersistence::saveCategoryOrders(const QList<Category>& categories)
 {
+    PreferenceBatch batch;
+    addCategoryOrdersToBatch(batch, categories);
+    m_store.commit(batch);
+}
+
+void SharedPrefsCatalogPersistence::addCategoryOrdersToBatch(PreferenceBatch& batch, const QList<Category>& categories)
+{
     collectionWriteGuard(m_store).check(prefkeys::categoriesFull);
     json::ObjectBuilder map;
     Json list = Json::array();
@@ -265,10 +277,8 @@ void SharedPrefsCatalogPersistence::saveCategoryOrders(const QList<Category>& ca
         map.set(json::utf8(c.id), c.sortOrder);
         list.push_back(categoryFullRecord(c));
     }
-    PreferenceBatch batch;
     batch.setString(prefkeys::categoryOrderMap, dump(map.take()));
     batch.setString(prefkeys::categoriesFull, dump(withKept(m_store, prefkeys::categoriesFull, std::move(list))));
-    m_store.commit(batch);
 }
 
 QHash<QString, int> SharedPrefsCatalogPersistence::loadCategoryOrders()
@@ -302,11 +312,18 @@ std::optional<QList<Category>> SharedPrefsCatalogPersistence::loadFullCategories
 
 void SharedPrefsCatalogPersistence::saveTables(const QList<DiningTable>& tables)
 {
+    PreferenceBatch batch;
+    addTablesToBatch(batch, tables);
+    m_store.commit(batch);
+}
+
+void SharedPrefsCatalogPersistence::addTablesToBatch(PreferenceBatch& batch, const QList<DiningTable>& tables)
+{
     collectionWriteGuard(m_store).check(prefkeys::tables);
     Json list = Json::array();
     for (const auto& t : tables)
         list.push_back(Json{{"id", json::utf8(t.id)}, {"n", t.number}});
-    m_store.setString(prefkeys::tables, dump(withKept(m_store, prefkeys::tables, std::move(list))));
+    batch.setString(prefkeys::tables, dump(withKept(m_store, prefkeys::tables, std::move(list))));
 }
 
 std::optional<QList<DiningTable>> SharedPrefsCatalogPersistence::loadTables()

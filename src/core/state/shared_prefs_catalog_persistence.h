@@ -74,13 +74,16 @@ public:
     static Category readFullCategory(const Json& json);
 
     void saveProducts(const QList<Product>& products);       // compact map, then the full list, one batch
+    void addProductsToBatch(PreferenceBatch& batch, const QList<Product>& products);
     QHash<QString, ProductPersistRecord> loadProducts();       // stops at the first entry of a wrong type
     void saveCategoryOrders(const QList<Category>& categories); // order map, then the full list, one batch
+    void addCategoryOrdersToBatch(PreferenceBatch& batch, const QList<Category>& categories);
     QHash<QString, int> loadCategoryOrders();
     std::optional<QList<Product>> loadFullProducts();
     std::optional<QList<Category>> loadFullCategories();
 
     void saveTables(const QList<DiningTable>& tables);
+    void addTablesToBatch(PreferenceBatch& batch, const QList<DiningTable>& tables);
     std::optional<QList<DiningTable>> loadTables();
     void saveOrders(const QList<PersistedOrder>& orders);
     // The same write, added to a batch (the orders save lands with the generic orders).

@@ -143,12 +143,16 @@ TEST_F(AppStateResetTest, PersistAllWritesTheRestoredCatalogAndOrdersWithoutNoti
     EXPECT_EQ(journal()->count(QStringLiteral("notify")), 0);
 }
 
-TEST_F(AppStateResetTest, PersistAllAfterAFailedLoadIsRefusedBeforeAnyCollection)
+// One batch: a refused collection leaves every key as it was, the settings written before it included.
+TEST_F(AppStateResetTest, PersistAllAfterAFailedLoadWritesNothing)
 {
     collectionWriteGuard(store).refuse(QStringLiteral("damaged"));
     const auto categoriesBefore = store.getString(prefkeys::categoriesFull);
+    const auto stockControlBefore = store.getBool(prefkeys::enableStockControl);
+    state->setEnableStockControl(!state->enableStockControl());
     EXPECT_THROW(test::waitOrThrow(state->persistAll()), CollectionWriteRefused);
     EXPECT_EQ(store.getString(prefkeys::categoriesFull), categoriesBefore);
+    EXPECT_EQ(store.getBool(prefkeys::enableStockControl), stockControlBefore);
     EXPECT_EQ(store.getStringList(prefkeys::genericOrders)->size(), 1);
 }
 
