@@ -105,8 +105,10 @@ bool OrdersStateFacade::returnLineStock(const GenericOrderItem& item)
 
 QCoro::Task<> OrdersStateFacade::addItemToGenericOrderFromGarcom(AddItemArgs args)
 {
-    // The user first: nothing may come between the stock check and the stock change.
-    const QString user = co_await userOrCurrent(args.addedByUser);
+    // The user first: nothing may come between the stock check and the stock change. (Awaited tasks are
+    // named first: GCC 12 destroys the temporaries of a co_await expression twice.)
+    auto userTask = userOrCurrent(args.addedByUser);
+    const QString user = co_await userTask;
     const auto l10n = appLocalizations();
     const auto order = findOrder(args.orderId);
     if (order->status != GenericOrderStatus::open)
@@ -176,7 +178,8 @@ QCoro::Task<> OrdersStateFacade::removeItemFromGenericOrder(QString orderId, Gen
 {
     if (item.served)
         throw StateError(appLocalizations()->errorItemServedCannotDelete());
-    const QString user = co_await userOrCurrent(removedByUser);
+    auto userTask = userOrCurrent(removedByUser);
+    const QString user = co_await userTask;
     const auto it = m_orders.items.find(orderId);
     if (it == m_orders.items.end())
         co_return;
@@ -211,7 +214,8 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemQuantity(QString orderId,
 {
     if (oldItem.served)
         throw StateError(appLocalizations()->errorItemServedCannotChangeQty());
-    const QString user = co_await userOrCurrent(updatedByUser);
+    auto userTask = userOrCurrent(updatedByUser);
+    const QString user = co_await userTask;
     const auto l10n = appLocalizations();
     const auto it = m_orders.items.find(orderId);
     if (it == m_orders.items.end())
@@ -289,7 +293,8 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemNote(QString orderId, Gen
 {
     if (oldItem.served)
         throw StateError(appLocalizations()->errorItemServedCannotChangeNote());
-    const QString user = co_await userOrCurrent(updatedByUser);
+    auto userTask = userOrCurrent(updatedByUser);
+    const QString user = co_await userTask;
     const auto it = m_orders.items.find(orderId);
     if (it == m_orders.items.end())
         co_return;
@@ -316,7 +321,8 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemNote(QString orderId, Gen
 
 QCoro::Task<> OrdersStateFacade::updateGenericOrderItemServed(ServedArgs args)
 {
-    const QString user = co_await userOrCurrent(args.updatedByUser);
+    auto userTask = userOrCurrent(args.updatedByUser);
+    const QString user = co_await userTask;
     const auto it = m_orders.items.find(args.orderId);
     if (it == m_orders.items.end())
         co_return;

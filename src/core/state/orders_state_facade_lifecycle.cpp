@@ -124,7 +124,8 @@ QCoro::Task<> OrdersStateFacade::closeGenericOrder(QString orderId, std::optiona
         performer = given;
         options.actorType = OrderActorType::waiter;
     } else {
-        performer = co_await userOrCurrent(std::nullopt);
+        auto userTask = userOrCurrent(std::nullopt);
+        performer = co_await userTask;
         options.actorType = OrderActorType::unknown;
     }
     options.actorName = performer;
@@ -147,7 +148,8 @@ QCoro::Task<> OrdersStateFacade::reopenGenericOrder(QString orderId)
     const auto order = findOrder(orderId);
     const auto plan = OrderLifecycleService::planOrderReopen(*catalogue::systemLocale());
     order->reopen();
-    const QString user = co_await userOrCurrent(std::nullopt);
+    auto userTask = userOrCurrent(std::nullopt);
+    const QString user = co_await userTask;
     order->addHistoryEntry(plan.action, plan.description, user);
     notifyOrderChangeOnly();
     persistOrdersLogged();
@@ -181,7 +183,8 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderAdjustments(QString orderId, 
         discountValue = adjustmentValue(discountValue, *l10n);
         serviceFeePercent = adjustmentValue(serviceFeePercent, *l10n);
     }
-    const QString user = co_await userOrCurrent(std::nullopt);
+    auto userTask = userOrCurrent(std::nullopt);
+    const QString user = co_await userTask;
     // The order may have gone while the name was looked up.
     const auto order = findOrder(orderId);
     const auto texts = catalogue::systemLocale();
@@ -204,7 +207,8 @@ QCoro::Task<> OrdersStateFacade::updateOrderServiceFee(QString orderId, double s
     const auto texts = catalogue::systemLocale();
     if (const auto mutation =
             OrderAdjustmentService::buildServiceFeeHistoryMutation(serviceFeePercent, order->serviceFeePercent, *texts)) {
-        const QString user = co_await userOrCurrent(std::nullopt);
+        auto userTask = userOrCurrent(std::nullopt);
+        const QString user = co_await userTask;
         order = findOrder(orderId);
         order->addHistoryEntry(mutation->action, mutation->description, user);
     }

@@ -141,6 +141,36 @@ TEST_F(OrderEngineMendedTest, ClosingAnEmptyOrderDeletesItUnlessADeliveryFeeIsOw
     EXPECT_EQ(telemetry->closedOrders, 1);
 }
 
+TEST_F(OrderEngineMendedTest, AnAuthorNamedByTheCallerIsTheEntrysUser)
+{
+    const QString ana = QStringLiteral("Ana");
+    const auto order = create(GenericOrderType::mesa, QStringLiteral("Mesa"));
+    for (int round = 0; round < 20; ++round) {
+        OrdersStateFacade::AddItemArgs args;
+        args.orderId = order->id;
+        args.productId = QStringLiteral("bacon");
+        args.addedByUser = ana;
+        awaitTask(state->addItemToGenericOrderFromGarcom(args));
+        auto more = lines(order->id)[0];
+        more.quantity = 2;
+        awaitTask(state->updateGenericOrderItemQuantity(order->id, lines(order->id)[0], more, 0, ana));
+        auto noted = lines(order->id)[0];
+        noted.note = QStringLiteral("bem passado");
+        awaitTask(state->updateGenericOrderItemNote(order->id, lines(order->id)[0], noted, ana));
+        OrdersStateFacade::ServedArgs served;
+        served.orderId = order->id;
+        served.served = true;
+        served.updatedByUser = ana;
+        awaitTask(state->updateGenericOrderItemServed(served));
+        served.served = false;
+        awaitTask(state->updateGenericOrderItemServed(served));
+        awaitTask(state->removeItemFromGenericOrder(order->id, lines(order->id)[0], ana));
+    }
+    ASSERT_EQ(order->history.size(), 2 + 20 * 6);
+    for (qsizetype i = 2; i < order->history.size(); ++i)
+        EXPECT_EQ(order->history[i].user, ana);
+}
+
 TEST(OrderAdjustmentServiceTest, EachChangedValueGivesItsEntry)
 {
     ScopedLocale locale{QStringLiteral("pt_BR")};
