@@ -1,0 +1,481 @@
+#include "waiter_network_harness.h"
+
+#include "lan/local_net_localizations.h"
+#include "lan/local_net_order_mutation_executor.h"
+
+namespace mesavo::lan::test {
+namespace {
+
+QString raw(Json frame) { return LocalNetProtocol::dump(frame); }
+
+Json command(const char* type, const QString& orderId)
+{
+    Json j = Json::object();
+    j["type"] = type;
+    j["orderId"] = json::text(orderId);
+    return j;
+}
+
+class WaiterCommandsTest : public WaiterNetworkFixture {};
+
+// The line a command names: its index only while that index still holds the waiter's line.
+TEST(LocalNetItemResolution, IndexFallsBackToProductAndNote)
+{
+    const auto line = [](const char* product, std::optional<QString> note) {
+        GenericOrderItem item;
+        item.productId = QString::fromLatin1(product);
+        item.note = std::move(note);
+        return item;
+    };
+    const QList<GenericOrderItem> items = {line("burger", std::nullopt), line("soda", QStringLiteral("gelo")),
+                                           line("soda", std::nullopt)};
+    struct Case {
+        const char* name;
+        std::optional<int> index;
+        const char* product;
+        std::optional<QString> note;
+        bool exactNote;
+        int expected; // -1: refused
+    };
+    const QList<Case> cases = {
+        {"index holds the line", 2, "soda", std::nullopt, false, 2},
+        {"index holds another product", 0, "soda", std::nullopt, false, 1},
+        {"index holds another note", 1, "soda", QString(), true, -1},
+        {"out of range", 9, "soda", QStringLiteral("gelo"), false, 1},
+        {"no note matches any note", std::nullopt, "soda", std::nullopt, false, 1},
+        {"no old note matches only lines without one", std::nullopt, "soda", std::nullopt, true, 2},
+        {"nothing of the product", 0, "pizza", std::nullopt, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int got = -1;
+        try {
+            got = LocalNetOrderMutationCommandExecutor::resolveItemIndex(items, c.index, QString::fromLatin1(c.product),
+                                                                        c.note, c.exactNote);
+        } catch (const LocalNetCommandError& e) {
+            EXPECT_STREQ(e.what(), "Exception: Item não encontrado no pedido");
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+// Every queued command answered with its success text, with the detail for the commands that carry it.
+TEST_F(WaiterCommandsTest, EveryCommandAnswersWithItsSuccessText)
+{
+    Waiter& ana = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    const auto o = create(GenericOrderType::mesa, QStringLiteral("Mesa 1"));
+    add(o->id, QStringLiteral("burger"));
+    const QString id = o->id;
+    // Closing an order with nothing in it and nothing paid deletes it.
+    const QString emptyId = create(GenericOrderType::balcao, QStringLiteral("Balcão"))->id;
+
+    struct Step {
+        const char* name;
+        QString frame;
+        const char* answer; // "ack" unless the command has its own
+        QString text;
+        bool withDetail;
+    };
+    ItemRef second{id, QStringLiteral("burger"), std::nullopt, 1};
+    AddItemFields addItem;
+    addItem.orderId = id;
+    addItem.productId = QStringLiteral("burger");
+    addItem.quantity = 2;
+    addItem.deviceId = QStringLiteral("dev-ana");
+    Json served = command("update_item_served", id);
+    served["productId"] = "burger";
+    served["itemIndex"] = 0;
+    served["served"] = true;
+    Json additions = command("update_item_additions", id);
+    additions["productId"] = "burger";
+    additions["itemIndex"] = 1;
+    additions["note"] = "sem sal";
+    additions["additions"] = {{"cheese", 1}};
+    Json removal = command("remove_item", id);
+    removal["productId"] = "burger";
+    removal["itemIndex"] = 1;
+    removal["note"] = "sem sal";
+    Json plan = command("set_delivery_settlement_plan", id);
+    plan["plan"] = {{"lines", Json::array()}};
+    AddPaymentFields payment;
+    payment.orderId = id;
+    payment.method = QStringLiteral("Dinheiro");
+    payment.amount = 5;
+    const QList<Step> steps = {
+        {"add_item", LocalNetProtocol::encodeAddItem(addItem), "ack", "Item adicionado", false},
+        {"update_item_quantity", LocalNetProtocol::encodeUpdateItemQuantity(second, 3, std::nullopt, 1, "x"), "ack",
+         "Quantidade atualizada", true},
+        {"update_item_note", LocalNetProtocol::encodeUpdateItemNote(second, QStringLiteral("sem sal"), 1, "x"), "ack",
+         "Observação atualizada", true},
+        {"update_item_served", raw(served), "ack", "Status servido atualizado", true},
+        {"update_item_additions", raw(additions), "ack", "Adicionais atualizados", true},
+        {"remove_item", raw(removal), "ack", "Item removido", true},
+        {"update_order_adjustments", LocalNetProtocol::encodeUpdateOrderAdjustments(id, 1, 10, 0), "ack",
+         "Ajustes atualizados", true},
+        {"add_payment", LocalNetProtocol::encodeAddPayment(payment), "ack", "Pagamento adicionado", true},
+        {"remove_payment", LocalNetProtocol::encodeRemovePayment(id, 0, std::nullopt), "ack", "Pagamento removido", true},
+        {"clear_payments", LocalNetProtocol::encodeClearPayments(id, std::nullopt), "ack", "Pagamentos limpos", true},
+        {"set_delivery_settlement_plan", raw(plan), "ack", "Cobrança do delivery atualizada", true},
+        {"print_order", LocalNetProtocol::encodePrintOrder("r1", id, std::nullopt, "detailed", std::nullopt),
+         "print_order_ack", "Pedido impresso", false},
+        {"close_order", LocalNetProtocol::encodeCloseOrder(emptyId, "r2", "x"), "close_order_ack", "Pedido fechado", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        int from = ana.mark();
+        ana.send(step.frame);
+        const Json answer = ana.next(QString::fromLatin1(step.answer), from);
+        ASSERT_FALSE(answer.is_null()) << ana.typesSince(from).join(',').toStdString();
+        EXPECT_EQ(json::textFormOr(answer, "message").toStdString(), step.text.toStdString());
+        if (step.withDetail) {
+            // The detail follows the ack directly on the sender's socket.
+            ASSERT_LT(from, ana.terminal->frames.size());
+            EXPECT_EQ(frameType(ana.terminal->frames[from]), QStringLiteral("order_detail"));
+        }
+    }
+    const auto lines = this->lines(id);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].served);
+    EXPECT_EQ(order(emptyId), nullptr);
+    EXPECT_EQ(stockOf(QStringLiteral("burger")), 9); // the removed line gave its two units back
+    EXPECT_EQ(stockOf(QStringLiteral("cheese")), 20);
+    EXPECT_EQ(printers->sent().size(), 1);
+    // Every successful command but printing counts once.
+    EXPECT_EQ(commands->types.size(), steps.size() - 1);
+    EXPECT_FALSE(commands->types.contains(QStringLiteral("print_order")));
+}
+
+TEST_F(WaiterCommandsTest, CreateOrderAcknowledgesOnTheOriginAndNamesTheWaiter)
+{
+    Waiter& ana = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    CreateOrderFields fields;
+    fields.orderType = GenericOrderType::mesa;
+    fields.label = QStringLiteral("Mesa 9");
+    fields.deviceId = QStringLiteral("dev-ana");
+    int from = ana.mark();
+    ana.send(LocalNetProtocol::encodeCreateOrder(fields));
+    const Json created = ana.next(QStringLiteral("create_order_ack"), from);
+    const Json ack = ana.next(QStringLiteral("ack"), from);
+    ASSERT_FALSE(created.is_null());
+    EXPECT_EQ(json::textFormOr(ack, "message"), QStringLiteral("Pedido #001 • Mesa 9 criado"));
+    ASSERT_EQ(state->genericOrders().size(), 1);
+    EXPECT_EQ(state->genericOrders()[0]->createdBy, QStringLiteral("Ana"));
+}
+
+// Refusals: the command's code and the exact text, nothing changed.
+TEST_F(WaiterCommandsTest, RefusalsAnswerWithTheirCodesAndTexts)
+{
+    Waiter& ana = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    const auto o = create(GenericOrderType::mesa, QStringLiteral("Mesa 1"));
+    add(o->id, QStringLiteral("burger"));
+    const QString id = o->id;
+    const int version = o->syncVersion;
+
+    const auto addItem = [&](const char* product, int quantity, std::optional<int> expected, QString orderId) {
+        AddItemFields f;
+        f.orderId = orderId;
+        f.productId = QString::fromLatin1(product);
+        f.quantity = quantity;
+        f.expectedVersion = expected;
+        return LocalNetProtocol::encodeAddItem(f);
+    };
+    Json noOrder = Json::object();
+    noOrder["type"] = "remove_item";
+    noOrder["productId"] = "burger";
+    Json wrongIndex = command("update_item_note", id);
+    wrongIndex["productId"] = "soda"; // index 0 is the burger: no fallback line of soda either
+    wrongIndex["itemIndex"] = 0;
+    wrongIndex["newNote"] = "gelada";
+    Json ghost = command("update_item_additions", id);
+    ghost["productId"] = "burger";
+    ghost["additions"] = {{"cheese", 2}, {"ghost", 1}};
+    Json negative = command("update_item_additions", id);
+    negative["productId"] = "burger";
+    negative["additions"] = {{"cheese", -2}};
+    Json longNote = command("update_item_note", id);
+    longNote["productId"] = "burger";
+    longNote["newNote"] = std::string(5000, 'x');
+
+    struct Case {
+        const char* name;
+        QString frame;
+        const char* code;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"version conflict", addItem("burger", 1, version + 5, id), "ADD_ITEM_FAILED",
+         QStringLiteral("Exception: Conflito: Pedido foi modificado por outro garçom. Versão atual: %1").arg(version)},
+        {"unknown order", addItem("burger", 1, std::nullopt, QStringLiteral("nope")), "ADD_ITEM_FAILED",
+         QStringLiteral("Bad state: Pedido não encontrado")},
+        {"stock", addItem("burger", 11, std::nullopt, id), "ADD_ITEM_FAILED",
+         QStringLiteral("Exception: Estoque insuficiente para X-Burger (atual: 9)")},
+        {"quantity zero", addItem("burger", 0, std::nullopt, id), "ADD_ITEM_FAILED",
+         QStringLiteral("Exception: Quantidade inválida: 0")},
+        {"missing order id", raw(noOrder), "REMOVE_ITEM_FAILED", {}},
+        {"index names another line", raw(wrongIndex), "UPDATE_NOTE_FAILED",
+         QStringLiteral("Exception: Item não encontrado no pedido")},
+        {"unknown addition", raw(ghost), "UPDATE_ADDITIONS_FAILED",
+         QStringLiteral("Exception: Produto adicional ghost não encontrado")},
+        {"negative addition count", raw(negative), "UPDATE_ADDITIONS_FAILED",
+         QStringLiteral("Exception: Quantidade de adicional inválida: -2")},
+        {"text too long", raw(longNote), "UPDATE_NOTE_FAILED",
+         QStringLiteral("Exception: Texto longo demais em newNote (máximo 1000)")},
+    };
+    const QString before = memoryDump();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json error = ask(ana, c.frame, QStringLiteral("error"));
+        ASSERT_FALSE(error.is_null());
+        EXPECT_EQ(json::textFormOr(error, "code"), QString::fromLatin1(c.code));
+        if (!c.text.isEmpty())
+            EXPECT_EQ(json::textFormOr(error, "message"), c.text);
+    }
+    EXPECT_EQ(memoryDump(), before);
+    EXPECT_TRUE(binding->locks().orders.isEmpty());
+    EXPECT_TRUE(binding->locks().products.isEmpty());
+}
+
+// The host holds the payments rule even though only the terminal's buttons are hidden.
+TEST_F(WaiterCommandsTest, PaymentCommandsAreRefusedWhileWaiterPaymentsAreOff)
+{
+    Waiter& ana = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    const auto o = create(GenericOrderType::mesa, QStringLiteral("Mesa 1"));
+    add(o->id, QStringLiteral("burger"));
+    state->setWaiterPaymentsEnabledValue(false);
+    const QString refusal = mesavo::lan::localNetAppLocalizations()->waiterModePaymentsEnabledDescription();
+
+    AddPaymentFields payment;
+    payment.orderId = o->id;
+    payment.method = QStringLiteral("Dinheiro");
+    payment.amount = 5;
+    struct Case {
+        const char* name;
+        QString frame;
+        const char* code;
+    };
+    const QList<Case> cases = {
+        {"add_payment", LocalNetProtocol::encodeAddPayment(payment), "ADD_PAYMENT_FAILED"},
+        {"remove_payment", LocalNetProtocol::encodeRemovePayment(o->id, 0, std::nullopt), "REMOVE_PAYMENT_FAILED"},
+        {"clear_payments", LocalNetProtocol::encodeClearPayments(o->id, std::nullopt), "CLEAR_PAYMENTS_FAILED"},
+        {"adjustments", LocalNetProtocol::encodeUpdateOrderAdjustments(o->id, 5, 10, 0), "UPDATE_ADJUSTMENTS_FAILED"},
+    };
+    const QString before = memoryDump();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int from = ana.mark();
+        ana.send(c.frame);
+        const Json error = ana.next(QStringLiteral("error"), from);
+        EXPECT_EQ(json::textFormOr(error, "code"), QString::fromLatin1(c.code));
+        EXPECT_EQ(json::textFormOr(error, "message"), refusal);
+        // The terminal's copy of the order is put right.
+        const Json detail = ana.next(QStringLiteral("order_detail"), from);
+        ASSERT_TRUE(detail.contains("order"));
+        EXPECT_EQ(json::textFormOr(detail["order"], "id"), o->id);
+    }
+    const Json closed = ask(ana, LocalNetProtocol::encodeCloseOrder(o->id, "r9", "x"), QStringLiteral("close_order_ack"));
+    EXPECT_EQ(closed.value("success", true), false);
+    EXPECT_EQ(json::textFormOr(closed, "code"), QStringLiteral("CLOSE_ORDER_FAILED"));
+    EXPECT_EQ(json::textFormOr(closed, "requestId"), QStringLiteral("r9"));
+    EXPECT_EQ(memoryDump(), before);
+}
+
+TEST_F(WaiterCommandsTest, PrintAndCloseRefusalsAnswerWithTheirAcks)
+{
+    Waiter& ana = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    const auto o = create(GenericOrderType::mesa, QStringLiteral("Mesa 1"));
+    add(o->id, QStringLiteral("burger"));
+    struct Case {
+        const char* name;
+        QString frame;
+        const char* answer;
+        const char* code;
+        QString text;
+    };
+    Json printNoId = Json::object();
+    printNoId["type"] = "print_order";
+    printNoId["requestId"] = "p0";
+    const QList<Case> cases = {
+        {"unknown order", LocalNetProtocol::encodePrintOrder("p1", "nope", std::nullopt, "detailed", std::nullopt),
+         "print_order_ack", "ORDER_NOT_FOUND", QStringLiteral("Pedido não encontrado")},
+        {"sector without id", LocalNetProtocol::encodePrintOrder("p2", o->id, std::nullopt, "production_sector", std::nullopt),
+         "print_order_ack", "NO_PENDING_ITEMS", QStringLiteral("Não há itens pendentes para produção.")},
+        {"print without order id", raw(printNoId), "print_order_ack", "PRINT_FAILED", {}},
+        {"close unknown order", LocalNetProtocol::encodeCloseOrder("nope", "c1", "x"), "close_order_ack",
+         "CLOSE_ORDER_FAILED", QStringLiteral("Exception: Pedido não encontrado")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json ack = ask(ana, c.frame, QString::fromLatin1(c.answer));
+        ASSERT_FALSE(ack.is_null());
+        EXPECT_EQ(ack.value("success", true), false);
+        EXPECT_EQ(json::textFormOr(ack, "code"), QString::fromLatin1(c.code));
+        if (!c.text.isEmpty())
+            EXPECT_EQ(json::textFormOr(ack, "message"), c.text);
+    }
+}
+
+// Commands of several sockets run one at a time in arrival order: the second version check sees the
+// version the first one raised, and every waiter ends with the host's orders.
+TEST_F(WaiterCommandsTest, QueueSerialisesCommandsOfSeveralSockets)
+{
+    std::vector<Waiter*> team;
+    for (int i = 0; i < 3; ++i)
+        team.push_back(&connect(QStringLiteral("dev-%1").arg(i), QStringLiteral("W%1").arg(i)));
+    const auto o = create(GenericOrderType::mesa, QStringLiteral("Mesa 1"));
+    const int version = o->syncVersion;
+    std::vector<int> marks;
+    for (Waiter* w : team)
+        marks.push_back(w->mark());
+    for (Waiter* w : team) {
+        AddItemFields f;
+        f.orderId = o->id;
+        f.productId = QStringLiteral("bacon");
+        f.expectedVersion = version;
+        w->send(LocalNetProtocol::encodeAddItem(f));
+    }
+    int ok = 0;
+    int conflicts = 0;
+    for (size_t i = 0; i < team.size(); ++i) {
+        int from = marks[i];
+        (void)QTest::qWaitFor([&] {
+            const QStringList types = team[i]->typesSince(marks[i]);
+            return types.contains(QStringLiteral("error"))
+                || (types.contains(QStringLiteral("ack")) && types.contains(QStringLiteral("order_updated_ack")));
+        }, 3000);
+        const QStringList types = team[i]->typesSince(from);
+        ok += types.contains(QStringLiteral("ack")) ? 1 : 0;
+        conflicts += types.contains(QStringLiteral("error")) ? 1 : 0;
+    }
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(conflicts, 2);
+
+    // A burst without version checks: all of them land.
+    for (int round = 0; round < 4; ++round)
+        for (Waiter* w : team) {
+            AddItemFields f;
+            f.orderId = o->id;
+            f.productId = QStringLiteral("bacon");
+            w->send(LocalNetProtocol::encodeAddItem(f));
+        }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines(o->id).size() == 13; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !binding->queue().isProcessing(); }, 3000));
+    drain();
+    const QString expected = LocalNetProtocol::encodeOrdersSnapshot(state->buildGarcomSnapshot(), true);
+    for (Waiter* w : team) {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (int i = int(w->terminal->frames.size()) - 1; i >= 0; --i)
+                if (frameType(w->terminal->frames[i]) == QStringLiteral("orders_snapshot"))
+                    return w->terminal->frames[i] == expected;
+            return false;
+        }, 3000));
+    }
+}
+
+// The attacker: frames before approval change nothing; once approved it still acts only as itself.
+TEST_F(WaiterCommandsTest, AttackerCannotActOrBeAcknowledgedAsAnotherWaiter)
+{
+    Waiter& ana = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    const auto o = create(GenericOrderType::mesa, QStringLiteral("Mesa 1"));
+    Waiter& mallory = connect(QStringLiteral("dev-mal"), QStringLiteral("Mallory"), false);
+    const QString before = memoryDump();
+
+    AddItemFields forged;
+    forged.orderId = o->id;
+    forged.productId = QStringLiteral("bacon");
+    forged.deviceId = QStringLiteral("dev-ana");
+    const QStringList junk = {QStringLiteral("not json"), QStringLiteral("[1,2,3]"), QStringLiteral("{\"type\":42}"),
+                              QStringLiteral("{\"type\":\"add_item\",\"orderId\":"),
+                              LocalNetProtocol::encodeAddItem(forged)};
+    int from = mallory.mark();
+    for (const QString& frame : junk)
+        mallory.send(frame);
+    mallory.terminal->socket.sendBinaryMessage(QByteArray("\x00\x01", 2));
+    const Json refused = mallory.next(QStringLiteral("error"), from);
+    EXPECT_EQ(json::textFormOr(refused, "code"), QStringLiteral("UNAUTHORIZED"));
+    drain();
+    EXPECT_EQ(memoryDump(), before);
+
+    // Approved now, it forges Ana's device id in the payload.
+    QCoro::waitFor(service->approveClient(mallory.clientId));
+    int anaFrom = ana.mark();
+    from = mallory.mark();
+    mallory.send(LocalNetProtocol::encodeAddItem(forged));
+    EXPECT_FALSE(mallory.next(QStringLiteral("order_updated_ack"), from).is_null());
+    ASSERT_EQ(lines(o->id).size(), 1);
+    const auto& history = order(o->id)->history;
+    ASSERT_FALSE(history.isEmpty());
+    EXPECT_EQ(history.last().user, QStringLiteral("Mallory"));
+    drain();
+    EXPECT_FALSE(ana.typesSince(anaFrom).contains(QStringLiteral("order_updated_ack")));
+    EXPECT_FALSE(ana.typesSince(anaFrom).contains(QStringLiteral("ack")));
+}
+
+// A terminal that reconnected under its device id gets the acknowledgement on its new socket.
+TEST_F(WaiterCommandsTest, ReconnectedTerminalReceivesItsAcknowledgement)
+{
+    Waiter& first = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    const auto o = create(GenericOrderType::mesa, QStringLiteral("Mesa 1"));
+    first.terminal->socket.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->getClients().isEmpty(); }, 3000));
+    Waiter& again = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    AddItemFields f;
+    f.orderId = o->id;
+    f.productId = QStringLiteral("bacon");
+    int from = again.mark();
+    again.send(LocalNetProtocol::encodeAddItem(f));
+    EXPECT_FALSE(again.next(QStringLiteral("order_updated_ack"), from).is_null());
+}
+
+// The streams are listened to again after the host stopped and started.
+TEST_F(WaiterCommandsTest, RestartedHostBindsTheStateAgain)
+{
+    QCoro::waitFor(service->stop());
+    drain();
+    EXPECT_FALSE(binding->isBound());
+    QCoro::waitFor(service->start(0, true));
+    drain();
+    EXPECT_TRUE(binding->isBound());
+    Waiter& ana = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    int from = ana.mark();
+    const auto o = create(GenericOrderType::mesa, QStringLiteral("Mesa 1"));
+    // The hook's snapshot, then the stream's snapshot followed by the open orders' details.
+    ASSERT_FALSE(ana.next(QStringLiteral("order_detail"), from).is_null());
+    const QStringList types = ana.typesSince(from - 1 - 2);
+    EXPECT_EQ(types, (QStringList{QStringLiteral("orders_snapshot"), QStringLiteral("orders_snapshot"),
+                                  QStringLiteral("order_detail")}));
+}
+
+TEST_F(WaiterCommandsTest, InitialPayloadComesInItsOrder)
+{
+    Waiter& ana = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"), false);
+    int from = ana.mark();
+    QCoro::waitFor(service->approveClient(ana.clientId));
+    ASSERT_FALSE(ana.next(QStringLiteral("delivery_couriers_list"), from).is_null());
+    EXPECT_EQ(ana.typesSince(from - 5),
+              (QStringList{QStringLiteral("ack"), QStringLiteral("orders_snapshot"), QStringLiteral("menu_list"),
+                           QStringLiteral("payment_methods_list"), QStringLiteral("delivery_couriers_list")}));
+}
+
+TEST_F(WaiterCommandsTest, DirectQueries)
+{
+    Waiter& ana = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    Waiter& bia = connect(QStringLiteral("dev-bia"), QStringLiteral("Bia"));
+    const Json unknown = ask(ana, LocalNetProtocol::encodeGetOrderDetail(QStringLiteral("nope")), QStringLiteral("error"));
+    EXPECT_EQ(json::textFormOr(unknown, "code"), QStringLiteral("GET_ORDER_FAILED"));
+    EXPECT_EQ(json::textFormOr(unknown, "message"), QStringLiteral("Pedido não encontrado"));
+    const Json customers = ask(ana, LocalNetProtocol::encodeGetCustomers(), QStringLiteral("customers_list"));
+    EXPECT_FALSE(customers.is_null());
+    const Json blankCourier = ask(ana, LocalNetProtocol::encodeCreateDeliveryCourier("  ", "", 0, "", true),
+                                  QStringLiteral("error"));
+    EXPECT_EQ(json::textFormOr(blankCourier, "code"), QStringLiteral("INVALID_DATA"));
+    int biaFrom = bia.mark();
+    const Json courier = ask(ana, LocalNetProtocol::encodeCreateDeliveryCourier(" Zé ", "", 5, "", true),
+                             QStringLiteral("delivery_courier_created"));
+    EXPECT_FALSE(courier.is_null());
+    EXPECT_FALSE(bia.next(QStringLiteral("delivery_couriers_list"), biaFrom).is_null());
+    const Json menu = ask(ana, LocalNetProtocol::encodeGetMenu(), QStringLiteral("menu_list"));
+    EXPECT_FALSE(menu.is_null());
+}
+
+} // namespace
+} // namespace mesavo::lan::test
