@@ -170,6 +170,15 @@ TEST_F(WaiterCommandsTest, RefusalsAnswerWithTheirCodesAndTexts)
     add(o->id, QStringLiteral("burger"));
     const QString id = o->id;
     const int version = o->syncVersion;
+    const auto served = create(GenericOrderType::mesa, QStringLiteral("Mesa 2"));
+    add(served->id, QStringLiteral("burger"));
+    OrdersStateFacade::ServedArgs servedArgs;
+    servedArgs.orderId = served->id;
+    servedArgs.productId = QStringLiteral("burger");
+    servedArgs.served = true;
+    servedArgs.unitPrice = 25;
+    mesavo::test::awaitTask(state->updateGenericOrderItemServed(servedArgs));
+    ASSERT_TRUE(lines(served->id)[0].served);
 
     const auto addItem = [&](const char* product, int quantity, std::optional<int> expected, QString orderId) {
         AddItemFields f;
@@ -192,6 +201,16 @@ TEST_F(WaiterCommandsTest, RefusalsAnswerWithTheirCodesAndTexts)
     Json negative = command("update_item_additions", id);
     negative["productId"] = "burger";
     negative["additions"] = {{"cheese", -2}};
+    CreateOrderFields badType;
+    badType.label = QStringLiteral("X");
+    Json badTypeFrame = decoded(LocalNetProtocol::encodeCreateOrder(badType));
+    badTypeFrame["orderType"] = "drive_thru";
+    const ItemRef servedLine{served->id, QStringLiteral("burger"), std::nullopt, 0};
+    const ItemRef openLine{id, QStringLiteral("burger"), std::nullopt, 0};
+    Json servedUnknown = command("update_item_served", QStringLiteral("nope"));
+    servedUnknown["productId"] = "burger";
+    servedUnknown["served"] = true;
+    Json planUnknown = command("set_delivery_settlement_plan", QStringLiteral("nope"));
     Json longNote = command("update_item_note", id);
     longNote["productId"] = "burger";
     longNote["newNote"] = std::string(5000, 'x');
@@ -208,7 +227,7 @@ TEST_F(WaiterCommandsTest, RefusalsAnswerWithTheirCodesAndTexts)
         {"unknown order", addItem("burger", 1, std::nullopt, QStringLiteral("nope")), "ADD_ITEM_FAILED",
          QStringLiteral("Bad state: Pedido não encontrado")},
         {"stock", addItem("burger", 11, std::nullopt, id), "ADD_ITEM_FAILED",
-         QStringLiteral("Exception: Estoque insuficiente para X-Burger (atual: 9)")},
+         QStringLiteral("Exception: Estoque insuficiente para X-Burger (atual: 8)")},
         {"quantity zero", addItem("burger", 0, std::nullopt, id), "ADD_ITEM_FAILED",
          QStringLiteral("Exception: Quantidade inválida: 0")},
         {"missing order id", raw(noOrder), "REMOVE_ITEM_FAILED", {}},
@@ -218,6 +237,19 @@ TEST_F(WaiterCommandsTest, RefusalsAnswerWithTheirCodesAndTexts)
          QStringLiteral("Exception: Produto adicional ghost não encontrado")},
         {"negative addition count", raw(negative), "UPDATE_ADDITIONS_FAILED",
          QStringLiteral("Exception: Quantidade de adicional inválida: -2")},
+        {"unknown order type", raw(badTypeFrame), "CREATE_ORDER_FAILED",
+         QStringLiteral("Exception: Tipo de pedido inválido: drive_thru")},
+        {"remove a served line", LocalNetProtocol::encodeRemoveItem(servedLine, std::nullopt, "x"), "REMOVE_ITEM_FAILED",
+         QStringLiteral("Exception: Não é possível excluir item já servido")},
+        {"quantity of a served line", LocalNetProtocol::encodeUpdateItemQuantity(servedLine, 2, std::nullopt, std::nullopt, "x"),
+         "UPDATE_QUANTITY_FAILED", QStringLiteral("Exception: Não é possível alterar quantidade de item já servido")},
+        {"quantity beyond stock", LocalNetProtocol::encodeUpdateItemQuantity(openLine, 20, std::nullopt, std::nullopt, "x"),
+         "UPDATE_QUANTITY_FAILED", QStringLiteral("Bad state: Estoque insuficiente para X-Burger")},
+        {"served on an unknown order", raw(servedUnknown), "UPDATE_SERVED_FAILED",
+         QStringLiteral("Exception: Pedido não encontrado")},
+        {"plan of an unknown order", raw(planUnknown), "SET_DELIVERY_SETTLEMENT_PLAN_FAILED", {}},
+        {"adjustments of an unknown order", LocalNetProtocol::encodeUpdateOrderAdjustments("nope", 1, 1, 1),
+         "UPDATE_ADJUSTMENTS_FAILED", QStringLiteral("Bad state: Pedido não encontrado")},
         {"text too long", raw(longNote), "UPDATE_NOTE_FAILED",
          QStringLiteral("Exception: Texto longo demais em newNote (máximo 1000)")},
     };
@@ -228,7 +260,7 @@ TEST_F(WaiterCommandsTest, RefusalsAnswerWithTheirCodesAndTexts)
         ASSERT_FALSE(error.is_null());
         EXPECT_EQ(json::textFormOr(error, "code"), QString::fromLatin1(c.code));
         if (!c.text.isEmpty())
-            EXPECT_EQ(json::textFormOr(error, "message"), c.text);
+            EXPECT_EQ(json::textFormOr(error, "message").toStdString(), c.text.toStdString());
     }
     EXPECT_EQ(memoryDump(), before);
     EXPECT_TRUE(binding->locks().orders.isEmpty());
@@ -258,6 +290,7 @@ TEST_F(WaiterCommandsTest, PaymentCommandsAreRefusedWhileWaiterPaymentsAreOff)
         {"remove_payment", LocalNetProtocol::encodeRemovePayment(o->id, 0, std::nullopt), "REMOVE_PAYMENT_FAILED"},
         {"clear_payments", LocalNetProtocol::encodeClearPayments(o->id, std::nullopt), "CLEAR_PAYMENTS_FAILED"},
         {"adjustments", LocalNetProtocol::encodeUpdateOrderAdjustments(o->id, 5, 10, 0), "UPDATE_ADJUSTMENTS_FAILED"},
+        {"settlement plan", raw(command("set_delivery_settlement_plan", o->id)), "SET_DELIVERY_SETTLEMENT_PLAN_FAILED"},
     };
     const QString before = memoryDump();
     for (const auto& c : cases) {
@@ -474,7 +507,27 @@ TEST_F(WaiterCommandsTest, DirectQueries)
     EXPECT_FALSE(courier.is_null());
     EXPECT_FALSE(bia.next(QStringLiteral("delivery_couriers_list"), biaFrom).is_null());
     const Json menu = ask(ana, LocalNetProtocol::encodeGetMenu(), QStringLiteral("menu_list"));
-    EXPECT_FALSE(menu.is_null());
+    ASSERT_TRUE(menu.contains("products"));
+    EXPECT_EQ(menu["products"].size(), state->products().size()); // all seeded products are active
+
+    biaFrom = bia.mark();
+    const Json customer = ask(ana, LocalNetProtocol::encodeCreateCustomer("  ", "Rua 1", "", "", 0),
+                              QStringLiteral("customer_created"));
+    EXPECT_EQ(json::textFormOr(customer, "name"), QStringLiteral("  ")); // only an empty name is refused
+    EXPECT_FALSE(bia.next(QStringLiteral("customers_list"), biaFrom).is_null());
+    const Json noAddress = ask(ana, LocalNetProtocol::encodeCreateCustomer("Ana", "", "", "", 0), QStringLiteral("error"));
+    EXPECT_EQ(json::textFormOr(noAddress, "code"), QStringLiteral("INVALID_DATA"));
+
+    const auto o = create(GenericOrderType::mesa, QStringLiteral("Mesa 3"));
+    const Json detail = ask(ana, LocalNetProtocol::encodeGetOrderDetail(o->id), QStringLiteral("order_detail"));
+    EXPECT_EQ(json::textFormOr(detail["order"], "id"), o->id);
+    Json snapshotAsk = Json::object();
+    snapshotAsk["type"] = "request_orders_snapshot";
+    const Json snapshot = ask(ana, raw(snapshotAsk), QStringLiteral("orders_snapshot"));
+    EXPECT_EQ(LocalNetProtocol::dump(snapshot), LocalNetProtocol::encodeOrdersSnapshot(state->buildGarcomSnapshot(), true));
+    const Json couriers = ask(ana, LocalNetProtocol::encodeGetDeliveryCouriers(), QStringLiteral("delivery_couriers_list"));
+    ASSERT_FALSE(couriers.is_null());
+    EXPECT_EQ(couriers.dump().find("courier_") != std::string::npos, true);
 }
 
 } // namespace
