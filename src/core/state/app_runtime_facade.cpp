@@ -81,6 +81,21 @@ QCoro::Task<> AppRuntimeFacade::initialize(std::function<void()> loadPendingChan
     });
 }
 
+// Memory already holds the new value: the screens must show it even when the write fails, which the caller
+// still hears of.
+void AppRuntimeFacade::writeThenNotify(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (...) {
+        if (m_notify)
+            m_notify();
+        throw;
+    }
+    if (m_notify)
+        m_notify();
+}
+
 void AppRuntimeFacade::persistGlobals()
 {
     try {
@@ -178,16 +193,7 @@ QCoro::Task<> AppRuntimeFacade::setBusinessCurrencyCode(std::optional<QString> c
     const auto normalized = LocalizationPreferences::normalizeCurrencyCode(code);
     m_stores.runtime.businessCurrencyCode = normalized;
     LocalizationPreferences::setCurrentCurrencyCode(normalized);
-    try {
-        m_services.preferences.saveBusinessCurrencyCode(normalized);
-    } catch (...) {
-        // Memory already holds the new code: the screens must show it even though the write failed.
-        if (m_notify)
-            m_notify();
-        throw;
-    }
-    if (m_notify)
-        m_notify();
+    writeThenNotify([&] { m_services.preferences.saveBusinessCurrencyCode(normalized); });
     co_return;
 }
 
@@ -196,15 +202,7 @@ QCoro::Task<> AppRuntimeFacade::setAppLocaleCode(std::optional<QString> code)
     const auto normalized = LocalizationPreferences::normalizeLocaleCode(code);
     m_stores.runtime.appLocaleCode = normalized;
     LocalizationPreferences::setCurrentLocaleCode(normalized);
-    try {
-        m_services.preferences.saveAppLocaleCode(normalized);
-    } catch (...) {
-        if (m_notify)
-            m_notify();
-        throw;
-    }
-    if (m_notify)
-        m_notify();
+    writeThenNotify([&] { m_services.preferences.saveAppLocaleCode(normalized); });
     co_return;
 }
 
@@ -225,15 +223,7 @@ QCoro::Task<> AppRuntimeFacade::updateServiceFeeConfig(std::optional<QHash<Gener
 QCoro::Task<> AppRuntimeFacade::markSetupWizardCompleted()
 {
     m_stores.runtime.setupWizardCompletedAt = Clock::now();
-    try {
-        saveOperationalFlags(m_services.store, m_stores.runtime.setupWizardCompletedAt);
-    } catch (...) {
-        if (m_notify)
-            m_notify();
-        throw;
-    }
-    if (m_notify)
-        m_notify();
+    writeThenNotify([&] { saveOperationalFlags(m_services.store, m_stores.runtime.setupWizardCompletedAt); });
     co_return;
 }
 

@@ -88,6 +88,7 @@ public:
     std::unique_ptr<AppLocalizations> localization() const;
 
 private:
+    void writeThenNotify(const std::function<void()>& write);
     AppStateInitializationTarget buildTarget();
     void persistGlobals();
     void afterStockSetting();
