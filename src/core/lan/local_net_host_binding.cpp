@@ -25,6 +25,10 @@ LocalNetHostBinding::LocalNetHostBinding(LocalNetService& host, PreferenceStore&
     });
     m_host.setInitialPayloadSender([this](QString clientId) { return m_io.sendInitialPayloadForClient(std::move(clientId)); });
     m_host.setStateUnbinder([this](const LogSink* log) { unbind(log); });
+    m_queue.setIdleHandler([this] {
+        if (m_ordersUpdatePending && m_bound)
+            onOrdersChanged();
+    });
     // A host started again after a stop listens to the state again.
     m_statusConnection = QObject::connect(&m_host, &LocalNetService::statusChanged, &m_host,
                                           [this](GarcomHostStatus s) {
@@ -60,8 +64,7 @@ void LocalNetHostBinding::bind()
     const auto subscribe = [this](ChangeStream& stream, std::function<void()> listener) {
         m_subscriptions.append({QPointer<ChangeStream>(&stream), stream.listen(std::move(listener))});
     };
-    subscribe(m_state->orderChangesStream(),
-              [this] { m_io.broadcastOrdersUpdate(m_host.status() == GarcomHostStatus::running); });
+    subscribe(m_state->orderChangesStream(), [this] { onOrdersChanged(); });
     subscribe(m_state->menuChangesStream(), [this] {
         [](LocalNetHostBinding* self) -> QCoro::Task<void> {
             try {
@@ -75,6 +78,18 @@ void LocalNetHostBinding::bind()
     subscribe(m_state->customerChangesStream(), [this] { m_io.broadcastCustomersUpdate(); });
     m_bound = true;
     m_host.addLog(QStringLiteral("🔄 Sincronização automática ativada"));
+}
+
+// The full push (a snapshot and every open order's detail to every waiter) waits while commands are queued:
+// their acknowledgements go first, and a burst of commands is pushed once when the queue has run dry.
+void LocalNetHostBinding::onOrdersChanged()
+{
+    if (m_queue.isProcessing()) {
+        m_ordersUpdatePending = true;
+        return;
+    }
+    m_ordersUpdatePending = false;
+    m_io.broadcastOrdersUpdate(m_host.status() == GarcomHostStatus::running);
 }
 
 void LocalNetHostBinding::unbind(const LogSink* log)

@@ -61,6 +61,7 @@ public:
 
 private:
     void bind();
+    void onOrdersChanged();
     QCoro::Task<LocalNetCommandResult> runCommand(LocalNetCommandItemPtr item);
     LocalNetCommandContext commandContext();
 
@@ -80,6 +81,7 @@ private:
     LocalNetOperationalCommandExecutor m_operations;
     QList<Subscription> m_subscriptions;
     bool m_bound = false;
+    bool m_ordersUpdatePending = false;
     QMetaObject::Connection m_statusConnection;
 };
 

@@ -256,6 +256,7 @@ void LocalNetHostIoService::sendOrderUpdatedAckToOrigin(const LocalNetCommandQue
     const QString frame = LocalNetProtocol::encodeOrderUpdatedAck(orderId, order.get(), items, summaryFor(orderId, order.get()));
     if (!m_host.sendToClient(*origin, frame))
         throw std::runtime_error("cliente originador desconectado");
+    m_host.flushClient(*origin);
     m_host.addLog(QStringLiteral("📤 Enviado order_updated_ack para cliente originador"));
 }
 

@@ -280,6 +280,13 @@ bool LocalNetService::sendToClient(const QString& clientId, const QString& frame
     return true;
 }
 
+void LocalNetService::flushClient(const QString& clientId)
+{
+    Peer* p = findPeer(clientId);
+    if (p && p->socket && p->socket->state() == QAbstractSocket::ConnectedState)
+        p->socket->flush();
+}
+
 void LocalNetService::sendError(const QString& clientId, const QString& code, const QString& message)
 {
     if (!sendToClient(clientId, LocalNetProtocol::encodeError(code, message)))
@@ -363,6 +370,8 @@ void LocalNetService::inspectRequest(QTcpSocket* socket)
     if (isWebSocketUpgrade(head.left(end))) {
         addLog(QStringLiteral("🔄 É requisição WebSocket, fazendo upgrade..."));
         disconnect(socket, &QTcpSocket::disconnected, socket, nullptr);
+        // Replies are small frames sent at once: they must not wait for the terminal's delayed ACK.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_ws->handleConnection(socket);
         return;
     }

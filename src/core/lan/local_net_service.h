@@ -120,6 +120,9 @@ public:
 
     // Writes one whole text frame; false when the client is gone.
     bool sendToClient(const QString& clientId, const QString& frame);
+    // Hands what is buffered for the client to the network now, so a reply does not wait behind the work
+    // that follows it on the event loop (a broadcast to every waiter, say).
+    void flushClient(const QString& clientId);
     void sendError(const QString& clientId, const QString& code, const QString& message);
     QStringList approvedClientIds() const;
     std::optional<QString> deviceIdOfClient(const QString& clientId) const;

@@ -139,8 +139,10 @@ void LocalNetWaiterMessageHandler::queueCommand(const Context& context, const QS
     LocalNetHostIoService* io = context.io;
     item->complete = [host, io, clientId, type, message = std::move(message),
                       requestId](std::optional<LocalNetCommandResult> result, std::exception_ptr failure) {
-        if (host)
-            answerCommand(host, io, clientId, type, message, requestId, result, failure);
+        if (!host)
+            return;
+        answerCommand(host, io, clientId, type, message, requestId, result, failure);
+        host->flushClient(clientId);
     };
     context.enqueue(std::move(item));
 }
