@@ -267,7 +267,7 @@ void BM_EchoRoundTrip(benchmark::State& st)
 void BM_AddItemInTurn(benchmark::State& st)
 {
     auto& s = setup();
-    std::vector<double> us, pathCpu;
+    std::vector<double> us;
     int n = 0;
     qint64 frames = 0, bytes = 0;
     const double cpuStart = threadCpuSeconds();
@@ -277,11 +277,9 @@ void BM_AddItemInTurn(benchmark::State& st)
         const QString frame = s.addItem(n++);
         const qint64 f0 = s.terminals->framesOfLast.load(), b0 = s.terminals->bytesOfLast.load();
         const qint64 sentNs = nowNs();
-        const double c0 = threadCpuSeconds();
         s.send(waiter, frame);
         spinUntil([&] { return s.terminals->acks[waiter].load() > before; });
         us.push_back(double(s.terminals->lastAckNs[waiter].load() - sentNs) / 1000.0);
-        pathCpu.push_back((threadCpuSeconds() - c0) * 1e6);
         // Let the pushes of this change reach the listener before the next one.
         QElapsedTimer settle;
         settle.start();
@@ -297,7 +295,6 @@ void BM_AddItemInTurn(benchmark::State& st)
     const double cpu = threadCpuSeconds() - cpuStart;
     st.counters["median_us"] = percentile(us, 0.5);
     st.counters["p99_us"] = percentile(us, 0.99);
-    st.counters["host_cpu_us_before_ack"] = percentile(pathCpu, 0.5);
     st.counters["frames_per_waiter_per_change"] = double(frames) / double(st.iterations());
     st.counters["bytes_per_waiter_per_change"] = double(bytes) / double(st.iterations());
     st.counters["host_cpu_us_per_change"] = cpu * 1e6 / double(st.iterations());

@@ -67,8 +67,6 @@ QCoro::Task<void> LocalNetCommandQueueService::process()
     }
     m_processing = false;
     m_log(QStringLiteral("✅ Fila de comandos processada"));
-    if (m_idle)
-        m_idle();
 }
 
 } // namespace mesavo::lan

@@ -71,8 +71,6 @@ public:
     void requeueFront(LocalNetCommandItemPtr item);
 
     bool isProcessing() const { return m_processing; }
-    // Called each time the queue has run dry.
-    void setIdleHandler(std::function<void()> handler) { m_idle = std::move(handler); }
     int size() const { return int(m_items.size()); }
 
 private:
@@ -80,7 +78,6 @@ private:
 
     LogSink m_log;
     Runner m_runner;
-    std::function<void()> m_idle;
     std::deque<LocalNetCommandItemPtr> m_items;
     bool m_processing = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

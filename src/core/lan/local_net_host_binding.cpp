@@ -25,10 +25,6 @@ LocalNetHostBinding::LocalNetHostBinding(LocalNetService& host, PreferenceStore&
     });
     m_host.setInitialPayloadSender([this](QString clientId) { return m_io.sendInitialPayloadForClient(std::move(clientId)); });
     m_host.setStateUnbinder([this](const LogSink* log) { unbind(log); });
-    m_queue.setIdleHandler([this] {
-        if (m_ordersUpdatePending && m_bound)
-            onOrdersChanged();
-    });
     // A host started again after a stop listens to the state again.
     m_statusConnection = QObject::connect(&m_host, &LocalNetService::statusChanged, &m_host,
                                           [this](GarcomHostStatus s) {
@@ -80,17 +76,7 @@ void LocalNetHostBinding::bind()
     m_host.addLog(QStringLiteral("🔄 Sincronização automática ativada"));
 }
 
-// The full push (a snapshot and every open order's detail to every waiter) waits while commands are queued:
-// their acknowledgements go first, and a burst of commands is pushed once when the queue has run dry.
-void LocalNetHostBinding::onOrdersChanged()
-{
-    if (m_queue.isProcessing()) {
-        m_ordersUpdatePending = true;
-        return;
-    }
-    m_ordersUpdatePending = false;
-    m_io.broadcastOrdersUpdate(m_host.status() == GarcomHostStatus::running);
-}
+void LocalNetHostBinding::onOrdersChanged() { m_io.broadcastOrdersUpdate(m_host.status() == GarcomHostStatus::running); }
 
 void LocalNetHostBinding::unbind(const LogSink* log)
 {

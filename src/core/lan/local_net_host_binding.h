@@ -81,7 +81,6 @@ private:
     LocalNetOperationalCommandExecutor m_operations;
     QList<Subscription> m_subscriptions;
     bool m_bound = false;
-    bool m_ordersUpdatePending = false;
     QMetaObject::Connection m_statusConnection;
 };
 
