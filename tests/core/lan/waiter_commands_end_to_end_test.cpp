@@ -259,8 +259,9 @@ TEST_F(WaiterCommandsTest, RefusalsAnswerWithTheirCodesAndTexts)
         const Json error = ask(ana, c.frame, QStringLiteral("error"));
         ASSERT_FALSE(error.is_null());
         EXPECT_EQ(json::textFormOr(error, "code"), QString::fromLatin1(c.code));
-        if (!c.text.isEmpty())
+        if (!c.text.isEmpty()) {
             EXPECT_EQ(json::textFormOr(error, "message").toStdString(), c.text.toStdString());
+        }
     }
     EXPECT_EQ(memoryDump(), before);
     EXPECT_TRUE(binding->locks().orders.isEmpty());
@@ -342,8 +343,9 @@ TEST_F(WaiterCommandsTest, PrintAndCloseRefusalsAnswerWithTheirAcks)
         ASSERT_FALSE(ack.is_null());
         EXPECT_EQ(ack.value("success", true), false);
         EXPECT_EQ(json::textFormOr(ack, "code"), QString::fromLatin1(c.code));
-        if (!c.text.isEmpty())
+        if (!c.text.isEmpty()) {
             EXPECT_EQ(json::textFormOr(ack, "message"), c.text);
+        }
     }
 }
 
