@@ -177,7 +177,7 @@ TEST_F(WaiterCommandsTest, RefusalsAnswerWithTheirCodesAndTexts)
     servedArgs.productId = QStringLiteral("burger");
     servedArgs.served = true;
     servedArgs.unitPrice = 25;
-    mesavo::test::awaitTask(state->updateGenericOrderItemServed(servedArgs));
+    mesavo::test::waitOrThrow(state->updateGenericOrderItemServed(servedArgs));
     ASSERT_TRUE(lines(served->id)[0].served);
 
     const auto addItem = [&](const char* product, int quantity, std::optional<int> expected, QString orderId) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/ports/app_state_ports.h"
+#include "support/task_wait.h"
 
 #include <QStringList>
 #include <exception>
@@ -9,40 +10,6 @@
 #include <stdexcept>
 
 namespace mesavo::test {
-
-// Waits for a task and rethrows its failure (QCoro::waitFor does not come back from a failed task).
-template <typename T>
-T waitOrThrow(QCoro::Task<T> task)
-{
-    std::exception_ptr failure;
-    std::optional<T> value;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            value = co_await task;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
-    QCoro::waitFor(run());
-    if (failure)
-        std::rethrow_exception(failure);
-    return std::move(*value);
-}
-
-inline void waitOrThrow(QCoro::Task<> task)
-{
-    std::exception_ptr failure;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
-    QCoro::waitFor(run());
-    if (failure)
-        std::rethrow_exception(failure);
-}
 
 // Every double writes what it was asked into one shared journal, so a test can read the order of a fan-out.
 using Journal = std::shared_ptr<QStringList>;

@@ -1,5 +1,5 @@
 #include "../app_state_fixture.h"
-#include "../payments/state_task_wait.h"
+#include "support/task_wait.h"
 
 #include "models/clock.h"
 #include "state/orders_repository.h"
@@ -23,7 +23,7 @@ protected:
     }
     CashSessionPtr open()
     {
-        auto session = test::await(state->openCashSession(QStringLiteral("Ana"), 100));
+        auto session = test::waitOrThrow(state->openCashSession(QStringLiteral("Ana"), 100));
         clock.clock().advance(std::chrono::hours(4));
         return session;
     }
@@ -47,7 +47,7 @@ protected:
 TEST_F(CashStateFacadeTest, OpeningStoresASessionNamedByItsTime)
 {
     buildAndLoad();
-    const auto session = test::await(state->openCashSession(QStringLiteral("Ana"), 150));
+    const auto session = test::waitOrThrow(state->openCashSession(QStringLiteral("Ana"), 150));
     EXPECT_EQ(session->id, QString::number(kOpening.toEpochMilliseconds()));
     EXPECT_EQ(session->id.size(), 13);
     EXPECT_EQ(session->openedBy, QStringLiteral("Ana"));
@@ -69,7 +69,7 @@ TEST_F(CashStateFacadeTest, MovementsAreCheckedAndStored)
     closedSession.closedAt = kOpening;
     // A closed session of an earlier day, reloaded from the store.
     CashSessionsRepository(store).save({closedSession, *session});
-    test::await(state->reloadCashSessions());
+    test::waitOrThrow(state->reloadCashSessions());
 
     struct Case {
         const char* name;
@@ -95,7 +95,7 @@ TEST_F(CashStateFacadeTest, MovementsAreCheckedAndStored)
         const auto live = state->cashSessions();
         const auto liveBefore = live[1]->movements.size();
         try {
-            const auto movement = test::await(
+            const auto movement = test::waitOrThrow(
                 state->addCashMovement(c.sessionId, c.note, CashMovementType::withdrawal, c.amount));
             ASSERT_EQ(c.error, nullptr);
             EXPECT_EQ(movement.id, QStringLiteral("mov-") + QString::number(Clock::now().toEpochMilliseconds()));
@@ -139,7 +139,7 @@ TEST_F(CashStateFacadeTest, ClosingIsRefusedWhileOrdersBlockIt)
         const auto session = open();
         const auto storedBefore = storedSessions();
         try {
-            test::await(state->closeCashSession(session->id, QStringLiteral("fim"), 500));
+            test::waitOrThrow(state->closeCashSession(session->id, QStringLiteral("fim"), 500));
             ADD_FAILURE() << "closed";
         } catch (const StateError& e) {
             const QString lead = QStringLiteral("Não é possível fechar o caixa com pedidos abertos: ");
@@ -167,7 +167,7 @@ TEST_F(CashStateFacadeTest, ClosingStampsUnclaimedOrdersOnceAndForAll)
     const auto session = open();
     session->note = QStringLiteral("troco conferido");
 
-    EXPECT_TRUE(test::await(state->closeCashSession(session->id, std::nullopt, 480)));
+    EXPECT_TRUE(test::waitOrThrow(state->closeCashSession(session->id, std::nullopt, 480)));
     EXPECT_EQ(session->closedAt, Clock::now());
     EXPECT_EQ(session->closingAmount, 480);
     EXPECT_EQ(session->note, QStringLiteral("troco conferido"));
@@ -190,11 +190,11 @@ TEST_F(CashStateFacadeTest, ClosingStampsUnclaimedOrdersOnceAndForAll)
     // A closed session keeps its closing.
     const auto closedAt = session->closedAt;
     clock.clock().advance(std::chrono::hours(1));
-    EXPECT_THROW(test::await(state->closeCashSession(session->id, QStringLiteral("outra"), 1)), StateError);
+    EXPECT_THROW(test::waitOrThrow(state->closeCashSession(session->id, QStringLiteral("outra"), 1)), StateError);
     EXPECT_EQ(session->closedAt, closedAt);
     EXPECT_EQ(session->closingAmount, 480);
     EXPECT_EQ(storedSessions()[0], *session);
-    EXPECT_FALSE(test::await(state->closeCashSession(QStringLiteral("nope"), std::nullopt, 1)));
+    EXPECT_FALSE(test::waitOrThrow(state->closeCashSession(QStringLiteral("nope"), std::nullopt, 1)));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "../app_state_fixture.h"
-#include "../payments/state_task_wait.h"
+#include "support/task_wait.h"
 
 #include "models/clock.h"
 #include "state/orders_repository.h"
@@ -53,26 +53,26 @@ TEST_F(AppStateSectorsTest, SectorsAreAddedRenamedMovedAndStored)
     drain();
     ASSERT_EQ(sectorIds(), QStringList({"kitchen:0", "beverages:1"}));
 
-    test::await(state->addProductionSector(QStringLiteral("   ")));
+    test::waitOrThrow(state->addProductionSector(QStringLiteral("   ")));
     EXPECT_EQ(state->productionSectors().size(), 2);
-    test::await(state->addProductionSector(QStringLiteral("  Forno  ")));
+    test::waitOrThrow(state->addProductionSector(QStringLiteral("  Forno  ")));
     const auto added = state->productionSectors().last();
     EXPECT_EQ(added.id, QStringLiteral("sector_") + QString::number(kNow.toEpochMicroseconds()));
     EXPECT_EQ(added.name, QStringLiteral("Forno"));
     EXPECT_EQ(added.sortOrder, 2);
 
-    test::await(state->updateProductionSector(added.id, QStringLiteral("  "), false));
+    test::waitOrThrow(state->updateProductionSector(added.id, QStringLiteral("  "), false));
     EXPECT_EQ(state->productionSectors().last().name, QStringLiteral("Forno"));
     EXPECT_FALSE(state->productionSectors().last().active);
 
-    test::await(state->reorderProductionSector(2, 0));
+    test::waitOrThrow(state->reorderProductionSector(2, 0));
     EXPECT_EQ(sectorIds(), QStringList({added.id + ":0", "kitchen:1", "beverages:2"}));
-    test::await(state->reorderProductionSector(0, 3));
+    test::waitOrThrow(state->reorderProductionSector(0, 3));
     EXPECT_EQ(sectorIds(), QStringList({"kitchen:0", "beverages:1", added.id + ":2"}));
-    test::await(state->reorderProductionSector(5, 0));
+    test::waitOrThrow(state->reorderProductionSector(5, 0));
     EXPECT_EQ(storedSectors(), state->productionSectors());
 
-    test::await(state->replaceProductionSectors({}));
+    test::waitOrThrow(state->replaceProductionSectors({}));
     EXPECT_EQ(sectorIds(), QStringList({"kitchen:0", "beverages:1"}));
 }
 
@@ -104,7 +104,7 @@ TEST_F(AppStateSectorsTest, RemovingASectorMovesItsCategories)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.removed);
-        test::await(state->removeProductionSector(QString::fromUtf8(c.removed), QString::fromUtf8(c.replacement)));
+        test::waitOrThrow(state->removeProductionSector(QString::fromUtf8(c.removed), QString::fromUtf8(c.replacement)));
         EXPECT_FALSE(sectorIds().join(',').contains(QString::fromUtf8(c.removed) + ':'));
         for (const auto& categories : {state->categories(), *SharedPrefsCatalogPersistence(store).loadFullCategories()}) {
             for (const auto& cat : categories) {
@@ -124,7 +124,7 @@ TEST_F(AppStateSectorsTest, TemporarySectorsAreNeverStored)
     drain();
     state->injectTemporaryProductionSectors({sector("host1", 0)});
     state->injectTemporaryProductionSectors({sector("host2", 0)});
-    test::await(state->addProductionSector(QStringLiteral("Bar")));
+    test::waitOrThrow(state->addProductionSector(QStringLiteral("Bar")));
     EXPECT_EQ(storedSectors(), ProductionSectorRepository::defaultSectors());
     state->clearTemporaryProductionSectors();
     EXPECT_EQ(sectorIds(), QStringList({"kitchen:0", "beverages:1"}));
@@ -152,7 +152,7 @@ TEST_F(AppStateSectorsTest, CommissionRatesAreCheckedAndKeepEarlierOrdersAtTheir
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.name);
         try {
-            test::await(state->updateWaiterCommissionRate(std::nullopt, r.waiter, r.percent));
+            test::waitOrThrow(state->updateWaiterCommissionRate(std::nullopt, r.waiter, r.percent));
             ADD_FAILURE() << "accepted";
         } catch (const StateArgumentError& e) {
             EXPECT_EQ(e.name(), QString::fromUtf8(r.argument));
@@ -162,7 +162,7 @@ TEST_F(AppStateSectorsTest, CommissionRatesAreCheckedAndKeepEarlierOrdersAtTheir
         EXPECT_FALSE(inMemory(QStringLiteral("o1"))->waiterCommissionPercent);
     }
 
-    const auto first = test::await(state->updateWaiterCommissionRate(std::nullopt, QStringLiteral(" Ana Souza "), 10));
+    const auto first = test::waitOrThrow(state->updateWaiterCommissionRate(std::nullopt, QStringLiteral(" Ana Souza "), 10));
     EXPECT_EQ(first.id, QStringLiteral("waiter_") + QString::number(kNow.toEpochMicroseconds()));
     EXPECT_EQ(first.name, QStringLiteral("Ana Souza"));
     EXPECT_EQ(inMemory(QStringLiteral("o1"))->waiterCommissionPercent, 0);
@@ -175,7 +175,7 @@ TEST_F(AppStateSectorsTest, CommissionRatesAreCheckedAndKeepEarlierOrdersAtTheir
     OrdersRepository(store).saveNow({soldBy("o1", QStringLiteral("ana  souza")), later}, {});
     buildAndLoad();
     drain();
-    const auto raised = test::await(state->updateWaiterCommissionRate(std::nullopt, QStringLiteral("ana souza"), 12));
+    const auto raised = test::waitOrThrow(state->updateWaiterCommissionRate(std::nullopt, QStringLiteral("ana souza"), 12));
     EXPECT_EQ(raised.id, first.id);
     EXPECT_EQ(raised.aliases, QStringList({"Ana Souza", "ana souza"}));
     EXPECT_EQ(inMemory(QStringLiteral("o3"))->waiterCommissionPercent, 10);
@@ -199,12 +199,12 @@ TEST_F(AppStateSectorsTest, OverlappingCustomerOperationsKeepBothResults)
                                     QStringLiteral("111"), 5);
     auto second = state->addCustomer(QStringLiteral("Rua B"), QStringLiteral("Bia"), QStringLiteral("2"),
                                      QStringLiteral("222"), 7);
-    const Customer a = test::await(std::move(first));
-    const Customer b = test::await(std::move(second));
+    const Customer a = test::waitOrThrow(std::move(first));
+    const Customer b = test::waitOrThrow(std::move(second));
     EXPECT_NE(a.id, b.id);
     Customer changed = a;
     changed.phone = QStringLiteral("999");
-    test::await(state->updateCustomer(changed));
+    test::waitOrThrow(state->updateCustomer(changed));
     const auto stored = CustomerPersistence(store).load();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0], changed);

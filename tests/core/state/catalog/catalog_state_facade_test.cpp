@@ -1,5 +1,5 @@
 #include "../app_state_fixture.h"
-#include "../payments/state_task_wait.h"
+#include "support/task_wait.h"
 
 #include "models/clock.h"
 #include "state/orders_repository.h"
@@ -80,7 +80,7 @@ TEST_F(CatalogStateFacadeTest, NewRecordsTakeIdsAndSortOrdersAfterTheExistingOne
                            category("c", CategoryType::principal, 5)},
                           {product("x", "a", 0), product("y", "a", 4)});
     const QString ms = QString::number(kNow.toEpochMilliseconds());
-    test::await(catalog.addCategory(QStringLiteral("Sobremesas"), ProductionPrintDestination::kitchen, std::nullopt,
+    test::waitOrThrow(catalog.addCategory(QStringLiteral("Sobremesas"), ProductionPrintDestination::kitchen, std::nullopt,
                                     CategoryType::principal));
     EXPECT_EQ(state->categories().last().id, QStringLiteral("c4_") + ms);
     EXPECT_EQ(state->categories().last().sortOrder, 6);
@@ -88,18 +88,18 @@ TEST_F(CatalogStateFacadeTest, NewRecordsTakeIdsAndSortOrdersAfterTheExistingOne
     CatalogStateFacade::AddProductArgs args;
     args.name = QStringLiteral("Suco");
     args.categoryId = QStringLiteral("a");
-    test::await(catalog.addProduct(args));
+    test::waitOrThrow(catalog.addProduct(args));
     EXPECT_EQ(state->products().last().id, QStringLiteral("p3_") + ms);
     EXPECT_EQ(state->products().last().sortOrder, 5);
     args.categoryId = QStringLiteral("b");
-    test::await(catalog.addProduct(args));
+    test::waitOrThrow(catalog.addProduct(args));
     EXPECT_EQ(state->products().last().sortOrder, 0);
 
-    const auto copy = test::await(catalog.duplicateProduct(productById(QStringLiteral("x"))));
+    const auto copy = test::waitOrThrow(catalog.duplicateProduct(productById(QStringLiteral("x"))));
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->name, QStringLiteral("x (copia)"));
     EXPECT_EQ(copy->sortOrder, 6);
-    EXPECT_FALSE(test::await(catalog.duplicateProduct(product("ghost", "a"))));
+    EXPECT_FALSE(test::waitOrThrow(catalog.duplicateProduct(product("ghost", "a"))));
     EXPECT_EQ(SharedPrefsCatalogPersistence(store).loadFullProducts()->size(), state->products().size());
 }
 
@@ -165,7 +165,7 @@ TEST_F(CatalogStateFacadeTest, RefusalsChangeNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            test::await(c.run());
+            test::waitOrThrow(c.run());
             ADD_FAILURE() << "accepted";
         } catch (const StateError& e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
@@ -186,12 +186,12 @@ TEST_F(CatalogStateFacadeTest, UpdatesRecordPricesAndNormalisePizzas)
 
     CatalogStateFacade::UpdateProductArgs price;
     price.price = 12;
-    test::await(catalog.updateProduct(productById(QStringLiteral("plain")), price));
+    test::waitOrThrow(catalog.updateProduct(productById(QStringLiteral("plain")), price));
     clock.clock().advance(std::chrono::minutes(1));
     price.price = 15;
-    test::await(catalog.updateProduct(productById(QStringLiteral("plain")), price));
+    test::waitOrThrow(catalog.updateProduct(productById(QStringLiteral("plain")), price));
     price.price = 15;
-    test::await(catalog.updateProduct(productById(QStringLiteral("plain")), price));
+    test::waitOrThrow(catalog.updateProduct(productById(QStringLiteral("plain")), price));
     const auto history = catalog.getProductPriceHistory(QStringLiteral("plain"));
     ASSERT_EQ(history.size(), 2);
     EXPECT_EQ(history[0].oldPrice, 12);
@@ -203,7 +203,7 @@ TEST_F(CatalogStateFacadeTest, UpdatesRecordPricesAndNormalisePizzas)
     stock.stock = 7;
     stock.stockTracking = true;
     stock.saleMode = ProductSaleMode::weight;
-    test::await(catalog.updateProduct(productById(QStringLiteral("pizza")), stock));
+    test::waitOrThrow(catalog.updateProduct(productById(QStringLiteral("pizza")), stock));
     const auto& updated = productById(QStringLiteral("pizza"));
     EXPECT_EQ(updated.stock, 0);
     EXPECT_FALSE(updated.stockTracking);
@@ -236,7 +236,7 @@ TEST_F(CatalogStateFacadeTest, StockAdjustmentsStayWithinTheLimits)
         state->setAllowNegativeStock(c.allowNegative);
         state->setMinNegativeStockValue(-5);
         state->setMinNegativeWeightStockValue(-7);
-        test::await(catalog.adjustStock(productById(QStringLiteral("p")), c.amount));
+        test::waitOrThrow(catalog.adjustStock(productById(QStringLiteral("p")), c.amount));
         EXPECT_EQ(productById(QStringLiteral("p")).stock, c.expected);
         EXPECT_EQ(SharedPrefsCatalogPersistence(store).loadFullProducts()->first().stock, c.expected);
     }
@@ -247,12 +247,12 @@ TEST_F(CatalogStateFacadeTest, ReorderingCountsTheTargetBeforeTheRemoval)
     auto& catalog = start({category("a"), category("b"), category("c")},
                           {product("p0", "a", 0), product("p1", "a", 1), product("p2", "a", 2), product("p3", "a", 3),
                            product("q", "b", 0)});
-    test::await(catalog.reorderProduct(QStringLiteral("a"), 0, 3));
+    test::waitOrThrow(catalog.reorderProduct(QStringLiteral("a"), 0, 3));
     QStringList order;
     for (const char* id : {"p0", "p1", "p2", "p3"})
         order.append(QString::number(productById(QString::fromUtf8(id)).sortOrder));
     EXPECT_EQ(order, QStringList({"2", "0", "1", "3"}));
-    test::await(catalog.reorderCategory(2, 0));
+    test::waitOrThrow(catalog.reorderCategory(2, 0));
     EXPECT_EQ(categoryIds(), QStringList({"c", "a", "b"}));
     EXPECT_EQ(state->categories().last().sortOrder, 2);
 }
@@ -274,14 +274,14 @@ TEST_F(CatalogStateFacadeTest, ARemovedCategoryComesBackWithinTheUndoWindow)
         auto& catalog = start({category("a", CategoryType::principal, 0), category("b", CategoryType::principal, 1),
                                category("c", CategoryType::principal, 2)},
                               {product("b1", "b"), linked, product("a1", "a")});
-        test::await(catalog.removeCategory(state->categories()[1]));
+        test::waitOrThrow(catalog.removeCategory(state->categories()[1]));
         EXPECT_EQ(categoryIds(), QStringList({"a", "c"}));
         EXPECT_EQ(productIds(), QStringList({"linked", "a1"}));
         EXPECT_EQ(productById(QStringLiteral("linked")).additionalCategoryIds, QStringList({"x", "y"}));
         EXPECT_EQ(storedCategoryIds(), QStringList({"a", "c"}));
 
         clock.clock().advance(c.wait);
-        test::await(catalog.undoLastDeletedCategory());
+        test::waitOrThrow(catalog.undoLastDeletedCategory());
         if (c.restored) {
             EXPECT_EQ(categoryIds(), QStringList({"a", "b", "c"}));
             EXPECT_EQ(state->categories()[2].sortOrder, 2);
@@ -293,7 +293,7 @@ TEST_F(CatalogStateFacadeTest, ARemovedCategoryComesBackWithinTheUndoWindow)
             EXPECT_EQ(productIds(), QStringList({"linked", "a1"}));
         }
         // Undo is spent either way.
-        test::await(catalog.undoLastDeletedCategory());
+        test::waitOrThrow(catalog.undoLastDeletedCategory());
         EXPECT_EQ(categoryIds().size(), c.restored ? 3 : 2);
     }
 }
@@ -304,7 +304,7 @@ TEST_F(CatalogStateFacadeTest, TemporaryCategoriesAreNeverStored)
     catalog.injectTemporaryCategories({category("host1")});
     catalog.injectTemporaryCategories({category("host2"), category("host3")});
     EXPECT_EQ(categoryIds(), QStringList({"host2", "host3"}));
-    test::await(catalog.reorderCategory(1, 0));
+    test::waitOrThrow(catalog.reorderCategory(1, 0));
     catalog.persistCategoriesAndNotifyMenu();
     EXPECT_EQ(storedCategoryIds(), QStringList({"a", "b"}));
     catalog.clearTemporaryCategories();

@@ -6,52 +6,13 @@
 #include "state/record_repositories.h"
 #include "state/state_error.h"
 
+#include "support/task_wait.h"
 #include "support/test_environment.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace mesavo::test {
-
-// QCoro::waitFor never returns when the task fails (its loop is not quit): wait for a wrapper that keeps
-// the failure instead, then rethrow it here.
-namespace detail {
-template <typename T>
-QCoro::Task<> keepOutcome(QCoro::Task<T> task, std::optional<T>& value, std::exception_ptr& error)
-{
-    try {
-        value = co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
-}
-inline QCoro::Task<> keepOutcome(QCoro::Task<> task, std::exception_ptr& error)
-{
-    try {
-        co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
-}
-} // namespace detail
-
-template <typename T>
-T awaitTask(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    QCoro::waitFor(detail::keepOutcome(std::move(task), value, error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-inline void awaitTask(QCoro::Task<> task)
-{
-    std::exception_ptr error;
-    QCoro::waitFor(detail::keepOutcome(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-}
 
 class RecordingTelemetry : public UsageTelemetryPort {
 public:
@@ -185,7 +146,7 @@ public: // the case tables reach the fixture through a reference
         args.note = std::move(note);
         args.weightKg = weightKg;
         args.pizzaSelection = std::move(pizza);
-        awaitTask(state->addItemToGenericOrderFromGarcom(args));
+        waitOrThrow(state->addItemToGenericOrderFromGarcom(args));
     }
 
     QList<GenericOrderItem> lines(const QString& orderId) const { return state->genericOrderItems().value(orderId); }

@@ -22,26 +22,26 @@ TEST_F(OrderEngineMendedTest, EveryRoadThatAddsAndTakesAwayLeavesTheStockWhereIt
     };
     const QList<Road> roads{
         {"removed", [](OrderEngineMendedTest& t, const QString& id) {
-             awaitTask(t.state->removeItemFromGenericOrder(id, t.lines(id)[0]));
+             waitOrThrow(t.state->removeItemFromGenericOrder(id, t.lines(id)[0]));
          }},
         {"quantity raised, then removed", [](OrderEngineMendedTest& t, const QString& id) {
              auto more = t.lines(id)[0];
              more.quantity = 3;
-             awaitTask(t.state->updateGenericOrderItemQuantity(id, t.lines(id)[0], more, 0));
-             awaitTask(t.state->removeItemFromGenericOrder(id, t.lines(id)[0]));
+             waitOrThrow(t.state->updateGenericOrderItemQuantity(id, t.lines(id)[0], more, 0));
+             waitOrThrow(t.state->removeItemFromGenericOrder(id, t.lines(id)[0]));
          }},
         {"quantity lowered, then removed", [](OrderEngineMendedTest& t, const QString& id) {
              auto fewer = t.lines(id)[0];
              fewer.quantity = 1;
-             awaitTask(t.state->updateGenericOrderItemQuantity(id, t.lines(id)[0], fewer, 0));
-             awaitTask(t.state->removeItemFromGenericOrder(id, t.lines(id)[0]));
+             waitOrThrow(t.state->updateGenericOrderItemQuantity(id, t.lines(id)[0], fewer, 0));
+             waitOrThrow(t.state->removeItemFromGenericOrder(id, t.lines(id)[0]));
          }},
         {"additions edited, then removed", [](OrderEngineMendedTest& t, const QString& id) {
              auto edited = t.lines(id);
              edited[0].additions = cheese(4);
-             awaitTask(t.state->updateGenericOrderItemAdditions(id, edited, QStringLiteral("X-Burger"), {}));
+             waitOrThrow(t.state->updateGenericOrderItemAdditions(id, edited, QStringLiteral("X-Burger"), {}));
              EXPECT_EQ(t.stockOf(QStringLiteral("cheese")), 20 - 8);
-             awaitTask(t.state->removeItemFromGenericOrder(id, t.lines(id)[0]));
+             waitOrThrow(t.state->removeItemFromGenericOrder(id, t.lines(id)[0]));
          }},
         {"order deleted", [](OrderEngineMendedTest& t, const QString& id) { t.state->deleteGenericOrder(id); }},
     };
@@ -77,7 +77,7 @@ TEST_F(OrderEngineMendedTest, AnImportedOrderIsCompleteBeforeAnyoneHearsOfItAndI
                                                                       || lines(order->id).isEmpty()))
                 ++incomplete;
     });
-    const auto order = awaitTask(state->importOnlineOrder(online));
+    const auto order = waitOrThrow(state->importOnlineOrder(online));
     EXPECT_EQ(notifications, 1);
     EXPECT_EQ(incomplete, 0);
     EXPECT_EQ(order->label, QStringLiteral("Online retirada — Rui"));
@@ -88,16 +88,16 @@ TEST_F(OrderEngineMendedTest, AnImportedOrderIsCompleteBeforeAnyoneHearsOfItAndI
 TEST_F(OrderEngineMendedTest, AdjustmentsTakeNegativeAmountsAsNothing)
 {
     const auto order = create(GenericOrderType::delivery, QStringLiteral("Entrega"), 5.0);
-    awaitTask(state->updateGenericOrderAdjustments(order->id, 5, 10, 8));
+    waitOrThrow(state->updateGenericOrderAdjustments(order->id, 5, 10, 8));
     const auto entries = order->history.size();
-    awaitTask(state->updateGenericOrderAdjustments(order->id, -5, -3, -10));
+    waitOrThrow(state->updateGenericOrderAdjustments(order->id, -5, -3, -10));
     EXPECT_EQ(order->deliveryFee, 0);
     EXPECT_EQ(order->discountValue, 0);
     EXPECT_EQ(order->serviceFeePercent, 0);
     ASSERT_EQ(order->history.size(), entries + 2); // discount and service fee removed; no delivery-fee entry
     EXPECT_EQ(order->history[entries].action, OrderHistoryAction::discountRemoved);
     EXPECT_EQ(order->history[entries + 1].description, QStringLiteral("Taxa de serviço removida (era 8.0%)"));
-    awaitTask(state->updateOrderServiceFee(order->id, -1));
+    waitOrThrow(state->updateOrderServiceFee(order->id, -1));
     EXPECT_EQ(order->serviceFeePercent, 0);
     EXPECT_EQ(order->history.size(), entries + 2);
 }
@@ -120,9 +120,9 @@ TEST_F(OrderEngineMendedTest, RemovingALineThatIsNoLongerThereRecordsAndReturnsN
     const auto order = create(GenericOrderType::mesa, QStringLiteral("Mesa"));
     add(order->id, QStringLiteral("burger"));
     const auto line = lines(order->id)[0];
-    awaitTask(state->removeItemFromGenericOrder(order->id, line));
+    waitOrThrow(state->removeItemFromGenericOrder(order->id, line));
     const auto version = order->syncVersion;
-    awaitTask(state->removeItemFromGenericOrder(order->id, line));
+    waitOrThrow(state->removeItemFromGenericOrder(order->id, line));
     EXPECT_EQ(order->syncVersion, version);
     EXPECT_EQ(historyTexts(*order).count(QStringLiteral("Removido: 1x X-Burger")), 1);
     EXPECT_EQ(stockOf(QStringLiteral("burger")), 10);
@@ -131,12 +131,12 @@ TEST_F(OrderEngineMendedTest, RemovingALineThatIsNoLongerThereRecordsAndReturnsN
 TEST_F(OrderEngineMendedTest, ClosingAnEmptyOrderDeletesItUnlessADeliveryFeeIsOwed)
 {
     const auto empty = create(GenericOrderType::mesa, QStringLiteral("Mesa"));
-    awaitTask(state->closeGenericOrder(empty->id));
+    waitOrThrow(state->closeGenericOrder(empty->id));
     EXPECT_EQ(state->genericOrders().size(), 0);
     EXPECT_EQ(telemetry->closedOrders, 1);
 
     const auto delivery = create(GenericOrderType::delivery, QStringLiteral("Entrega"), 5.0);
-    EXPECT_THROW(awaitTask(state->closeGenericOrder(delivery->id)), StateError);
+    EXPECT_THROW(waitOrThrow(state->closeGenericOrder(delivery->id)), StateError);
     EXPECT_EQ(delivery->status, GenericOrderStatus::open);
     EXPECT_EQ(telemetry->closedOrders, 1);
 }
@@ -150,21 +150,21 @@ TEST_F(OrderEngineMendedTest, AnAuthorNamedByTheCallerIsTheEntrysUser)
         args.orderId = order->id;
         args.productId = QStringLiteral("bacon");
         args.addedByUser = ana;
-        awaitTask(state->addItemToGenericOrderFromGarcom(args));
+        waitOrThrow(state->addItemToGenericOrderFromGarcom(args));
         auto more = lines(order->id)[0];
         more.quantity = 2;
-        awaitTask(state->updateGenericOrderItemQuantity(order->id, lines(order->id)[0], more, 0, ana));
+        waitOrThrow(state->updateGenericOrderItemQuantity(order->id, lines(order->id)[0], more, 0, ana));
         auto noted = lines(order->id)[0];
         noted.note = QStringLiteral("bem passado");
-        awaitTask(state->updateGenericOrderItemNote(order->id, lines(order->id)[0], noted, ana));
+        waitOrThrow(state->updateGenericOrderItemNote(order->id, lines(order->id)[0], noted, ana));
         OrdersStateFacade::ServedArgs served;
         served.orderId = order->id;
         served.served = true;
         served.updatedByUser = ana;
-        awaitTask(state->updateGenericOrderItemServed(served));
+        waitOrThrow(state->updateGenericOrderItemServed(served));
         served.served = false;
-        awaitTask(state->updateGenericOrderItemServed(served));
-        awaitTask(state->removeItemFromGenericOrder(order->id, lines(order->id)[0], ana));
+        waitOrThrow(state->updateGenericOrderItemServed(served));
+        waitOrThrow(state->removeItemFromGenericOrder(order->id, lines(order->id)[0], ana));
     }
     ASSERT_EQ(order->history.size(), 2 + 20 * 6);
     for (qsizetype i = 2; i < order->history.size(); ++i)

@@ -27,11 +27,11 @@ public:
         served.orderId = table->id;
         served.itemIndex = 1;
         served.served = true;
-        awaitTask(state->updateGenericOrderItemServed(served));
+        waitOrThrow(state->updateGenericOrderItemServed(served));
         closed = create(GenericOrderType::balcao, QStringLiteral("Balcão"));
         add(closed->id, QStringLiteral("bacon"));
-        awaitTask(state->updateGenericOrderAdjustments(closed->id, 0, 4, 0));
-        awaitTask(state->closeGenericOrder(closed->id));
+        waitOrThrow(state->updateGenericOrderAdjustments(closed->id, 0, 4, 0));
+        waitOrThrow(state->closeGenericOrder(closed->id));
         drain();
     }
 
@@ -75,7 +75,7 @@ void allowNegative(AppState& s) { s.setAllowNegativeStock(true); }
 TEST_F(OrderEngineRefusalTest, ItemRefusalsCarryTheUsersMessageAndChangeNothing)
 {
     const auto addWith = [](OrdersStateFacade::AddItemArgs args) {
-        return [args](OrderEngineRefusalTest& t) { awaitTask(t.state->addItemToGenericOrderFromGarcom(args)); };
+        return [args](OrderEngineRefusalTest& t) { waitOrThrow(t.state->addItemToGenericOrderFromGarcom(args)); };
     };
     auto unknownOrder = item(QStringLiteral("burger"));
     unknownOrder.orderId = QStringLiteral("order_missing");
@@ -123,28 +123,28 @@ TEST_F(OrderEngineRefusalTest, ItemRefusalsCarryTheUsersMessageAndChangeNothing)
          allowNegative},
         {"remove a served line",
          [](OrderEngineRefusalTest& t) {
-             awaitTask(t.state->removeItemFromGenericOrder(t.table->id, t.servedLine()));
+             waitOrThrow(t.state->removeItemFromGenericOrder(t.table->id, t.servedLine()));
          },
          QStringLiteral("Não é possível excluir item já servido")},
         {"quantity of a served line",
          [](OrderEngineRefusalTest& t) {
              auto more = t.servedLine();
              more.quantity = 2;
-             awaitTask(t.state->updateGenericOrderItemQuantity(t.table->id, t.servedLine(), more, 1));
+             waitOrThrow(t.state->updateGenericOrderItemQuantity(t.table->id, t.servedLine(), more, 1));
          },
          QStringLiteral("Não é possível alterar quantidade de item já servido")},
         {"note of a served line",
          [](OrderEngineRefusalTest& t) {
              auto noted = t.servedLine();
              noted.note = QStringLiteral("x");
-             awaitTask(t.state->updateGenericOrderItemNote(t.table->id, t.servedLine(), noted));
+             waitOrThrow(t.state->updateGenericOrderItemNote(t.table->id, t.servedLine(), noted));
          },
          QStringLiteral("Não é possível alterar observação de item já servido")},
         {"quantity beyond the stock",
          [](OrderEngineRefusalTest& t) {
              auto more = t.burgerLine();
              more.quantity = 11;
-             awaitTask(t.state->updateGenericOrderItemQuantity(t.table->id, t.burgerLine(), more, 0));
+             waitOrThrow(t.state->updateGenericOrderItemQuantity(t.table->id, t.burgerLine(), more, 0));
          },
          QStringLiteral("Estoque insuficiente para X-Burger")},
         {"quantity beyond an addition's stock",
@@ -152,7 +152,7 @@ TEST_F(OrderEngineRefusalTest, ItemRefusalsCarryTheUsersMessageAndChangeNothing)
              const auto nineCheese = t.lines(t.table->id)[2];
              auto more = nineCheese;
              more.quantity = 3; // 2 more burgers fit, 18 more cheese do not
-             awaitTask(t.state->updateGenericOrderItemQuantity(t.table->id, nineCheese, more, 2));
+             waitOrThrow(t.state->updateGenericOrderItemQuantity(t.table->id, nineCheese, more, 2));
          },
          QStringLiteral("Estoque insuficiente para Queijo extra")},
     });
@@ -163,27 +163,27 @@ TEST_F(OrderEngineRefusalTest, LifecycleAndAdjustmentRefusalsChangeNothing)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     runCases({
-        {"close unsettled", [](OrderEngineRefusalTest& t) { awaitTask(t.state->closeGenericOrder(t.table->id)); },
+        {"close unsettled", [](OrderEngineRefusalTest& t) { waitOrThrow(t.state->closeGenericOrder(t.table->id)); },
          QStringLiteral("Ainda faltam ") + money(112) + QStringLiteral(" para quitar.")},
-        {"close unknown", [](OrderEngineRefusalTest& t) { awaitTask(t.state->closeGenericOrder(QStringLiteral("x"))); },
+        {"close unknown", [](OrderEngineRefusalTest& t) { waitOrThrow(t.state->closeGenericOrder(QStringLiteral("x"))); },
          QStringLiteral("Pedido não encontrado")},
         {"reopen unknown",
-         [](OrderEngineRefusalTest& t) { awaitTask(t.state->reopenGenericOrder(QStringLiteral("x"))); },
+         [](OrderEngineRefusalTest& t) { waitOrThrow(t.state->reopenGenericOrder(QStringLiteral("x"))); },
          QStringLiteral("Pedido não encontrado")},
         {"delete unknown", [](OrderEngineRefusalTest& t) { t.state->deleteGenericOrder(QStringLiteral("x")); },
          QStringLiteral("Pedido não encontrado")},
         {"discount NaN",
          [nan](OrderEngineRefusalTest& t) {
-             awaitTask(t.state->updateGenericOrderAdjustments(t.table->id, 0, nan, 0));
+             waitOrThrow(t.state->updateGenericOrderAdjustments(t.table->id, 0, nan, 0));
          },
          QStringLiteral("Informe um valor válido.")},
         {"delivery fee infinite",
          [inf](OrderEngineRefusalTest& t) {
-             awaitTask(t.state->updateGenericOrderAdjustments(t.table->id, inf, 0, 0));
+             waitOrThrow(t.state->updateGenericOrderAdjustments(t.table->id, inf, 0, 0));
          },
          QStringLiteral("Informe um valor válido.")},
         {"service fee NaN",
-         [nan](OrderEngineRefusalTest& t) { awaitTask(t.state->updateOrderServiceFee(t.table->id, nan)); },
+         [nan](OrderEngineRefusalTest& t) { waitOrThrow(t.state->updateOrderServiceFee(t.table->id, nan)); },
          QStringLiteral("Informe um valor válido.")},
         {"create without an open cash session",
          [](OrderEngineRefusalTest& t) {
@@ -214,7 +214,7 @@ TEST_F(OrderEngineRefusalTest, OnlineImportRefusalsCreateNothingAndTakeNoStock)
         return i;
     };
     const auto importing = [](OnlineOrderSnapshot s) {
-        return [s](OrderEngineRefusalTest& t) { awaitTask(t.state->importOnlineOrder(s)); };
+        return [s](OrderEngineRefusalTest& t) { waitOrThrow(t.state->importOnlineOrder(s)); };
     };
     const QString notAutomatic = QStringLiteral("Este pedido contém um produto que não pode ser lançado automaticamente.");
     runCases({
@@ -238,7 +238,7 @@ TEST_F(OrderEngineRefusalTest, OnlineImportRefusalsCreateNothingAndTakeNoStock)
                  session->closedAt = Clock::now();
              OnlineOrderSnapshot s;
              s.id = QStringLiteral("web43");
-             awaitTask(t.state->importOnlineOrder(s));
+             waitOrThrow(t.state->importOnlineOrder(s));
          },
          QStringLiteral("Abra um caixa antes de lançar o pedido online.")},
     });

@@ -66,33 +66,33 @@ TEST_F(OrderEngineSessionTest, AWorkingShiftLeavesTheHistoryVersionsNumbersStock
     auto burgerLine = tableLines[0];
     auto more = burgerLine;
     more.quantity = 3;
-    awaitTask(state->updateGenericOrderItemQuantity(table->id, burgerLine, more, 0));
+    waitOrThrow(state->updateGenericOrderItemQuantity(table->id, burgerLine, more, 0));
     auto heavier = tableLines[1];
     heavier.weightKg = 0.5;
-    awaitTask(state->updateGenericOrderItemQuantity(table->id, tableLines[1], heavier, 1));
+    waitOrThrow(state->updateGenericOrderItemQuantity(table->id, tableLines[1], heavier, 1));
     EXPECT_EQ(stockOf(QStringLiteral("burger")), 7);
     EXPECT_EQ(stockOf(QStringLiteral("cheese")), 17);
     EXPECT_EQ(stockOf(QStringLiteral("queijo")), 1500);
     auto withoutNote = lines(table->id)[0];
     withoutNote.note = QString();
-    awaitTask(state->updateGenericOrderItemNote(table->id, lines(table->id)[0], withoutNote));
+    waitOrThrow(state->updateGenericOrderItemNote(table->id, lines(table->id)[0], withoutNote));
 
     // Serving twice: the second raises the version only.
     OrdersStateFacade::ServedArgs served;
     served.orderId = table->id;
     served.itemIndex = 2;
     served.served = true;
-    awaitTask(state->updateGenericOrderItemServed(served));
-    awaitTask(state->updateGenericOrderItemServed(served));
+    waitOrThrow(state->updateGenericOrderItemServed(served));
+    waitOrThrow(state->updateGenericOrderItemServed(served));
 
     // A line added and removed again leaves the stock where it was.
     add(table->id, QStringLiteral("burger"), 1, OrderedMap<QString, int>{{QStringLiteral("cheese"), 2}});
     EXPECT_EQ(stockOf(QStringLiteral("cheese")), 15);
-    awaitTask(state->removeItemFromGenericOrder(table->id, lines(table->id).last()));
+    waitOrThrow(state->removeItemFromGenericOrder(table->id, lines(table->id).last()));
     EXPECT_EQ(stockOf(QStringLiteral("burger")), 7);
     EXPECT_EQ(stockOf(QStringLiteral("cheese")), 17);
 
-    awaitTask(state->updateOrderServiceFee(table->id, 10));
+    waitOrThrow(state->updateOrderServiceFee(table->id, 10));
 
     EXPECT_EQ(historyTexts(*table).mid(2),
               (QStringList{QStringLiteral("2x X-Burger com obs: sem cebola"), QStringLiteral("0,35 kg Queijo minas"),
@@ -122,10 +122,10 @@ TEST_F(OrderEngineSessionTest, AWorkingShiftLeavesTheHistoryVersionsNumbersStock
 
     // The counter order: a line paid off by a discount closes, then reopens.
     add(counter->id, QStringLiteral("bacon"));
-    awaitTask(state->updateGenericOrderAdjustments(counter->id, 0, 4, 0));
+    waitOrThrow(state->updateGenericOrderAdjustments(counter->id, 0, 4, 0));
     EXPECT_EQ(historyTexts(*counter).last(), QStringLiteral("Desconto aplicado: ") + money(4));
     const int versionBeforeClose = counter->syncVersion;
-    awaitTask(state->closeGenericOrder(counter->id));
+    waitOrThrow(state->closeGenericOrder(counter->id));
     EXPECT_EQ(counter->status, GenericOrderStatus::closed);
     EXPECT_EQ(counter->syncVersion, versionBeforeClose);
     EXPECT_EQ(counter->history.last().description, QStringLiteral("Pedido fechado"));
@@ -133,7 +133,7 @@ TEST_F(OrderEngineSessionTest, AWorkingShiftLeavesTheHistoryVersionsNumbersStock
     EXPECT_EQ(counter->history.last().actionGroup, QStringLiteral("order_lifecycle"));
     EXPECT_EQ(telemetry->closedOrders, 1);
     EXPECT_EQ(summaryOf(state->buildGarcomSnapshot(), counter->id), nullptr);
-    awaitTask(state->reopenGenericOrder(counter->id));
+    waitOrThrow(state->reopenGenericOrder(counter->id));
     EXPECT_EQ(counter->status, GenericOrderStatus::open);
     EXPECT_EQ(counter->syncVersion, versionBeforeClose);
     EXPECT_EQ(historyTexts(*counter).last(), QStringLiteral("Pedido reaberto"));
@@ -162,8 +162,8 @@ TEST_F(OrderEngineSessionTest, AWorkingShiftLeavesTheHistoryVersionsNumbersStock
     item.additions.insert(QStringLiteral("cheese"), 1);
     item.additionPrices.insert(QStringLiteral("cheese"), 2.5);
     online.items = {item};
-    const auto imported = awaitTask(state->importOnlineOrder(online));
-    const auto again = awaitTask(state->importOnlineOrder(online));
+    const auto imported = waitOrThrow(state->importOnlineOrder(online));
+    const auto again = waitOrThrow(state->importOnlineOrder(online));
     EXPECT_EQ(again, imported);
     EXPECT_EQ(imported->orderNumber, 4);
     EXPECT_EQ(imported->label, QStringLiteral("Online — Joana"));
@@ -180,7 +180,7 @@ TEST_F(OrderEngineSessionTest, AWorkingShiftLeavesTheHistoryVersionsNumbersStock
     EXPECT_EQ(stockOf(QStringLiteral("burger")), 8);
     EXPECT_EQ(stockOf(QStringLiteral("cheese")), 18);
     online.status = QStringLiteral("out_for_delivery");
-    awaitTask(state->importOnlineOrder(online));
+    waitOrThrow(state->importOnlineOrder(online));
     EXPECT_EQ(imported->status, GenericOrderStatus::outForDelivery);
     EXPECT_EQ(imported->history.last().action, OrderHistoryAction::outForDelivery);
     EXPECT_EQ(imported->history.last().description, QStringLiteral("Status online: out_for_delivery"));
@@ -193,7 +193,7 @@ TEST_F(OrderEngineSessionTest, AWorkingShiftLeavesTheHistoryVersionsNumbersStock
     const QString memory = memoryDump();
     state.reset();
     state = std::make_unique<AppState>(store);
-    awaitTask(state->initialize());
+    waitOrThrow(state->initialize());
     drain();
     EXPECT_EQ(memoryDump(), memory);
 }

@@ -1,5 +1,5 @@
 #include "../app_state_fixture.h"
-#include "state_task_wait.h"
+#include "support/task_wait.h"
 
 #include "state/orders_repository.h"
 #include "state/payments_split_payment_service.h"
@@ -47,7 +47,7 @@ protected:
         args.metadata = std::move(metadata);
         args.paymentModeToLock = std::move(mode);
         args.performedBy = std::move(performedBy);
-        test::await(state->addGenericOrderPayment(args));
+        test::waitOrThrow(state->addGenericOrderPayment(args));
         drain();
     }
     static OrderItemsById linesOf(const QString& orderId, double total)
@@ -161,13 +161,13 @@ TEST_F(PaymentsStateFacadeTest, RemovingAndClearingPaymentsReleaseTheMode)
     pay(QStringLiteral("o1"), QStringLiteral("Dinheiro"), 10, Json{{"cashReceivedAmount", 20.0}});
     pay(QStringLiteral("o1"), QStringLiteral("Pix"), 10);
 
-    test::await(state->removeGenericOrderPayment(QStringLiteral("o1"), 5));
+    test::waitOrThrow(state->removeGenericOrderPayment(QStringLiteral("o1"), 5));
     EXPECT_EQ(o1->payments.size(), 2);
-    test::await(state->removeGenericOrderPayment(QStringLiteral("o1"), 0));
+    test::waitOrThrow(state->removeGenericOrderPayment(QStringLiteral("o1"), 0));
     EXPECT_EQ(o1->receivedAmount, 0);
     EXPECT_EQ(o1->paymentMode, QStringLiteral("normal"));
     EXPECT_EQ(o1->history.last().action, OrderHistoryAction::paymentRemoved);
-    test::await(state->removeGenericOrderPayment(QStringLiteral("o1"), 0));
+    test::waitOrThrow(state->removeGenericOrderPayment(QStringLiteral("o1"), 0));
     EXPECT_TRUE(o1->payments.isEmpty());
     EXPECT_FALSE(o1->paymentMode);
     EXPECT_FALSE(stored(QStringLiteral("o1"))->paymentMode);
@@ -250,10 +250,10 @@ TEST_F(PaymentsStateFacadeTest, AFullyPaidOrderCloses)
 
     // Partly paid: the close is refused and the order stays open.
     pay(QStringLiteral("o1"), QStringLiteral("Pix"), 20);
-    EXPECT_THROW(test::await(state->closeGenericOrder(QStringLiteral("o1"))), StateError);
+    EXPECT_THROW(test::waitOrThrow(state->closeGenericOrder(QStringLiteral("o1"))), StateError);
     EXPECT_EQ(find(QStringLiteral("o1"))->status, GenericOrderStatus::open);
     pay(QStringLiteral("o1"), QStringLiteral("Dinheiro"), 30, Json{{"cashReceivedAmount", 50.0}});
-    test::await(state->closeGenericOrder(QStringLiteral("o1")));
+    test::waitOrThrow(state->closeGenericOrder(QStringLiteral("o1")));
     EXPECT_EQ(find(QStringLiteral("o1"))->status, GenericOrderStatus::closed);
     EXPECT_EQ(stored(QStringLiteral("o1"))->status, GenericOrderStatus::closed);
 
@@ -277,7 +277,7 @@ TEST_F(PaymentsStateFacadeTest, AFullyPaidOrderCloses)
         input.amountText = formatCurrencyInputValue(split.suggestedAmount(input));
         EXPECT_EQ(input.amountText, i == 0 ? QStringLiteral("40,00") : QStringLiteral("0,00"));
     }
-    test::await(state->closeGenericOrder(QStringLiteral("o2")));
+    test::waitOrThrow(state->closeGenericOrder(QStringLiteral("o2")));
     EXPECT_EQ(find(QStringLiteral("o2"))->status, GenericOrderStatus::closed);
 }
 

@@ -8,7 +8,7 @@
 namespace mesavo::test {
 
 // QCoro::waitFor never returns when the task it waits for throws: the failure stays inside its runner.
-// These wait for a state operation and rethrow its failure here.
+// These wait for a task and rethrow its failure here.
 namespace detail {
 inline QCoro::Task<> catching(QCoro::Task<> task, std::exception_ptr* error)
 {
@@ -30,7 +30,7 @@ QCoro::Task<> catchingValue(QCoro::Task<T> task, std::optional<T>* result, std::
 }
 } // namespace detail
 
-inline void await(QCoro::Task<> task)
+inline void waitOrThrow(QCoro::Task<> task)
 {
     std::exception_ptr error;
     QCoro::waitFor(detail::catching(std::move(task), &error));
@@ -39,7 +39,7 @@ inline void await(QCoro::Task<> task)
 }
 
 template <typename T>
-T await(QCoro::Task<T> task)
+T waitOrThrow(QCoro::Task<T> task)
 {
     std::optional<T> result;
     std::exception_ptr error;
