@@ -167,7 +167,9 @@ QCoro::Task<> OrdersStateFacade::addItemToGenericOrderFromGarcom(AddItemArgs arg
     const bool stockChanged = stockControl && demand.take(m_catalog, m_runtime);
 
     notifyOrderChangeOnly();
-    persistProducts();
+    // The catalog is only rewritten when this line moved stock: it is the largest write of an add.
+    if (stockChanged)
+        persistProducts();
     persistOrders();
     if (stockChanged)
         notifyMenuChange();
