@@ -1,5 +1,7 @@
 #include "models/generic_order.h"
 
+#include <atomic>
+
 #include "models/catalogue_access.h"
 #include "models/clock.h"
 
@@ -86,10 +88,17 @@ void GenericOrder::close()
     notifyListeners();
 }
 
+namespace {
+std::atomic<quint64> g_reopened{0};
+} // namespace
+
+quint64 GenericOrder::reopenedCount() { return g_reopened.load(std::memory_order_relaxed); }
+
 void GenericOrder::reopen()
 {
     if (status == GenericOrderStatus::open)
         return;
+    g_reopened.fetch_add(1, std::memory_order_relaxed);
     status = GenericOrderStatus::open;
     outForDeliveryAt.reset();
     closedAt.reset();

@@ -90,6 +90,9 @@ public:
 
     void close();
     void reopen();
+    // How many orders were reopened in this process: lets a reader that tracks the open orders know when a
+    // closed one came back without looking at every order.
+    static quint64 reopenedCount();
     void markOutForDelivery();
     // Repairs loaded orders; does not notify.
     void ensureClosedAt();

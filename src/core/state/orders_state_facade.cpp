@@ -46,46 +46,86 @@ void OrdersStateFacade::persistOrders()
     m_persistence.persistOrders(m_tables.orders, m_orders.orders, m_orders.items);
 }
 
+namespace {
+// The waiter's summary of one order that is not closed.
+GarcomOrderSummary garcomSummary(const OrderItemsById& items, const GenericOrder& order)
+{
+    double linesTotal = 0;
+    int ready = 0;
+    int count = 0;
+    if (const auto it = items.constFind(order.id); it != items.cend()) {
+        for (const auto& item : *it) {
+            linesTotal += item.total();
+            ++count;
+            if (item.served)
+                ++ready;
+        }
+    }
+    double total = linesTotal + linesTotal * order.serviceFeePercent / 100 + order.deliveryFee - order.discountValue;
+    if (total < 0)
+        total = 0;
+    auto summary = GarcomOrderSummary::fromOrder(order);
+    summary.total = total;
+    summary.readyItems = ready;
+    summary.totalItems = count;
+    summary.productionPendingItems = count - ready;
+    if (order.type == GenericOrderType::delivery) {
+        const auto settlement = DeliverySettlementSummary::fromOrder(order, total);
+        summary.paidNowTotal = settlement.paidNowTotal;
+        summary.collectOnDeliveryTotal = settlement.collectOnDeliveryTotal;
+        summary.remainingUnplannedTotal = settlement.remainingUnplannedTotal;
+    }
+    return summary;
+}
+} // namespace
+
 QList<GarcomOrderSummary> OrdersStateFacade::buildGarcomSnapshot() const
 {
-    return buildGarcomOrderSnapshot(m_orders.items, m_orders.orders);
+    const auto& orders = m_orders.orders;
+    auto& tracking = m_snapshotTracking;
+    const quint64 reopened = GenericOrder::reopenedCount();
+    const auto listedCount = qsizetype(tracking.listed.size());
+    bool known = tracking.reopened == reopened && orders.size() >= listedCount;
+    for (qsizetype i = 0; known && i < listedCount; ++i)
+        known = orders[i].get() == tracking.listed[i];
+
+    std::vector<qsizetype> candidates;
+    if (known) {
+        candidates = tracking.notClosed;
+        for (qsizetype i = listedCount; i < orders.size(); ++i)
+            candidates.push_back(i);
+    } else {
+        candidates.resize(orders.size());
+        for (qsizetype i = 0; i < orders.size(); ++i)
+            candidates[i] = i;
+    }
+
+    QList<GarcomOrderSummary> result;
+    std::vector<qsizetype> notClosed;
+    for (const qsizetype i : candidates) {
+        const auto& order = orders[i];
+        if (!order || order->status == GenericOrderStatus::closed)
+            continue;
+        notClosed.push_back(i);
+        result.append(garcomSummary(m_orders.items, *order));
+    }
+
+    if (!known)
+        tracking.listed.clear();
+    for (qsizetype i = qsizetype(tracking.listed.size()); i < orders.size(); ++i)
+        tracking.listed.push_back(orders[i].get());
+    tracking.notClosed = std::move(notClosed);
+    tracking.reopened = reopened;
+    return result;
 }
 
 QList<GarcomOrderSummary> OrdersStateFacade::buildGarcomOrderSnapshot(const OrderItemsById& items,
                                                                       const QList<GenericOrderPtr>& orders)
 {
     QList<GarcomOrderSummary> result;
-    for (const auto& order : orders) {
-        if (!order || order->status == GenericOrderStatus::closed)
-            continue;
-        const auto it = items.constFind(order->id);
-        double linesTotal = 0;
-        int ready = 0;
-        int count = 0;
-        if (it != items.cend()) {
-            for (const auto& item : *it) {
-                linesTotal += item.total();
-                ++count;
-                if (item.served)
-                    ++ready;
-            }
-        }
-        double total = linesTotal + linesTotal * order->serviceFeePercent / 100 + order->deliveryFee - order->discountValue;
-        if (total < 0)
-            total = 0;
-        auto summary = GarcomOrderSummary::fromOrder(*order);
-        summary.total = total;
-        summary.readyItems = ready;
-        summary.totalItems = count;
-        summary.productionPendingItems = count - ready;
-        if (order->type == GenericOrderType::delivery) {
-            const auto settlement = DeliverySettlementSummary::fromOrder(*order, total);
-            summary.paidNowTotal = settlement.paidNowTotal;
-            summary.collectOnDeliveryTotal = settlement.collectOnDeliveryTotal;
-            summary.remainingUnplannedTotal = settlement.remainingUnplannedTotal;
-        }
-        result.append(summary);
-    }
+    for (const auto& order : orders)
+        if (order && order->status != GenericOrderStatus::closed)
+            result.append(garcomSummary(items, *order));
     return result;
 }
 

@@ -151,6 +151,15 @@ private:
     // Where an id was last found in the order list: the orders being worked on are looked up again and
     // again among every order kept. Checked against the list at each use, so a changed list costs one scan.
     mutable QHash<QString, qsizetype> m_orderIndexHint;
+    // The waiters' snapshot lists the orders not closed. Between two snapshots only orders appended to the
+    // list or reopened can join them, so a snapshot looks again at the ones it listed last plus the new tail,
+    // and at every order only when the list was reshaped or an order was reopened.
+    struct SnapshotTracking {
+        std::vector<const GenericOrder*> listed; // the order list as the last snapshot saw it
+        std::vector<qsizetype> notClosed;        // positions of its orders that were not closed
+        quint64 reopened = ~quint64(0);
+    };
+    mutable SnapshotTracking m_snapshotTracking;
 };
 
 } // namespace mesavo
