@@ -6,6 +6,7 @@
 #include "kit/detached_task.h"
 #include "notifications/windows_notification.h"
 #include "shell/desktop_app.h"
+#include "shell/desktop_lan_host.h"
 #include "shell/desktop_window_control.h"
 #include "state/app_state.h"
 #include "state/preference_store.h"
@@ -81,8 +82,14 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
     auto* windowControl = new ui::DesktopWindowControl(window, window);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* root = new ui::DesktopApp(PreferenceStore::instance(), ui::DesktopServices::nulls(), *windowControl,
-                                    [](PreferenceStore& store) { return std::make_unique<AppState>(store); }, content);
+    // The waiters' network host: the shell starts and stops it, the state hands it its changes. The state it
+    // makes detaches itself from the host before it goes, and keeps the host alive until then.
+    auto lanHost = std::make_shared<ui::DesktopLanHost>(PreferenceStore::instance());
+    ui::DesktopServices services = ui::DesktopServices::nulls();
+    services.lanHost = lanHost;
+    auto* root = new ui::DesktopApp(
+        PreferenceStore::instance(), std::move(services), *windowControl,
+        [lanHost](PreferenceStore& store) { return ui::DesktopLanHost::makeState(lanHost, store); }, content);
     layout->addWidget(root);
     prepareMainWindow(window);
     return 0;
