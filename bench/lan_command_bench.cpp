@@ -72,6 +72,7 @@ public:
     std::atomic<int> acks[kWaiters]{};
     std::atomic<int> connected{0};
     std::atomic<qint64> framesOfLast{0};
+    std::atomic<qint64> framesOfAll{0}; // every terminal's, to tell when their thread has caught up
     std::atomic<qint64> lastAckNs[kWaiters]{}; // steady clock, when the terminal read its ack
     std::atomic<qint64> bytesOfLast{0};
 
@@ -81,6 +82,7 @@ public:
             auto* s = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
             m_sockets.append(s);
             QObject::connect(s, &QWebSocket::textMessageReceived, this, [this, i, s](const QString& text) {
+                ++framesOfAll;
                 if (i == kWaiters - 1) {
                     ++framesOfLast;
                     bytesOfLast += text.toUtf8().size();
@@ -280,12 +282,13 @@ void BM_AddItemInTurn(benchmark::State& st)
         s.send(waiter, frame);
         spinUntil([&] { return s.terminals->acks[waiter].load() > before; });
         us.push_back(double(s.terminals->lastAckNs[waiter].load() - sentNs) / 1000.0);
-        // Let the pushes of this change reach the listener before the next one.
+        // Let the pushes of this change reach every terminal before the next one: the 20 terminals share one
+        // thread here, and a send queued behind another terminal's reading would be measured as host latency.
         QElapsedTimer settle;
         settle.start();
         qint64 seen = -1;
-        while (seen != s.terminals->framesOfLast.load() || settle.elapsed() < 3) {
-            seen = s.terminals->framesOfLast.load();
+        while (seen != s.terminals->framesOfAll.load() || settle.elapsed() < 3) {
+            seen = s.terminals->framesOfAll.load();
             QTimer::singleShot(1, g_waker, [] {});
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }

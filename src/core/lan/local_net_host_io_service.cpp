@@ -45,7 +45,7 @@ void LocalNetHostIoService::broadcastOrdersSnapshot(const QList<GarcomOrderSumma
         return;
     AppState* state = m_state();
     const bool cashOpen = state && state->currentCashSession() != nullptr;
-    const QString frame = LocalNetProtocol::encodeOrdersSnapshot(summaries, cashOpen);
+    const QString frame = m_frames.ordersSnapshot(summaries, cashOpen);
     const int sent = sendToAll(approved, frame, QStringLiteral("Erro ao enviar snapshot: "));
     if (sent > 0)
         m_host.addLog(QStringLiteral("Snapshot enviado: %1 pedidos -> %2/%3 clientes")
@@ -63,6 +63,7 @@ void LocalNetHostIoService::broadcastOrdersUpdate(bool hostRunning)
     broadcastOrdersSnapshot(summaries);
     for (const auto& summary : summaries)
         broadcastOrderDetail(summary.id);
+    m_frames.keepDetailsOf(summaries);
     m_host.addLog(QStringLiteral("Sync: %1 pedidos -> %2 garcons").arg(summaries.size()).arg(m_host.getClients().size()));
 }
 
@@ -76,7 +77,7 @@ void LocalNetHostIoService::broadcastOrderDetail(const QString& orderId)
         const GenericOrderPtr order = findOrder(*state, orderId);
         if (!order)
             throw StateError(state->localization()->errorOrderNotFound());
-        const QString frame = LocalNetProtocol::encodeOrderDetail(*order, state->genericOrderItems().value(orderId));
+        const QString frame = m_frames.orderDetail(*order, state->genericOrderItems().value(orderId));
         const int sent = sendToAll(approved, frame, QStringLiteral("Erro ao enviar detalhes do pedido: "));
         if (sent > 0)
             m_host.addLog(QStringLiteral("Detalhes do pedido %1 enviados para %2 garcons").arg(order->label).arg(sent));
@@ -173,7 +174,7 @@ QCoro::Task<void> LocalNetHostIoService::sendInitialPayloadForClient(QString cli
         co_return;
     const bool cashOpen = state->currentCashSession() != nullptr;
     const auto summaries = state->buildGarcomSnapshot();
-    m_host.sendToClient(clientId, LocalNetProtocol::encodeOrdersSnapshot(summaries, cashOpen));
+    m_host.sendToClient(clientId, m_frames.ordersSnapshot(summaries, cashOpen));
     m_host.addLog(QStringLiteral("Snapshot enviado: %1 pedidos (caixa %2)")
                       .arg(summaries.size())
                       .arg(cashOpen ? QStringLiteral("aberto") : QStringLiteral("fechado")));
@@ -197,8 +198,7 @@ bool LocalNetHostIoService::sendOrderDetail(const QString& clientId, const QStri
     const GenericOrderPtr order = findOrder(*state, orderId);
     if (!order)
         return false;
-    return m_host.sendToClient(clientId,
-                               LocalNetProtocol::encodeOrderDetail(*order, state->genericOrderItems().value(orderId)));
+    return m_host.sendToClient(clientId, m_frames.orderDetail(*order, state->genericOrderItems().value(orderId)));
 }
 
 void LocalNetHostIoService::sendAckWithOrderDetail(const QString& clientId, const QString& orderId,
@@ -234,11 +234,12 @@ std::optional<QString> LocalNetHostIoService::originClientId(const LocalNetComma
 
 GarcomOrderSummary LocalNetHostIoService::summaryFor(const QString& orderId, const GenericOrder* order) const
 {
-    for (const auto& summary : m_state()->buildGarcomSnapshot())
-        if (summary.id == orderId)
-            return summary;
-    if (order)
+    // The order is the first with the id, as the snapshot's entry would be (ids are unique).
+    if (order) {
+        if (auto summary = m_state()->garcomSummaryOf(*order))
+            return *summary;
         return GarcomOrderSummary::fromOrder(*order);
+    }
     GarcomOrderSummary fallback;
     fallback.id = orderId;
     fallback.status = QStringLiteral("open");
@@ -253,7 +254,9 @@ void LocalNetHostIoService::sendOrderUpdatedAckToOrigin(const LocalNetCommandQue
         return;
     const GenericOrderPtr order = findOrder(*state, orderId);
     const auto items = state->genericOrderItems().value(orderId);
-    const QString frame = LocalNetProtocol::encodeOrderUpdatedAck(orderId, order.get(), items, summaryFor(orderId, order.get()));
+    const GarcomOrderSummary summary = summaryFor(orderId, order.get());
+    const QString frame = order ? m_frames.orderUpdatedAck(*order, items, summary)
+                                : LocalNetProtocol::encodeOrderUpdatedAck(orderId, nullptr, items, summary);
     if (!m_host.sendToClient(*origin, frame))
         throw std::runtime_error("cliente originador desconectado");
     m_host.flushClient(*origin);

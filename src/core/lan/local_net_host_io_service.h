@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lan/local_net_command_queue.h"
+#include "lan/local_net_frame_cache.h"
 #include "lan/local_net_protocol.h"
 
 #include <QCoroTask>
@@ -60,6 +61,7 @@ private:
     LocalNetService& m_host;
     PreferenceStore& m_preferences;
     StateProvider m_state;
+    LocalNetFrameCache m_frames;
 };
 
 } // namespace mesavo::lan

@@ -54,6 +54,8 @@ struct GenericOrderItem {
     };
     GenericOrderItem copyWith(const Changes& changes) const;
 
+    bool operator==(const GenericOrderItem&) const = default;
+
     Json toJson() const;
     // Throws JsonReadError for a non-text "productId", a present non-integer "quantity", a "note" that is
     // neither text nor null, or a pizza selection whose "flavors" is not a list.

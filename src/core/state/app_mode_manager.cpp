@@ -64,9 +64,27 @@ void GarcomUpdatesManager::markUpdate(const QString& orderId, GarcomUpdateType t
     if (!m_updates.contains(orderId))
         m_order << orderId;
     m_updates[orderId].append(GarcomUpdate{type, Clock::now(), std::move(itemProductId), itemIndex});
-    saveToPrefs();
+    scheduleSave();
     if (m_notify)
         m_notify();
+}
+
+GarcomUpdatesManager::~GarcomUpdatesManager() { flushPendingSave(); }
+
+void GarcomUpdatesManager::scheduleSave()
+{
+    if (m_savePending)
+        return;
+    m_savePending = true;
+    QMetaObject::invokeMethod(&m_saveContext, [this] { flushPendingSave(); }, Qt::QueuedConnection);
+}
+
+void GarcomUpdatesManager::flushPendingSave()
+{
+    if (!m_savePending)
+        return;
+    m_savePending = false;
+    saveToPrefs();
 }
 
 void GarcomUpdatesManager::clearUpdates(const QString& orderId)
@@ -74,6 +92,7 @@ void GarcomUpdatesManager::clearUpdates(const QString& orderId)
     if (!m_updates.remove(orderId))
         return;
     m_order.removeAll(orderId);
+    m_savePending = false; // this save writes the marks as they are now
     saveToPrefs();
     if (m_notify)
         m_notify();

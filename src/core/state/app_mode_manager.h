@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -42,6 +43,8 @@ public:
         : m_store(store), m_notify(std::move(notify))
     {
     }
+    // Writes a save still pending.
+    ~GarcomUpdatesManager();
 
     void markUpdate(const QString& orderId, GarcomUpdateType type, std::optional<int> itemIndex = std::nullopt,
                     std::optional<QString> itemProductId = std::nullopt);
@@ -53,14 +56,21 @@ public:
 
     // Never fails, does not notify; entries read before a failure stay.
     void loadFromPrefs();
+    // Writes now a save that a mark started.
+    void flushPendingSave();
 
 private:
     void saveToPrefs();
+    // A mark's save runs on the next event-loop turn: the waiter's acknowledgement does not wait for it,
+    // and marks made in one turn are written once.
+    void scheduleSave();
 
     PreferenceStore& m_store;
     std::function<void()> m_notify;
     QList<QString> m_order; // order ids in the order first marked, for a stable stored form
     QHash<QString, QList<GarcomUpdate>> m_updates;
+    bool m_savePending = false;
+    QObject m_saveContext; // cancels a scheduled save when the manager goes
 };
 
 } // namespace mesavo

@@ -206,6 +206,10 @@ QCoro::Task<GenericOrderPtr> AppState::importOnlineOrder(OnlineOrderSnapshot sna
     return m_ordersFacade->importOnlineOrder(std::move(snapshot));
 }
 QList<GarcomOrderSummary> AppState::buildGarcomSnapshot() const { return m_ordersFacade->buildGarcomSnapshot(); }
+std::optional<GarcomOrderSummary> AppState::garcomSummaryOf(const GenericOrder& order) const
+{
+    return m_ordersFacade->garcomSummaryOf(order);
+}
 
 // Payments.
 QCoro::Task<> AppState::addGenericOrderPayment(PaymentsStateFacade::AddPaymentArgs args)

@@ -128,6 +128,8 @@ public:
                                                       const std::optional<QList<GenericOrderItem>>& items = std::nullopt) const;
     QCoro::Task<GenericOrderPtr> importOnlineOrder(OnlineOrderSnapshot snapshot);
     QList<GarcomOrderSummary> buildGarcomSnapshot() const;
+    // One order's entry of that snapshot, without building the others; none for a closed order.
+    std::optional<GarcomOrderSummary> garcomSummaryOf(const GenericOrder& order) const;
 
     // Payments.
     QCoro::Task<> addGenericOrderPayment(PaymentsStateFacade::AddPaymentArgs args);

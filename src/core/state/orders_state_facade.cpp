@@ -119,6 +119,13 @@ QList<GarcomOrderSummary> OrdersStateFacade::buildGarcomSnapshot() const
     return result;
 }
 
+std::optional<GarcomOrderSummary> OrdersStateFacade::garcomSummaryOf(const GenericOrder& order) const
+{
+    if (order.status == GenericOrderStatus::closed)
+        return std::nullopt;
+    return garcomSummary(m_orders.items, order);
+}
+
 QList<GarcomOrderSummary> OrdersStateFacade::buildGarcomOrderSnapshot(const OrderItemsById& items,
                                                                       const QList<GenericOrderPtr>& orders)
 {

@@ -110,6 +110,8 @@ public:
     // The summaries of every order that is not closed, in list order.
     QList<GarcomOrderSummary> buildGarcomSnapshot() const;
     static QList<GarcomOrderSummary> buildGarcomOrderSnapshot(const OrderItemsById& items, const QList<GenericOrderPtr>& orders);
+    // The snapshot's entry of that order: none for a closed one.
+    std::optional<GarcomOrderSummary> garcomSummaryOf(const GenericOrder& order) const;
 
     // Where "orders_created" and "orders_closed" are counted; none counts nothing.
     void setUsageTelemetry(std::shared_ptr<UsageTelemetryPort> telemetry) { m_telemetry = std::move(telemetry); }

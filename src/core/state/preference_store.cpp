@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QUuid>
+#include <functional>
 
 namespace mesavo {
 
@@ -51,26 +52,37 @@ const char* typeName(PreferenceType type)
 // Rolls back unless committed, so a failed write leaves the store as it was.
 class Transaction {
 public:
-    explicit Transaction(const QString& connection) : m_connection(connection)
+    using Statement = std::function<QSqlQuery&(const char*)>;
+    explicit Transaction(Statement statement) : m_statement(std::move(statement))
     {
-        exec(connection, QStringLiteral("BEGIN IMMEDIATE"));
+        exec(m_statement("BEGIN IMMEDIATE"), "begin");
     }
     ~Transaction()
     {
-        if (!m_done) {
-            QSqlQuery query(db(m_connection));
-            query.exec(QStringLiteral("ROLLBACK"));
-        }
+        if (!m_done)
+            m_statement("ROLLBACK").exec();
     }
     void commit()
     {
-        exec(m_connection, QStringLiteral("COMMIT"));
+        exec(m_statement("COMMIT"), "commit");
         m_done = true;
     }
 
 private:
-    QString m_connection;
+    Statement m_statement;
     bool m_done = false;
+};
+
+// Frees a cached read statement's cursor, so no read stays open between calls.
+class FinishOnExit {
+public:
+    explicit FinishOnExit(QSqlQuery& query) : m_query(query) {}
+    ~FinishOnExit() { m_query.finish(); }
+    FinishOnExit(const FinishOnExit&) = delete;
+    FinishOnExit& operator=(const FinishOnExit&) = delete;
+
+private:
+    QSqlQuery& m_query;
 };
 
 } // namespace
@@ -120,6 +132,7 @@ PreferenceStore::PreferenceStore(const QString& filePath)
 
 PreferenceStore::~PreferenceStore()
 {
+    m_statements.clear(); // before the connection goes
     {
         auto database = db(m_connection);
         database.close();
@@ -139,11 +152,24 @@ PreferenceStore& PreferenceStore::instance()
     return store;
 }
 
+QSqlQuery& PreferenceStore::statement(const char* sql) const
+{
+    auto& slot = m_statements[sql];
+    if (!slot) {
+        auto query = std::make_unique<QSqlQuery>(db(m_connection));
+        query->setForwardOnly(true);
+        if (!query->prepare(QString::fromLatin1(sql)))
+            failQuery(*query, "prepare");
+        slot = std::move(query);
+    }
+    return *slot;
+}
+
 std::optional<PreferenceType> PreferenceStore::typeOf(const QString& key) const
 {
-    QSqlQuery query(db(m_connection));
-    query.prepare(QStringLiteral("SELECT type FROM prefs WHERE key = ?"));
-    query.addBindValue(key);
+    QSqlQuery& query = statement("SELECT type FROM prefs WHERE key = ?");
+    FinishOnExit done(query);
+    query.bindValue(0, key);
     exec(query, "read");
     if (!query.next())
         return std::nullopt;
@@ -168,9 +194,9 @@ QStringList PreferenceStore::keys() const
 
 std::optional<QVariant> PreferenceStore::readScalar(const QString& key, PreferenceType type) const
 {
-    QSqlQuery query(db(m_connection));
-    query.prepare(QStringLiteral("SELECT type, value FROM prefs WHERE key = ?"));
-    query.addBindValue(key);
+    QSqlQuery& query = statement("SELECT type, value FROM prefs WHERE key = ?");
+    FinishOnExit done(query);
+    query.bindValue(0, key);
     exec(query, "read");
     if (!query.next())
         return std::nullopt;
@@ -217,10 +243,9 @@ std::optional<std::vector<PreferenceListElement>> PreferenceStore::getListElemen
 {
     if (!readScalar(key, PreferenceType::textList))
         return std::nullopt;
-    QSqlQuery query(db(m_connection));
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT seq, value FROM pref_list WHERE key = ? ORDER BY seq"));
-    query.addBindValue(key);
+    QSqlQuery& query = statement("SELECT seq, value FROM pref_list WHERE key = ? ORDER BY seq");
+    FinishOnExit done(query);
+    query.bindValue(0, key);
     exec(query, "read");
     std::vector<PreferenceListElement> result;
     while (query.next())
@@ -284,7 +309,7 @@ void PreferenceStore::remove(const QString& key)
 
 void PreferenceStore::clear()
 {
-    Transaction transaction(m_connection);
+    Transaction transaction([this](const char* sql) -> QSqlQuery& { return statement(sql); });
     exec(m_connection, QStringLiteral("DELETE FROM pref_list"));
     exec(m_connection, QStringLiteral("DELETE FROM prefs"));
     transaction.commit();
@@ -294,7 +319,7 @@ void PreferenceStore::commit(const PreferenceBatch& batch)
 {
     if (batch.isEmpty())
         return;
-    Transaction transaction(m_connection);
+    Transaction transaction([this](const char* sql) -> QSqlQuery& { return statement(sql); });
     for (const auto& entry : batch.m_ops)
         apply(entry);
     transaction.commit();
@@ -303,27 +328,23 @@ void PreferenceStore::commit(const PreferenceBatch& batch)
 void PreferenceStore::apply(const PreferenceBatch::Entry& entry)
 {
     using Op = PreferenceBatch::Op;
-    auto database = db(m_connection);
     auto removeElements = [&] {
-        QSqlQuery query(database);
-        query.prepare(QStringLiteral("DELETE FROM pref_list WHERE key = ?"));
-        query.addBindValue(entry.key);
+        QSqlQuery& query = statement("DELETE FROM pref_list WHERE key = ?");
+        query.bindValue(0, entry.key);
         exec(query, "write");
     };
     auto writeHead = [&](PreferenceType type, const QVariant& value) {
-        QSqlQuery query(database);
-        query.prepare(QStringLiteral("INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?, ?, ?)"));
-        query.addBindValue(entry.key);
-        query.addBindValue(static_cast<int>(type));
-        query.addBindValue(value);
+        QSqlQuery& query = statement("INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?, ?, ?)");
+        query.bindValue(0, entry.key);
+        query.bindValue(1, static_cast<int>(type));
+        query.bindValue(2, value);
         exec(query, "write");
     };
     switch (entry.op) {
     case Op::remove: {
         removeElements();
-        QSqlQuery query(database);
-        query.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
-        query.addBindValue(entry.key);
+        QSqlQuery& query = statement("DELETE FROM prefs WHERE key = ?");
+        query.bindValue(0, entry.key);
         exec(query, "write");
         return;
     }
@@ -340,8 +361,7 @@ void PreferenceStore::apply(const PreferenceBatch::Entry& entry)
     case Op::setList: {
         removeElements();
         writeHead(PreferenceType::textList, QVariant());
-        QSqlQuery insert(database);
-        insert.prepare(QStringLiteral("INSERT INTO pref_list (key, seq, value) VALUES (?, ?, ?)"));
+        QSqlQuery& insert = statement("INSERT INTO pref_list (key, seq, value) VALUES (?, ?, ?)");
         qint64 seq = 0;
         for (const auto& value : entry.list) {
             insert.bindValue(0, entry.key);
@@ -360,8 +380,7 @@ void PreferenceStore::apply(const PreferenceBatch::Entry& entry)
             writeHead(PreferenceType::textList, QVariant());
         }
         if (!entry.patch.removed.empty()) {
-            QSqlQuery del(database);
-            del.prepare(QStringLiteral("DELETE FROM pref_list WHERE key = ? AND seq = ?"));
+            QSqlQuery& del = statement("DELETE FROM pref_list WHERE key = ? AND seq = ?");
             for (qint64 seq : entry.patch.removed) {
                 del.bindValue(0, entry.key);
                 del.bindValue(1, seq);
@@ -369,8 +388,7 @@ void PreferenceStore::apply(const PreferenceBatch::Entry& entry)
             }
         }
         if (!entry.patch.written.empty()) {
-            QSqlQuery upsert(database);
-            upsert.prepare(QStringLiteral("INSERT OR REPLACE INTO pref_list (key, seq, value) VALUES (?, ?, ?)"));
+            QSqlQuery& upsert = statement("INSERT OR REPLACE INTO pref_list (key, seq, value) VALUES (?, ?, ?)");
             for (const auto& element : entry.patch.written) {
                 upsert.bindValue(0, entry.key);
                 upsert.bindValue(1, element.seq);

@@ -8,8 +8,11 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <typeindex>
 #include <vector>
+
+class QSqlQuery;
 
 namespace mesavo {
 
@@ -127,9 +130,13 @@ public:
 private:
     std::optional<QVariant> readScalar(const QString& key, PreferenceType type) const;
     void apply(const PreferenceBatch::Entry& entry);
+    // The statement prepared once for this store's connection: a waiter's command commits one batch, and
+    // preparing its handful of statements again cost as much as writing them.
+    QSqlQuery& statement(const char* sql) const;
 
     QString m_filePath;
     QString m_connection;
+    mutable std::map<std::string, std::unique_ptr<QSqlQuery>> m_statements;
     std::map<std::type_index, std::shared_ptr<void>> m_shared;
 };
 

@@ -3,6 +3,7 @@
 
 #include "support/test_environment.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace mesavo {
@@ -60,9 +61,23 @@ TEST_F(AppModeManagerTest, WaiterMarks)
     EXPECT_FALSE(marks.hasItemUpdate(QStringLiteral("o1"), QStringLiteral("p1"), 3));
     marks.clearUpdates(QStringLiteral("none"));
     EXPECT_EQ(notified, 2);
+    // The marks' save waits for the event loop, so the waiter's answer does not; it writes once.
+    EXPECT_FALSE(store.contains(prefkeys::pendingGarcomUpdates));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(store.contains(prefkeys::pendingGarcomUpdates));
     GarcomUpdatesManager reloaded(store, {});
     reloaded.loadFromPrefs();
     EXPECT_EQ(reloaded.getUpdates(QStringLiteral("o1")).size(), 2);
+    {
+        // A manager that goes before its save ran writes it on the way.
+        GarcomUpdatesManager closing(store, {});
+        closing.loadFromPrefs();
+        closing.markUpdate(QStringLiteral("o2"), GarcomUpdateType::served, 0, QStringLiteral("p2"));
+    }
+    GarcomUpdatesManager afterClose(store, {});
+    afterClose.loadFromPrefs();
+    EXPECT_TRUE(afterClose.hasUpdates(QStringLiteral("o2")));
+    EXPECT_EQ(afterClose.getUpdates(QStringLiteral("o1")).size(), 2);
     store.setString(prefkeys::pendingGarcomUpdates, QStringLiteral("{broken"));
     GarcomUpdatesManager damaged(store, {});
     damaged.loadFromPrefs();

@@ -1,0 +1,69 @@
+#include "lan/local_net_frame_cache.h"
+
+#include "lan/local_net_protocol.h"
+
+#include <QSet>
+
+namespace mesavo::lan {
+
+namespace {
+
+std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+} // namespace
+
+QString LocalNetFrameCache::ordersSnapshot(const QList<GarcomOrderSummary>& summaries, bool cashSessionOpen)
+{
+    // The frame's compact form, written around the array: {"type":"orders_snapshot","orders":[…],"cashSessionOpen":b}
+    std::string text = R"({"type":"orders_snapshot","orders":[)";
+    QHash<QString, SummaryEntry> kept;
+    kept.reserve(summaries.size());
+    bool first = true;
+    for (const auto& summary : summaries) {
+        auto it = m_summaries.find(summary.id);
+        if (it == m_summaries.end() || !(it->summary == summary))
+            it = m_summaries.insert(summary.id, SummaryEntry{summary, compact(summary.toJson())});
+        if (!first)
+            text += ',';
+        first = false;
+        text += it->text;
+        kept.insert(summary.id, *it);
+    }
+    text += R"(],"cashSessionOpen":)";
+    text += cashSessionOpen ? "true}" : "false}";
+    m_summaries = std::move(kept);
+    return QString::fromStdString(text);
+}
+
+QString LocalNetFrameCache::orderDetail(const GenericOrder& order, const QList<GenericOrderItem>& items)
+{
+    auto it = m_details.find(order.id);
+    if (it != m_details.end() && it->order.sameContent(order) && it->items == items)
+        return it->frame;
+    const QString frame = LocalNetProtocol::encodeOrderDetail(order, items);
+    m_details.insert(order.id, DetailEntry{order, items, frame});
+    return frame;
+}
+
+QString LocalNetFrameCache::orderUpdatedAck(const GenericOrder& order, const QList<GenericOrderItem>& items,
+                                           const GarcomOrderSummary& summary)
+{
+    // {"type":"order_detail","order":…,"items":…} → {"type":"order_updated_ack","order":…,"items":…,"summary":…}
+    static const QString detailHead = QStringLiteral(R"({"type":"order_detail",)");
+    const QString detail = orderDetail(order, items);
+    const QStringView body = QStringView(detail).sliced(detailHead.size(), detail.size() - detailHead.size() - 1);
+    return QStringLiteral(R"({"type":"order_updated_ack",)") + body + QStringLiteral(R"(,"summary":)")
+        + QString::fromStdString(compact(summary.toJson())) + u'}';
+}
+
+void LocalNetFrameCache::keepDetailsOf(const QList<GarcomOrderSummary>& summaries)
+{
+    if (m_details.size() <= summaries.size())
+        return;
+    QSet<QString> listed;
+    for (const auto& s : summaries)
+        listed.insert(s.id);
+    m_details.removeIf([&](const auto& entry) { return !listed.contains(entry.key()); });
+}
+
+} // namespace mesavo::lan
