@@ -16,22 +16,22 @@ QString LocalNetFrameCache::ordersSnapshot(const QList<GarcomOrderSummary>& summ
 {
     // The frame's compact form, written around the array: {"type":"orders_snapshot","orders":[…],"cashSessionOpen":b}
     std::string text = R"({"type":"orders_snapshot","orders":[)";
-    QHash<QString, SummaryEntry> kept;
-    kept.reserve(summaries.size());
+    const quint64 snapshot = ++m_snapshots;
     bool first = true;
     for (const auto& summary : summaries) {
         auto it = m_summaries.find(summary.id);
         if (it == m_summaries.end() || !(it->summary == summary))
             it = m_summaries.insert(summary.id, SummaryEntry{summary, compact(summary.toJson())});
+        it->listed = snapshot;
         if (!first)
             text += ',';
         first = false;
         text += it->text;
-        kept.insert(summary.id, *it);
     }
     text += R"(],"cashSessionOpen":)";
     text += cashSessionOpen ? "true}" : "false}";
-    m_summaries = std::move(kept);
+    if (m_summaries.size() > summaries.size())
+        m_summaries.removeIf([&](const auto& entry) { return entry.value().listed != snapshot; });
     return QString::fromStdString(text);
 }
 

@@ -28,6 +28,7 @@ private:
     struct SummaryEntry {
         GarcomOrderSummary summary;
         std::string text;
+        quint64 listed = 0; // the last snapshot that listed it
     };
     struct DetailEntry {
         GenericOrder order;
@@ -35,6 +36,7 @@ private:
         QString frame;
     };
     QHash<QString, SummaryEntry> m_summaries;
+    quint64 m_snapshots = 0;
     QHash<QString, DetailEntry> m_details;
 };
 

@@ -76,7 +76,14 @@ void LocalNetHostBinding::bind()
     m_host.addLog(QStringLiteral("🔄 Sincronização automática ativada"));
 }
 
-void LocalNetHostBinding::onOrdersChanged() { m_io.broadcastOrdersUpdate(m_host.status() == GarcomHostStatus::running); }
+void LocalNetHostBinding::onOrdersChanged()
+{
+    // Every delivery sends the orders as they are now; when another is already queued (commands that ran
+    // back to back), this one's frames would be the same as the next one's, so only the last is sent.
+    if (m_state && m_state->orderChangesStream().pendingDeliveries() > 0)
+        return;
+    m_io.broadcastOrdersUpdate(m_host.status() == GarcomHostStatus::running);
+}
 
 void LocalNetHostBinding::unbind(const LogSink* log)
 {

@@ -144,14 +144,17 @@ const QStringList& LocalNetService::commandTypes()
     return types;
 }
 
-QString LocalNetService::logPreview(const QString& frame)
+QString LocalNetService::logPreview(const QString& frame) { return logPreview(frame, LocalNetProtocol::tryDecode(frame)); }
+
+QString LocalNetService::logPreview(const QString& frame, const std::optional<Json>& decoded)
 {
     QString shown;
     // A decodable frame is shown re-encoded with its PIN masked, so no spelling of the key slips through.
-    if (auto object = LocalNetProtocol::tryDecode(frame)) {
-        if (object->contains("pin")) {
-            (*object)["pin"] = "***";
-            shown = LocalNetProtocol::dump(*object);
+    if (decoded) {
+        if (decoded->contains("pin")) {
+            Json masked = *decoded;
+            masked["pin"] = "***";
+            shown = LocalNetProtocol::dump(masked);
         } else {
             shown = frame;
         }
@@ -458,8 +461,8 @@ void LocalNetService::onTextFrame(const QString& clientId, const QString& text)
     Peer* peer = findPeer(clientId);
     if (!peer || peer->refused)
         return;
-    addLog(QStringLiteral("← Recebido: ") + logPreview(text) + QStringLiteral("..."));
     auto decoded = LocalNetProtocol::tryDecode(text);
+    addLog(QStringLiteral("← Recebido: ") + logPreview(text, decoded) + QStringLiteral("..."));
     if (!decoded) {
         addLog(QStringLiteral("✗ JSON inválido"));
         return;

@@ -134,6 +134,8 @@ public:
     static const QStringList& commandTypes();
     // The start of a received frame as the log shows it: the first 80 characters with any PIN masked.
     static QString logPreview(const QString& frame);
+    // The same for a frame already decoded (none when it did not decode).
+    static QString logPreview(const QString& frame, const std::optional<Json>& decoded);
 
 Q_SIGNALS:
     // Each delivered after the change, from the event loop.

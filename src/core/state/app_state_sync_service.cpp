@@ -52,11 +52,13 @@ void ChangeStream::add()
     if (m_closed)
         return;
     // Posted events to one receiver are delivered in the order posted.
+    ++m_pending;
     QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
 }
 
 void ChangeStream::deliver()
 {
+    --m_pending;
     std::vector<ListenerId> ids;
     ids.reserve(m_listeners.size());
     for (const auto& e : m_listeners)

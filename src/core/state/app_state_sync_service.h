@@ -33,6 +33,9 @@ public:
     void add();
     // Events queued before closing are still delivered; later adds are ignored.
     void close() { m_closed = true; }
+    // Events queued and not yet delivered, not counting the one being delivered: a listener that only reads
+    // the current state may leave its work to the next delivery, which sees that state or a newer one.
+    int pendingDeliveries() const { return m_pending; }
 
 Q_SIGNALS:
     void delivered();
@@ -48,6 +51,7 @@ private:
     std::vector<Entry> m_listeners;
     ListenerId m_nextId = 1;
     bool m_closed = false;
+    int m_pending = 0;
 };
 
 // The three change streams and the two hand-offs to the waiters' LAN host.

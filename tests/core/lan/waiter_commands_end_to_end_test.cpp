@@ -480,6 +480,31 @@ TEST_F(WaiterCommandsTest, RestartedHostBindsTheStateAgain)
                                   QStringLiteral("order_detail")}));
 }
 
+// Changes made back to back: each sends its snapshot at once, and the one full sync that follows carries
+// the orders as they are after the last (the ones queued before it would have sent the same frames).
+TEST_F(WaiterCommandsTest, BackToBackChangesEndInOneFullSync)
+{
+    Waiter& ana = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    drain();
+    int from = ana.mark();
+    const auto first = create(GenericOrderType::mesa, QStringLiteral("Mesa 1"));
+    const auto second = create(GenericOrderType::mesa, QStringLiteral("Mesa 2"));
+    const auto third = create(GenericOrderType::mesa, QStringLiteral("Mesa 3"));
+    const QString lastSnapshot = LocalNetProtocol::encodeOrdersSnapshot(state->buildGarcomSnapshot(), true);
+    ASSERT_FALSE(ana.next(QStringLiteral("order_detail"), from).is_null());
+    drain();
+    const int start = from - 1 - 4;
+    EXPECT_EQ(ana.typesSince(start),
+              (QStringList{QStringLiteral("orders_snapshot"), QStringLiteral("orders_snapshot"),
+                           QStringLiteral("orders_snapshot"), QStringLiteral("orders_snapshot"),
+                           QStringLiteral("order_detail"), QStringLiteral("order_detail"),
+                           QStringLiteral("order_detail")}));
+    EXPECT_EQ(ana.terminal->frames[start + 3], lastSnapshot);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(decoded(ana.terminal->frames[start + 4 + k])["order"]["id"].get<std::string>(),
+                  (k == 0 ? first : k == 1 ? second : third)->id.toStdString());
+}
+
 TEST_F(WaiterCommandsTest, InitialPayloadComesInItsOrder)
 {
     Waiter& ana = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"), false);
