@@ -1,6 +1,7 @@
 #include "lan/local_net_frame_cache.h"
 
 #include "lan/local_net_protocol.h"
+#include "models/order_json_texts.h"
 
 #include <QSet>
 
@@ -40,7 +41,10 @@ QString LocalNetFrameCache::orderDetail(const GenericOrder& order, const QList<G
     auto it = m_details.find(order.id);
     if (it != m_details.end() && it->order.sameContent(order) && it->items == items)
         return it->frame;
-    const QString frame = LocalNetProtocol::encodeOrderDetail(order, items);
+    // The frame's compact form around the record texts the store has usually just encoded.
+    auto& texts = OrderJsonTexts::local();
+    const QString frame = QString::fromStdString(R"({"type":"order_detail","order":)" + texts.order(order)
+                                                 + R"(,"items":)" + texts.lines(order.id, items) + "}");
     m_details.insert(order.id, DetailEntry{order, items, frame});
     return frame;
 }

@@ -172,17 +172,27 @@ QString LocalNetService::logPreview(const QString& frame, const std::optional<Js
 
 void LocalNetService::addLog(const QString& text)
 {
-    const LocalDateTime now = Clock::now();
-    const QString line = QStringLiteral("[%1:%2:%3] ")
-                             .arg(now.hour(), 2, 10, QLatin1Char('0'))
-                             .arg(now.minute(), 2, 10, QLatin1Char('0'))
-                             .arg(now.second(), 2, 10, QLatin1Char('0'))
-        + text;
-    m_logLines.append(line);
+    // A waiter's command and the pushes after it log dozens of lines within one second.
+    const qint64 second = Clock::currentEpochMicroseconds() / 1000000;
+    if (second != m_logPrefixSecond) {
+        const LocalDateTime now = Clock::now();
+        m_logPrefix = QStringLiteral("[%1:%2:%3] ")
+                          .arg(now.hour(), 2, 10, QLatin1Char('0'))
+                          .arg(now.minute(), 2, 10, QLatin1Char('0'))
+                          .arg(now.second(), 2, 10, QLatin1Char('0'));
+        m_logPrefixSecond = second;
+    }
+    m_logLines.append(m_logPrefix + text);
     while (m_logLines.size() > kMaxLogLines)
         m_logLines.removeFirst();
-    const QStringList copy = m_logLines;
-    post([this, copy] { Q_EMIT logsChanged(copy); });
+    // Listeners get the whole log once per event-loop turn, however many lines that turn added.
+    if (!m_logsPosted) {
+        m_logsPosted = true;
+        post([this] {
+            m_logsPosted = false;
+            Q_EMIT logsChanged(m_logLines);
+        });
+    }
 }
 
 QList<LocalNetClientEntry> LocalNetService::getClients() const

@@ -211,6 +211,9 @@ private:
     QHash<QWebSocket*, QString> m_socketAddresses;
 
     QStringList m_logLines;
+    QString m_logPrefix;
+    qint64 m_logPrefixSecond = -1;
+    bool m_logsPosted = false;
     LocalNetWaiterSessionAuthorization m_sessions;
     PinAttemptThrottle m_throttle;
     LocalNetTrustedDevicesRegistry m_trusted;

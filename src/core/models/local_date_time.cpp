@@ -2,6 +2,10 @@
 
 #include <QTimeZone>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <string_view>
 
 namespace mesavo {
 
@@ -88,8 +92,19 @@ LocalDateTime LocalDateTime::fromParts(int year, int month, int day, int hour, i
 LocalDateTime LocalDateTime::fromEpochMicroseconds(qint64 us)
 {
     const qint64 secs = floorDiv(us, kMicrosPerSecond);
-    const int offset = QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime).offsetFromUtc();
-    return LocalDateTime(TimePoint(microseconds(us + qint64(offset) * kMicrosPerSecond)));
+    // The zone lookup is the costly part and "now" is asked many times a second: the offset of the last
+    // second asked is kept (an offset never changes within one second), unless the zone setting changed.
+    thread_local qint64 lastSecs = std::numeric_limits<qint64>::min();
+    thread_local int lastOffset = 0;
+    thread_local std::string lastZone;
+    const char* zone = std::getenv("TZ");
+    const std::string_view zoneNow = zone ? std::string_view(zone) : std::string_view("\n"); // "\n": unset
+    if (secs != lastSecs || zoneNow != lastZone) {
+        lastOffset = QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime).offsetFromUtc();
+        lastSecs = secs;
+        lastZone = std::string(zoneNow);
+    }
+    return LocalDateTime(TimePoint(microseconds(us + qint64(lastOffset) * kMicrosPerSecond)));
 }
 
 LocalDateTime LocalDateTime::fromEpochMilliseconds(qint64 ms)

@@ -1,5 +1,6 @@
 #include "state/orders_repository.h"
 
+#include "models/order_json_texts.h"
 #include "state/async_support.h"
 #include "state/collection_write_guard.h"
 #include "state/preference_keys.h"
@@ -33,6 +34,14 @@ QString encodeItems(const QString& orderId, const QList<GenericOrderItem>& items
     entry["orderId"] = json::text(orderId);
     entry["items"] = std::move(list);
     return QString::fromStdString(entry.dump());
+}
+
+// The same text for a list that changed: its lines' text is usually asked again at once (the waiters'
+// frames), so it is kept.
+QString encodeChangedItems(const QString& orderId, const QList<GenericOrderItem>& items)
+{
+    return QString::fromStdString(R"({"orderId":)" + Json(json::text(orderId)).dump() + R"(,"items":)"
+                                  + OrderJsonTexts::local().lines(orderId, items) + "}");
 }
 
 bool sameShared(const QList<GenericOrderItem>& a, const QList<GenericOrderItem>& b)
@@ -579,7 +588,7 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         const GenericOrder& order = *orders[qsizetype(k)];
         if (!order.payments.isEmpty())
             appTrace(QStringLiteral("[OrdersRepository] Salvando pedido %1: %2 pagamentos").arg(order.id).arg(order.payments.size()));
-        orderPatch.written.push_back({seqAt(k), encodeOrder(order)});
+        orderPatch.written.push_back({seqAt(k), QString::fromStdString(OrderJsonTexts::local().order(order))});
     }
 
     // Lines: the lists of the orders looked at and of the orders that went away. When the map's size says
@@ -595,11 +604,11 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
             if (saved != t.items.cend()) {
                 if (sameShared(saved->saved, *current))
                     return;
-                itemPatch.written.push_back({saved->seq, encodeItems(id, *current)});
+                itemPatch.written.push_back({saved->seq, encodeChangedItems(id, *current)});
                 itemsSet.emplace_back(id, TrackedItems{saved->seq, *current});
             } else {
                 topItemSeq += kPreferenceListSpacing;
-                itemPatch.written.push_back({topItemSeq, encodeItems(id, *current)});
+                itemPatch.written.push_back({topItemSeq, encodeChangedItems(id, *current)});
                 itemsSet.emplace_back(id, TrackedItems{topItemSeq, *current});
             }
         } else if (saved != t.items.cend()) {
