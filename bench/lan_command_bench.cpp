@@ -284,13 +284,17 @@ void BM_AddItemInTurn(benchmark::State& st)
         us.push_back(double(s.terminals->lastAckNs[waiter].load() - sentNs) / 1000.0);
         // Let the pushes of this change reach every terminal before the next one: the 20 terminals share one
         // thread here, and a send queued behind another terminal's reading would be measured as host latency.
-        QElapsedTimer settle;
-        settle.start();
-        qint64 seen = -1;
-        while (seen != s.terminals->framesOfAll.load() || settle.elapsed() < 3) {
-            seen = s.terminals->framesOfAll.load();
+        // Settled once no terminal has read a frame for 3 ms (their thread may lag behind the host's writes).
+        QElapsedTimer quiet;
+        quiet.start();
+        qint64 seen = s.terminals->framesOfAll.load();
+        while (quiet.elapsed() < 3) {
             QTimer::singleShot(1, g_waker, [] {});
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (const qint64 now = s.terminals->framesOfAll.load(); now != seen) {
+                seen = now;
+                quiet.restart();
+            }
         }
         frames += s.terminals->framesOfLast.load() - f0;
         bytes += s.terminals->bytesOfLast.load() - b0;

@@ -92,6 +92,11 @@ void PreferenceBatch::add(Op op, const QString& key, PreferenceType type, QVaria
     m_ops.push_back(Entry{op, key, type, std::move(value), {}, {}});
 }
 
+void PreferenceBatch::setStringIfChanged(const QString& key, const QString& value)
+{
+    add(Op::setIfChanged, key, PreferenceType::text, value);
+}
+
 void PreferenceBatch::setStringList(const QString& key, const QStringList& values)
 {
     m_ops.push_back(Entry{Op::setList, key, PreferenceType::textList, {}, values, {}});
@@ -309,6 +314,7 @@ void PreferenceStore::remove(const QString& key)
 
 void PreferenceStore::clear()
 {
+    m_committedTexts.clear();
     Transaction transaction([this](const char* sql) -> QSqlQuery& { return statement(sql); });
     exec(m_connection, QStringLiteral("DELETE FROM pref_list"));
     exec(m_connection, QStringLiteral("DELETE FROM prefs"));
@@ -319,10 +325,31 @@ void PreferenceStore::commit(const PreferenceBatch& batch)
 {
     if (batch.isEmpty())
         return;
+    using Op = PreferenceBatch::Op;
+    const auto unchanged = [this](const PreferenceBatch::Entry& entry) {
+        if (entry.op != Op::setIfChanged)
+            return false;
+        const auto it = m_committedTexts.find(entry.key);
+        return it != m_committedTexts.end() && it->second == entry.value.toString();
+    };
+    // Forgotten before writing: a failed commit leaves no text it may not have written.
+    std::vector<const PreferenceBatch::Entry*> written;
+    written.reserve(batch.m_ops.size());
+    for (const auto& entry : batch.m_ops) {
+        if (unchanged(entry))
+            continue;
+        m_committedTexts.erase(entry.key);
+        written.push_back(&entry);
+    }
+    if (written.empty())
+        return;
     Transaction transaction([this](const char* sql) -> QSqlQuery& { return statement(sql); });
-    for (const auto& entry : batch.m_ops)
-        apply(entry);
+    for (const auto* entry : written)
+        apply(*entry);
     transaction.commit();
+    for (const auto* entry : written)
+        if (entry->op == Op::setIfChanged)
+            m_committedTexts[entry->key] = entry->value.toString();
 }
 
 void PreferenceStore::apply(const PreferenceBatch::Entry& entry)
@@ -348,7 +375,8 @@ void PreferenceStore::apply(const PreferenceBatch::Entry& entry)
         exec(query, "write");
         return;
     }
-    case Op::set: {
+    case Op::set:
+    case Op::setIfChanged: {
         removeElements();
         QVariant value = entry.value;
         if (entry.type == PreferenceType::boolean)

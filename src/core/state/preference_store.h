@@ -56,6 +56,9 @@ public:
     void setInt(const QString& key, qint64 value) { add(Op::set, key, PreferenceType::integer, value); }
     void setDouble(const QString& key, double value) { add(Op::set, key, PreferenceType::real, value); }
     void setBool(const QString& key, bool value) { add(Op::set, key, PreferenceType::boolean, value); }
+    // Left out of the transaction when this store's last write of the key was this very value by this call
+    // (a save that rewrites a whole small collection on every order change, mostly unchanged).
+    void setStringIfChanged(const QString& key, const QString& value);
     void setStringList(const QString& key, const QStringList& values);
     // Creates the list when the key is absent.
     void patchStringList(const QString& key, PreferenceListPatch patch);
@@ -64,7 +67,7 @@ public:
 
 private:
     friend class PreferenceStore;
-    enum class Op { set, setList, patchList, remove };
+    enum class Op { set, setIfChanged, setList, patchList, remove };
     struct Entry {
         Op op;
         QString key;
@@ -137,6 +140,8 @@ private:
     QString m_filePath;
     QString m_connection;
     mutable std::map<std::string, std::unique_ptr<QSqlQuery>> m_statements;
+    // What setStringIfChanged last committed per key; any other write of the key forgets it.
+    std::map<QString, QString> m_committedTexts;
     std::map<std::type_index, std::shared_ptr<void>> m_shared;
 };
 

@@ -354,7 +354,8 @@ void SharedPrefsCatalogPersistence::addOrdersToBatch(PreferenceBatch& batch, con
         }
         list.push_back(Json{{"t", json::utf8(o.tableId)}, {"c", o.closed}, {"i", std::move(items)}, {"a", o.createdAtMs}});
     }
-    batch.setString(prefkeys::legacyOrders, dump(withKept(m_store, prefkeys::legacyOrders, std::move(list))));
+    // Written with every order save; usually the same text as last time.
+    batch.setStringIfChanged(prefkeys::legacyOrders, dump(withKept(m_store, prefkeys::legacyOrders, std::move(list))));
 }
 
 std::optional<QList<PersistedOrder>> SharedPrefsCatalogPersistence::loadOrders()

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,44 @@ TEST_F(PreferenceStoreTest, ListPatchWritesOnlyTheNamedElements)
     EXPECT_FALSE(store.contains(QStringLiteral("l")));
     store.setStringList(QStringLiteral("l"), {});
     EXPECT_EQ(store.getStringList(QStringLiteral("l")), QStringList());
+}
+
+// A write left out because the value is unchanged must never hide a change made since by another write.
+TEST_F(PreferenceStoreTest, AnUnchangedTextIsWrittenAgainAfterAnyOtherWriteOfItsKey)
+{
+    const QString k = QStringLiteral("k");
+    const std::vector<std::pair<const char*, std::function<void(PreferenceStore&)>>> between = {
+        {"set", [&](PreferenceStore& s) { s.setString(k, QStringLiteral("b")); }},
+        {"remove", [&](PreferenceStore& s) { s.remove(k); }},
+        {"clear", [&](PreferenceStore& s) { s.clear(); }},
+        {"list", [&](PreferenceStore& s) { s.setStringList(k, {QStringLiteral("a")}); }},
+        {"same batch", [&](PreferenceStore& s) {
+             PreferenceBatch batch;
+             batch.setStringIfChanged(k, QStringLiteral("a"));
+             batch.setString(k, QStringLiteral("b"));
+             s.commit(batch);
+         }},
+        {"other value", [&](PreferenceStore& s) {
+             PreferenceBatch batch;
+             batch.setStringIfChanged(k, QStringLiteral("c"));
+             s.commit(batch);
+         }},
+    };
+    for (const auto& [name, change] : between) {
+        SCOPED_TRACE(name);
+        PreferenceStore store(path);
+        store.clear();
+        PreferenceBatch first;
+        first.setStringIfChanged(k, QStringLiteral("a"));
+        store.commit(first);
+        change(store);
+        PreferenceBatch again;
+        again.setStringIfChanged(k, QStringLiteral("a"));
+        again.setInt(QStringLiteral("n"), 1);
+        store.commit(again);
+        EXPECT_EQ(store.getString(k), QStringLiteral("a"));
+        EXPECT_EQ(store.getInt(QStringLiteral("n")), 1);
+    }
 }
 
 QString blobFor(qint64 i) { return QString::number(i).repeated(20000); }
