@@ -4,6 +4,8 @@
 #include "lan/local_net_waiter_message_handler.h"
 #include "state/app_state.h"
 
+#include <utility>
+
 namespace mesavo::lan {
 
 LocalNetHostBinding::LocalNetHostBinding(LocalNetService& host, PreferenceStore& preferences,
@@ -19,7 +21,15 @@ LocalNetHostBinding::LocalNetHostBinding(LocalNetService& host, PreferenceStore&
         context.io = &m_io;
         context.appState = m_state;
         context.preferences = &m_preferences;
-        context.enqueue = [this](LocalNetCommandItemPtr item) { m_queue.enqueue(std::move(item)); };
+        context.enqueue = [this](LocalNetCommandItemPtr item) {
+            item->complete = [this, answer = std::move(item->complete)](std::optional<LocalNetCommandResult> result,
+                                                                        std::exception_ptr failure) {
+                if (answer)
+                    answer(std::move(result), failure);
+                releaseHeldSnapshot();
+            };
+            m_queue.enqueue(std::move(item));
+        };
         context.actingDeviceId = [this](const QString& id) { return actingDeviceId(id); };
         return LocalNetWaiterMessageHandler::handleMessage(std::move(context), std::move(clientId), std::move(message));
     });
@@ -78,6 +88,7 @@ void LocalNetHostBinding::bind()
 
 void LocalNetHostBinding::onOrdersChanged()
 {
+    releaseHeldSnapshot(); // the hook's snapshot goes before the frames of the change that followed it
     // Every delivery sends the orders as they are now; when another is already queued (commands that ran
     // back to back), this one's frames would be the same as the next one's, so only the last is sent.
     if (m_state && m_state->orderChangesStream().pendingDeliveries() > 0)
@@ -118,8 +129,20 @@ LocalNetCommandContext LocalNetHostBinding::commandContext()
     return context;
 }
 
+void LocalNetHostBinding::releaseHeldSnapshot()
+{
+    const QList<QList<GarcomOrderSummary>> held = std::exchange(m_heldSnapshots, {});
+    for (const auto& summaries : held)
+        m_io.broadcastOrdersSnapshot(summaries);
+}
+
 QCoro::Task<LocalNetCommandResult> LocalNetHostBinding::runCommand(LocalNetCommandItemPtr item)
 {
+    m_holdSnapshots = true;
+    struct EndHold {
+        bool& hold;
+        ~EndHold() { hold = false; }
+    } endHold{m_holdSnapshots};
     LocalNetCommandResult result;
     if (LocalNetOrderMutationCommandExecutor::canHandle(item->type)) {
         auto call = m_mutations.execute(item, commandContext());
@@ -142,7 +165,15 @@ QCoro::Task<LocalNetCommandResult> LocalNetHostBinding::runCommand(LocalNetComma
 
 void LocalNetHostBinding::broadcastOrdersSnapshot(const QList<GarcomOrderSummary>& summaries)
 {
-    m_io.broadcastOrdersSnapshot(summaries);
+    if (!m_holdSnapshots) {
+        releaseHeldSnapshot();
+        m_io.broadcastOrdersSnapshot(summaries);
+        return;
+    }
+    const bool scheduled = !m_heldSnapshots.isEmpty();
+    m_heldSnapshots.append(summaries);
+    if (!scheduled)
+        QMetaObject::invokeMethod(&m_releaseContext, [this] { releaseHeldSnapshot(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> LocalNetHostBinding::broadcastMenu() { return m_io.broadcastMenu(); }

@@ -7,6 +7,7 @@
 #include "state/ports/lan_host_port.h"
 
 #include <QMetaObject>
+#include <QObject>
 #include <QPointer>
 #include <memory>
 
@@ -62,6 +63,8 @@ public:
 private:
     void bind();
     void onOrdersChanged();
+    // Sends the order hook's snapshots held while a command ran, in their order.
+    void releaseHeldSnapshot();
     QCoro::Task<LocalNetCommandResult> runCommand(LocalNetCommandItemPtr item);
     LocalNetCommandContext commandContext();
 
@@ -82,6 +85,11 @@ private:
     QList<Subscription> m_subscriptions;
     bool m_bound = false;
     QMetaObject::Connection m_statusConnection;
+    // While a command runs, the order hook's snapshot waits until the sender has its answer: written at once
+    // it would go to every waiter before that answer. At the latest it leaves on the next event-loop turn.
+    bool m_holdSnapshots = false;
+    QList<QList<GarcomOrderSummary>> m_heldSnapshots;
+    QObject m_releaseContext; // cancels a scheduled release when the binding goes
 };
 
 } // namespace mesavo::lan

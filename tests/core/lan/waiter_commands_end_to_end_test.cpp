@@ -505,6 +505,50 @@ TEST_F(WaiterCommandsTest, BackToBackChangesEndInOneFullSync)
                   (k == 0 ? first : k == 1 ? second : third)->id.toStdString());
 }
 
+// The order hook's snapshot of a waiter's change leaves after the sender's answer, and still reaches everyone
+// before the full sync of that change.
+TEST_F(WaiterCommandsTest, TheSenderIsAnsweredBeforeTheChangeIsPushed)
+{
+    Waiter& ana = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    Waiter& bia = connect(QStringLiteral("dev-bia"), QStringLiteral("Bia"));
+    const auto o = create(GenericOrderType::mesa, QStringLiteral("Mesa 1"));
+    drain();
+    const int anaFrom = ana.mark();
+    const int biaFrom = bia.mark();
+    AddItemFields f;
+    f.orderId = o->id;
+    f.productId = QStringLiteral("burger");
+    ana.send(LocalNetProtocol::encodeAddItem(f));
+    int from = anaFrom;
+    ASSERT_FALSE(ana.next(QStringLiteral("order_detail"), from).is_null());
+    from = biaFrom;
+    ASSERT_FALSE(bia.next(QStringLiteral("order_detail"), from).is_null());
+    drain();
+    // The frames about orders (the stock change also pushes the menu).
+    const auto orderFrames = [](const Waiter& w, int since) {
+        QStringList frames;
+        for (int k = since; k < w.mark(); ++k)
+            if (!w.terminal->frames[k].contains(QLatin1String("_list\"")))
+                frames << w.terminal->frames[k];
+        return frames;
+    };
+    const auto types = [](const QStringList& frames) {
+        QStringList out;
+        for (const auto& frame : frames)
+            out << json::textFormOr(decoded(frame), "type");
+        return out;
+    };
+    const QStringList pushed{QStringLiteral("orders_snapshot"), QStringLiteral("orders_snapshot"),
+                             QStringLiteral("order_detail")};
+    EXPECT_EQ(types(orderFrames(ana, anaFrom)),
+              QStringList({QStringLiteral("order_updated_ack"), QStringLiteral("ack")}) + pushed);
+    const QStringList biaFrames = orderFrames(bia, biaFrom);
+    ASSERT_EQ(types(biaFrames), pushed);
+    const QString snapshot = LocalNetProtocol::encodeOrdersSnapshot(state->buildGarcomSnapshot(), true);
+    EXPECT_EQ(biaFrames[0], snapshot);
+    EXPECT_EQ(biaFrames[1], snapshot);
+}
+
 TEST_F(WaiterCommandsTest, InitialPayloadComesInItsOrder)
 {
     Waiter& ana = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"), false);
