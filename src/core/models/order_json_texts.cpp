@@ -31,13 +31,23 @@ std::string OrderJsonTexts::order(const GenericOrder& order)
 
 std::string OrderJsonTexts::lines(const QString& orderId, const QList<GenericOrderItem>& items)
 {
-    if (auto it = m_lines.constFind(orderId); it != m_lines.cend() && it->items == items)
+    const auto it = m_lines.constFind(orderId);
+    if (it != m_lines.cend() && it->items == items)
         return it->text;
-    Json array = Json::array();
-    for (const auto& item : items)
-        array.push_back(item.toJson());
-    makeRoom(m_lines, kKept);
-    return m_lines.insert(orderId, LinesEntry{items, compact(array)})->text;
+    // A compact array is its elements' compact texts between brackets, separated by commas.
+    LinesEntry entry{items, {}, "["};
+    entry.itemTexts.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const bool same = it != m_lines.cend() && i < it->items.size() && it->items[i] == items[i];
+        entry.itemTexts.push_back(same ? it->itemTexts[size_t(i)] : compact(items[i].toJson()));
+        if (i > 0)
+            entry.text += ',';
+        entry.text += entry.itemTexts.back();
+    }
+    entry.text += ']';
+    if (it == m_lines.cend())
+        makeRoom(m_lines, kKept);
+    return m_lines.insert(orderId, std::move(entry))->text;
 }
 
 } // namespace mesavo

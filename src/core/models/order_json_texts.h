@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <string>
+#include <vector>
 
 namespace mesavo {
 
@@ -29,6 +30,7 @@ private:
     };
     struct LinesEntry {
         QList<GenericOrderItem> items;
+        std::vector<std::string> itemTexts; // each line's own text: an added line leaves the others' as they were
         std::string text;
     };
     // Only the last changes matter; a save of every order must not keep them all.
