@@ -7,11 +7,7 @@
 
 namespace mesavo::lan {
 
-namespace {
-
-std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-} // namespace
+using json::compact;
 
 QString LocalNetFrameCache::ordersSnapshot(const QList<GarcomOrderSummary>& summaries, bool cashSessionOpen)
 {

@@ -7,18 +7,6 @@
 
 namespace mesavo::lan {
 
-namespace {
-
-GenericOrderPtr findOrder(const AppState& state, const QString& orderId)
-{
-    for (const auto& order : state.genericOrders())
-        if (order->id == orderId)
-            return order;
-    return nullptr;
-}
-
-} // namespace
-
 LocalNetHostIoService::LocalNetHostIoService(LocalNetService& host, PreferenceStore& preferences, StateProvider state)
     : m_host(host), m_preferences(preferences), m_state(std::move(state))
 {
@@ -74,7 +62,7 @@ void LocalNetHostIoService::broadcastOrderDetail(const QString& orderId)
     if (!state || approved.isEmpty())
         return;
     try {
-        const GenericOrderPtr order = findOrder(*state, orderId);
+        const GenericOrderPtr order = state->findGenericOrder(orderId);
         if (!order)
             throw StateError(state->localization()->errorOrderNotFound());
         const QString frame = m_frames.orderDetail(*order, state->genericOrderItems().value(orderId));
@@ -195,7 +183,7 @@ bool LocalNetHostIoService::sendOrderDetail(const QString& clientId, const QStri
     AppState* state = m_state();
     if (!state)
         return false;
-    const GenericOrderPtr order = findOrder(*state, orderId);
+    const GenericOrderPtr order = state->findGenericOrder(orderId);
     if (!order)
         return false;
     return m_host.sendToClient(clientId, m_frames.orderDetail(*order, state->genericOrderItems().value(orderId)));
@@ -252,7 +240,7 @@ void LocalNetHostIoService::sendOrderUpdatedAckToOrigin(const LocalNetCommandQue
     const auto origin = originClientId(command);
     if (!state || !origin)
         return;
-    const GenericOrderPtr order = findOrder(*state, orderId);
+    const GenericOrderPtr order = state->findGenericOrder(orderId);
     const auto items = state->genericOrderItems().value(orderId);
     const GarcomOrderSummary summary = summaryFor(orderId, order.get());
     const QString frame = order ? m_frames.orderUpdatedAck(*order, items, summary)

@@ -19,14 +19,6 @@ const QStringList& operationalTypes()
     return types;
 }
 
-GenericOrderPtr findOrder(const AppState& state, const QString& orderId)
-{
-    for (const auto& order : state.genericOrders())
-        if (order->id == orderId)
-            return order;
-    return nullptr;
-}
-
 QString amountText(double value) { return QString::number(value, 'f', 2); }
 
 std::optional<ProductionPrintMode> productionMode(const QString& mode)
@@ -183,7 +175,7 @@ QCoro::Task<LocalNetCommandResult> LocalNetOperationalCommandExecutor::run(Local
 
     // close_order
     auto locked6 = locked([&](AppState& state) -> QCoro::Task<LocalNetCommandResult> {
-        const GenericOrderPtr order = findOrder(state, orderId);
+        const GenericOrderPtr order = state.findGenericOrder(orderId);
         if (!order)
             throw LocalNetCommandError(l10n->errorOrderNotFound());
         if (order->status != GenericOrderStatus::open)
@@ -213,7 +205,7 @@ QCoro::Task<LocalNetCommandResult> LocalNetOperationalCommandExecutor::printOrde
         if (!context.appState)
             throw LocalNetCommandError(l10n->uiEstadoAppNaoDisponivel());
         AppState& state = *context.appState;
-        const GenericOrderPtr order = findOrder(state, orderId);
+        const GenericOrderPtr order = state.findGenericOrder(orderId);
         if (!order)
             co_return printFailure(QStringLiteral("ORDER_NOT_FOUND"), l10n->errorOrderNotFound());
         const QList<GenericOrderItem> items = state.genericOrderItems().value(orderId);

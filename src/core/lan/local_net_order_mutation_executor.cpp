@@ -20,9 +20,8 @@ const QStringList& mutationTypes()
 
 GenericOrderPtr findOrder(const AppState& state, const QString& orderId)
 {
-    for (const auto& order : state.genericOrders())
-        if (order->id == orderId)
-            return order;
+    if (GenericOrderPtr order = state.findGenericOrder(orderId))
+        return order;
     throw LocalNetCommandError(QStringLiteral("Pedido não encontrado"));
 }
 
@@ -293,44 +292,43 @@ QCoro::Task<LocalNetCommandResult> LocalNetOrderMutationCommandExecutor::itemCom
             const int position = resolveItemIndex(items, itemIndex, productId, note, isNote);
             const GenericOrderItem line = items[position];
             const std::optional<int> markIndex = itemIndex ? std::optional<int>(position) : std::nullopt;
+            // What every line change does once the state has it: mark it for the operator, log, answer.
+            const auto changed = [&](GarcomUpdateType update, const QString& logLine, const QString& answer) {
+                state.markOrderAsUpdatedByGarcom(orderId, update, markIndex, productId);
+                context.addLog(logLine + orderId);
+                context.notifyClientsChanged();
+                return LocalNetCommandResult::ok(answer);
+            };
 
             if (type == QLatin1String("remove_item")) {
                 if (line.served)
                     throw LocalNetCommandError(QStringLiteral("Não é possível excluir item já servido"));
                 auto call = state.removeItemFromGenericOrder(orderId, line, actor);
                 co_await call;
-                state.markOrderAsUpdatedByGarcom(orderId, GarcomUpdateType::itemRemoved, markIndex, productId);
-                context.addLog(QStringLiteral("✅ Item removido do pedido ") + orderId);
-                context.notifyClientsChanged();
-                co_return LocalNetCommandResult::ok(QStringLiteral("Item removido"));
+                co_return changed(GarcomUpdateType::itemRemoved, QStringLiteral("✅ Item removido do pedido "),
+                                  QStringLiteral("Item removido"));
             }
             if (type == QLatin1String("update_item_quantity")) {
                 if (line.served)
                     throw LocalNetCommandError(QStringLiteral("Não é possível alterar quantidade de item já servido"));
-                GenericOrderItem changed = line;
-                changed.quantity = newQuantity;
-                changed.weightKg = weightKg ? weightKg : line.weightKg;
-                auto call = state.updateGenericOrderItemQuantity(orderId, line, changed, position, actor);
+                GenericOrderItem updated = line;
+                updated.quantity = newQuantity;
+                updated.weightKg = weightKg ? weightKg : line.weightKg;
+                auto call = state.updateGenericOrderItemQuantity(orderId, line, updated, position, actor);
                 co_await call;
-                state.markOrderAsUpdatedByGarcom(orderId,
-                                                 line.quantity < newQuantity ? GarcomUpdateType::quantityUp
-                                                                             : GarcomUpdateType::quantityDown,
-                                                 markIndex, productId);
-                context.addLog(QStringLiteral("✅ Quantidade atualizada no pedido ") + orderId);
-                context.notifyClientsChanged();
-                co_return LocalNetCommandResult::ok(QStringLiteral("Quantidade atualizada"));
+                co_return changed(line.quantity < newQuantity ? GarcomUpdateType::quantityUp : GarcomUpdateType::quantityDown,
+                                  QStringLiteral("✅ Quantidade atualizada no pedido "),
+                                  QStringLiteral("Quantidade atualizada"));
             }
             if (isNote) {
                 if (line.served)
                     throw LocalNetCommandError(QStringLiteral("Não é possível alterar observação de item já servido"));
-                GenericOrderItem changed = line;
-                changed.note = newNote;
-                auto call = state.updateGenericOrderItemNote(orderId, line, changed, actor);
+                GenericOrderItem updated = line;
+                updated.note = newNote;
+                auto call = state.updateGenericOrderItemNote(orderId, line, updated, actor);
                 co_await call;
-                state.markOrderAsUpdatedByGarcom(orderId, GarcomUpdateType::noteChanged, markIndex, productId);
-                context.addLog(QStringLiteral("✅ Observação atualizada no pedido ") + orderId);
-                context.notifyClientsChanged();
-                co_return LocalNetCommandResult::ok(QStringLiteral("Observação atualizada"));
+                co_return changed(GarcomUpdateType::noteChanged, QStringLiteral("✅ Observação atualizada no pedido "),
+                                  QStringLiteral("Observação atualizada"));
             }
             if (type == QLatin1String("update_item_served")) {
                 OrdersStateFacade::ServedArgs args;
@@ -347,10 +345,8 @@ QCoro::Task<LocalNetCommandResult> LocalNetOrderMutationCommandExecutor::itemCom
                 args.updatedByUser = actor;
                 auto call = state.updateGenericOrderItemServed(args);
                 co_await call;
-                state.markOrderAsUpdatedByGarcom(orderId, GarcomUpdateType::served, markIndex, productId);
-                context.addLog(QStringLiteral("✅ Status servido atualizado no pedido ") + orderId);
-                context.notifyClientsChanged();
-                co_return LocalNetCommandResult::ok(QStringLiteral("Status servido atualizado"));
+                co_return changed(GarcomUpdateType::served, QStringLiteral("✅ Status servido atualizado no pedido "),
+                                  QStringLiteral("Status servido atualizado"));
             }
 
             // update_item_additions
@@ -363,21 +359,19 @@ QCoro::Task<LocalNetCommandResult> LocalNetOrderMutationCommandExecutor::itemCom
             }
             // The order engine moves the additions' stock by the changed counts together with the lines, so
             // a refused change leaves stock and order as they were; moving it here as well would count twice.
-            GenericOrderItem changed = line;
-            changed.productionSentQuantity.reset();
-            changed.additions = additions;
-            changed.additionPrices = prices;
+            GenericOrderItem updated = line;
+            updated.productionSentQuantity.reset();
+            updated.additions = additions;
+            updated.additionPrices = prices;
             QList<GenericOrderItem> newItems = items;
             newItems.removeAt(position);
-            newItems.append(changed);
+            newItems.append(updated);
             const Product* named = findProduct(state, productId);
             const QString productName = named ? named->name : QStringLiteral("Produto");
             auto change = state.updateGenericOrderItemAdditions(orderId, newItems, productName, actor);
             co_await change;
-            state.markOrderAsUpdatedByGarcom(orderId, GarcomUpdateType::additionsChanged, markIndex, productId);
-            context.addLog(QStringLiteral("✅ Adicionais atualizados no pedido ") + orderId);
-            context.notifyClientsChanged();
-            co_return LocalNetCommandResult::ok(QStringLiteral("Adicionais atualizados"));
+            co_return changed(GarcomUpdateType::additionsChanged, QStringLiteral("✅ Adicionais atualizados no pedido "),
+                              QStringLiteral("Adicionais atualizados"));
         });
     co_return co_await locked2;
 }

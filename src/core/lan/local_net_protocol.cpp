@@ -43,7 +43,7 @@ void putItemRef(Json& j, const ItemRef& item, const char* noteKey)
 QString LocalNetProtocol::dump(const Json& frame)
 {
     // Invalid UTF-8 cannot come from QString texts; replace keeps a stray byte from throwing anyway.
-    return QString::fromStdString(frame.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return QString::fromStdString(json::compact(frame));
 }
 
 std::optional<Json> LocalNetProtocol::tryDecode(const QString& frame)

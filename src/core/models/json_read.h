@@ -35,6 +35,9 @@ namespace json {
 // --- texts crossing between QString and JSON (always UTF-8) ---
 inline std::string utf8(const QString& text) { return text.toStdString(); }
 inline QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+// The compact text of a value, the form of stored records and of the waiters' frames; a text that is not
+// valid UTF-8 has its bad bytes replaced instead of throwing.
+inline std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // --- finding values ---
 // The value under key, or nullptr when the key is missing or value is not an object. Null stays a value.

@@ -4,7 +4,7 @@ namespace mesavo {
 
 namespace {
 
-std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+using json::compact;
 
 template <typename Map>
 void makeRoom(Map& map, qsizetype kept)

@@ -56,6 +56,7 @@ public:
 
     // Reads.
     QList<GenericOrderPtr> genericOrders() const { return m_orders.orders; }
+    GenericOrderPtr findGenericOrder(const QString& id) const { return m_orders.findOrder(id); }
     OrderItemsById genericOrderItems() const { return m_orders.items; }
     QList<CashSessionPtr> cashSessions() const { return m_cash.sessions; }
     CashSessionPtr currentCashSession() const;

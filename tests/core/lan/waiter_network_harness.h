@@ -72,12 +72,7 @@ public:
 
     void SetUp() override
     {
-        seedCatalog();
-        CashSession session;
-        session.id = QStringLiteral("cash_1");
-        session.openedAt = LocalDateTime::fromParts(2026, 3, 7, 8, 0);
-        session.openedBy = QStringLiteral("Ana");
-        CashSessionsRepository(store).save({session});
+        seedStore();
 
         LocalNetServiceDeps deps;
         deps.preferences = &store;

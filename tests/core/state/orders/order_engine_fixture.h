@@ -57,12 +57,7 @@ public: // the case tables reach the fixture through a reference
 
     void SetUp() override
     {
-        seedCatalog();
-        CashSession session;
-        session.id = QStringLiteral("cash_1");
-        session.openedAt = LocalDateTime::fromParts(2026, 3, 7, 8, 0);
-        session.openedBy = QStringLiteral("Ana");
-        CashSessionsRepository(store).save({session});
+        seedStore();
         AppStatePorts ports;
         ports.telemetry = telemetry;
         ports.lanHost = [h = host] { return std::static_pointer_cast<LanHostPort>(h); };
@@ -70,6 +65,17 @@ public: // the case tables reach the fixture through a reference
         QCoro::waitFor(state->initialize());
         drain();
         state->setEnableStockControl(true);
+    }
+
+    // The catalog below and an open cash session, stored before the state loads.
+    void seedStore()
+    {
+        seedCatalog();
+        CashSession session;
+        session.id = QStringLiteral("cash_1");
+        session.openedAt = LocalDateTime::fromParts(2026, 3, 7, 8, 0);
+        session.openedBy = QStringLiteral("Ana");
+        CashSessionsRepository(store).save({session});
     }
 
     void seedCatalog()
