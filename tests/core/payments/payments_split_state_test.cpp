@@ -1,0 +1,228 @@
+#include "payments_model_fixture.h"
+
+#include "payments/payments_split_state.h"
+
+namespace mesavo {
+namespace {
+
+class PaymentsSplitStateTest : public test::PaymentsModelFixture {
+protected:
+    // Records one customer's payment as the sheet does after the owner accepted it.
+    static PaymentsSplitPaymentComputationResult pay(PaymentsSplitState& split, GenericOrder& o, QList<int> lines,
+                                                     const QString& typed, bool discountLocked = true,
+                                                     const CurrencyFormat* format = nullptr,
+                                                     std::optional<QString>* announcement = nullptr)
+    {
+        for (int line : lines)
+            split.setSelected(line, true, discountLocked);
+        static const auto texts = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR")));
+        const CurrencyFormat brl = currencyFormatFor(QStringLiteral("pt_BR"), QStringLiteral("BRL"));
+        const auto recording = split.prepare(typed, format ? *format : brl, *texts);
+        if (announcement)
+            *announcement = recording.announcement;
+        if (!recording.result.errorMessage) {
+            o.payments.append({QStringLiteral("Pix"), recording.result.appliedAmount, recording.result.metadata});
+            split.recorded(recording.result);
+        }
+        return recording.result;
+    }
+};
+
+TEST_F(PaymentsSplitStateTest, LinesAndTheirIndices)
+{
+    struct Case {
+        const char* name;
+        double delivery, serviceFee;
+        QList<int> lines;
+        std::optional<int> deliveryIndex, serviceIndex;
+        double serviceAmount;
+    };
+    const Case cases[] = {
+        {"two items, delivery and fee", 5, 10, {0, 1, 2, 3}, 2, 3, 5.0},
+        {"a one-cent delivery is no line", 0.01, 10, {0, 1, 2}, std::nullopt, 2, 5.0},
+        {"half a percent is a fee line", 0, 0.5, {0, 1, 2}, std::nullopt, 2, 0.25},
+        {"items only", 0, 0, {0, 1}, std::nullopt, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaymentsSplitState split(order(c.delivery, c.serviceFee), {line(30), line(10, 2)});
+        EXPECT_EQ(split.lines(), c.lines);
+        EXPECT_EQ(split.hasDelivery(), c.deliveryIndex.has_value());
+        if (c.deliveryIndex) {
+            EXPECT_TRUE(split.isDeliveryIndex(*c.deliveryIndex));
+            EXPECT_NEAR(split.totalByIndex(*c.deliveryIndex), c.delivery, 1e-9);
+        }
+        EXPECT_EQ(split.hasServiceFee(), c.serviceIndex.has_value());
+        if (c.serviceIndex) {
+            EXPECT_EQ(split.serviceFeeIndex(), *c.serviceIndex);
+            EXPECT_NEAR(split.totalByIndex(*c.serviceIndex), c.serviceAmount, 1e-9);
+        }
+        EXPECT_NEAR(split.totalByIndex(1), 20, 1e-9);
+    }
+}
+
+TEST_F(PaymentsSplitStateTest, PeopleCountsWithinTheirBounds)
+{
+    struct Case {
+        int line;
+        const char* typed;
+        bool accepted;
+        int high;
+    };
+    const Case cases[] = {
+        {0, "1", false, 20}, {0, "21", false, 20}, {0, "20", true, 20}, {0, "2,5", false, 20}, {0, "x", false, 20},
+        {1, "11", false, 10}, {1, "10", true, 10}, {2, "11", false, 10}, {2, "2", true, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        PaymentsSplitState split(order(5, 10), {line(100)});
+        const auto refusal = split.confirmCount(c.line, QString::fromUtf8(c.typed), *l10n);
+        EXPECT_EQ(!refusal, c.accepted);
+        if (refusal)
+            EXPECT_EQ(*refusal, l10n->uiDigiteNumeroEntre(QStringLiteral("2"), QString::number(c.high)));
+        else
+            EXPECT_EQ(split.peopleCount(c.line), QString::fromUtf8(c.typed).toInt());
+    }
+}
+
+TEST_F(PaymentsSplitStateTest, AThirdOfAHundredSettlesInThreePayments)
+{
+    auto o = order();
+    PaymentsSplitState split(o, {line(100)});
+    ASSERT_FALSE(split.confirmCount(0, QStringLiteral("3"), *l10n));
+    for (int customer = 1; customer <= 3; ++customer) {
+        split.setSelected(0, true, true);
+        const QString suggestion = split.suggestionText(QStringLiteral("pt_BR"));
+        EXPECT_EQ(suggestion, QStringLiteral("33,33"));
+        pay(split, *o, {}, suggestion);
+        EXPECT_EQ(split.paymentCount(0), customer);
+        EXPECT_EQ(split.customerNumber(), customer + 1);
+        EXPECT_TRUE(split.selection().isEmpty());
+    }
+    EXPECT_TRUE(split.fullyPaid(0));
+    EXPECT_LE(100 - o->paymentsTotal(), 0.01 + 1e-9);
+}
+
+TEST_F(PaymentsSplitStateTest, AShareAboveWhatIsLeftRecordsTheRest)
+{
+    auto o = order();
+    PaymentsSplitState split(o, {line(100)});
+    ASSERT_FALSE(split.confirmCount(0, QStringLiteral("4"), *l10n));
+    pay(split, *o, {0}, QStringLiteral("25,00"));
+    pay(split, *o, {0}, QStringLiteral("25,00"));
+    pay(split, *o, {0}, QStringLiteral("40,00")); // covers one share on the line: 25.00 left
+    const auto last = pay(split, *o, {0}, QStringLiteral("15,00")); // the line counts a whole share covered
+    EXPECT_NEAR(last.appliedAmount, 15.0, 1e-9);
+    EXPECT_TRUE(split.fullyPaid(0));
+    EXPECT_EQ(split.paymentCount(0), 4);
+
+    auto fresh = order();
+    PaymentsSplitState tenLeft(fresh, {line(100)});
+    fresh->payments = {{QStringLiteral("Pix"), 90, Json{{"product_0", {{"amount", 90.0}, {"split", 1}, {"discount", 0.0}}}}}};
+    tenLeft.recalculatePaidAmounts();
+    ASSERT_FALSE(tenLeft.confirmCount(0, QStringLiteral("4"), *l10n));
+    tenLeft.setSelected(0, true, true);
+    EXPECT_NEAR(tenLeft.suggestedAmount(), 25.0, 1e-9);
+    std::optional<QString> announcement;
+    const auto result = pay(tenLeft, *fresh, {}, QStringLiteral("25,00"), true, nullptr, &announcement);
+    EXPECT_NEAR(result.appliedAmount, 10.0, 1e-9);
+    ASSERT_TRUE(announcement);
+    EXPECT_EQ(*announcement, QStringLiteral("Valor ajustado para ") + brl.format(10) + QStringLiteral(" (máximo restante)"));
+}
+
+TEST_F(PaymentsSplitStateTest, ADiscountSharedOverTwoLines)
+{
+    auto o = order(0, 0, 10);
+    PaymentsSplitState split(o, {line(50), line(40), line(30)});
+    split.setSelected(0, false, false);
+    split.setSelected(0, true, false);
+    split.setSelected(1, true, false);
+    EXPECT_EQ(split.discountLines(), (QList<int>{0, 1}));
+    EXPECT_NEAR(split.lineDiscount(0), 5.0, 1e-9);
+    ASSERT_FALSE(split.confirmCount(1, QStringLiteral("2"), *l10n));
+    EXPECT_NEAR(split.lineDiscount(1), 2.5, 1e-9);
+    EXPECT_NEAR(split.suggestedAmount(), (50 - 5) + (20 - 2.5), 1e-9);
+
+    std::optional<QString> announcement;
+    pay(split, *o, {}, split.suggestionText(QStringLiteral("pt_BR")), false, nullptr, &announcement);
+    ASSERT_TRUE(announcement);
+    EXPECT_EQ(*announcement, l10n->uiDescontoAplicadoProduto(brl.format(7.5), QStringLiteral("2"), QStringLiteral("s")));
+
+    // Once paid, another ticked line does not join the discount lines.
+    split.setSelected(2, true, true);
+    EXPECT_EQ(split.discountLines(), (QList<int>{0, 1}));
+    split.setSelected(0, false, true);
+    EXPECT_EQ(split.discountLines(), (QList<int>{0, 1}));
+}
+
+TEST_F(PaymentsSplitStateTest, RebuildsLinesFromStoredMetadata)
+{
+    const Json good = {{"amount", 10.0}, {"split", 1}, {"discount", 0.0}};
+    struct Case {
+        const char* name;
+        Json metadata;
+        double delivery, serviceFee;
+        QMap<int, double> paid;
+    };
+    const Case cases[] = {
+        {"stale line beyond the items", Json{{"product_7", good}}, 0, 0, {}},
+        {"delivery fee the order no longer has", Json{{"delivery_fee", good}}, 0, 0, {}},
+        {"delivery line while present", Json{{"delivery_fee", good}}, 12, 0, {{3, 10.0}}},
+        {"service-fee line by its index", Json{{"product_3", good}}, 0, 10, {{3, 10.0}}},
+        {"service-fee line after the delivery", Json{{"product_4", good}, {"product_1", good}}, 12, 10,
+         {{1, 10.0}, {4, 10.0}}},
+        {"not a map", Json{{"product_0", 10.0}}, 0, 0, {}},
+        {"amount not a number", Json{{"product_0", {{"amount", "10"}}}}, 0, 0, {}},
+        {"other keys", Json{{"cashReceivedAmount", 50.0}, {"totalDiscount", 1.0}, {"product_x", good}}, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = order(c.delivery, c.serviceFee);
+        o->payments = {{QStringLiteral("Pix"), 10, c.metadata}};
+        PaymentsSplitState split(o, {line(30), line(20), line(10)});
+        for (int index : split.lines())
+            EXPECT_NEAR(split.paidAmount(index), c.paid.value(index, 0), 1e-9) << index;
+        for (auto it = c.paid.begin(); it != c.paid.end(); ++it)
+            EXPECT_EQ(split.paymentCount(it.key()), 1);
+    }
+}
+
+TEST_F(PaymentsSplitStateTest, ClearingAllFreesEveryLine)
+{
+    auto o = order(8, 10);
+    PaymentsSplitState split(o, {line(100)});
+    pay(split, *o, {0, 1, 2}, QStringLiteral("118,00"));
+    for (int index : split.lines())
+        EXPECT_TRUE(split.fullyPaid(index)) << index;
+
+    o->payments.clear();
+    split.resetAll();
+    for (int index : split.lines()) {
+        EXPECT_FALSE(split.fullyPaid(index)) << index;
+        EXPECT_EQ(split.paymentCount(index), 0);
+    }
+    EXPECT_EQ(split.customerNumber(), 1);
+    split.setSelected(1, true, false);
+    EXPECT_NEAR(split.suggestedAmount(), 8.0, 1e-9);
+}
+
+TEST_F(PaymentsSplitStateTest, RefusalsAndTheCustomerMessage)
+{
+    auto o = order();
+    PaymentsSplitState split(o, {line(30)});
+    split.setSelected(0, true, false);
+    std::optional<QString> announcement;
+    const auto zero = pay(split, *o, {}, QStringLiteral("0,00"), false, nullptr, &announcement);
+    EXPECT_EQ(zero.errorMessage, QStringLiteral("Digite um valor válido maior que zero"));
+    EXPECT_EQ(split.customerNumber(), 1);
+
+    pay(split, *o, {}, QStringLiteral("30,00"));
+    EXPECT_EQ(split.customerNumber(), 2);
+    EXPECT_EQ(split.customerAddedMessage(*l10n), l10n->uiPagamentoClienteAdicionado(QStringLiteral("1")));
+    split.setSelected(0, true, true);
+    const auto nothing = pay(split, *o, {}, QStringLiteral("5,00"));
+    EXPECT_EQ(nothing.errorMessage, QStringLiteral("Não há saldo restante para este pagamento"));
+}
+
+} // namespace
+} // namespace mesavo
