@@ -13,18 +13,39 @@ namespace mesavo::ui {
 namespace {
 constexpr int kFloatingMargin = 16;
 constexpr int kMaxWidth = 720;
+
+QString styleFor(SnackbarTone tone)
+{
+    return QStringLiteral("#snackbar { background: %1; border-radius: 8px; }"
+                          "#snackbar QLabel { color: white; font-size: 14px; }"
+                          "#snackbar QPushButton { color: white; background: transparent; border: none;"
+                          " font-weight: 700; min-height: 32px; padding: 0 10px; }"
+                          "#snackbar QPushButton:hover { background: rgba(255,255,255,0.14); }")
+        .arg(snackbarToneColor(tone).name());
+}
 } // namespace
 
+QColor snackbarToneColor(SnackbarTone tone)
+{
+    switch (tone) {
+    case SnackbarTone::orange:
+        return QColor(0xE6, 0x7E, 0x00);
+    case SnackbarTone::green:
+        return QColor(0x2E, 0x7D, 0x32);
+    case SnackbarTone::red:
+        return theme::error;
+    case SnackbarTone::plain:
+        break;
+    }
+    return theme::primary;
+}
+
 SnackbarHost::SnackbarHost(QWidget* root)
-    : QFrame(root), m_root(root), m_message(new QLabel(this)), m_action(new QPushButton(this)), m_timer(new QTimer(this))
+    : QFrame(root), m_root(root), m_message(new QLabel(this)), m_action(new QPushButton(this)),
+      m_dismiss(new QPushButton(QStringLiteral("\u2715"), this)), m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("snackbar"));
-    setStyleSheet(QStringLiteral("#snackbar { background: %1; border-radius: 8px; }"
-                                 "#snackbar QLabel { color: white; font-size: 14px; }"
-                                 "#snackbar QPushButton { color: white; background: transparent; border: none;"
-                                 " font-weight: 700; min-height: 32px; padding: 0 10px; }"
-                                 "#snackbar QPushButton:hover { background: rgba(255,255,255,0.14); }")
-                      .arg(theme::primary.name()));
+    setStyleSheet(styleFor(SnackbarTone::plain));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 8, 8, 8);
     layout->setSpacing(12);
@@ -35,6 +56,11 @@ SnackbarHost::SnackbarHost(QWidget* root)
     m_action->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_message, 1);
     layout->addWidget(m_action, 0, Qt::AlignVCenter);
+    m_dismiss->setObjectName(QStringLiteral("snackbar-dismiss"));
+    m_dismiss->setCursor(Qt::PointingHandCursor);
+    m_dismiss->hide();
+    layout->addWidget(m_dismiss, 0, Qt::AlignVCenter);
+    connect(m_dismiss, &QPushButton::clicked, this, &SnackbarHost::hideCurrent);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &SnackbarHost::hideCurrent);
     connect(m_action, &QPushButton::clicked, this, [this] {
@@ -63,23 +89,39 @@ SnackbarHost* SnackbarHost::find(QWidget* from)
     return nullptr;
 }
 
-void SnackbarHost::show(SnackbarRequest request)
+void SnackbarHost::show(SnackbarRequest request) { present(std::move(request)); }
+
+void SnackbarHost::enqueue(SnackbarRequest request)
+{
+    if (isVisible() || !m_queue.isEmpty())
+        m_queue.append(std::move(request));
+    else
+        present(std::move(request));
+}
+
+void SnackbarHost::present(SnackbarRequest request)
 {
     m_request = std::move(request);
     m_message->setText(m_request.message);
     m_action->setVisible(m_request.actionLabel.has_value());
     m_action->setText(m_request.actionLabel.value_or(QString()));
-    setStyleSheet(styleSheet()); // re-polish for the floating/band radius below
+    m_dismiss->setVisible(m_request.lasting);
+    setStyleSheet(styleFor(m_request.tone)); // also re-polishes for the floating/band radius below
     place();
     QFrame::show();
     raise();
-    m_timer->start(m_request.durationMs);
+    if (m_request.lasting)
+        m_timer->stop();
+    else
+        m_timer->start(m_request.durationMs);
 }
 
 void SnackbarHost::hideCurrent()
 {
     m_timer->stop();
     hide();
+    if (!m_queue.isEmpty())
+        present(m_queue.takeFirst());
 }
 
 QString SnackbarHost::message() const { return isVisible() ? m_message->text() : QString(); }
@@ -105,6 +147,12 @@ void showSnackbar(QWidget* from, SnackbarRequest request)
 {
     if (auto* host = SnackbarHost::find(from))
         host->show(std::move(request));
+}
+
+void queueSnackbar(QWidget* from, SnackbarRequest request)
+{
+    if (auto* host = SnackbarHost::find(from))
+        host->enqueue(std::move(request));
 }
 
 } // namespace mesavo::ui
