@@ -8,7 +8,7 @@
 namespace mesavo {
 
 namespace {
-constexpr double kCent = 0.01 + 1e-9;
+constexpr double kSplitCent = 0.01 + 1e-9;
 } // namespace
 
 PaymentsSplitState::PaymentsSplitState(GenericOrderPtr order, QList<GenericOrderItem> items)
@@ -54,8 +54,8 @@ double PaymentsSplitState::lineRemaining(int index) const
     return std::max(0.0, totalByIndex(index) - paidAmount(index));
 }
 
-bool PaymentsSplitState::fullyPaid(int index) const { return lineRemaining(index) <= kCent; }
-bool PaymentsSplitState::partiallyPaid(int index) const { return paidAmount(index) > kCent; }
+bool PaymentsSplitState::fullyPaid(int index) const { return lineRemaining(index) <= kSplitCent; }
+bool PaymentsSplitState::partiallyPaid(int index) const { return paidAmount(index) > kSplitCent; }
 
 double PaymentsSplitState::lineDiscount(int index) const
 {
@@ -158,14 +158,14 @@ PaymentsSplitState::Recording PaymentsSplitState::prepare(const QString& amountT
         recording.announcement = result.errorMessage;
         return recording;
     }
-    if (result.requestedAmount - result.appliedAmount > kCent) {
+    if (result.requestedAmount - result.appliedAmount > kSplitCent) {
         QString text = QStringLiteral("Valor ajustado para ") + format.format(result.appliedAmount)
                        + QStringLiteral(" (máximo restante)");
-        if (result.totalDiscount > kCent)
+        if (result.totalDiscount > kSplitCent)
             text += QStringLiteral("\nDesconto aplicado: ") + format.format(result.totalDiscount);
         recording.announcement = text;
         recording.announcementMs = 3000;
-    } else if (result.totalDiscount > kCent) {
+    } else if (result.totalDiscount > kSplitCent) {
         const int lines = result.discountLineCount;
         recording.announcement = l10n.uiDescontoAplicadoProduto(format.format(result.totalDiscount),
                                                                 QString::number(lines),

@@ -10,7 +10,7 @@ namespace mesavo {
 
 namespace {
 
-QString describe(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString syncFailureText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 QCoro::Task<> runMenuBroadcast(std::shared_ptr<LanHostPort> host)
 {
@@ -19,7 +19,7 @@ QCoro::Task<> runMenuBroadcast(std::shared_ptr<LanHostPort> host)
         co_await operation;
         appTrace(QStringLiteral("[AppState] menu broadcast requested"));
     } catch (const std::exception& e) {
-        warnSwallowedFailure(QStringLiteral("[AppState] menu broadcast failed: ") + describe(e));
+        warnSwallowedFailure(QStringLiteral("[AppState] menu broadcast failed: ") + syncFailureText(e));
     } catch (...) {
         warnSwallowedFailure(QStringLiteral("[AppState] menu broadcast failed: unknown failure"));
     }
@@ -71,7 +71,7 @@ void ChangeStream::deliver()
         try {
             copy();
         } catch (const std::exception& e) {
-            warnSwallowedFailure(QStringLiteral("[AppState] %1 stream listener failed: %2").arg(m_name, describe(e)));
+            warnSwallowedFailure(QStringLiteral("[AppState] %1 stream listener failed: %2").arg(m_name, syncFailureText(e)));
         } catch (...) {
             warnSwallowedFailure(QStringLiteral("[AppState] %1 stream listener failed").arg(m_name));
         }
@@ -109,7 +109,7 @@ void AppStateSyncService::broadcastOrderChange(const SnapshotBuilder& buildSnaps
             host->broadcastOrdersSnapshot(summaries);
         appTrace(QStringLiteral("[AppState] order snapshot broadcast requested"));
     } catch (const std::exception& e) {
-        warnSwallowedFailure(QStringLiteral("[AppState] order snapshot broadcast failed: ") + describe(e));
+        warnSwallowedFailure(QStringLiteral("[AppState] order snapshot broadcast failed: ") + syncFailureText(e));
     } catch (...) {
         warnSwallowedFailure(QStringLiteral("[AppState] order snapshot broadcast failed: unknown failure"));
     }
@@ -123,7 +123,7 @@ void AppStateSyncService::broadcastMenuChange()
             return;
         runMenuBroadcast(std::move(host)); // not awaited: it completes on its own
     } catch (const std::exception& e) {
-        warnSwallowedFailure(QStringLiteral("[AppState] menu broadcast failed: ") + describe(e));
+        warnSwallowedFailure(QStringLiteral("[AppState] menu broadcast failed: ") + syncFailureText(e));
     }
 }
 

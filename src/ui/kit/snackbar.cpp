@@ -12,7 +12,7 @@ namespace mesavo::ui {
 
 namespace {
 constexpr int kFloatingMargin = 16;
-constexpr int kMaxWidth = 720;
+constexpr int kSnackbarMaxWidth = 720;
 
 QString styleFor(SnackbarTone tone)
 {
@@ -129,7 +129,7 @@ QString SnackbarHost::message() const { return isVisible() ? m_message->text() :
 void SnackbarHost::place()
 {
     const int available = m_root->width() - (m_request.floating ? 2 * kFloatingMargin : 0);
-    const int width = m_request.floating ? qMin(kMaxWidth, available) : available;
+    const int width = m_request.floating ? qMin(kSnackbarMaxWidth, available) : available;
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
     const int x = (m_root->width() - width) / 2;
     const int y = m_root->height() - height - (m_request.floating ? kFloatingMargin : 0);

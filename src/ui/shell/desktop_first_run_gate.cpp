@@ -20,7 +20,7 @@ namespace mesavo::ui {
 
 namespace {
 
-constexpr int kMaxWidth = 760;
+constexpr int kColumnMaxWidth = 760;
 constexpr int kMargin = 32;
 
 QWidget* setupChoice(QWidget* parent, const char* key, MaterialIcon icon, const QString& title, const QString& description,
@@ -104,7 +104,7 @@ QWidget* DesktopFirstRunGate::buildSetupScreen()
     auto* outer = new QHBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* column = new QWidget(page);
-    column->setMaximumWidth(kMaxWidth);
+    column->setMaximumWidth(kColumnMaxWidth);
     auto* content = new QVBoxLayout(column);
     content->setContentsMargins(kMargin, 40, kMargin, 40);
     content->setSpacing(0);
@@ -152,7 +152,7 @@ void DesktopFirstRunGate::applyCardDirection()
 {
     if (!m_cards)
         return;
-    const bool sideBySide = qMin(width(), kMaxWidth) - 2 * kMargin >= 680;
+    const bool sideBySide = qMin(width(), kColumnMaxWidth) - 2 * kMargin >= 680;
     m_cards->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_cards->setSpacing(sideBySide ? 20 : 16);
 }

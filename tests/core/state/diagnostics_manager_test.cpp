@@ -12,13 +12,13 @@
 namespace mesavo {
 namespace {
 
-const LocalDateTime kNow = LocalDateTime::fromParts(2026, 5, 20, 12, 0);
+const LocalDateTime kCheckedAt = LocalDateTime::fromParts(2026, 5, 20, 12, 0);
 
 class DiagnosticsManagerTest : public ::testing::Test {
 protected:
     test::TempDataDir dir;
     test::ScopedLocale locale{QStringLiteral("pt_BR"), QStringLiteral("pt_BR")};
-    ScopedManualClock clock{kNow};
+    ScopedManualClock clock{kCheckedAt};
     PreferenceStore store{dir.filePath(QStringLiteral("prefs.sqlite"))};
     test::FakePorts fakes;
     std::unique_ptr<AppLocalizations> pt = lookupAppLocalizations(AppLocale{QStringLiteral("pt"), QStringLiteral("BR")});
@@ -34,7 +34,7 @@ protected:
     {
         return {{QStringLiteral("data"), at}, {QStringLiteral("mensagem"), message}};
     }
-    static qint64 msAgo(std::chrono::minutes age) { return (kNow - age).toEpochMilliseconds(); }
+    static qint64 msAgo(std::chrono::minutes age) { return (kCheckedAt - age).toEpochMilliseconds(); }
 };
 
 TEST_F(DiagnosticsManagerTest, PrinterBranches)

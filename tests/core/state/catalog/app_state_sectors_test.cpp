@@ -10,11 +10,11 @@
 namespace mesavo {
 namespace {
 
-const LocalDateTime kNow = LocalDateTime::fromParts(2026, 3, 7, 12, 0);
+const LocalDateTime kSectorsNow = LocalDateTime::fromParts(2026, 3, 7, 12, 0);
 
 class AppStateSectorsTest : public test::AppStateFixture {
 protected:
-    ScopedManualClock clock{kNow};
+    ScopedManualClock clock{kSectorsNow};
 
     QStringList sectorIds() const
     {
@@ -57,7 +57,7 @@ TEST_F(AppStateSectorsTest, SectorsAreAddedRenamedMovedAndStored)
     EXPECT_EQ(state->productionSectors().size(), 2);
     test::waitOrThrow(state->addProductionSector(QStringLiteral("  Forno  ")));
     const auto added = state->productionSectors().last();
-    EXPECT_EQ(added.id, QStringLiteral("sector_") + QString::number(kNow.toEpochMicroseconds()));
+    EXPECT_EQ(added.id, QStringLiteral("sector_") + QString::number(kSectorsNow.toEpochMicroseconds()));
     EXPECT_EQ(added.name, QStringLiteral("Forno"));
     EXPECT_EQ(added.sortOrder, 2);
 
@@ -163,7 +163,7 @@ TEST_F(AppStateSectorsTest, CommissionRatesAreCheckedAndKeepEarlierOrdersAtTheir
     }
 
     const auto first = test::waitOrThrow(state->updateWaiterCommissionRate(std::nullopt, QStringLiteral(" Ana Souza "), 10));
-    EXPECT_EQ(first.id, QStringLiteral("waiter_") + QString::number(kNow.toEpochMicroseconds()));
+    EXPECT_EQ(first.id, QStringLiteral("waiter_") + QString::number(kSectorsNow.toEpochMicroseconds()));
     EXPECT_EQ(first.name, QStringLiteral("Ana Souza"));
     EXPECT_EQ(inMemory(QStringLiteral("o1"))->waiterCommissionPercent, 0);
     EXPECT_EQ(inMemory(QStringLiteral("o1"))->waiterCommissionMemberId, first.id);
