@@ -15,7 +15,7 @@ namespace mesavo::ui {
 
 namespace {
 constexpr int kWindowMargin = 24;
-constexpr int kRadius = 18;
+constexpr int kDialogRadius = 18;
 } // namespace
 
 DesktopCustomerDialog::DesktopCustomerDialog(const AppLocalizations& l10n, Options options, QWidget* parent)
@@ -120,7 +120,7 @@ void DesktopCustomerDialog::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kDialogRadius, kDialogRadius);
     painter.fillPath(shape, Qt::white);
     painter.setPen(QPen(theme::border, 1));
     painter.drawPath(shape);
