@@ -25,17 +25,15 @@ AppState::AppState(PreferenceStore& store, AppStatePorts ports)
 
     m_updatesManager = std::make_unique<GarcomUpdatesManager>(store, notifyFn);
 
-    ReportsDataProviders providers;
-    providers.orders = [this] { return m_orders.orders; };
-    providers.orderItems = [this] { return m_orders.items; };
-    providers.products = [this] { return m_catalog.products; };
-    providers.categories = [this] { return m_catalog.categories; };
-    providers.cashSessions = [this] { return m_cash.values(); };
-    m_reportsManager = m_ports.reportsCache(std::move(providers));
-    const std::function<void()> invalidateCache = [this] {
-        if (m_reportsManager)
-            m_reportsManager->invalidateCache();
-    };
+    // The engine reads the stores in place: references, so no list is copied or detached.
+    reports::ReportsDataSources sources;
+    sources.orders = [this]() -> const QList<GenericOrderPtr>& { return m_orders.orders; };
+    sources.orderItems = [this]() -> const OrderItemsById& { return m_orders.items; };
+    sources.products = [this]() -> const QList<Product>& { return m_catalog.products; };
+    sources.categories = [this]() -> const QList<Category>& { return m_catalog.categories; };
+    sources.cashSessions = [this]() -> const QList<CashSessionPtr>& { return m_cash.sessions; };
+    m_reportsManager = std::make_unique<reports::ReportsManager>(std::move(sources), trace);
+    const std::function<void()> invalidateCache = [this] { m_reportsManager->invalidateCache(); };
 
     m_diagnosticsManager =
         std::make_unique<DiagnosticsManager>(store, m_ports.backup, m_ports.lanHost, m_ports.printLog, m_ports.hostPin);

@@ -2,6 +2,7 @@
 
 #include "l10n/app_locale.h"
 #include "models/change_notifier.h"
+#include "reports/reports_manager.h"
 #include "state/app_mode_manager.h"
 #include "state/app_runtime_facade.h"
 #include "state/app_state_change_coordinator.h"
@@ -93,7 +94,7 @@ public:
     AppModeManager& modeManager() { return m_modeManager; }
     const AppModeManager& modeManager() const { return m_modeManager; }
     GarcomUpdatesManager& updatesManager() { return *m_updatesManager; }
-    ReportsCachePort& reportsManager() { return *m_reportsManager; }
+    reports::ReportsManager& reportsManager() { return *m_reportsManager; }
     DiagnosticsManager& diagnosticsManager() { return *m_diagnosticsManager; }
     // Made with this state on first use and kept.
     OnlineOrdersRuntimePort& onlineOrders();
@@ -267,7 +268,7 @@ private:
     AppModeManager m_modeManager;
 
     std::unique_ptr<GarcomUpdatesManager> m_updatesManager;
-    std::shared_ptr<ReportsCachePort> m_reportsManager;
+    std::unique_ptr<reports::ReportsManager> m_reportsManager;
     std::unique_ptr<DiagnosticsManager> m_diagnosticsManager;
     std::unique_ptr<AppRuntimeFacade> m_appRuntimeFacade;
     std::unique_ptr<OrdersStateFacade> m_ordersFacade;

@@ -1,5 +1,6 @@
 #include "models/clock.h"
 #include "models/local_date_time.h"
+#include "support/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -58,29 +59,7 @@ TEST(LocalDateTime, ZoneDesignatorsMoveToLocalTime)
     EXPECT_EQ(utc->toEpochMilliseconds(), QDateTime(QDate(2025, 3, 7), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
 }
 
-namespace {
-// Runs a test body under another time zone.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
-} // namespace
+using test::ScopedTimeZone;
 
 TEST(LocalDateTime, EpochConversionFollowsDaylightSaving)
 {

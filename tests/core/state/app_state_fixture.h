@@ -23,7 +23,12 @@ protected:
     FakePorts fakes;
     std::unique_ptr<AppState> state;
     QStringList traces;
-    StateTraceSink previousSink = setStateTraceSink([this](const QString& line) { traces.append(line); });
+    StateTraceSink previousSink = setStateTraceSink([this](const QString& line) {
+        traces.append(line);
+        // The report engine's one trace line: where it stands among the consumers of a change.
+        if (line == QStringLiteral("[ReportsManager] Cache invalidado"))
+            journal()->append(QStringLiteral("reports:invalidate"));
+    });
 
     ~AppStateFixture() override { setStateTraceSink(previousSink); }
 

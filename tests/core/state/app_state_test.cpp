@@ -1,5 +1,6 @@
 #include "app_state_fixture.h"
 
+#include "models/clock.h"
 #include "state/orders_repository.h"
 #include "state/record_repositories.h"
 #include "state/shared_prefs_catalog_persistence.h"
@@ -116,9 +117,18 @@ TEST_F(AppStateTest, OnlineRuntimeIsMadeOnceOnFirstUseAndDisposedWithTheState)
 TEST_F(AppStateTest, ReportsReadTheCollectionsLive)
 {
     buildAndLoad();
-    state->replaceBackupOrdersData({}, {order(QStringLiteral("o5"))});
-    ASSERT_TRUE(fakes.reports->providers.orders);
-    EXPECT_EQ(fakes.reports->providers.orders().size(), 1);
+    const auto range = reports::DateRange::today();
+    EXPECT_EQ(state->reportsManager().getSalesReport(range).orders, 0);
+    auto closed = order(QStringLiteral("o5"), GenericOrderType::balcao, GenericOrderStatus::closed);
+    closed->closedAt = Clock::now();
+    closed->payments.append(OrderPayment(QStringLiteral("Pix"), 12.5));
+    OrderItemsById items;
+    items.insert(QStringLiteral("o5"), {line(QStringLiteral("p1"), 1, 12.5)});
+    state->replaceBackupOrdersData(items, {closed});
+    const auto report = state->reportsManager().getSalesReport(range);
+    EXPECT_EQ(report.orders, 1);
+    EXPECT_DOUBLE_EQ(report.totalSold, 12.5);
+    EXPECT_DOUBLE_EQ(report.receivedByMethod.value(QStringLiteral("Pix")), 12.5);
 }
 
 } // namespace

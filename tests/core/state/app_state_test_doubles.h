@@ -49,16 +49,6 @@ private:
     Journal m_journal;
 };
 
-class FakeReportsCache : public ReportsCachePort {
-public:
-    explicit FakeReportsCache(Journal journal) : m_journal(std::move(journal)) {}
-    void invalidateCache() override { m_journal->append(QStringLiteral("reports:invalidate")); }
-    ReportsDataProviders providers;
-
-private:
-    Journal m_journal;
-};
-
 class FakeOnlineOrders : public OnlineOrdersRuntimePort {
 public:
     explicit FakeOnlineOrders(int& disposed) : m_disposed(disposed) {}
@@ -131,7 +121,6 @@ public:
 struct FakePorts {
     Journal journal = std::make_shared<QStringList>();
     std::shared_ptr<FakeLanHost> host = std::make_shared<FakeLanHost>(journal);
-    std::shared_ptr<FakeReportsCache> reports = std::make_shared<FakeReportsCache>(journal);
     std::shared_ptr<FakeBackupStatus> backup = std::make_shared<FakeBackupStatus>();
     std::shared_ptr<FakePrintLog> printLog = std::make_shared<FakePrintLog>();
     std::shared_ptr<FakeTelemetry> telemetry = std::make_shared<FakeTelemetry>();
@@ -143,10 +132,6 @@ struct FakePorts {
     {
         AppStatePorts p;
         p.lanHost = [h = host] { return h; };
-        p.reportsCache = [r = reports](ReportsDataProviders providers) {
-            r->providers = std::move(providers);
-            return r;
-        };
         p.onlineOrders = [this](AppState&) {
             ++onlineRuntimesMade;
             return std::make_unique<FakeOnlineOrders>(onlineRuntimesDisposed);

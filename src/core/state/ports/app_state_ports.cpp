@@ -13,11 +13,6 @@ public:
     QStringList logs() const override { return {}; }
 };
 
-class InertReportsCache final : public ReportsCachePort {
-public:
-    void invalidateCache() override {}
-};
-
 class InertOnlineOrders final : public OnlineOrdersRuntimePort {
 public:
     void dispose() override {}
@@ -69,8 +64,6 @@ AppStatePorts AppStatePorts::completed() const
         auto host = std::make_shared<InertLanHost>();
         p.lanHost = [host] { return host; };
     }
-    if (!p.reportsCache)
-        p.reportsCache = [](ReportsDataProviders) { return std::make_shared<InertReportsCache>(); };
     if (!p.onlineOrders)
         p.onlineOrders = [](AppState&) { return std::make_unique<InertOnlineOrders>(); };
     if (!p.backup)

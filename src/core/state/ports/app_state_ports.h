@@ -7,7 +7,6 @@
 #include "state/ports/online_orders_runtime_port.h"
 #include "state/ports/print_log_port.h"
 #include "state/ports/protected_pin_query.h"
-#include "state/ports/reports_cache_port.h"
 #include "state/ports/usage_telemetry_port.h"
 
 #include <functional>
@@ -20,7 +19,6 @@ namespace mesavo {
 struct AppStatePorts {
     // Fetched on each use: the host may be created after the state.
     std::function<std::shared_ptr<LanHostPort>()> lanHost;
-    ReportsCacheFactory reportsCache;
     OnlineOrdersRuntimeFactory onlineOrders;
     std::shared_ptr<BackupStatusPort> backup;
     std::function<std::shared_ptr<PrintLogPort>()> printLog;

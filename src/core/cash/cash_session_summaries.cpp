@@ -1,0 +1,106 @@
+#include "cash/cash_session_summaries.h"
+
+#include "models/clock.h"
+#include "models/order_financial_check.h"
+
+#include <QHash>
+
+namespace mesavo {
+
+namespace {
+
+void sumOrders(const OrderItemsById& itemsByOrderId, CashSessionFinancialSummary& summary)
+{
+    static const QList<GenericOrderItem> kNoItems;
+    for (const GenericOrderPtr& order : std::as_const(summary.orders)) {
+        const auto found = itemsByOrderId.constFind(order->id);
+        const OrderFinancialCheck check =
+            OrderFinancialCheck::evaluate(found != itemsByOrderId.cend() ? *found : kNoItems, *order);
+        summary.salesTotal += check.grandTotal;
+        summary.receivedTotal += check.receivedTotal;
+        summary.receivableTotal += check.receivableTotal;
+        if (!check.isSettled)
+            ++summary.unsettledOrdersCount;
+        for (const OrderPayment& payment : order->payments) {
+            summary.totalsByMethod[payment.method] += payment.amount;
+            if (payment.method.trimmed().toLower() == u"dinheiro")
+                summary.cashReceivedTotal += payment.amount;
+        }
+    }
+}
+
+} // namespace
+
+QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItemsById& itemsByOrderId,
+                                                                const QList<GenericOrderPtr>& allOrders,
+                                                                const QList<const CashSession*>& sessions)
+{
+    QList<CashSessionFinancialSummary> summaries(sessions.size());
+    QHash<QString, QList<qsizetype>> byId;
+    byId.reserve(sessions.size());
+    for (qsizetype i = 0; i < sessions.size(); ++i)
+        if (sessions[i])
+            byId[sessions[i]->id].append(i);
+
+    for (const GenericOrderPtr& order : allOrders) {
+        if (!order || !order->cashSessionId)
+            continue;
+        const auto found = byId.constFind(*order->cashSessionId);
+        if (found == byId.cend())
+            continue;
+        for (const qsizetype i : *found)
+            summaries[i].orders.append(order);
+    }
+
+    struct Window {
+        qsizetype index;
+        LocalDateTime from;
+        LocalDateTime to;
+    };
+    QList<Window> windows;
+    std::optional<LocalDateTime> now;
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        if (!sessions[i] || !summaries[i].orders.isEmpty())
+            continue;
+        if (!sessions[i]->closedAt && !now)
+            now = Clock::now();
+        windows.append({i, sessions[i]->openedAt, sessions[i]->closedAt ? *sessions[i]->closedAt : *now});
+    }
+    if (!windows.isEmpty()) {
+        for (const GenericOrderPtr& order : allOrders) {
+            if (!order)
+                continue;
+            for (const Window& w : std::as_const(windows))
+                if (order->createdAt >= w.from && order->createdAt <= w.to)
+                    summaries[w.index].orders.append(order);
+        }
+    }
+
+    for (auto& summary : summaries)
+        sumOrders(itemsByOrderId, summary);
+    return summaries;
+}
+
+QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItemsById& itemsByOrderId,
+                                                                const QList<GenericOrderPtr>& allOrders,
+                                                                const QList<std::shared_ptr<CashSession>>& sessions)
+{
+    QList<const CashSession*> pointers;
+    pointers.reserve(sessions.size());
+    for (const auto& s : sessions)
+        pointers.append(s.get());
+    return evaluateCashSessionSummaries(itemsByOrderId, allOrders, pointers);
+}
+
+QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItemsById& itemsByOrderId,
+                                                                const QList<GenericOrderPtr>& allOrders,
+                                                                const QList<CashSession>& sessions)
+{
+    QList<const CashSession*> pointers;
+    pointers.reserve(sessions.size());
+    for (const auto& s : sessions)
+        pointers.append(&s);
+    return evaluateCashSessionSummaries(itemsByOrderId, allOrders, pointers);
+}
+
+} // namespace mesavo

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace mesavo::reports {
+
+// Old to new in percent: unrestricted when old is not 0; 100 when only new is positive; else 0.
+double percentChange(double oldValue, double newValue);
+// "+12.3%", "-50.0%", "0%" for 0 and NaN; +0.04 keeps its sign ("+0.0%").
+QString describeChange(double change);
+
+struct PeriodComparison {
+    double revenueChange = 0;
+    double ordersChange = 0;
+    double ticketChange = 0;
+
+    QString revenueChangeDescription() const { return describeChange(revenueChange); }
+    QString ordersChangeDescription() const { return describeChange(ordersChange); }
+    QString ticketChangeDescription() const { return describeChange(ticketChange); }
+    QString toString() const;
+};
+
+} // namespace mesavo::reports

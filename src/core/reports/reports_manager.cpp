@@ -1,0 +1,547 @@
+#include "reports/reports_manager.h"
+
+#include "cash/cash_session_summaries.h"
+#include "models/catalogue_access.h"
+#include "models/order_financial_check.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+namespace mesavo::reports {
+
+namespace {
+
+const QList<GenericOrderItem>& itemsOf(const OrderItemsById& items, const QString& orderId)
+{
+    static const QList<GenericOrderItem> kNoItems;
+    const auto found = items.constFind(orderId);
+    return found != items.cend() ? *found : kNoItems;
+}
+
+bool isCounted(const GenericOrder& order, const DateRange& range)
+{
+    return order.status == GenericOrderStatus::closed && order.closedAt && range.contains(*order.closedAt);
+}
+
+// The actor's name, or the user's when no actor is recorded; trimmed.
+QString entryName(const OrderHistoryEntry& entry)
+{
+    return entry.actorName ? entry.actorName->trimmed() : entry.user.trimmed();
+}
+
+// Whole minutes from a to b, truncated; a clock set back between them gives 0.
+double wholeMinutesBetween(const LocalDateTime& a, const LocalDateTime& b)
+{
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(b - a).count();
+    return minutes > 0 ? static_cast<double>(minutes) : 0.0;
+}
+
+qint64 dayNumber(const LocalDateTime& t)
+{
+    return std::chrono::floor<std::chrono::days>(t.timePoint()).time_since_epoch().count();
+}
+
+const QString kWithoutIdentification = QStringLiteral("Sem identificacao");
+const QString kUnknownItem = QStringLiteral("Item não identificado");
+
+} // namespace
+
+ReportsManager::ReportsManager(ReportsDataSources sources, Trace trace)
+    : m_sources(std::move(sources)), m_trace(std::move(trace))
+{
+}
+
+void ReportsManager::invalidateCache()
+{
+    if (m_trace)
+        m_trace(QStringLiteral("[ReportsManager] Cache invalidado"));
+}
+
+PeriodComparison ReportsManager::comparePeriods(const DateRange& range) const
+{
+    const DailySalesReport current = getSalesReport(range);
+    const DailySalesReport previous = getSalesReport(getPreviousPeriod(range));
+    PeriodComparison c;
+    c.revenueChange = percentChange(previous.revenue, current.revenue);
+    c.ordersChange = percentChange(previous.orders, current.orders);
+    c.ticketChange = percentChange(previous.averageTicket, current.averageTicket);
+    return c;
+}
+
+DailySalesReport ReportsManager::getSalesReport(const DateRange& range) const
+{
+    const QList<GenericOrderPtr>& orders = m_sources.orders();
+    const OrderItemsById& items = m_sources.orderItems();
+    DailySalesReport r = DailySalesReport::empty(range.start);
+    double revenue = 0;
+    for (const GenericOrderPtr& order : orders) {
+        if (!order || !isCounted(*order, range))
+            continue;
+        const auto check = OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order);
+        r.salesByHour[order->closedAt->hour()] += check.grandTotal;
+        for (const OrderPayment& p : order->payments)
+            r.receivedByMethod[p.method] += p.amount;
+        switch (order->type) {
+        case GenericOrderType::delivery: ++r.deliveryOrders; break;
+        case GenericOrderType::mesa: ++r.tableOrders; break;
+        case GenericOrderType::balcao: ++r.counterOrders; break;
+        }
+        if (!check.isSettled)
+            ++r.pendingOrders;
+        r.totalPending += check.receivableTotal;
+        r.totalReceived += check.receivedTotal;
+        revenue += check.grandTotal;
+        ++r.orders;
+    }
+    r.revenue = revenue;
+    r.totalSold = revenue;
+    r.averageTicket = r.orders > 0 ? revenue / r.orders : 0.0;
+    return r;
+}
+
+PaymentMethodsSummary ReportsManager::getPaymentMethodsSummary(const DateRange& range) const
+{
+    PaymentMethodsSummary s;
+    for (const GenericOrderPtr& order : m_sources.orders()) {
+        if (!order || !isCounted(*order, range))
+            continue;
+        for (const OrderPayment& p : order->payments) {
+            s.amountsByMethod[p.method] += p.amount;
+            s.countsByMethod[p.method] += 1;
+            s.total += p.amount;
+        }
+    }
+    double best = 0;
+    for (const auto& [method, amount] : s.amountsByMethod) {
+        s.percentagesByMethod.insert(method, s.total > 0 ? amount / s.total * 100.0 : 0.0);
+        if (amount > best) {
+            best = amount;
+            s.mostUsedMethod = method;
+        }
+    }
+    return s;
+}
+
+QList<ProductPerformance> ReportsManager::getProductPerformance(const DateRange& range,
+                                                                ProductPerformance::SortBy sortBy) const
+{
+    const QList<Product>& products = m_sources.products();
+    const QList<Category>& categories = m_sources.categories();
+    QHash<QString, const Product*> productsById;
+    productsById.reserve(products.size());
+    for (const Product& p : products)
+        productsById.insert(p.id, &p);
+
+    struct Accumulator {
+        const Product* product;
+        double quantity = 0;
+        double revenue = 0;
+        int lineCount = 0;
+    };
+    QList<Accumulator> accumulators;
+    QHash<QString, qsizetype> index;
+    const OrderItemsById& items = m_sources.orderItems();
+    for (const GenericOrderPtr& order : m_sources.orders()) {
+        if (!order || !isCounted(*order, range))
+            continue;
+        for (const GenericOrderItem& item : itemsOf(items, order->id)) {
+            const auto product = productsById.constFind(item.productId);
+            if (product == productsById.cend())
+                continue;
+            auto slot = index.constFind(item.productId);
+            if (slot == index.cend()) {
+                slot = index.insert(item.productId, accumulators.size());
+                accumulators.append(Accumulator{*product});
+            }
+            Accumulator& acc = accumulators[*slot];
+            const double quantity = item.effectiveQuantity();
+            acc.quantity += quantity;
+            acc.revenue += item.unitPrice * quantity;
+            ++acc.lineCount;
+        }
+    }
+
+    double periodRevenue = 0;
+    for (const auto& acc : std::as_const(accumulators))
+        periodRevenue += acc.revenue;
+
+    QHash<QString, const Category*> categoriesById;
+    for (const Category& c : categories)
+        if (!categoriesById.contains(c.id))
+            categoriesById.insert(c.id, &c);
+    const auto categoryName = [&](const Product& p) {
+        if (!p.categoryId || p.categoryId->isEmpty())
+            return QStringLiteral("Sem Categoria");
+        const auto found = categoriesById.constFind(*p.categoryId);
+        if (found == categoriesById.cend() || (*found)->name.isEmpty())
+            return QStringLiteral("Categoria Removida");
+        return (*found)->name;
+    };
+
+    QList<ProductPerformance> rows;
+    rows.reserve(accumulators.size());
+    for (const auto& acc : std::as_const(accumulators)) {
+        ProductPerformance row;
+        row.productId = acc.product->id;
+        row.productName = acc.product->name;
+        row.categoryName = categoryName(*acc.product);
+        row.quantity = acc.quantity;
+        row.saleMode = acc.product->saleMode;
+        row.revenue = acc.revenue;
+        row.revenueShare = periodRevenue > 0 ? acc.revenue / periodRevenue * 100.0 : 0.0;
+        row.averagePrice = acc.quantity > 0 ? acc.revenue / acc.quantity : 0.0;
+        row.lineCount = acc.lineCount;
+        rows.append(std::move(row));
+    }
+    sortProductPerformance(rows, sortBy);
+    return rows;
+}
+
+void ReportsManager::sortProductPerformance(QList<ProductPerformance>& rows, ProductPerformance::SortBy sortBy)
+{
+    switch (sortBy) {
+    case ProductPerformance::SortBy::quantity:
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.quantity > b.quantity; });
+        break;
+    case ProductPerformance::SortBy::revenue:
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
+        break;
+    case ProductPerformance::SortBy::name:
+        // Plain code units: upper case before lower case, accented letters after z.
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return a.productName < b.productName; });
+        break;
+    }
+}
+
+TrendIndicator ReportsManager::getProductTrend(const QString& productId, const DateRange& range) const
+{
+    const auto find = [&](const QList<ProductPerformance>& rows) -> const ProductPerformance* {
+        for (const auto& row : rows)
+            if (row.productId == productId)
+                return &row;
+        return nullptr;
+    };
+    const QList<ProductPerformance> current = getProductPerformance(range);
+    const QList<ProductPerformance> previous = getProductPerformance(getPreviousPeriod(range));
+    const ProductPerformance* now = find(current);
+    const ProductPerformance* before = find(previous);
+    if (!now || !before)
+        return TrendIndicator::stable;
+    const double change = percentChange(before->revenue, now->revenue);
+    if (change > 10)
+        return TrendIndicator::up;
+    if (change < -10)
+        return TrendIndicator::down;
+    return TrendIndicator::stable;
+}
+
+DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTime& d) const
+{
+    // The day runs to the next day's start, exclusive: stored times keep microseconds past 23:59:59.999.
+    const LocalDateTime dayStart = d.startOfDay();
+    const LocalDateTime nextDay = dayStart.addDays(1);
+    const auto onDay = [&](const LocalDateTime& t) { return t >= dayStart && t < nextDay; };
+
+    DailyBusinessSummary s;
+    s.date = dayStart;
+    const QList<GenericOrderPtr>& orders = m_sources.orders();
+    const OrderItemsById& items = m_sources.orderItems();
+    for (const GenericOrderPtr& order : orders) {
+        if (!order)
+            continue;
+        if (onDay(order->createdAt)) {
+            ++s.ordersCreated;
+            if (order->status != GenericOrderStatus::closed)
+                ++s.openOrders;
+        }
+        if (order->status == GenericOrderStatus::closed && order->closedAt && onDay(*order->closedAt)) {
+            ++s.ordersClosed;
+            const auto check = OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order);
+            s.totalSold += check.grandTotal;
+            s.totalReceived += check.receivedTotal;
+            s.totalPending += check.receivableTotal;
+            for (const OrderPayment& p : order->payments)
+                s.receivedByMethod[p.method] += p.amount;
+        }
+    }
+
+    QList<const CashSession*> considered;
+    QList<const CashSession*> stillOpen;
+    QSet<QString> seen;
+    for (const auto& session : m_sources.cashSessions()) {
+        if (!session)
+            continue;
+        if (onDay(session->openedAt))
+            ++s.cashSessionsOpened;
+        if (session->closedAt && onDay(*session->closedAt)) {
+            ++s.cashSessionsClosed;
+            if (!seen.contains(session->id)) {
+                seen.insert(session->id);
+                considered.append(session.get());
+            }
+        }
+        if (!session->closedAt && session->openedAt < nextDay)
+            stillOpen.append(session.get());
+    }
+    for (const CashSession* session : std::as_const(stillOpen)) {
+        if (!seen.contains(session->id)) {
+            seen.insert(session->id);
+            considered.append(session);
+        }
+    }
+    const QList<CashSessionFinancialSummary> summaries = evaluateCashSessionSummaries(items, orders, considered);
+    for (qsizetype i = 0; i < considered.size(); ++i) {
+        const CashSession& session = *considered[i];
+        const double supplies = session.supplyTotal();
+        const double withdrawals = session.withdrawalTotal();
+        const double expected = summaries[i].cashReceivedTotal + session.initialAmount + supplies - withdrawals;
+        s.cashInitialTotal += session.initialAmount;
+        s.cashSuppliesTotal += supplies;
+        s.cashWithdrawalsTotal += withdrawals;
+        s.cashExpectedTotal += expected;
+        if (session.closingAmount) {
+            s.cashCountedTotal += *session.closingAmount;
+            s.cashDifferenceTotal += *session.closingAmount - expected;
+        }
+    }
+
+    // Kept as the product report decides membership: up to the last second before the day and 00:00:00.999 after.
+    const DateRange productRange(dayStart, LocalDateTime::fromParts(dayStart.year(), dayStart.month(), dayStart.day(),
+                                                                    23, 59, 59, 999));
+    s.topProducts = getProductPerformance(productRange, ProductPerformance::SortBy::revenue).mid(0, 5);
+    s.hasOpenCashSession = !stillOpen.isEmpty();
+    s.averageTicket = s.ordersClosed > 0 ? s.totalSold / s.ordersClosed : 0.0;
+    return s;
+}
+
+DailyBusinessSummary ReportsManager::getDailyBusinessSummary(const LocalDateTime& d) const
+{
+    DailyBusinessSummary current = buildDailyBusinessSummary(d);
+    // The calendar day before: a 24-hour step misses it across a clock change.
+    const DailyBusinessSummary previous = buildDailyBusinessSummary(d.startOfDay().addDays(-1));
+    DailyBusinessComparison c;
+    c.soldChange = percentChange(previous.totalSold, current.totalSold);
+    c.ordersChange = percentChange(previous.ordersClosed, current.ordersClosed);
+    c.ticketChange = percentChange(previous.averageTicket, current.averageTicket);
+    current.comparison = c;
+    return current;
+}
+
+std::optional<QString> ReportsManager::operatorNameForAction(const GenericOrder& order, OrderHistoryAction action)
+{
+    for (auto it = order.history.crbegin(); it != order.history.crend(); ++it) {
+        if (it->action != action)
+            continue;
+        QString name = entryName(*it);
+        if (!name.isEmpty())
+            return name;
+    }
+    return std::nullopt;
+}
+
+QList<OperatorPerformance> ReportsManager::getOperatorPerformance(const DateRange& range) const
+{
+    struct Aggregate {
+        OperatorPerformance row;
+        double totalCloseMinutes = 0;
+    };
+    QList<Aggregate> aggregates;
+    QHash<QString, qsizetype> index;
+    const auto aggregateOf = [&](const QString& name) -> Aggregate& {
+        auto slot = index.constFind(name);
+        if (slot == index.cend()) {
+            slot = index.insert(name, aggregates.size());
+            Aggregate a;
+            a.row.operatorName = name;
+            aggregates.append(std::move(a));
+        }
+        return aggregates[*slot];
+    };
+
+    const OrderItemsById& items = m_sources.orderItems();
+    for (const GenericOrderPtr& order : m_sources.orders()) {
+        if (!order)
+            continue;
+        const std::optional<QString> closer = operatorNameForAction(*order, OrderHistoryAction::closed);
+        const QString creator = operatorNameForAction(*order, OrderHistoryAction::created).value_or(order->createdBy);
+        if (range.contains(order->createdAt) && !creator.trimmed().isEmpty())
+            ++aggregateOf(creator).row.ordersOpened;
+        if (order->closedAt && range.contains(*order->closedAt) && closer) {
+            Aggregate& a = aggregateOf(*closer);
+            ++a.row.ordersClosed;
+            a.row.revenue += OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order).grandTotal;
+            a.totalCloseMinutes += wholeMinutesBetween(order->createdAt, *order->closedAt);
+        }
+        for (const OrderHistoryEntry& entry : order->history) {
+            if (!range.contains(entry.timestamp))
+                continue;
+            const QString name = entryName(entry);
+            if (name.isEmpty())
+                continue;
+            Aggregate& a = aggregateOf(name);
+            switch (entry.action) {
+            case OrderHistoryAction::itemServed: ++a.row.itemsServed; break;
+            case OrderHistoryAction::productionReady: ++a.row.itemsReady; break;
+            case OrderHistoryAction::deliveryDispatched:
+            case OrderHistoryAction::outForDelivery: ++a.row.dispatches; break;
+            default: break;
+            }
+        }
+    }
+
+    QList<OperatorPerformance> rows;
+    rows.reserve(aggregates.size());
+    for (auto& a : aggregates) {
+        a.row.averageCloseMinutes = a.row.ordersClosed > 0 ? a.totalCloseMinutes / a.row.ordersClosed : 0.0;
+        rows.append(std::move(a.row));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
+    return rows;
+}
+
+WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRange& range,
+                                                                    const QList<WaiterCommissionMember>& members) const
+{
+    QHash<QString, const WaiterCommissionMember*> byName;
+    QHash<QString, const WaiterCommissionMember*> byId;
+    for (const WaiterCommissionMember& m : members) {
+        byName.insert(WaiterCommissionMember::normalizeName(m.name), &m);
+        for (const QString& alias : m.aliases)
+            byName.insert(WaiterCommissionMember::normalizeName(alias), &m);
+        byId.insert(m.id, &m);
+    }
+    const QList<Product>& products = m_sources.products();
+    QHash<QString, const Product*> productsById;
+    productsById.reserve(products.size());
+    for (const Product& p : products)
+        productsById.insert(p.id, &p);
+    const auto productName = [&](const QString& id) {
+        const auto found = productsById.constFind(id);
+        return found != productsById.cend() ? (*found)->name : kUnknownItem;
+    };
+    const auto l10n = catalogue::systemLocale();
+
+    struct Aggregate {
+        WaiterCommissionPerformance performance;
+        QHash<qint64, qsizetype> dayIndex;
+    };
+    QList<Aggregate> aggregates;
+    QHash<QString, qsizetype> groupIndex;
+
+    const OrderItemsById& items = m_sources.orderItems();
+    for (const GenericOrderPtr& order : m_sources.orders()) {
+        if (!order || !order->closedAt || !range.contains(*order->closedAt))
+            continue;
+        const QString creator = operatorNameForAction(*order, OrderHistoryAction::created).value_or(order->createdBy);
+        const QString key = WaiterCommissionMember::normalizeName(creator);
+        const WaiterCommissionMember* member = nullptr;
+        if (order->waiterCommissionMemberId)
+            member = byId.value(*order->waiterCommissionMemberId, nullptr);
+        if (!member)
+            member = byName.value(key, nullptr);
+        const bool server = key == u"servidor";
+        const bool legacy = !key.isEmpty() && !server && key != u"garcom";
+
+        QString groupId;
+        QString groupName;
+        if (member) {
+            groupId = member->id;
+            groupName = member->name;
+        } else if (server) {
+            groupId = QStringLiteral("server");
+            groupName = QStringLiteral("Pedidos do servidor");
+        } else if (legacy) {
+            groupId = QStringLiteral("legacy:") + key;
+            groupName = creator.trimmed();
+        } else {
+            groupId = QStringLiteral("unknown");
+            groupName = kWithoutIdentification;
+        }
+        auto slot = groupIndex.constFind(groupId);
+        if (slot == groupIndex.cend()) {
+            slot = groupIndex.insert(groupId, aggregates.size());
+            Aggregate a;
+            if (member)
+                a.performance.memberId = member->id;
+            a.performance.name = groupName;
+            a.performance.commissionPercent = member ? member->commissionPercent : 0.0;
+            aggregates.append(std::move(a));
+        }
+        Aggregate& agg = aggregates[*slot];
+
+        const QList<GenericOrderItem>& lines = itemsOf(items, order->id);
+        const double base = OrderFinancialCheck::evaluate(lines, *order).grandTotal;
+        const double percent = order->waiterCommissionPercent.value_or(agg.performance.commissionPercent);
+        const bool estimated = !order->waiterCommissionPercent.has_value();
+        const QString closer = operatorNameForAction(*order, OrderHistoryAction::closed).value_or(kWithoutIdentification);
+        const double commission = base * percent / 100.0;
+
+        auto detail = std::make_shared<WaiterCommissionOrderDetail>();
+        detail->orderId = order->id;
+        detail->orderNumber = order->orderNumber;
+        detail->orderType = toStorage(order->type);
+        detail->label = order->label;
+        detail->createdAt = order->createdAt;
+        detail->closedAt = *order->closedAt;
+        detail->openedBy = creator.trimmed().isEmpty() ? kWithoutIdentification : creator;
+        detail->closedBy = closer;
+        detail->orderTotal = base;
+        detail->commissionPercent = percent;
+        detail->commission = commission;
+        detail->isEstimated = estimated;
+        detail->items.reserve(lines.size());
+        for (const GenericOrderItem& line : lines) {
+            WaiterCommissionOrderItem item;
+            item.name = productName(line.productId);
+            item.quantityLabel = line.displayQuantityLabel(*l10n);
+            item.total = line.total();
+            for (const auto& [additionId, count] : line.additions) {
+                if (count <= 0)
+                    continue;
+                item.additions.append({productName(additionId), count,
+                                       line.additionPrices.value(additionId, 0.0) * count * line.quantity});
+            }
+            detail->items.append(std::move(item));
+        }
+        detail->payments.reserve(order->payments.size());
+        for (const OrderPayment& p : order->payments)
+            detail->payments.append({p.method, p.amount});
+        const WaiterCommissionOrderDetailPtr shared = std::move(detail);
+
+        WaiterCommissionPerformance& perf = agg.performance;
+        ++perf.ordersCount;
+        perf.revenue += base;
+        perf.commission += commission;
+        perf.hasEstimatedCommission = perf.hasEstimatedCommission || estimated;
+        perf.orders.append(shared);
+        perf.closedByCounts[closer] += 1;
+        const LocalDateTime day = order->closedAt->startOfDay();
+        auto daySlot = agg.dayIndex.constFind(dayNumber(day));
+        if (daySlot == agg.dayIndex.cend()) {
+            daySlot = agg.dayIndex.insert(dayNumber(day), perf.dailyTotals.size());
+            perf.dailyTotals.append({day, WaiterCommissionDailyTotal{}});
+        }
+        WaiterCommissionDailyTotal& total = perf.dailyTotals[*daySlot].second;
+        ++total.ordersCount;
+        total.revenue += base;
+        total.commission += commission;
+        total.hasEstimatedCommission = total.hasEstimatedCommission || estimated;
+        total.orders.append(shared);
+    }
+
+    auto report = std::make_shared<WaiterCommissionReport>();
+    report->range = range;
+    report->performances.reserve(aggregates.size());
+    for (auto& a : aggregates)
+        report->performances.append(std::move(a.performance));
+    std::stable_sort(report->performances.begin(), report->performances.end(),
+                     [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
+    return report;
+}
+
+} // namespace mesavo::reports

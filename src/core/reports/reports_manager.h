@@ -1,0 +1,72 @@
+#pragma once
+
+#include "models/cash_session.h"
+#include "models/category.h"
+#include "models/generic_order.h"
+#include "models/generic_order_item.h"
+#include "models/product.h"
+#include "models/waiter_commission_member.h"
+#include "reports/daily_business_summary.h"
+#include "reports/date_range.h"
+#include "reports/operator_performance.h"
+#include "reports/period_comparison.h"
+#include "reports/product_performance.h"
+#include "reports/sales_report.h"
+#include "reports/waiter_commission_report.h"
+
+#include <QList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace mesavo::reports {
+
+// The state's live collections, looked up on every call. The orders list and the line map are implicitly
+// shared: the engine walks them through const references and copies nothing.
+struct ReportsDataSources {
+    std::function<const QList<GenericOrderPtr>&()> orders;
+    std::function<const OrderItemsById&()> orderItems;
+    std::function<const QList<Product>&()> products;
+    std::function<const QList<Category>&()> categories;
+    std::function<const QList<std::shared_ptr<CashSession>>&()> cashSessions;
+};
+
+// Every report computed anew from the stores on every call; nothing is cached.
+class ReportsManager {
+public:
+    using Trace = std::function<void(const QString&)>;
+
+    explicit ReportsManager(ReportsDataSources sources, Trace trace = {});
+
+    // Nothing to drop: only traced.
+    void invalidateCache();
+
+    DateRange getPreviousPeriod(const DateRange& range) const { return range.previousPeriod(); }
+    static double calculatePercentChange(double oldValue, double newValue) { return percentChange(oldValue, newValue); }
+    PeriodComparison comparePeriods(const DateRange& range) const;
+
+    DailySalesReport getSalesReport(const DateRange& range) const;
+    PaymentMethodsSummary getPaymentMethodsSummary(const DateRange& range) const;
+
+    QList<ProductPerformance> getProductPerformance(const DateRange& range,
+                                                    ProductPerformance::SortBy sortBy = ProductPerformance::SortBy::revenue) const;
+    TrendIndicator getProductTrend(const QString& productId, const DateRange& range) const;
+    static void sortProductPerformance(QList<ProductPerformance>& rows, ProductPerformance::SortBy sortBy);
+
+    // The calendar day of d, with its comparison against the day before.
+    DailyBusinessSummary getDailyBusinessSummary(const LocalDateTime& d) const;
+    DailyBusinessSummary buildDailyBusinessSummary(const LocalDateTime& d) const;
+
+    QList<OperatorPerformance> getOperatorPerformance(const DateRange& range) const;
+    // The newest entry of that action with a non-blank actor name (else user, when the actor is absent).
+    static std::optional<QString> operatorNameForAction(const GenericOrder& order, OrderHistoryAction action);
+
+    WaiterCommissionReportPtr getWaiterCommissionReport(const DateRange& range,
+                                                        const QList<WaiterCommissionMember>& members) const;
+
+private:
+    ReportsDataSources m_sources;
+    Trace m_trace;
+};
+
+} // namespace mesavo::reports

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "models/local_date_time.h"
+#include "models/ordered_map.h"
+#include "reports/date_range.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace mesavo::reports {
+
+struct WaiterCommissionOrderAddition {
+    QString name;
+    int quantity = 0;
+    double total = 0;
+};
+
+struct WaiterCommissionOrderItem {
+    QString name;
+    QString quantityLabel;
+    double total = 0; // line and its additions
+    QList<WaiterCommissionOrderAddition> additions;
+};
+
+struct WaiterCommissionOrderPayment {
+    QString method;
+    double amount = 0;
+};
+
+struct WaiterCommissionOrderDetail {
+    QString orderId;
+    std::optional<int> orderNumber;
+    QString orderType; // "mesa", "balcao", "delivery"
+    QString label;
+    LocalDateTime createdAt;
+    LocalDateTime closedAt;
+    QString openedBy;
+    QString closedBy;
+    double orderTotal = 0;
+    double commissionPercent = 0;
+    double commission = 0;
+    bool isEstimated = false;
+    QList<WaiterCommissionOrderItem> items;
+    QList<WaiterCommissionOrderPayment> payments;
+};
+
+// One detail is shared by its group's list and its day's list.
+using WaiterCommissionOrderDetailPtr = std::shared_ptr<const WaiterCommissionOrderDetail>;
+
+struct WaiterCommissionDailyTotal {
+    int ordersCount = 0;
+    double revenue = 0;
+    double commission = 0;
+    bool hasEstimatedCommission = false;
+    QList<WaiterCommissionOrderDetailPtr> orders; // store order
+};
+
+struct WaiterCommissionPerformance {
+    std::optional<QString> memberId; // none for the server, legacy and unidentified groups
+    QString name;
+    double commissionPercent = 0;
+    int ordersCount = 0;
+    double revenue = 0;
+    double commission = 0;
+    OrderedMap<QString, int> closedByCounts;
+    // Local day at 00:00, in first-seen order.
+    QList<std::pair<LocalDateTime, WaiterCommissionDailyTotal>> dailyTotals;
+    bool hasEstimatedCommission = false;
+    QList<WaiterCommissionOrderDetailPtr> orders; // store order
+
+    // The days in ascending date order, as the documents print them.
+    QList<std::pair<LocalDateTime, WaiterCommissionDailyTotal>> dailyTotalsByDate() const;
+};
+
+struct WaiterCommissionReport {
+    DateRange range;
+    QList<WaiterCommissionPerformance> performances; // by revenue, largest first
+
+    double revenue() const;
+    int ordersCount() const;
+    double commission() const;
+    bool hasEstimatedCommission() const;
+};
+
+using WaiterCommissionReportPtr = std::shared_ptr<const WaiterCommissionReport>;
+
+} // namespace mesavo::reports

@@ -1,0 +1,66 @@
+#include "cash/cash_session_summaries.h"
+
+#include "../reports/report_fixture.h"
+
+namespace mesavo {
+namespace {
+
+using test::at;
+
+class CashSessionSummariesTest : public test::ReportFixture {};
+
+// The one walk must give what the per-session evaluation gives, for sessions with orders by id, by window
+// only, open, empty and repeated.
+TEST_F(CashSessionSummariesTest, EqualsThePerSessionEvaluation)
+{
+    const ScopedManualClock clock(at(2026, 3, 6, 12));
+    session(QStringLiteral("s1"), at(2026, 3, 5, 8), at(2026, 3, 5, 18));
+    session(QStringLiteral("s2"), at(2026, 3, 5, 18), at(2026, 3, 5, 23));
+    session(QStringLiteral("s3"), at(2026, 3, 6, 8), std::nullopt);
+    session(QStringLiteral("s4"), at(2026, 1, 1, 8), at(2026, 1, 1, 9));
+    sessions.append(sessions.first());
+    const struct {
+        const char* id;
+        LocalDateTime created;
+        const char* sessionId;
+        double total;
+        double paid;
+        const char* method;
+    } rows[] = {
+        {"o1", at(2026, 3, 5, 9), "s1", 50, 50, "Dinheiro"},
+        {"o2", at(2026, 3, 5, 19), "s1", 30, 10, " pix "},
+        {"o3", at(2026, 3, 5, 19, 30), nullptr, 20, 20, "dinheiro "},
+        {"o4", at(2026, 3, 5, 23), nullptr, 5, 0, "Pix"},
+        {"o5", at(2026, 3, 6, 9), nullptr, 7, 7, "Cartão"},
+        {"o6", at(2026, 3, 6, 13), nullptr, 9, 9, "Cartão"}, // after now: outside the open window
+    };
+    for (const auto& r : rows) {
+        auto o = order(QString::fromUtf8(r.id), std::nullopt, r.total, GenericOrderType::mesa, r.created);
+        if (r.sessionId)
+            o->cashSessionId = QString::fromUtf8(r.sessionId);
+        if (r.paid > 0)
+            o->payments.append(OrderPayment(QString::fromUtf8(r.method), r.paid));
+    }
+    orders.insert(2, nullptr);
+
+    const auto summaries = evaluateCashSessionSummaries(items, orders, sessions);
+    ASSERT_EQ(summaries.size(), sessions.size());
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const auto expected = CashSessionFinancialSummary::evaluate(items, orders, *sessions[i]);
+        const auto& got = summaries[i];
+        EXPECT_EQ(got.orders, expected.orders) << i;
+        EXPECT_EQ(got.salesTotal, expected.salesTotal) << i;
+        EXPECT_EQ(got.receivedTotal, expected.receivedTotal) << i;
+        EXPECT_EQ(got.receivableTotal, expected.receivableTotal) << i;
+        EXPECT_EQ(got.cashReceivedTotal, expected.cashReceivedTotal) << i;
+        EXPECT_EQ(got.unsettledOrdersCount, expected.unsettledOrdersCount) << i;
+        EXPECT_EQ(got.totalsByMethod, expected.totalsByMethod) << i;
+    }
+    EXPECT_EQ(summaries[0].orders.size(), 2);
+    EXPECT_EQ(summaries[1].orders.size(), 3); // by window: o2, o3 and o4
+    EXPECT_EQ(summaries[2].orders.size(), 1);
+    EXPECT_TRUE(summaries[3].orders.isEmpty());
+}
+
+} // namespace
+} // namespace mesavo

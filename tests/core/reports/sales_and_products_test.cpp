@@ -1,0 +1,172 @@
+#include "report_fixture.h"
+
+namespace mesavo {
+namespace {
+
+using reports::DateRange;
+using reports::ProductPerformance;
+using reports::TrendIndicator;
+using test::at;
+
+class SalesReportTest : public test::ReportFixture {
+protected:
+    const DateRange day{at(2026, 3, 5), at(2026, 3, 5, 23, 59, 59)};
+};
+
+TEST_F(SalesReportTest, EmptyPeriodIsTheEmptyReport)
+{
+    order(QStringLiteral("open"), std::nullopt, 50);
+    const auto closedWithoutTime = order(QStringLiteral("x"), std::nullopt, 50);
+    closedWithoutTime->status = GenericOrderStatus::closed;
+    closedWithoutTime->payments.append(OrderPayment(QStringLiteral("Pix"), 50));
+    const auto r = manager().getSalesReport(day);
+    EXPECT_EQ(r.date, day.start);
+    EXPECT_EQ(r.orders, 0);
+    EXPECT_EQ(r.totalSold, 0);
+    EXPECT_TRUE(r.salesByHour.isEmpty());
+    EXPECT_TRUE(r.receivedByMethod.isEmpty());
+    const auto m = manager().getPaymentMethodsSummary(day);
+    EXPECT_TRUE(m.amountsByMethod.isEmpty());
+    EXPECT_EQ(m.total, 0);
+    EXPECT_TRUE(m.mostUsedMethod.isEmpty());
+    const auto c = manager().comparePeriods(day);
+    EXPECT_EQ(c.revenueChange, 0);
+    EXPECT_EQ(c.ordersChange, 0);
+    EXPECT_EQ(c.ticketChange, 0);
+}
+
+TEST_F(SalesReportTest, SumsChecksPerHourMethodAndType)
+{
+    auto a = order(QStringLiteral("a"), at(2026, 3, 5, 12, 5), 100);
+    a->payments = {OrderPayment(QStringLiteral("Dinheiro"), 30), OrderPayment(QStringLiteral("dinheiro"), 50)};
+    auto b = order(QStringLiteral("b"), at(2026, 3, 5, 12, 55), 100, GenericOrderType::delivery);
+    b->payments = {OrderPayment(QStringLiteral("Pix"), 60), OrderPayment(QStringLiteral("Dinheiro"), 40.005)};
+    auto c = order(QStringLiteral("c"), at(2026, 3, 5, 0, 10), 10, GenericOrderType::balcao);
+    c->payments = {OrderPayment(QStringLiteral("Cartão"), 0)};
+    // Closed the next day: another period, whatever its creation.
+    order(QStringLiteral("d"), at(2026, 3, 6, 0, 0), 999, GenericOrderType::mesa, at(2026, 3, 5, 10));
+
+    const auto r = manager().getSalesReport(day);
+    EXPECT_EQ(r.orders, 3);
+    EXPECT_DOUBLE_EQ(r.totalSold, 210);
+    EXPECT_DOUBLE_EQ(r.revenue, r.totalSold);
+    EXPECT_DOUBLE_EQ(r.totalReceived, 180.005);
+    EXPECT_DOUBLE_EQ(r.totalPending, 30);
+    EXPECT_EQ(r.pendingOrders, 2); // a leaves 20, c leaves 10; b is settled
+    EXPECT_DOUBLE_EQ(r.averageTicket, 70);
+    EXPECT_EQ(r.salesByHour.keys(), (QList<int>{12, 0}));
+    EXPECT_DOUBLE_EQ(r.salesByHour.value(12), 200);
+    EXPECT_EQ(r.receivedByMethod.keys(), (QStringList{"Dinheiro", "dinheiro", "Pix", "Cartão"}));
+    double sum = 0;
+    for (const auto& [method, amount] : r.receivedByMethod)
+        sum += amount;
+    EXPECT_DOUBLE_EQ(sum, r.totalReceived);
+    EXPECT_EQ(r.tableOrders, 1);
+    EXPECT_EQ(r.deliveryOrders, 1);
+    EXPECT_EQ(r.counterOrders, 1);
+
+    const auto m = manager().getPaymentMethodsSummary(day);
+    EXPECT_EQ(m.countsByMethod.value(QStringLiteral("Cartão")), 1);
+    EXPECT_EQ(m.percentagesByMethod.value(QStringLiteral("Cartão")), 0);
+    EXPECT_EQ(m.mostUsedMethod, QStringLiteral("Dinheiro"));
+}
+
+TEST_F(SalesReportTest, EqualMethodsKeepTheirFirstSeenOrder)
+{
+    auto a = order(QStringLiteral("a"), at(2026, 3, 5, 9), 100);
+    a->payments = {OrderPayment(QStringLiteral("Pix"), 50), OrderPayment(QStringLiteral("Dinheiro"), 50)};
+    const auto m = manager().getPaymentMethodsSummary(day);
+    EXPECT_EQ(m.mostUsedMethod, QStringLiteral("Pix"));
+    EXPECT_EQ(m.methodsSortedByValue(), (QStringList{"Pix", "Dinheiro"}));
+    EXPECT_DOUBLE_EQ(m.percentagesByMethod.value(QStringLiteral("Dinheiro")), 50);
+}
+
+TEST_F(SalesReportTest, ComparesWithThePreviousPeriod)
+{
+    order(QStringLiteral("y"), at(2026, 3, 4, 20), 50);
+    order(QStringLiteral("t1"), at(2026, 3, 5, 9), 50);
+    order(QStringLiteral("t2"), at(2026, 3, 5, 10), 100);
+    const auto c = manager().comparePeriods(day);
+    EXPECT_DOUBLE_EQ(c.revenueChange, 200);
+    EXPECT_DOUBLE_EQ(c.ordersChange, 100);
+    EXPECT_DOUBLE_EQ(c.ticketChange, 50);
+    EXPECT_EQ(c.toString(), QStringLiteral("PeriodComparison(revenue: +200.0%, orders: +100.0%, ticket: +50.0%)"));
+}
+
+class ProductReportTest : public test::ReportFixture {
+protected:
+    const DateRange day{at(2026, 3, 5), at(2026, 3, 5, 23, 59, 59)};
+    void SetUp() override
+    {
+        category(QStringLiteral("c1"), QStringLiteral("Pratos"));
+        category(QStringLiteral("c2"), QString());
+        product(QStringLiteral("kg"), QStringLiteral("Buffet"), QStringLiteral("c1"), ProductSaleMode::weight);
+        product(QStringLiteral("u"), QStringLiteral("Suco"), QString());
+        product(QStringLiteral("gone"), QStringLiteral("Zebra"), QStringLiteral("c9"));
+        product(QStringLiteral("empty"), QStringLiteral("água"), QStringLiteral("c2"));
+    }
+    void sell(const QString& orderId, LocalDateTime closedAt, QList<GenericOrderItem> lines)
+    {
+        order(orderId, closedAt);
+        items.insert(orderId, std::move(lines));
+    }
+};
+
+TEST_F(ProductReportTest, RowsFromTheLinesOfTheCatalogProducts)
+{
+    auto unit = line(QStringLiteral("u"), 2, 10);
+    unit.additions.insert(QStringLiteral("u"), 1);
+    unit.additionPrices.insert(QStringLiteral("u"), 3);
+    sell(QStringLiteral("a"), at(2026, 3, 5, 12), {weighed(QStringLiteral("kg"), 0.35, 50), unit,
+                                                   line(QStringLiteral("deleted"), 5, 100)});
+    sell(QStringLiteral("b"), at(2026, 3, 5, 13), {line(QStringLiteral("gone"), 1, 2.5), line(QStringLiteral("empty"), 1, 0)});
+
+    const auto rows = manager().getProductPerformance(day);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].productId, QStringLiteral("u"));
+    EXPECT_DOUBLE_EQ(rows[0].quantity, 2);
+    EXPECT_DOUBLE_EQ(rows[0].revenue, 20);
+    EXPECT_EQ(rows[0].categoryName, QStringLiteral("Sem Categoria"));
+    EXPECT_EQ(rows[1].productId, QStringLiteral("kg"));
+    EXPECT_DOUBLE_EQ(rows[1].quantity, 0.35);
+    EXPECT_DOUBLE_EQ(rows[1].revenue, 17.5);
+    EXPECT_EQ(rows[1].saleMode, ProductSaleMode::weight);
+    EXPECT_EQ(rows[1].categoryName, QStringLiteral("Pratos"));
+    EXPECT_EQ(rows[2].categoryName, QStringLiteral("Categoria Removida"));
+    EXPECT_EQ(rows[3].categoryName, QStringLiteral("Categoria Removida"));
+    EXPECT_EQ(rows[3].averagePrice, 0);
+    double shares = 0;
+    for (const auto& r : rows)
+        shares += r.revenueShare;
+    EXPECT_NEAR(shares, 100, 1e-9); // the deleted product's 500 is in no share
+    EXPECT_EQ(rows[1].toString(), QStringLiteral("ProductPerformance(Buffet: 0.350 kg, R$ 17.5)"));
+
+    const auto byName = manager().getProductPerformance(day, ProductPerformance::SortBy::name);
+    QStringList names;
+    for (const auto& r : byName)
+        names.append(r.productName);
+    // Plain code units: capitals first, a lower-case initial after them.
+    EXPECT_EQ(names, (QStringList{"Buffet", "Suco", "Zebra", "água"}));
+    EXPECT_TRUE(manager().getProductPerformance(DateRange(at(2026, 1, 1), at(2026, 1, 1, 23, 59, 59))).isEmpty());
+}
+
+TEST_F(ProductReportTest, TrendAgainstThePreviousPeriod)
+{
+    const struct {
+        double previous;
+        double current;
+        TrendIndicator trend;
+    } cases[] = {{100, 111, TrendIndicator::up},  {100, 110, TrendIndicator::stable}, {100, 89, TrendIndicator::down},
+                 {100, 90, TrendIndicator::stable}, {0, 5, TrendIndicator::up},       {-1, 5, TrendIndicator::stable}};
+    for (const auto& c : cases) {
+        orders.clear();
+        items.clear();
+        if (c.previous >= 0)
+            sell(QStringLiteral("p"), at(2026, 3, 4, 12), {line(QStringLiteral("u"), 1, c.previous)});
+        sell(QStringLiteral("c"), at(2026, 3, 5, 12), {line(QStringLiteral("u"), 1, c.current)});
+        EXPECT_EQ(manager().getProductTrend(QStringLiteral("u"), day), c.trend) << c.previous << " " << c.current;
+    }
+}
+
+} // namespace
+} // namespace mesavo
