@@ -363,15 +363,17 @@ QCoro::Task<> CatalogStateFacade::updateProduct(Product product, UpdateProductAr
                                  [&](const Product& p) { return p.id == product.id; });
     if (it == m_catalog.products.cend())
         co_return;
-    const ProductKind kind = args.kind.value_or(product.kind);
-    const ProductSaleMode saleMode = args.saleMode.value_or(product.saleMode);
-    if (saleMode != product.saleMode && hasProductOrderHistory(product))
+    // The caller's copy may predate sales and other edits: what it does not change comes from the catalog.
+    const Product current = *it;
+    const ProductKind kind = args.kind.value_or(current.kind);
+    const ProductSaleMode saleMode = args.saleMode.value_or(current.saleMode);
+    if (saleMode != current.saleMode && hasProductOrderHistory(current))
         throw StateError(catalogue::systemLocale()->errorUnsafeChangeSaleMode());
-    const std::optional<QString> categoryId = args.categoryId ? args.categoryId : product.categoryId;
-    int sortOrder = product.sortOrder;
+    const std::optional<QString> categoryId = args.categoryId ? args.categoryId : current.categoryId;
+    int sortOrder = current.sortOrder;
     validateCompatibility(categoryId, kind);
-    if (categoryId != product.categoryId) {
-        const Category* oldCategory = findCategory(product.categoryId);
+    if (categoryId != current.categoryId) {
+        const Category* oldCategory = findCategory(current.categoryId);
         const Category* newCategory = findCategory(categoryId);
         if (oldCategory && newCategory && oldCategory->type != newCategory->type)
             throw StateError(
@@ -379,28 +381,28 @@ QCoro::Task<> CatalogStateFacade::updateProduct(Product product, UpdateProductAr
         sortOrder = nextProductOrder(categoryId);
     }
     // Every refusal is behind us: from here the product changes.
-    if (args.price && *args.price != product.price)
-        registerPriceChange(product.id, *args.price, product.price);
+    if (args.price && *args.price != current.price)
+        registerPriceChange(current.id, *args.price, current.price);
 
-    Product next = product;
-    next.name = args.name.value_or(product.name);
-    next.price = args.price.value_or(product.price);
+    Product next = current;
+    next.name = args.name.value_or(current.name);
+    next.price = args.price.value_or(current.price);
     next.kind = kind;
     next.categoryId = categoryId;
     next.sortOrder = sortOrder;
-    next.active = args.active.value_or(product.active);
-    next.menuDescription = args.menuDescription ? args.menuDescription : product.menuDescription;
+    next.active = args.active.value_or(current.active);
+    next.menuDescription = args.menuDescription ? args.menuDescription : current.menuDescription;
     next.menuImagePath = args.clearMenuImagePath ? std::nullopt
                          : args.menuImagePath    ? args.menuImagePath
-                                                 : product.menuImagePath;
-    next.menuBadges = args.menuBadges.value_or(product.menuBadges);
-    next.highlightInMenu = args.highlightInMenu.value_or(product.highlightInMenu);
-    const auto fields = normalizeFields(kind, next.name, saleMode, args.pizzaConfig ? args.pizzaConfig : product.pizzaConfig,
-                                        args.stockTracking.value_or(product.stockTracking),
-                                        args.stock.value_or(product.stock),
-                                        args.lowStockThreshold.value_or(product.lowStockThreshold),
-                                        args.additionalCategoryIds.value_or(product.additionalCategoryIds),
-                                        args.quickNotes.value_or(product.quickNotes));
+                                                 : current.menuImagePath;
+    next.menuBadges = args.menuBadges.value_or(current.menuBadges);
+    next.highlightInMenu = args.highlightInMenu.value_or(current.highlightInMenu);
+    const auto fields = normalizeFields(kind, next.name, saleMode, args.pizzaConfig ? args.pizzaConfig : current.pizzaConfig,
+                                        args.stockTracking.value_or(current.stockTracking),
+                                        args.stock.value_or(current.stock),
+                                        args.lowStockThreshold.value_or(current.lowStockThreshold),
+                                        args.additionalCategoryIds.value_or(current.additionalCategoryIds),
+                                        args.quickNotes.value_or(current.quickNotes));
     next.saleMode = fields.saleMode;
     next.pizzaConfig = fields.pizzaConfig;
     next.stockTracking = fields.stockTracking;
@@ -421,10 +423,10 @@ QCoro::Task<std::optional<Product>> CatalogStateFacade::duplicateProduct(Product
                                  [&](const Product& p) { return p.id == product.id; });
     if (it == m_catalog.products.cend())
         co_return std::nullopt;
-    Product copy = product;
+    Product copy = *it; // the catalog's, not a copy that may predate sales
     copy.id = QStringLiteral("p%1_%2").arg(m_catalog.products.size() + 1).arg(Clock::currentEpochMilliseconds());
-    copy.name = product.name + QStringLiteral(" (copia)");
-    copy.sortOrder = nextProductOrder(product.categoryId);
+    copy.name = it->name + QStringLiteral(" (copia)");
+    copy.sortOrder = nextProductOrder(it->categoryId);
     m_catalog.products.append(copy);
     productsChanged();
     co_return copy;
@@ -471,12 +473,14 @@ QCoro::Task<> CatalogStateFacade::toggleProductActive(Product product, bool acti
 
 QCoro::Task<> CatalogStateFacade::toggleProductStockTracking(Product product, bool enabled)
 {
-    if (product.kind == ProductKind::pizza)
+    const auto it = std::find_if(m_catalog.products.cbegin(), m_catalog.products.cend(),
+                                 [&](const Product& p) { return p.id == product.id; });
+    if (it == m_catalog.products.cend() || it->kind == ProductKind::pizza)
         co_return;
     UpdateProductArgs args;
     args.stockTracking = enabled;
-    args.stock = enabled ? product.stock : 0;
-    auto update = updateProduct(product, args);
+    args.stock = enabled ? it->stock : 0; // the catalog's stock: the caller's copy may predate sales
+    auto update = updateProduct(*it, args);
     co_await update;
 }
 

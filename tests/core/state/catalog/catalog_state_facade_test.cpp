@@ -211,6 +211,71 @@ TEST_F(CatalogStateFacadeTest, UpdatesRecordPricesAndNormalisePizzas)
     EXPECT_TRUE(updated.pizzaConfig);
 }
 
+// An editor opened before two sales saves only a new price: the sales, and what others changed meanwhile, stay.
+TEST_F(CatalogStateFacadeTest, AnEditorsOlderCopyKeepsTheCatalogsNewerFields)
+{
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>(CatalogStateFacade&, const Product&)> save;
+        double price;
+    };
+    const Case cases[] = {
+        {"a new price",
+         [](CatalogStateFacade& catalog, const Product& older) {
+             CatalogStateFacade::UpdateProductArgs args;
+             args.price = 12;
+             return catalog.updateProduct(older, args);
+         },
+         12},
+        {"stock tracking switched on again", [](CatalogStateFacade& catalog, const Product& older) {
+             return catalog.toggleProductStockTracking(older, true);
+         },
+         11},
+        {"a duplicate", [](CatalogStateFacade& catalog, const Product& older) -> QCoro::Task<> {
+             auto copy = catalog.duplicateProduct(older);
+             co_await copy;
+         },
+         11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.reset();
+        Product p = product("p", "a");
+        p.stock = 10;
+        p.stockTracking = true;
+        p.lowStockThreshold = 2;
+        auto& catalog = start({category("a")}, {p});
+        const Product older = productById(QStringLiteral("p"));
+
+        test::waitOrThrow(catalog.adjustStock(productById(QStringLiteral("p")), -1));
+        test::waitOrThrow(catalog.adjustStock(productById(QStringLiteral("p")), -1));
+        test::waitOrThrow(catalog.toggleProductActive(productById(QStringLiteral("p")), false));
+        CatalogStateFacade::UpdateProductArgs other;
+        other.name = QStringLiteral("Suco");
+        other.price = 11;
+        other.lowStockThreshold = 3;
+        test::waitOrThrow(catalog.updateProduct(productById(QStringLiteral("p")), other));
+
+        clock.clock().advance(std::chrono::minutes(1));
+        test::waitOrThrow(c.save(catalog, older));
+        const Product& saved = state->products().last();
+        EXPECT_EQ(saved.stock, 8);
+        EXPECT_TRUE(saved.stockTracking);
+        EXPECT_FALSE(saved.active);
+        EXPECT_TRUE(saved.name.startsWith(QStringLiteral("Suco")));
+        EXPECT_EQ(saved.lowStockThreshold, 3);
+        EXPECT_EQ(saved.price, c.price);
+        EXPECT_EQ(productById(QStringLiteral("p")).stock, 8);
+        EXPECT_EQ(SharedPrefsCatalogPersistence(store).loadFullProducts()->first().stock, 8);
+        if (c.price == 12) {
+            // Recorded against the price the catalog had, not the older copy's.
+            const PriceHistory newest = catalog.getProductPriceHistory(QStringLiteral("p")).first();
+            EXPECT_EQ(newest.oldPrice, 11);
+            EXPECT_EQ(newest.newPrice, 12);
+        }
+    }
+}
+
 TEST_F(CatalogStateFacadeTest, StockAdjustmentsStayWithinTheLimits)
 {
     struct Case {
