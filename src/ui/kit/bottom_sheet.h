@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 namespace mesavo::ui {
 
@@ -11,15 +12,12 @@ class BottomSheet : public QDialog {
 public:
     BottomSheet(QWidget* content, QWidget* parent, bool fullHeight = false, int maxWidth = 760);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void place();
-
-    bool m_fullHeight;
-    int m_maxWidth;
+    // Fractions of the window height: the sheet opens at initial and its grab handle drags it between
+    // smallest and largest. Without an extent the sheet takes its content's height (or the full height).
+    struct Extent {
+        double initial = 0.5;
+        double smallest = 0.25;
+        double largest = 1.0;
 };
 
 } // namespace mesavo::ui
