@@ -1,6 +1,6 @@
 #include "models/currency_input.h"
 
-#include <cmath>
+#include "models/money.h"
 
 namespace mesavo {
 
@@ -33,15 +33,6 @@ QString formatCents(qint64 cents, QChar separator, const QString& symbol)
     return text;
 }
 
-qint64 toCents(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    const double cents = std::round(value * 100.0); // halves away from zero
-    constexpr double kLimit = 9.2e18;
-    return static_cast<qint64>(std::clamp(cents, -kLimit, kLimit));
-}
-
 } // namespace
 
 CurrencyInputFormatter::EditValue CurrencyInputFormatter::formatEditUpdate(const EditValue& /*oldValue*/,
@@ -60,10 +51,10 @@ CurrencyInputFormatter::EditValue CurrencyInputFormatter::formatEditUpdate(const
 
 QString formatCurrencyInputValueForLocale(double value, const QString& localeName, const QString& symbol)
 {
-    return formatCents(toCents(value), localeDecimalSeparator(localeName), symbol);
+    return formatCents(moneyCents(value), localeDecimalSeparator(localeName), symbol);
 }
 
-QString formatCurrencyInputValue(double value) { return formatCents(toCents(value), u',', QString()); }
+QString formatCurrencyInputValue(double value) { return formatCents(moneyCents(value), u',', QString()); }
 
 QString currencyInputSymbolForLocale(const CurrencyFormat& format)
 {

@@ -83,7 +83,7 @@ DeliverySettlementPlan DeliverySettlementPlan::normalizedForStorage() const
 {
     DeliverySettlementPlan plan;
     for (const DeliverySettlementLine& line : lines) {
-        if (line.stage == DeliverySettlementStage::collectOnDelivery && line.amount > kMoneyEpsilon)
+        if (line.stage == DeliverySettlementStage::collectOnDelivery && exceedsOneCent(line.amount))
             plan.lines.append(line);
     }
     return plan;

@@ -15,8 +15,8 @@ QList<DeliverySettlementLine> legacyCollectLines(const GenericOrder& order, doub
     if (!info || info->status != u"pending")
         return {};
     const double amount = info->amountToCollect ? *info->amountToCollect
-                                                : normalizeMoney(grandTotal - order.paymentsTotal());
-    if (!(amount > kMoneyEpsilon))
+                                                : countedMoney(grandTotal - order.paymentsTotal());
+    if (!exceedsOneCent(amount))
         return {};
     DeliverySettlementLine line;
     line.id = QStringLiteral("legacy_collect_on_delivery");
@@ -49,12 +49,12 @@ DeliverySettlementSummary DeliverySettlementSummary::fromOrder(const GenericOrde
         : legacyCollectLines(order, grandTotal, l10n);
     DeliverySettlementSummary summary;
     for (const DeliverySettlementLine& line : source) {
-        if (line.stage == DeliverySettlementStage::collectOnDelivery && line.amount > kMoneyEpsilon)
+        if (line.stage == DeliverySettlementStage::collectOnDelivery && exceedsOneCent(line.amount))
             summary.collectOnDeliveryLines.append(line);
     }
 
     if (paidNow.isEmpty() && summary.collectOnDeliveryLines.isEmpty() && order.deliveryPaymentInfo
-        && order.deliveryPaymentInfo->status == u"paid" && grandTotal > kMoneyEpsilon) {
+        && order.deliveryPaymentInfo->status == u"paid" && exceedsOneCent(grandTotal)) {
         DeliverySettlementLine line;
         line.id = QStringLiteral("legacy_paid_now");
         line.method = l10n.uiPAGO();
@@ -69,13 +69,13 @@ DeliverySettlementSummary DeliverySettlementSummary::fromOrder(const GenericOrde
     double collect = 0;
     for (const DeliverySettlementLine& line : summary.collectOnDeliveryLines)
         collect += line.amount;
-    summary.paidNowTotal = normalizeMoney(paid);
-    summary.collectOnDeliveryTotal = normalizeMoney(collect);
-    summary.plannedTotal = normalizeMoney(paid + collect);
-    summary.remainingUnplannedTotal = normalizeMoney(grandTotal - summary.plannedTotal);
+    summary.paidNowTotal = countedMoney(paid);
+    summary.collectOnDeliveryTotal = countedMoney(collect);
+    summary.plannedTotal = countedMoney(paid + collect);
+    summary.remainingUnplannedTotal = countedMoney(grandTotal - summary.plannedTotal);
     // As with the financial check: a NaN or infinite amount never counts as fully planned.
     summary.isFullyPlanned = std::isfinite(grandTotal) && std::isfinite(summary.plannedTotal)
-        && std::isfinite(summary.remainingUnplannedTotal) && summary.remainingUnplannedTotal <= kMoneyEpsilon;
+        && std::isfinite(summary.remainingUnplannedTotal) && !exceedsOneCent(summary.remainingUnplannedTotal);
     return summary;
 }
 

@@ -26,11 +26,12 @@ OrderFinancialCheck OrderFinancialCheck::evaluate(const QList<GenericOrderItem>&
     // NaN stays NaN (rather than clamping to a harmless-looking 0) so the settled test below refuses it.
     check.grandTotal = (std::isnan(grand) || grand > 0) ? grand : 0;
     check.receivedTotal = order.paymentsTotal();
-    check.receivableTotal = normalizeMoney(check.grandTotal - check.receivedTotal);
+    // Judged on the cents it reads as, so what shows as one cent left is settled.
+    check.receivableTotal = countedMoney(check.grandTotal - check.receivedTotal);
     // A NaN or infinite amount anywhere must never read as "nothing left to pay".
     const bool finite = std::isfinite(check.grandTotal) && std::isfinite(check.receivedTotal)
         && std::isfinite(check.receivableTotal);
-    check.isSettled = finite && check.receivableTotal <= kMoneyEpsilon;
+    check.isSettled = finite && !exceedsOneCent(check.receivableTotal);
     check.canCloseOrder = check.isSettled;
     check.canCloseCash = order.status == GenericOrderStatus::closed && check.isSettled;
     return check;
@@ -47,7 +48,7 @@ std::optional<QString> OrderFinancialCheck::closeOrderBlockingReason(const AppLo
 {
     if (canCloseOrder)
         return std::nullopt;
-    if (receivableTotal > kMoneyEpsilon)
+    if (exceedsOneCent(receivableTotal))
         return l10n.uiAindaFaltamQuitar(formattedAmount(receivableTotal));
     return l10n.uiPedidoAindaNaoPodeSerFechado();
 }
@@ -65,7 +66,7 @@ std::optional<QString> OrderFinancialCheck::closeCashBlockingReason(const AppLoc
         return l10n.uiPedidoAindaEstaAberto();
     if (status == GenericOrderStatus::outForDelivery)
         return l10n.uiPedidoAindaEstaEmRota();
-    if (receivableTotal > kMoneyEpsilon)
+    if (exceedsOneCent(receivableTotal))
         return l10n.uiPedidoFechadoSemBaixaFinanceira(formattedAmount(receivableTotal));
     return l10n.uiPedidoNaoPodeSerUsadoFecharCaixa();
 }

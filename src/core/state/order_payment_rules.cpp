@@ -43,22 +43,22 @@ OrderPaymentAdditionPlan OrderPaymentRules::planOrderPaymentAddition(const Order
                                                                      const std::optional<QString>& paymentMode,
                                                                      double amount, const AppLocalizations& l10n)
 {
-    // A NaN amount is no payment at all.
-    const double applied = std::isfinite(amount) ? normalizeMoney(amount) : 0;
+    // A NaN amount is no payment at all; every amount is judged on the cents it reads as.
+    const double applied = std::isfinite(amount) ? countedMoney(amount) : 0;
     const double receivable = check.receivableTotal;
     const bool cash = isCashPaymentMethod(method);
     if (!(applied > 0))
         throw StateError(l10n.uiValorPagamentoDeveSerMaiorZero());
-    if (!(receivable > kMoneyEpsilon))
+    if (!exceedsOneCent(receivable))
         throw StateError(l10n.uiEstePedidoJaEstaQuitado());
-    if (applied - receivable > kMoneyEpsilon) {
+    if (exceedsOneCent(applied - receivable)) {
         if (cash)
             throw StateError(l10n.uiValorDinheiroNaoPodeUltrapassarSaldoRestante());
         throw StateError(l10n.uiPagamentoMetodoNaoPodeUltrapassarSaldoRestante(paymentMethodLabel(method, l10n)));
     }
     if (cash && metadata && metadata->is_object()) {
         const auto it = metadata->find("cashReceivedAmount");
-        if (it != metadata->end() && it->is_number() && applied > it->get<double>() + kMoneyEpsilon)
+        if (it != metadata->end() && it->is_number() && exceedsOneCent(applied - it->get<double>()))
             throw StateError(l10n.uiValorRecebidoDinheiroNaoPodeSerMenorValorAplicado());
     }
     OrderPaymentAdditionPlan plan;

@@ -1,6 +1,7 @@
 #include "state/payments_split_payment_service.h"
 
 #include "models/currency_input.h"
+#include "models/money.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,8 +10,6 @@ namespace mesavo {
 
 namespace {
 
-// Amounts within a cent count as nothing; the slack absorbs binary fractions (100 - 3 × 33.33).
-constexpr double kEpsilon = 0.01 + 1e-9;
 // Below this a discount left to grant is float dust from dividing a share among people.
 constexpr double kDiscountDust = 0.005;
 
@@ -57,7 +56,7 @@ Distribution distribute(const PaymentsSplitPaymentService::Input& input, double 
     const auto payLine = [&](int index, bool isDivided) {
         const double total = totalOf(input, index);
         const double remaining = std::max(0.0, total - out.paid.value(index, 0));
-        if (remaining <= kEpsilon)
+        if (!exceedsOneCent(remaining))
             return;
         const int people = isDivided ? peopleOf(input, index) : 1;
         const double share = PaymentsSplitPaymentService::discountShare(input, index);
@@ -85,12 +84,12 @@ Distribution distribute(const PaymentsSplitPaymentService::Input& input, double 
     };
 
     for (int index : single) {
-        if (budget <= kEpsilon)
+        if (!exceedsOneCent(budget))
             break;
         payLine(index, false);
     }
     for (int index : divided) {
-        if (budget <= kEpsilon)
+        if (!exceedsOneCent(budget))
             break;
         payLine(index, true);
     }

@@ -174,8 +174,8 @@ std::optional<DeliverySettlementPlan> PaymentsStateFacade::deliveryPlanForMutati
     const auto& info = order.deliveryPaymentInfo;
     if (!info || info->status != QLatin1String("pending"))
         return std::nullopt;
-    const double amount = normalizeMoney(info->amountToCollect.value_or(receivable));
-    if (!(amount > kMoneyEpsilon))
+    const double amount = countedMoney(info->amountToCollect.value_or(receivable));
+    if (!exceedsOneCent(amount))
         return std::nullopt;
     DeliverySettlementLine line;
     line.id = QStringLiteral("legacy_collect_on_delivery");
@@ -200,27 +200,27 @@ void PaymentsStateFacade::consumeDeliverySettlementPlan(GenericOrder& order,
     double planned = 0;
     for (const auto& line : lines)
         planned += line.amount;
-    double toPlan = normalizeMoney(applied - normalizeMoney(receivable - planned));
-    if (!(toPlan > kMoneyEpsilon))
+    double toPlan = countedMoney(applied - countedMoney(receivable - planned));
+    if (!exceedsOneCent(toPlan))
         return;
     order.deliveryPaymentInfo.reset();
 
     const QString key = method.trimmed().toLower();
     const auto pass = [&](bool sameMethodOnly) {
-        for (int i = 0; i < lines.size() && toPlan > kMoneyEpsilon;) {
+        for (int i = 0; i < lines.size() && exceedsOneCent(toPlan);) {
             auto& line = lines[i];
             if (sameMethodOnly && line.method.trimmed().toLower() != key) {
                 ++i;
                 continue;
             }
-            const double amount = normalizeMoney(line.amount);
-            if (!(amount > kMoneyEpsilon)) {
+            const double amount = countedMoney(line.amount);
+            if (!exceedsOneCent(amount)) {
                 lines.removeAt(i);
-            } else if (amount <= toPlan + kMoneyEpsilon) {
+            } else if (!exceedsOneCent(amount - toPlan)) {
                 lines.removeAt(i);
-                toPlan = normalizeMoney(toPlan - amount);
+                toPlan = countedMoney(toPlan - amount);
             } else {
-                line.amount = normalizeMoney(amount - toPlan);
+                line.amount = countedMoney(amount - toPlan);
                 line.cashTendered.reset();
                 toPlan = 0;
                 ++i;
@@ -247,12 +247,12 @@ void PaymentsStateFacade::syncLegacyDeliveryPaymentInfo(GenericOrder& order, con
         return;
     }
     const auto summary = DeliverySettlementSummary::fromOrder(order, OrderPaymentRules::grandTotal(order, items));
-    if (summary.collectOnDeliveryTotal > kMoneyEpsilon && !summary.collectOnDeliveryLines.isEmpty()) {
+    if (exceedsOneCent(summary.collectOnDeliveryTotal) && !summary.collectOnDeliveryLines.isEmpty()) {
         const auto& first = summary.collectOnDeliveryLines.first();
         const std::optional<double> cash =
             summary.collectOnDeliveryLines.size() == 1 ? first.cashTendered : std::nullopt;
         order.deliveryPaymentInfo = DeliveryPaymentInfo::pending(first.method, summary.collectOnDeliveryTotal, cash);
-    } else if (summary.paidNowTotal > kMoneyEpsilon && summary.remainingUnplannedTotal <= kMoneyEpsilon) {
+    } else if (exceedsOneCent(summary.paidNowTotal) && !exceedsOneCent(summary.remainingUnplannedTotal)) {
         order.deliveryPaymentInfo = DeliveryPaymentInfo::paid();
     } else {
         order.deliveryPaymentInfo.reset();

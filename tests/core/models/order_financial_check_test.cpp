@@ -70,6 +70,45 @@ TEST(OrderFinancialCheck, TotalsAndSettlement)
     EXPECT_EQ(check.closeCashBlockingReason(), QString::fromUtf8("Pedido fechado sem baixa financeira de R$\u00a010,00."));
 }
 
+// Sums of cents leave binary remainders: 100 - 99.99 is 0.0100000000000051, which still reads as one cent.
+TEST(OrderFinancialCheck, JudgesTheCentsAnAmountReadsAs)
+{
+    const test::ScopedLocale locale(QStringLiteral("pt_BR"));
+    const ScopedCurrency currency(std::nullopt);
+    struct Case {
+        const char* name;
+        double price;
+        QList<double> payments;
+        const char* reason; // nullptr: settled
+    };
+    const Case cases[] = {
+        {"99.99 against 100", 100, {99.99}, nullptr},
+        {"three thirds", 100, {33.33, 33.33, 33.33}, nullptr},
+        {"a cent over", 49.99, {50}, nullptr},
+        {"a weighed fraction under a cent and a half", 10.012, {10}, nullptr},
+        {"two cents left", 100, {99.98}, "Ainda faltam R$\u00a00,02 para quitar."},
+        {"a cent and a half left", 10.015, {10}, "Ainda faltam R$\u00a00,02 para quitar."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GenericOrder o = order(GenericOrderStatus::closed, GenericOrderType::delivery);
+        for (double amount : c.payments)
+            o.payments.append(OrderPayment(QStringLiteral("Pix"), amount));
+        const OrderFinancialCheck check = OrderFinancialCheck::evaluate({line(c.price)}, o);
+        EXPECT_EQ(check.isSettled, c.reason == nullptr);
+        EXPECT_EQ(check.canCloseCash, c.reason == nullptr);
+        const DeliverySettlementSummary summary = DeliverySettlementSummary::fromOrder(o, check.grandTotal);
+        EXPECT_EQ(summary.isFullyPlanned, c.reason == nullptr);
+        if (c.reason) {
+            EXPECT_EQ(check.closeOrderBlockingReason(), QString::fromUtf8(c.reason));
+        } else {
+            EXPECT_EQ(check.receivableTotal, 0.0);
+            EXPECT_EQ(summary.remainingUnplannedTotal, 0.0);
+            EXPECT_FALSE(check.closeOrderBlockingReason());
+        }
+    }
+}
+
 TEST(OrderFinancialCheck, BlockingReasons)
 {
     const test::ScopedLocale locale(QStringLiteral("pt_BR"));

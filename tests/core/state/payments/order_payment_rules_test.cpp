@@ -51,6 +51,13 @@ TEST(OrderPaymentRules, PlansOrRefusesAPayment)
         {"cash handed over short", 50, QStringLiteral("Dinheiro"), 30, 20.0,
          "O valor recebido em dinheiro nao pode ser menor que o valor aplicado.", 0},
         {"English cash is not cash", 50, QStringLiteral("Cash"), 30, 20.0, nullptr, 30},
+        // Binary remainders of cent sums count as the cents they read as.
+        {"a cent left over from 100 - 99.99", 100 - 99.99, QStringLiteral("Pix"), 0.02, {},
+         "Este pedido ja esta quitado.", 0},
+        {"a remainder that reads as a cent is nothing", 50, QStringLiteral("Pix"), 0.1 + 0.2 - 0.29, {},
+         "Valor do pagamento deve ser maior que zero", 0},
+        {"a cent over two left", 100 - 99.98, QStringLiteral("Pix"), 0.03, {}, nullptr, 0.03},
+        {"cash handed over a cent short", 50, QStringLiteral("Dinheiro"), 2.02, 2.01, nullptr, 2.02},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

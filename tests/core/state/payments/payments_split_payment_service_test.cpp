@@ -37,6 +37,9 @@ TEST(PaymentsSplitPaymentService, RefusesWhatCannotBeCharged)
         {"zero", QStringLiteral("0,00"), {}, "Digite um valor válido maior que zero"},
         {"line already paid", QStringLiteral("10,00"), {{0, 30.0}}, "Não há saldo restante para este pagamento"},
         {"within a cent of paid", QStringLiteral("10,00"), {{0, 29.995}}, "Não há saldo restante para este pagamento"},
+        // What is left reads as one cent: the payment rules would take it as nothing.
+        {"a fraction that reads as a cent", QStringLiteral("10,00"), {{0, 29.988}},
+         "Não há saldo restante para este pagamento"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -239,6 +239,30 @@ TEST_F(PaymentsStateFacadeTest, ClearingADeliveryDropsItsPlanAndRecord)
     EXPECT_FALSE(o->deliveryPaymentInfo);
 }
 
+// 99.99 paid against 100 leaves a binary 0.0100000000000051: it is the one cent it reads as, so the order
+// closes and a further payment is refused instead of overpaying.
+TEST_F(PaymentsStateFacadeTest, ACentLeftOverFromBinarySumsSettles)
+{
+    OrderItemsById items = linesOf(QStringLiteral("o1"), 100);
+    items.insert(QStringLiteral("d1"), {line(QStringLiteral("p1"), 1, 100)});
+    start({order(QStringLiteral("o1")), delivery(QStringLiteral("d1"), std::nullopt)}, items);
+    for (const QString id : {QStringLiteral("o1"), QStringLiteral("d1")}) {
+        SCOPED_TRACE(id.toStdString());
+        pay(id, QStringLiteral("Pix"), 99.99);
+        try {
+            pay(id, QStringLiteral("Pix"), 0.02);
+            ADD_FAILURE() << "accepted";
+        } catch (const StateError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Este pedido ja esta quitado."));
+        }
+        EXPECT_EQ(find(id)->payments.size(), 1);
+        test::waitOrThrow(state->closeGenericOrder(id));
+        EXPECT_EQ(stored(id)->status, GenericOrderStatus::closed);
+    }
+    ASSERT_TRUE(find(QStringLiteral("d1"))->deliveryPaymentInfo);
+    EXPECT_EQ(find(QStringLiteral("d1"))->deliveryPaymentInfo->status, QStringLiteral("paid"));
+}
+
 TEST_F(PaymentsStateFacadeTest, AFullyPaidOrderCloses)
 {
     auto o1 = order(QStringLiteral("o1"));
