@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+
 #include <optional>
 
 namespace mesavo::ui {
@@ -18,6 +19,30 @@ public:
         double initial = 0.5;
         double smallest = 0.25;
         double largest = 1.0;
+    };
+    // May change while the sheet is shown; it then moves to the new initial fraction.
+    void setExtent(std::optional<Extent> extent);
+    const std::optional<Extent>& extent() const { return m_extent; }
+    // The window-height fraction the sheet has now (with an extent).
+    double currentFraction() const { return m_fraction; }
+    // Moves the top edge as a drag of the handle would, clamped to the extent.
+    void dragTo(double fraction);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void place();
+
+    bool m_fullHeight;
+    int m_maxWidth;
+    std::optional<Extent> m_extent;
+    double m_fraction = 0;
+    bool m_dragging = false;
 };
 
 } // namespace mesavo::ui
