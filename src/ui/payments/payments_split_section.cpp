@@ -19,8 +19,8 @@ namespace mesavo::ui {
 
 namespace {
 
-const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kOrange(0xE6, 0x7E, 0x00);
+const QColor kSplitGreen(0x2E, 0x7D, 0x32);
+const QColor kSplitOrange(0xE6, 0x7E, 0x00);
 const QColor kBlue(0x15, 0x65, 0xC0);
 const QColor kAmber(0xB2, 0x6A, 0x00);
 
@@ -105,7 +105,7 @@ QWidget* divisionPanel(const AppLocalizations& l10n, const PaymentsSplitSectionI
         cell->setFixedSize(26, 26);
         cell->setAlignment(Qt::AlignCenter);
         cell->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; font-size: 12px;")
-                                .arg(paid ? kGreen.name() : QStringLiteral("#E5E7EB"),
+                                .arg(paid ? kSplitGreen.name() : QStringLiteral("#E5E7EB"),
                                      paid ? QStringLiteral("white") : QStringLiteral("#374151")));
         boxes->addWidget(cell);
     }
@@ -137,7 +137,7 @@ QWidget* lineCard(const AppLocalizations& l10n, const PaymentsSplitSectionInput&
     card->setObjectName(QStringLiteral("desktop-payments-split-card-%1").arg(index));
     const QString background = fullyPaid ? QStringLiteral("#E8F5E9") : selected ? (charge ? color.lighter(185).name() : theme::badgeBackground.name())
                                                                                  : QStringLiteral("#F9FAFB");
-    const QString border = fullyPaid ? kGreen.name() : selected ? color.name() : theme::border.name();
+    const QString border = fullyPaid ? kSplitGreen.name() : selected ? color.name() : theme::border.name();
     card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: 12px; }")
                             .arg(card->objectName(), background)
                             .arg(selected ? 2 : 1)
@@ -182,12 +182,12 @@ QWidget* lineCard(const AppLocalizations& l10n, const PaymentsSplitSectionInput&
     column->addLayout(first);
 
     if (fullyPaid) {
-        auto* paid = text(l10n.uiTotalmentePago(), QStringLiteral("color: %1; font-size: 12px;").arg(kGreen.name()), card);
+        auto* paid = text(l10n.uiTotalmentePago(), QStringLiteral("color: %1; font-size: 12px;").arg(kSplitGreen.name()), card);
         paid->setObjectName(QStringLiteral("desktop-payments-split-status-%1").arg(index));
         column->addWidget(paid);
     } else if (split.partiallyPaid(index)) {
         auto* left = text(l10n.uiFalta2(money(input, split.lineRemaining(index))),
-                          QStringLiteral("color: %1; font-size: 12px;").arg(kOrange.name()), card);
+                          QStringLiteral("color: %1; font-size: 12px;").arg(kSplitOrange.name()), card);
         left->setObjectName(QStringLiteral("desktop-payments-split-status-%1").arg(index));
         column->addWidget(left);
     }
@@ -197,7 +197,7 @@ QWidget* lineCard(const AppLocalizations& l10n, const PaymentsSplitSectionInput&
         QString chipText = input.discountLocked ? l10n.uiConfigLocked()
                            : applied            ? l10n.uiDiscountValue(money(input, split.lineDiscount(index)))
                                                 : l10n.uiAplicarDesconto();
-        const QColor chipColor = applied ? kGreen : input.discountLocked ? theme::outline : kBlue;
+        const QColor chipColor = applied ? kSplitGreen : input.discountLocked ? theme::outline : kBlue;
         const MaterialIcon chipIcon = applied ? MaterialIcon::checkCircle : input.discountLocked ? MaterialIcon::lock
                                                                                                  : MaterialIcon::localOffer;
         auto* chip = new QPushButton(chipText, card);
@@ -218,7 +218,7 @@ QWidget* lineCard(const AppLocalizations& l10n, const PaymentsSplitSectionInput&
     }
 
     if (selected && !fullyPaid)
-        column->addWidget(divisionPanel(l10n, input, index, charge, charge ? kOrange : kGreen, card));
+        column->addWidget(divisionPanel(l10n, input, index, charge, charge ? kSplitOrange : kSplitGreen, card));
     return card;
 }
 
@@ -236,7 +236,7 @@ QWidget* buildPaymentsSplitSection(const AppLocalizations& l10n, const PaymentsS
         auto* warning = paymentsPanel(section, QStringLiteral("desktop-payments-split-empty"));
         auto* row = new QHBoxLayout(warning);
         row->addStretch(1);
-        row->addWidget(new IconLabel(MaterialIcon::warning, 22, kOrange, warning));
+        row->addWidget(new IconLabel(MaterialIcon::warning, 22, kSplitOrange, warning));
         row->addWidget(text(l10n.uiAdicioneProdutosPedidoPrimeiro(), QString(), warning));
         row->addStretch(1);
         column->addWidget(warning);
