@@ -2,8 +2,27 @@
 # Sets up a Debian 12 machine for Mesavo Desktop and builds it.
 #   scripts/bootstrap.sh run    install packages, build, start the program on its default data
 #   scripts/bootstrap.sh test   install packages, build, run every test
+#
+# The test build has its own build type in build-test/: -O1 without debug information, each target's
+# sources compiled in batches of 8. Clean clone on 2 cores, packages installed, a busy machine (seconds):
+#   stage        RelWithDebInfo, a file at a time   Test, batches of 8
+#   configure        6                              15
+#   build         3381 (compile 6100 cpu-s)        785 (compile ~1450 cpu-s)
+#   tests          179 (ctest -j 2)                145 (ctest -j 4)
+#   total         3567                             ~950
+# -O0 compiled batches about 10% faster than -O1 but runs the tests' code slower; tests mostly wait on
+# sockets, timers and the print queues, so ctest runs two more tests than there are cores.
+# With MESAVO_STAGE_TIMES naming a file, each stage's elapsed seconds are appended to it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+stage_start=$SECONDS
+stage_done() {
+  if [ -n "${MESAVO_STAGE_TIMES:-}" ]; then
+    printf '%s\t%d\n' "$1" $((SECONDS - stage_start)) >>"$MESAVO_STAGE_TIMES"
+  fi
+  stage_start=$SECONDS
+}
 
 mode=${1:-}
 case "$mode" in run|test) ;; *) echo "usage: $0 run|test" >&2; exit 2 ;; esac
@@ -29,15 +48,21 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+stage_done apt
 
-build=${MESAVO_BUILD_DIR:-build}
 jobs=$(nproc)
 if [ "$mode" = test ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMESAVO_BUILD_TESTS=ON
+  build=${MESAVO_BUILD_DIR:-build-test}
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Test -DMESAVO_BUILD_TESTS=ON -DMESAVO_BUILD_BENCH=OFF
+  stage_done configure
   cmake --build "$build" -j "$jobs"
+  stage_done build
   [ -x scripts/cups_test_setup.sh ] && scripts/cups_test_setup.sh
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ctest --test-dir "$build" --output-on-failure -j "$jobs"
+  stage_done "cups setup"
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ctest --test-dir "$build" --output-on-failure -j $((jobs + 2))
+  stage_done tests
 else
+  build=${MESAVO_BUILD_DIR:-build}
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$build" -j "$jobs" --target mesavo_off
   exec "$build/bin/mesavo_off"
