@@ -17,6 +17,8 @@ AppState::AppState(PreferenceStore& store, AppStatePorts ports)
       m_persistence(store), m_reset(store), m_sync(m_ports.lanHost), m_ordersRepository(store),
       m_sectorRepository(store), m_modeManager(store)
 {
+    // In-place changes of orders are named to the orders save as the orders store hands them out.
+    m_orders.saves = &m_ordersRepository;
     const NotifyFunction notifyFn = [this] { notify(); };
     const TraceFunction trace = stateTrace;
     // Built on the runtime facade, which is made last: looked up at call time.
@@ -102,7 +104,7 @@ void AppState::loadDeferredOperationalBootstrap()
     hooks.persistCategoriesAndNotifyMenu = [this] { m_catalogFacade->persistCategoriesAndNotifyMenu(); };
     hooks.orders = [this] { return m_orders.orders; };
     hooks.items = [this] { return m_orders.items; };
-    hooks.initializeOrderNumbers = [this](const QList<GenericOrderPtr>& orders) { return m_orderNumbers.initialize(orders); };
+    hooks.orderNumbers = &m_orderNumbers;
     hooks.notify = [this] { notify(); };
     mesavo::loadDeferredOperationalBootstrap(m_store, hooks);
 }

@@ -153,14 +153,25 @@ QCoro::Task<> AppStateInitializationService::runPriceMigration(QList<Product> pr
             co_return;
         OrdersRepository repository(m_store);
         auto snapshot = co_await repository.load();
+        PreferenceBatch batch;
+        std::function<void()> saved;
         if (!snapshot.items.isEmpty()) {
             QHash<QString, Product> byId;
             for (const auto& p : products)
                 byId.insert(p.id, p);
-            if (migrateOrderItems(snapshot.items, byId))
-                repository.saveNow(snapshot.orders, snapshot.items);
+            const OrderItemsById before = snapshot.items;
+            if (migrateOrderItems(snapshot.items, byId)) {
+                // Closed orders' lines are compared only when named.
+                for (auto it = snapshot.items.cbegin(); it != snapshot.items.cend(); ++it)
+                    if (it.value() != before.value(it.key()))
+                        repository.markItemsChanged(it.key());
+                saved = repository.addToBatch(batch, snapshot.orders, snapshot.items);
+            }
         }
-        m_store.setBool(prefkeys::priceMigrationDone, true);
+        batch.setBool(prefkeys::priceMigrationDone, true);
+        m_store.commit(batch);
+        if (saved)
+            saved();
     } catch (const std::exception& e) {
         appTrace(QStringLiteral("[AppState] Erro na migracao de preco: ") + what(e));
     }
@@ -186,10 +197,26 @@ void loadDeferredOperationalBootstrap(PreferenceStore& store, const DeferredBoot
             if (changed && hooks.persistCategoriesAndNotifyMenu)
                 hooks.persistCategoriesAndNotifyMenu();
         }
-        if (hooks.initializeOrderNumbers && hooks.orders) {
+        if (hooks.orderNumbers && hooks.orders) {
             const auto orders = hooks.orders();
-            if (hooks.initializeOrderNumbers(orders))
-                OrdersRepository(store).saveNow(orders, hooks.items ? hooks.items() : OrderItemsById());
+            auto& numbers = *hooks.orderNumbers;
+            numbers.load();
+            QList<GenericOrderPtr> renumbered;
+            numbers.reconcile(orders, &renumbered);
+            // The repaired numbers land with the counters, or neither does: counters stored alone would make
+            // the next start repair the same orders again above them.
+            PreferenceBatch batch;
+            numbers.addToBatch(batch);
+            std::function<void()> saved;
+            if (!renumbered.isEmpty()) {
+                OrdersRepository repository(store);
+                for (const auto& order : renumbered)
+                    repository.markChanged(order); // closed ones are not looked at otherwise
+                saved = repository.addToBatch(batch, orders, hooks.items ? hooks.items() : OrderItemsById());
+            }
+            store.commit(batch);
+            if (saved)
+                saved();
         }
         if (hooks.notify)
             hooks.notify();

@@ -7,6 +7,7 @@
 #include "models/waiter_commission_member.h"
 #include "state/app_mode_manager.h"
 #include "state/global_settings.h"
+#include "state/order_number_service.h"
 #include "state/orders_repository.h"
 #include "state/shared_prefs_catalog_persistence.h"
 
@@ -69,7 +70,8 @@ public:
     QCoro::Task<AppStateInitializationSnapshot> load(QList<Category> categoriesInMemory, QList<Product> productsInMemory,
                                                      QList<DiningTable> tablesInMemory);
     static void applySnapshot(const AppStateInitializationSnapshot& snapshot, const AppStateInitializationTarget& target);
-    // The one-time repair of lines stored without a price. Never fails.
+    // The one-time repair of lines stored without a price: the repaired lines and the done mark land
+    // together. Never fails.
     QCoro::Task<> runPriceMigration(QList<Product> products);
 
 private:
@@ -84,7 +86,7 @@ struct DeferredBootstrapHooks {
     std::function<void()> persistCategoriesAndNotifyMenu;     // the catalog facade's
     std::function<QList<GenericOrderPtr>()> orders;
     std::function<OrderItemsById()> items;
-    std::function<bool(const QList<GenericOrderPtr>&)> initializeOrderNumbers; // true when an order changed
+    OrderNumberService* orderNumbers = nullptr; // loaded, reconciled with the orders and saved with them
     std::function<void()> notify;
 };
 

@@ -81,7 +81,7 @@ QCoro::Task<GenericOrderPtr> OrdersStateFacade::importOnlineOrder(OnlineOrderSna
     order->paymentMode = snapshot.paymentMethod;
     order->onlineStatus = snapshot.status;
 
-    auto& lines = m_orders.items[order->id];
+    auto& lines = m_orders.linesToFill(order->id);
     for (qsizetype i = 0; i < snapshot.items.size(); ++i) {
         const auto& item = snapshot.items[i];
         const Product& product = products[i];
@@ -122,10 +122,11 @@ QCoro::Task<GenericOrderPtr> OrdersStateFacade::importOnlineOrder(OnlineOrderSna
     co_return order;
 }
 
-QCoro::Task<> OrdersStateFacade::applyOnlineStatus(GenericOrderPtr order, QString status)
+QCoro::Task<> OrdersStateFacade::applyOnlineStatus(GenericOrderPtr found, QString status)
 {
-    if (!order || order->status == GenericOrderStatus::closed || order->onlineStatus == status)
+    if (!found || found->status == GenericOrderStatus::closed || found->onlineStatus == status)
         co_return;
+    const auto order = findOrder(found->id);
     order->onlineStatus = status;
     const bool outForDelivery = status == QStringLiteral("out_for_delivery");
     if (outForDelivery)

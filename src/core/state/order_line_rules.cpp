@@ -47,12 +47,19 @@ bool sameItemIdentity(const GenericOrderItem& a, const GenericOrderItem& b)
 
 bool sameLine(const GenericOrderItem& a, const GenericOrderItem& b)
 {
-    return a.productId == b.productId && a.quantity == b.quantity && a.unitPrice == b.unitPrice
-           && a.saleMode == b.saleMode && a.productionDestination == b.productionDestination
-           && a.productionSectorId == b.productionSectorId && a.productionSectorName == b.productionSectorName
-           && a.pizzaSelection == b.pizzaSelection && a.weightKg == b.weightKg && a.note == b.note
-           && a.served == b.served && a.productionSentQuantity == b.productionSentQuantity
-           && a.additions == b.additions && a.additionPrices == b.additionPrices;
+    return sameItemIdentity(a, b) && a.additions == b.additions;
+}
+
+qsizetype findLine(const QList<GenericOrderItem>& lines, const GenericOrderItem& line, const QList<bool>& skip)
+{
+    const auto skipped = [&](qsizetype i) { return i < skip.size() && skip[i]; };
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (!skipped(i) && lines[i] == line)
+            return i;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (!skipped(i) && sameLine(lines[i], line))
+            return i;
+    return -1;
 }
 
 Product placeholderProduct(const QString& productId, const QString& name)

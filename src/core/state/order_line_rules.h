@@ -12,8 +12,13 @@ namespace mesavo::order_lines {
 // Same product, quantity, sale mode, pizza, weight (within 0.0001, none = 0), unit price and note
 // (none = empty). Additions are not compared.
 bool sameItemIdentity(const GenericOrderItem& a, const GenericOrderItem& b);
-// Every field equal: what stands for "the same line object" when lines are values.
+// The same line as a caller holding a copy knows it: sameItemIdentity and the same additions. What the
+// engine marks on the stored line (served, the quantity sent to production) and the routing frozen when it
+// was added are not compared, so a copy taken before a kitchen ticket still names its line.
 bool sameLine(const GenericOrderItem& a, const GenericOrderItem& b);
+// Where the caller's line is among the stored ones: an exact copy first (of two look-alike lines, the one
+// the caller saw), else the first with sameLine; lines marked in skip are passed over. -1 when none.
+qsizetype findLine(const QList<GenericOrderItem>& lines, const GenericOrderItem& line, const QList<bool>& skip = {});
 bool samePizzaIdentity(const std::optional<PizzaSelection>& a, const std::optional<PizzaSelection>& b);
 
 // A stand-in for a line whose product left the catalog: labels only, never stock.

@@ -57,7 +57,7 @@ int OrderNumberService::nextNumber(const LocalDateTime& time, const QList<Generi
     return c + 1;
 }
 
-bool OrderNumberService::reconcile(const QList<GenericOrderPtr>& orders)
+bool OrderNumberService::reconcile(const QList<GenericOrderPtr>& orders, QList<GenericOrderPtr>* renumbered)
 {
     QList<QString> days;
     QHash<QString, QList<GenericOrderPtr>> byDay;
@@ -90,13 +90,14 @@ bool OrderNumberService::reconcile(const QList<GenericOrderPtr>& orders)
                 j = std::max(j, number);
             } else {
                 order->orderNumber.reset();
-                changed = true;
             }
         }
         for (const auto& order : list) {
             if (!order->orderNumber) {
                 order->orderNumber = ++j;
                 changed = true;
+                if (renumbered)
+                    renumbered->append(order);
             }
         }
         if (j != stored)
@@ -105,17 +106,31 @@ bool OrderNumberService::reconcile(const QList<GenericOrderPtr>& orders)
     return changed;
 }
 
-void OrderNumberService::persist()
+namespace {
+QString encode(const OrderNumberSequences& counters)
 {
     Json object = Json::object();
-    for (const auto& [key, value] : m_counters)
+    for (const auto& [key, value] : counters)
         object[json::utf8(key)] = value;
-    m_store.setString(prefkeys::orderNumberSequences, QString::fromStdString(object.dump()));
+    return QString::fromStdString(object.dump());
+}
+} // namespace
+
+void OrderNumberService::persist() { m_store.setString(prefkeys::orderNumberSequences, encode(m_counters)); }
+
+void OrderNumberService::addToBatch(PreferenceBatch& batch) const
+{
+    batch.setString(prefkeys::orderNumberSequences, encode(m_counters));
+}
+
+void OrderNumberService::load()
+{
+    m_counters = decodeText(m_store.getString(prefkeys::orderNumberSequences).value_or(QString()));
 }
 
 bool OrderNumberService::initialize(const QList<GenericOrderPtr>& orders)
 {
-    m_counters = decodeText(m_store.getString(prefkeys::orderNumberSequences).value_or(QString()));
+    load();
     const bool changed = reconcile(orders);
     persist();
     return changed;

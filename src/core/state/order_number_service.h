@@ -24,9 +24,15 @@ public:
 
     // Raises that day's counter in memory; the caller persists.
     int nextNumber(const LocalDateTime& time, const QList<GenericOrderPtr>& orders);
-    // Repairs duplicate, missing and non-positive numbers in place; true when any order changed.
-    bool reconcile(const QList<GenericOrderPtr>& orders);
+    // Repairs duplicate, missing and non-positive numbers in place; true when any order changed. The orders
+    // it changed are added to renumbered, for the caller to name to the orders save (closed ones are not
+    // looked at otherwise).
+    bool reconcile(const QList<GenericOrderPtr>& orders, QList<GenericOrderPtr>* renumbered = nullptr);
     void persist();
+    // The counters written into a batch, to land with the orders they numbered.
+    void addToBatch(PreferenceBatch& batch) const;
+    // Replaces the counters by the stored ones.
+    void load();
     // Stored counters, reconcile, persist.
     bool initialize(const QList<GenericOrderPtr>& orders);
     bool replaceAndReconcile(const OrderNumberSequences& counters, const QList<GenericOrderPtr>& orders);

@@ -28,7 +28,8 @@ struct OrdersSaveTracker;
 //   order that notified or that markChanged named since, and every new one;
 // - a closed order is not looked at otherwise. Screens and editors may edit open orders in place; a closed
 //   order must be changed through an operation that notifies (incrementVersion, addHistoryEntry, reopen...)
-//   or be named with markChanged, lines included, or the change is not saved.
+//   or be named with markChanged, lines included, or the change is not saved. The state names through
+//   OrdersStateStore, which hands out orders and lines for a change only named.
 // Lines lists of orders nobody names are compared all at once only when the map's size says some were
 // added or removed. Elements that could not be read at load are kept as stored and never overwritten. Any
 // number of instances over one store share that tracking.
@@ -47,11 +48,11 @@ public:
     // Restore and reset: replaces both lists entirely, dropping kept unreadable elements.
     void replaceAll(const QList<GenericOrderPtr>& orders, const OrderItemsById& items);
     void removeAll(); // both keys removed, kept elements dropped
-    // For callers that assign an order's fields (or edit its lines) without notifying: the next save
-    // checks it and its lines. Needed for closed orders; open ones are checked anyway.
+    // Names an order assigned (or whose lines were edited) without notifying: the next save writes it and
+    // compares its lines. Needed for closed orders; open ones are checked anyway.
     void markChanged(const GenericOrderPtr& order);
-    // For callers that change the lines filed under an id (added, edited or removed) of an order they do
-    // not name: the next save compares that list.
+    // Names the lines filed under an id (added, edited or removed) without their order: the next save
+    // compares that list.
     void markItemsChanged(const QString& orderId);
 
     // Elements kept because they could not be read (orders, item lists).

@@ -25,7 +25,9 @@ namespace mesavo {
 // Order and item mutations of the order engine. A refusal is a StateError carrying the user's message and
 // comes before the first change, so it leaves memory and the store as they were. Item operations look up
 // the author first, so nothing comes between a stock check and its stock change; every mutation then
-// changes memory without a wait, persists and ends in the order fan-out.
+// changes memory without a wait, persists and ends in the order fan-out. Orders and lines are changed only
+// as the orders store hands them out for a change (findOrder, linesToChange), so the save sees closed
+// orders' changes too.
 class OrdersStateFacade {
 public:
     struct AddItemArgs {
@@ -117,7 +119,8 @@ public:
     void setUsageTelemetry(std::shared_ptr<UsageTelemetryPort> telemetry) { m_telemetry = std::move(telemetry); }
 
 private:
-    // Throws StateError (errorOrderNotFound) for an unknown id.
+    // The order an operation changes, named for the orders save with its lines (OrdersStateStore's
+    // orderToChange); throws StateError (errorOrderNotFound) for an unknown id.
     GenericOrderPtr findOrder(const QString& orderId) const;
     std::unique_ptr<AppLocalizations> appLocalizations() const;
     QCoro::Task<QString> userOrCurrent(std::optional<QString> user) const;
@@ -150,9 +153,6 @@ private:
     TraceFunction m_trace;
     OrderNumberService& m_orderNumbers;
     std::shared_ptr<UsageTelemetryPort> m_telemetry;
-    // Where an id was last found in the order list: the orders being worked on are looked up again and
-    // again among every order kept. Checked against the list at each use, so a changed list costs one scan.
-    mutable QHash<QString, qsizetype> m_orderIndexHint;
     // The waiters' snapshot lists the orders not closed. Between two snapshots only orders appended to the
     // list or reopened can join them, so a snapshot looks again at the ones it listed last plus the new tail,
     // and at every order only when the list was reshaped or an order was reopened.

@@ -37,21 +37,8 @@ bool validWeight(const std::optional<double>& weightKg)
 
 GenericOrderPtr OrdersStateFacade::findOrder(const QString& orderId) const
 {
-    const auto& orders = m_orders.orders;
-    const auto hint = m_orderIndexHint.constFind(orderId);
-    if (hint != m_orderIndexHint.cend() && *hint < orders.size()) {
-        const auto& candidate = orders[*hint];
-        if (candidate && candidate->id == orderId)
-            return candidate;
-    }
-    for (qsizetype i = 0; i < orders.size(); ++i) {
-        if (orders[i] && orders[i]->id == orderId) {
-            if (m_orderIndexHint.size() >= 4096)
-                m_orderIndexHint.clear();
-            m_orderIndexHint.insert(orderId, i);
-            return orders[i];
-        }
-    }
+    if (auto order = m_orders.orderToChange(orderId))
+        return order;
     throw StateError(appLocalizations()->errorOrderNotFound());
 }
 
@@ -157,8 +144,7 @@ QCoro::Task<> OrdersStateFacade::addItemToGenericOrderFromGarcom(AddItemArgs arg
         demand.validate(m_catalog, m_runtime, *l10n);
     }
 
-    auto& lines = m_orders.items[order->id];
-    lines.append(line);
+    m_orders.linesToFill(order->id).append(line);
     order->incrementVersion();
     QString description = itemLabel(line, product.name);
     if (line.note && !line.note->isEmpty())
@@ -182,25 +168,22 @@ QCoro::Task<> OrdersStateFacade::removeItemFromGenericOrder(QString orderId, Gen
         throw StateError(appLocalizations()->errorItemServedCannotDelete());
     auto userTask = userOrCurrent(removedByUser);
     const QString user = co_await userTask;
-    const auto it = m_orders.items.find(orderId);
-    if (it == m_orders.items.end())
-        co_return;
     const auto order = findOrder(orderId);
-    auto& lines = *it;
-    qsizetype index = -1;
-    for (qsizetype i = 0; i < lines.size() && index < 0; ++i)
-        if (order_lines::sameLine(lines[i], item))
-            index = i;
-    // A line that is no longer there was removed already: nothing to record or give back.
+    auto* lines = m_orders.linesToChange(orderId);
+    const qsizetype index = lines ? order_lines::findLine(*lines, item) : -1;
     if (index < 0)
-        co_return;
+        throw StateError(appLocalizations()->errorOrderNotFound());
+    // The stored line decides: it may have been served since the caller copied it.
+    const GenericOrderItem stored = (*lines)[index];
+    if (stored.served)
+        throw StateError(appLocalizations()->errorItemServedCannotDelete());
 
-    const QString productName = productNameOr(m_catalog, item.productId, QStringLiteral("Produto removido"));
-    lines.removeAt(index);
+    const QString productName = productNameOr(m_catalog, stored.productId, QStringLiteral("Produto removido"));
+    lines->removeAt(index);
     order->incrementVersion();
-    order->addHistoryEntry(OrderHistoryAction::itemRemoved, QStringLiteral("Removido: ") + itemLabel(item, productName),
+    order->addHistoryEntry(OrderHistoryAction::itemRemoved, QStringLiteral("Removido: ") + itemLabel(stored, productName),
                            user);
-    const bool stockChanged = m_runtime.enableStockControl && returnLineStock(item);
+    const bool stockChanged = m_runtime.enableStockControl && returnLineStock(stored);
 
     notifyOrderChangeOnly();
     if (stockChanged) {
@@ -219,13 +202,14 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemQuantity(QString orderId,
     auto userTask = userOrCurrent(updatedByUser);
     const QString user = co_await userTask;
     const auto l10n = appLocalizations();
-    const auto it = m_orders.items.find(orderId);
-    if (it == m_orders.items.end())
-        co_return;
     const auto order = findOrder(orderId);
-    auto& lines = *it;
+    auto* found = m_orders.linesToChange(orderId);
+    if (!found)
+        throw StateError(l10n->errorOrderNotFound());
+    auto& lines = *found;
     qsizetype index = itemIndex;
-    if (index < 0 || index >= lines.size()) {
+    // An index that no longer holds the caller's line (lines removed since) is searched for like a missing one.
+    if (index < 0 || index >= lines.size() || !order_lines::sameLine(lines[index], oldItem)) {
         index = -1;
         for (qsizetype i = 0; i < lines.size() && index < 0; ++i)
             if (lines[i].productId == oldItem.productId && lines[i].quantity == oldItem.quantity
@@ -233,9 +217,11 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemQuantity(QString orderId,
                 index = i;
     }
     if (index < 0)
-        co_return;
+        throw StateError(l10n->errorOrderNotFound());
     // The stored line is what took the stock, so the difference is measured from it.
     const GenericOrderItem stored = lines[index];
+    if (stored.served)
+        throw StateError(l10n->errorItemServedCannotChangeQty());
     const QString oldLabel = quantityValue(oldItem);
     if (stored.saleMode == ProductSaleMode::weight && newItem.weightKg && !validWeight(newItem.weightKg))
         throw StateError(l10n->errorInformValidWeightFor(
@@ -297,17 +283,14 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemNote(QString orderId, Gen
         throw StateError(appLocalizations()->errorItemServedCannotChangeNote());
     auto userTask = userOrCurrent(updatedByUser);
     const QString user = co_await userTask;
-    const auto it = m_orders.items.find(orderId);
-    if (it == m_orders.items.end())
-        co_return;
     const auto order = findOrder(orderId);
-    auto& lines = *it;
-    qsizetype index = -1;
-    for (qsizetype i = 0; i < lines.size() && index < 0; ++i)
-        if (order_lines::sameItemIdentity(lines[i], oldItem))
-            index = i;
+    auto* found = m_orders.linesToChange(orderId);
+    const qsizetype index = found ? order_lines::findLine(*found, oldItem) : -1;
     if (index < 0)
-        co_return;
+        throw StateError(appLocalizations()->errorOrderNotFound());
+    auto& lines = *found;
+    if (lines[index].served)
+        throw StateError(appLocalizations()->errorItemServedCannotChangeNote());
 
     const std::optional<QString> oldNote = lines[index].note;
     lines[index].note = newItem.note;
@@ -325,11 +308,11 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemServed(ServedArgs args)
 {
     auto userTask = userOrCurrent(args.updatedByUser);
     const QString user = co_await userTask;
-    const auto it = m_orders.items.find(args.orderId);
-    if (it == m_orders.items.end())
-        co_return;
     const auto order = findOrder(args.orderId);
-    auto& lines = *it;
+    auto* found = m_orders.linesToChange(args.orderId);
+    if (!found)
+        throw StateError(appLocalizations()->errorOrderNotFound());
+    auto& lines = *found;
     qsizetype index = args.itemIndex;
     if (index < 0 || index >= lines.size()) {
         GenericOrderItem probe;
@@ -346,7 +329,7 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemServed(ServedArgs args)
                 index = i;
     }
     if (index < 0)
-        co_return;
+        throw StateError(appLocalizations()->errorOrderNotFound());
 
     auto& line = lines[index];
     const bool was = line.served;
@@ -387,7 +370,7 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemAdditions(QString orderId
         stockChanged = difference.take(m_catalog, m_runtime);
     }
 
-    m_orders.items.insert(orderId, newItems);
+    m_orders.setLines(orderId, newItems);
     order->incrementVersion();
     order->addHistoryEntry(OrderHistoryAction::itemAdditionsChanged,
                            l10n->historyDescAdditionsChanged(additionsDescription), user.value_or(QString()));
@@ -402,23 +385,21 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemAdditions(QString orderId
 
 QCoro::Task<> OrdersStateFacade::markProductionItemsSent(QString orderId, QList<GenericOrderItem> sentItems)
 {
-    const auto it = m_orders.items.find(orderId);
-    if (it == m_orders.items.end())
+    auto* found = m_orders.linesToChange(orderId);
+    if (!found)
         co_return;
-    auto& lines = *it;
+    auto& lines = *found;
     QList<bool> marked(lines.size(), false);
     for (const auto& sent : sentItems) {
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (marked[i] || !order_lines::sameLine(lines[i], sent))
-                continue;
-            marked[i] = true;
-            auto& line = lines[i];
-            if (!line.served)
-                line.productionSentQuantity = line.saleMode == ProductSaleMode::weight && line.weightKg
-                                                  ? *line.weightKg
-                                                  : double(line.quantity);
-            break;
-        }
+        const qsizetype i = order_lines::findLine(lines, sent, marked);
+        if (i < 0)
+            continue;
+        marked[i] = true;
+        auto& line = lines[i];
+        if (!line.served)
+            line.productionSentQuantity = line.saleMode == ProductSaleMode::weight && line.weightKg
+                                              ? *line.weightKg
+                                              : double(line.quantity);
     }
     notifyOrderChangeOnly();
     persistOrders();

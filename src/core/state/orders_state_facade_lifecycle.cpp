@@ -83,7 +83,7 @@ GenericOrderPtr OrdersStateFacade::appendNewOrder(const CreateOrderArgs& args)
     }
     order->serviceFeePercent = m_runtime.getServiceFeeForOrderType(args.type);
     m_orders.orders.append(order);
-    m_orders.items.insert(order->id, {});
+    m_orders.setLines(order->id, {});
     for (const auto& session : m_cash.sessions) {
         if (session && !session->closedAt && session->openedAt < now) {
             order->cashSessionId = session->id;

@@ -3,23 +3,45 @@
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
 
+#include <QHash>
 #include <QList>
 
 namespace mesavo {
 
-// The orders in creation order and each order's lines by order id. The facades change these collections in
-// place; screens hold the very GenericOrderPtrs found here.
+class OrdersRepository;
+
+// The orders in creation order and each order's lines by order id. Screens hold the very GenericOrderPtrs
+// found here and read them.
+//
+// The state's operations change an order or its lines in place only through orderToChange, linesToChange,
+// linesToFill and setLines. Each names what it hands out for the next orders save, which looks at a closed
+// order only when something named it: a change made around them is lost at the next start. Take the order
+// or the lines after the operation's last wait and change them at once (a save in between uses the name
+// up). Orders added to or taken from the list need no name: the save compares the list.
 struct OrdersStateStore {
     QList<GenericOrderPtr> orders;
     OrderItemsById items;
+    // Where the names go: the state's orders repository. A store without one names nothing.
+    OrdersRepository* saves = nullptr;
 
-    GenericOrderPtr findOrder(const QString& id) const
-    {
-        for (const auto& order : orders)
-            if (order && order->id == id)
-                return order;
-        return nullptr;
-    }
+    // For reading.
+    GenericOrderPtr findOrder(const QString& id) const;
+
+    // The order with that id, named with its lines; none when there is no such order.
+    GenericOrderPtr orderToChange(const QString& id);
+    // The lines filed under the id, named; none when the id has none.
+    QList<GenericOrderItem>* linesToChange(const QString& orderId);
+    // The same, made empty when missing.
+    QList<GenericOrderItem>& linesToFill(const QString& orderId);
+    // Files the lines under the id in place of what was there, named.
+    void setLines(const QString& orderId, const QList<GenericOrderItem>& lines);
+
+private:
+    qsizetype indexOf(const QString& id) const;
+
+    // Where an id was last found: the orders being worked on are looked up again and again among every order
+    // kept. Checked against the list at each use, so a changed list costs one scan.
+    mutable QHash<QString, qsizetype> m_indexHint;
 };
 
 } // namespace mesavo

@@ -37,7 +37,7 @@ PaymentsStateFacade::PaymentsStateFacade(OrdersStateStore& orders, CashStateStor
 
 GenericOrderPtr PaymentsStateFacade::findOrder(const QString& orderId) const
 {
-    if (auto order = m_orders.findOrder(orderId))
+    if (auto order = m_orders.orderToChange(orderId))
         return order;
     throw StateError(catalogue::interfaceLanguage()->errorOrderNotFound());
 }

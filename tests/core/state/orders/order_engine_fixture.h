@@ -41,6 +41,47 @@ public:
     QStringList logs() const override { return {}; }
 };
 
+// The engine tests' catalog (listed below), written into a store.
+inline void seedEngineCatalog(PreferenceStore& store)
+{
+    Category food{QStringLiteral("cat_food"), QStringLiteral("Lanches")};
+    Category drinks{QStringLiteral("cat_drinks"), QStringLiteral("Bebidas")};
+    drinks.productionDestination = ProductionPrintDestination::beverages;
+    const auto product = [](const char* id, const char* name, double price, bool tracked, int stock,
+                            const char* category) {
+        Product p;
+        p.id = QString::fromUtf8(id);
+        p.name = QString::fromUtf8(name);
+        p.price = price;
+        p.stockTracking = tracked;
+        p.stock = stock;
+        p.categoryId = QString::fromUtf8(category);
+        return p;
+    };
+    QList<Product> products{product("burger", "X-Burger", 25, true, 10, "cat_food"),
+                            product("cheese", "Queijo extra", 3, true, 20, "cat_food"),
+                            product("bacon", "Bacon", 4, false, 0, "cat_food"),
+                            product("queijo", "Queijo minas", 80, true, 2000, "cat_food"),
+                            product("pizza", "Pizza", 0, false, 0, "cat_food"),
+                            product("soda", "Refrigerante", 6, true, 0, "cat_drinks")};
+    products[3].saleMode = ProductSaleMode::weight;
+    products[4].kind = ProductKind::pizza;
+    SharedPrefsCatalogPersistence catalog(store);
+    catalog.saveCategoryOrders({food, drinks});
+    catalog.saveProducts(products);
+}
+
+// That catalog and a cash session opened at 8:00 of the fixture's day.
+inline void seedEngineStore(PreferenceStore& store)
+{
+    seedEngineCatalog(store);
+    CashSession session;
+    session.id = QStringLiteral("cash_1");
+    session.openedAt = LocalDateTime::fromParts(2026, 3, 7, 8, 0);
+    session.openedBy = QStringLiteral("Ana");
+    CashSessionsRepository(store).save({session});
+}
+
 // A state on disk with a small catalog and an open cash session, the clock pinned to a working day.
 //   burger  unit,   25.00, stock 10, tracked     cheese  unit, 3.00, stock 20, tracked (an addition)
 //   bacon   unit,    4.00, untracked             queijo  weight, 80.00 per kg, stock 2000 g, tracked
@@ -68,44 +109,9 @@ public: // the case tables reach the fixture through a reference
     }
 
     // The catalog below and an open cash session, stored before the state loads.
-    void seedStore()
-    {
-        seedCatalog();
-        CashSession session;
-        session.id = QStringLiteral("cash_1");
-        session.openedAt = LocalDateTime::fromParts(2026, 3, 7, 8, 0);
-        session.openedBy = QStringLiteral("Ana");
-        CashSessionsRepository(store).save({session});
-    }
+    void seedStore() { seedEngineStore(store); }
 
-    void seedCatalog()
-    {
-        Category food{QStringLiteral("cat_food"), QStringLiteral("Lanches")};
-        Category drinks{QStringLiteral("cat_drinks"), QStringLiteral("Bebidas")};
-        drinks.productionDestination = ProductionPrintDestination::beverages;
-        const auto product = [](const char* id, const char* name, double price, bool tracked, int stock,
-                                const char* category) {
-            Product p;
-            p.id = QString::fromUtf8(id);
-            p.name = QString::fromUtf8(name);
-            p.price = price;
-            p.stockTracking = tracked;
-            p.stock = stock;
-            p.categoryId = QString::fromUtf8(category);
-            return p;
-        };
-        QList<Product> products{product("burger", "X-Burger", 25, true, 10, "cat_food"),
-                                product("cheese", "Queijo extra", 3, true, 20, "cat_food"),
-                                product("bacon", "Bacon", 4, false, 0, "cat_food"),
-                                product("queijo", "Queijo minas", 80, true, 2000, "cat_food"),
-                                product("pizza", "Pizza", 0, false, 0, "cat_food"),
-                                product("soda", "Refrigerante", 6, true, 0, "cat_drinks")};
-        products[3].saleMode = ProductSaleMode::weight;
-        products[4].kind = ProductKind::pizza;
-        SharedPrefsCatalogPersistence catalog(store);
-        catalog.saveCategoryOrders({food, drinks});
-        catalog.saveProducts(products);
-    }
+    void seedCatalog() { seedEngineCatalog(store); }
 
     static void drain()
     {

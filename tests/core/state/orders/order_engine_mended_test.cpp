@@ -122,7 +122,8 @@ TEST_F(OrderEngineMendedTest, RemovingALineThatIsNoLongerThereRecordsAndReturnsN
     const auto line = lines(order->id)[0];
     waitOrThrow(state->removeItemFromGenericOrder(order->id, line));
     const auto version = order->syncVersion;
-    waitOrThrow(state->removeItemFromGenericOrder(order->id, line));
+    EXPECT_REFUSED_UNCHANGED(*this, waitOrThrow(state->removeItemFromGenericOrder(order->id, line)),
+                             QStringLiteral("Pedido não encontrado"));
     EXPECT_EQ(order->syncVersion, version);
     EXPECT_EQ(historyTexts(*order).count(QStringLiteral("Removido: 1x X-Burger")), 1);
     EXPECT_EQ(stockOf(QStringLiteral("burger")), 10);

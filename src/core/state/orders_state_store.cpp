@@ -1,0 +1,61 @@
+#include "state/orders_state_store.h"
+
+#include "state/orders_repository.h"
+
+namespace mesavo {
+
+qsizetype OrdersStateStore::indexOf(const QString& id) const
+{
+    const auto hint = m_indexHint.constFind(id);
+    if (hint != m_indexHint.cend() && *hint < orders.size() && orders[*hint] && orders[*hint]->id == id)
+        return *hint;
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        if (orders[i] && orders[i]->id == id) {
+            if (m_indexHint.size() >= 4096)
+                m_indexHint.clear();
+            m_indexHint.insert(id, i);
+            return i;
+        }
+    }
+    return -1;
+}
+
+GenericOrderPtr OrdersStateStore::findOrder(const QString& id) const
+{
+    const qsizetype i = indexOf(id);
+    return i < 0 ? nullptr : orders[i];
+}
+
+GenericOrderPtr OrdersStateStore::orderToChange(const QString& id)
+{
+    auto order = findOrder(id);
+    if (order && saves)
+        saves->markChanged(order);
+    return order;
+}
+
+QList<GenericOrderItem>* OrdersStateStore::linesToChange(const QString& orderId)
+{
+    const auto it = items.find(orderId);
+    if (it == items.end())
+        return nullptr;
+    if (saves)
+        saves->markItemsChanged(orderId);
+    return &*it;
+}
+
+QList<GenericOrderItem>& OrdersStateStore::linesToFill(const QString& orderId)
+{
+    if (saves)
+        saves->markItemsChanged(orderId);
+    return items[orderId];
+}
+
+void OrdersStateStore::setLines(const QString& orderId, const QList<GenericOrderItem>& lines)
+{
+    if (saves)
+        saves->markItemsChanged(orderId);
+    items.insert(orderId, lines);
+}
+
+} // namespace mesavo
