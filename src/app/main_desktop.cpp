@@ -6,10 +6,7 @@
 #include "kit/detached_task.h"
 #include "notifications/windows_notification.h"
 #include "shell/desktop_app.h"
-#include "shell/desktop_lan_host.h"
 #include "shell/desktop_window_control.h"
-#include "state/app_state.h"
-#include "state/preference_store.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -82,14 +79,9 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
     auto* windowControl = new ui::DesktopWindowControl(window, window);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The waiters' network host: the shell starts and stops it, the state hands it its changes. The state it
-    // makes detaches itself from the host before it goes, and keeps the host alive until then.
-    auto lanHost = std::make_shared<ui::DesktopLanHost>(PreferenceStore::instance());
-    ui::DesktopServices services = ui::DesktopServices::nulls();
-    services.lanHost = lanHost;
-    auto* root = new ui::DesktopApp(
-        PreferenceStore::instance(), std::move(services), *windowControl,
-        [lanHost](PreferenceStore& store) { return ui::DesktopLanHost::makeState(lanHost, store); }, content);
+    // The store and the services on it are opened by the root control inside its start-up guard, so a data
+    // folder that cannot be used ends on the start-up error screen.
+    auto* root = new ui::DesktopApp(ui::openProgramStartup, *windowControl, content);
     layout->addWidget(root);
     prepareMainWindow(window);
     return 0;

@@ -6,16 +6,19 @@
 #include "kit/snackbar.h"
 #include "l10n/app_localizations_lookup.h"
 #include "shell/desktop_identity.h"
+#include "shell/desktop_lan_host.h"
 #include "shell/desktop_runtime_gate.h"
 #include "shell/desktop_window_control.h"
 #include "shell/mode_transition_screen.h"
 #include "state/app_state.h"
+#include "state/preference_store.h"
 
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <exception>
 
 namespace mesavo::ui {
 
@@ -26,11 +29,39 @@ void logOptionalFailure(const char* prefix, const QString& error)
     qWarning().noquote() << QString::fromUtf8(prefix) + error;
 }
 
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("erro desconhecido");
+    }
+}
+
 } // namespace
 
+DesktopStartup openProgramStartup()
+{
+    PreferenceStore& store = PreferenceStore::instance();
+    auto lanHost = std::make_shared<DesktopLanHost>(store);
+    DesktopServices services = DesktopServices::nulls();
+    services.lanHost = lanHost;
+    return DesktopStartup{store, std::move(services),
+                          [lanHost](PreferenceStore& s) { return DesktopLanHost::makeState(lanHost, s); }};
+}
+
 DesktopApp::DesktopApp(PreferenceStore& store, DesktopServices services, DesktopWindowControl& window,
-                       std::function<std::unique_ptr<AppState>(PreferenceStore&)> makeState, QWidget* parent)
-    : QWidget(parent), m_store(store), m_services(std::move(services)), m_window(window), m_makeState(std::move(makeState)),
+                       MakeAppState makeState, QWidget* parent)
+    : DesktopApp([&store, services = std::move(services), makeState = std::move(makeState)] {
+          return DesktopStartup{store, services, makeState};
+      }, window, parent)
+{
+}
+
+DesktopApp::DesktopApp(std::function<DesktopStartup()> open, DesktopWindowControl& window, QWidget* parent)
+    : QWidget(parent), m_open(std::move(open)), m_services(DesktopServices::nulls()), m_window(window),
       m_heartbeat(new QTimer(this))
 {
     setObjectName(QStringLiteral("desktop-app"));
@@ -61,43 +92,53 @@ bool DesktopApp::heartbeatRunning() const { return m_heartbeat->isActive(); }
 QCoro::Task<> DesktopApp::initialize()
 {
     QPointer<DesktopApp> self(this);
+    try {
+        DesktopStartup opened = m_open();
+        m_store = &opened.store;
+        m_services = std::move(opened.services);
+        m_makeState = std::move(opened.makeState);
+    } catch (...) {
+        m_error = failureText(std::current_exception());
+        showFailed();
+        co_return;
+    }
     auto telemetry = m_services.telemetry;
     auto lan = m_services.lanHost;
     try {
         co_await telemetry->initializeCloudBackend();
-    } catch (const std::exception& error) {
-        logOptionalFailure("[DESKTOP] Firebase Auth indisponivel: ", QString::fromUtf8(error.what()));
+    } catch (...) {
+        logOptionalFailure("[DESKTOP] Firebase Auth indisponivel: ", failureText(std::current_exception()));
     }
     if (!self)
         co_return;
 
     std::unique_ptr<AppState> state;
-    QString failure;
+    std::optional<QString> failure; // an error may have an empty text
     try {
-        state = m_makeState(m_store);
+        state = m_makeState(*m_store);
         co_await state->initialize();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = failureText(std::current_exception());
     }
     if (!self)
         co_return;
-    if (failure.isEmpty()) {
+    if (!failure) {
         try {
             co_await telemetry->initialize();
-            getOrCreateDesktopInstallId(m_store);
-        } catch (const std::exception& error) {
-            logOptionalFailure("[DESKTOP] Telemetria indisponivel: ", QString::fromUtf8(error.what()));
+            getOrCreateDesktopInstallId(*m_store);
+        } catch (...) {
+            logOptionalFailure("[DESKTOP] Telemetria indisponivel: ", failureText(std::current_exception()));
         }
         if (!self)
             co_return;
         try {
             lan->attach(*state);
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+        } catch (...) {
+            failure = failureText(std::current_exception());
         }
     }
-    if (!failure.isEmpty()) {
-        m_error = failure;
+    if (failure) {
+        m_error = *failure;
         showFailed();
         co_return;
     }
@@ -148,7 +189,7 @@ void DesktopApp::showFailed()
     auto* text = new QLabel(QStringLiteral("Nao foi possivel iniciar o Mesavo Desktop: ") + m_error, screen);
     text->setObjectName(QStringLiteral("desktop-start-error-text"));
     text->setWordWrap(true);
-    text->setMaximumWidth(520);
+    text->setFixedWidth(520); // a wrapped label would otherwise take a narrow column
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(theme::onSurface.name()));
     column->addWidget(text, 0, Qt::AlignCenter);
@@ -162,7 +203,7 @@ void DesktopApp::showReady()
         const auto chosen = m_state->appLocale();
         const AppLocale locale = chosen ? *chosen : resolveInterfaceLocale(AppLocale::systemPreferred());
         m_l10n = lookupAppLocalizations(locale);
-        m_scope.emplace(DesktopScope{*m_state, m_store, *m_l10n, m_services, m_window,
+        m_scope.emplace(DesktopScope{*m_state, *m_store, *m_l10n, m_services, m_window,
                                      [this](const QString& label) { showModeTransition(label); }});
     }
     m_gate = new DesktopRuntimeGate(*m_scope, this);

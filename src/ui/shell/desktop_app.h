@@ -3,6 +3,7 @@
 #include "shell/desktop_scope.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -20,6 +21,21 @@ namespace mesavo::ui {
 class DesktopRuntimeGate;
 class DesktopWindowControl;
 
+using MakeAppState = std::function<std::unique_ptr<AppState>(PreferenceStore&)>;
+
+// What start-up builds on before anything else: the preference store, the services made on it and the
+// maker of the application state (which may throw).
+struct DesktopStartup {
+    PreferenceStore& store;
+    DesktopServices services;
+    MakeAppState makeState;
+};
+
+// The program's own start-up: its preference store in the user's data folder, the waiters' network host on
+// it (the state it makes detaches itself from the host before it goes, and keeps the host alive until then)
+// and null services for the rest. Throws when the store cannot be opened.
+DesktopStartup openProgramStartup();
+
 // The root control: starts the services in their fixed order behind a loading screen, shows the error
 // screen when start-up fails, and otherwise the frame with the runtime-mode gate as its first screen.
 // Optional services that fail are logged with "[DESKTOP] " and never stop the program.
@@ -29,9 +45,12 @@ public:
     enum class Phase { loading, failed, ready };
     static constexpr int kHeartbeatMs = 300 * 1000;
 
-    // makeState: creates the application state (the program passes the real one; may throw).
-    DesktopApp(PreferenceStore& store, DesktopServices services, DesktopWindowControl& window,
-               std::function<std::unique_ptr<AppState>(PreferenceStore&)> makeState, QWidget* parent = nullptr);
+    // open: run first inside start-up's guard, so a store that cannot be opened (a data folder that
+    // cannot be used) ends on the error screen like every other failure of start-up.
+    DesktopApp(std::function<DesktopStartup()> open, DesktopWindowControl& window, QWidget* parent = nullptr);
+    // On a store that is already open. makeState: creates the application state (may throw).
+    DesktopApp(PreferenceStore& store, DesktopServices services, DesktopWindowControl& window, MakeAppState makeState,
+               QWidget* parent = nullptr);
     ~DesktopApp() override;
 
     Phase phase() const { return m_phase; }
@@ -51,10 +70,11 @@ private:
     void setContent(QWidget* content);
     void logHeartbeat(const QString& trigger);
 
-    PreferenceStore& m_store;
+    std::function<DesktopStartup()> m_open;
+    PreferenceStore* m_store = nullptr; // once opened
     DesktopServices m_services;
     DesktopWindowControl& m_window;
-    std::function<std::unique_ptr<AppState>(PreferenceStore&)> m_makeState;
+    MakeAppState m_makeState;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<AppLocalizations> m_l10n;
     std::optional<DesktopScope> m_scope;

@@ -4,6 +4,9 @@
 #include "shell/mode_transition_screen.h"
 #include "shell_fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 
 namespace mesavo::ui::test {
@@ -77,6 +80,29 @@ TEST_F(DesktopAppTest, StartFailuresShowTheirTextAndStartNothingElse)
         EXPECT_FALSE(app->heartbeatRunning()) << c.name;
         EXPECT_TRUE(fakes.lan->restores.isEmpty()) << c.name;
     }
+}
+
+// The program's own start-up opens the store in the user's data folder; when that folder cannot be used,
+// the error screen says why instead of the program ending before any window.
+TEST_F(DesktopAppTest, AnUnusableDataFolderShowsTheStartError)
+{
+    const QFileInfo storeFile(PreferenceStore::defaultFilePath());
+    ASSERT_TRUE(storeFile.absoluteFilePath().startsWith(dataDir.path())) << "the store must be in the scratch folder";
+    const QString folder = storeFile.absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    QFile blocker(folder); // a file where the data folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    std::unique_ptr<DesktopApp> app;
+    ASSERT_NO_THROW(app = std::make_unique<DesktopApp>(openProgramStartup, window));
+    ASSERT_TRUE(waitForStart(*app));
+    EXPECT_EQ(app->phase(), DesktopApp::Phase::failed);
+    auto* text = app->findChild<QLabel*>(QStringLiteral("desktop-start-error-text"));
+    ASSERT_NE(text, nullptr);
+    const QString expected = QStringLiteral("Nao foi possivel iniciar o Mesavo Desktop: preference store: cannot open");
+    EXPECT_TRUE(text->text().startsWith(expected)) << text->text().toStdString();
+    EXPECT_FALSE(app->heartbeatRunning());
 }
 
 TEST_F(DesktopAppTest, RemovedBeforeTheStartFinishesRecordsNoHeartbeat)
