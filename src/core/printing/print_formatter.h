@@ -28,7 +28,8 @@ public:
     static void writeAmountLine(QString& buffer, const QString& label, double amount, int width);
     // Width times "-" and a line break.
     static QString rule(int width) { return QString(width, u'-') + u'\n'; }
-    // The business currency as the operating system's locale writes it, no-break spaces made plain.
+    // The program's currency (the state's) as the operating system's locale writes it, no-break spaces
+    // made plain.
     static QString formatCurrencyBr(double amount);
     // "dd/MM/yyyy HH:mm", "dd/MM/yyyy", "dd/MM/yy", "HH:mm".
     static QString dateTimeText(const LocalDateTime& moment);

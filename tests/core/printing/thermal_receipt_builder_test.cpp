@@ -135,6 +135,32 @@ TEST(PrintFormatter, MoneyFollowsTheSystemLocaleWithPlainSpaces)
     }
 }
 
+// Without a business currency the currency follows the interface language, as everywhere else in the
+// program; only the layout is the operating system's.
+TEST(PrintFormatter, MoneyIsInTheProgramsCurrencyLaidOutTheSystemsWay)
+{
+    struct Case {
+        const char* system;
+        std::optional<QString> language;
+        std::optional<QString> currency;
+        QString expected;
+    } cases[] = {
+        {"pt_BR", "en", std::nullopt, "USD 1.234,50"},
+        {"pt_BR", "fr", std::nullopt, "EUR 1.234,50"},
+        {"pt_BR", std::nullopt, std::nullopt, "R$ 1.234,50"},
+        {"en_US", "pt_BR", std::nullopt, "R$1,234.50"},
+        {"pt_BR", "en", "BRL", "R$ 1.234,50"},
+        {"fr_FR", "es", "MXN", "1 234,50 MXN"},
+    };
+    for (const Case& c : cases) {
+        ScopedLocale pinLocale(c.system, c.language);
+        ScopedCurrency pinCurrency(c.currency);
+        EXPECT_EQ(PrintFormatter::formatCurrencyBr(1234.5).simplified().toStdString(),
+                  c.expected.simplified().toStdString())
+            << c.system << " / " << c.language.value_or("auto").toStdString();
+    }
+}
+
 TEST(PrintFormatter, OrderTitles)
 {
     PrintLocale pin;
