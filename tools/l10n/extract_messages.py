@@ -12,9 +12,10 @@ is one line:
 Inside a quoted text, \\" is a quotation mark, \\n a line break, and a doubled backslash stands for itself.
 
 The keys the tables lack, and texts of table keys in other locales, come from the hand-kept added_messages.json
-beside this script. Texts already in the data files are kept when neither source gives that text (the
-English, Spanish and French texts of fixed messages are written into the data files by hand), so the script
-can be run again at any time.
+beside this script. English, Spanish and French texts of the tables that are wrong for their language are
+replaced by those of corrected_texts.json, beside it too. Texts already in the data files are kept when none
+of these gives that text (the English, Spanish and French texts of fixed messages are written into the data
+files by hand), so the script can be run again at any time.
 """
 
 from __future__ import annotations
@@ -32,6 +33,7 @@ import catalogue_data as cd  # noqa: E402
 ROOT = Path(__file__).resolve().parents[2]
 DEFAULT_DATA = ROOT / "src" / "core" / "l10n" / "messages"
 DEFAULT_ADDED = Path(__file__).resolve().parent / "added_messages.json"
+DEFAULT_CORRECTED = Path(__file__).resolve().parent / "corrected_texts.json"
 
 SECTION = re.compile(r"^#+ .*\bMessages `?([A-Za-z0-9]+)`? to `?([A-Za-z0-9]+)`?\s*$")
 ENTRY = re.compile(r"^- `([A-Za-z0-9]+)`(?: \(([^)]*)\))?: (.*)$")
@@ -226,8 +228,11 @@ def read_tables(paths: list[Path]) -> tuple[dict[str, dict], dict[str, dict]]:
     return metas, texts
 
 
-def merge(tables_meta, tables_texts, added: dict, existing: cd.Catalogue) -> tuple[cd.Catalogue, list[str]]:
-    """The tables win over the added entries, and both over texts already in the data files."""
+def merge(tables_meta, tables_texts, added: dict, existing: cd.Catalogue,
+          corrected: dict | None = None) -> tuple[cd.Catalogue, list[str]]:
+    """Corrections win over the tables, the tables over the added entries, and all of them over texts already
+    in the data files."""
+    corrected = corrected or {}
     notes = []
     cat = cd.Catalogue()
     keys = set(tables_meta) | set(added) | set(existing.meta)
@@ -250,9 +255,16 @@ def merge(tables_meta, tables_texts, added: dict, existing: cd.Catalogue) -> tup
         for loc in cd.LOCALES:
             table_text = tables_texts.get(key, {}).get(loc)
             added_text = added.get(key, {}).get("texts", {}).get(loc)
+            corrected_text = corrected.get(key, {}).get(loc)
+            if corrected_text is not None and table_text is None:
+                notes.append(f"{key}: {loc} correction of a text the tables do not give")
+            if corrected_text is not None and corrected_text == table_text:
+                notes.append(f"{key}: {loc} correction equal to the tables' text")
             if table_text is not None and added_text is not None and added_text != table_text:
                 notes.append(f"{key}: {loc} text of the tables kept, the added entry's ignored")
-            if table_text is not None:
+            if corrected_text is not None:
+                text = corrected_text
+            elif table_text is not None:
                 text = table_text
             elif added_text is not None:
                 text = added_text
@@ -270,6 +282,8 @@ def main(argv=None) -> int:
     parser.add_argument("markdown", nargs="+", type=Path, help="files holding message tables in markdown")
     parser.add_argument("--data", type=Path, default=DEFAULT_DATA, help="folder of the data files")
     parser.add_argument("--added", type=Path, default=DEFAULT_ADDED, help="hand-kept entries (JSON)")
+    parser.add_argument("--corrected", type=Path, default=DEFAULT_CORRECTED,
+                        help="texts that replace wrong ones of the tables (JSON)")
     args = parser.parse_args(argv)
 
     try:
@@ -279,9 +293,17 @@ def main(argv=None) -> int:
         return 1
     added = json.loads(args.added.read_text(encoding="utf-8")) if args.added.exists() else {}
     added = {k: v for k, v in added.items() if not k.startswith("//")}
+    corrected = json.loads(args.corrected.read_text(encoding="utf-8")) if args.corrected.exists() else {}
+    corrected = {k: v for k, v in corrected.items() if not k.startswith("//")}
+    for key, texts in corrected.items():
+        for loc in texts:
+            if loc not in cd.FULL_LOCALES:
+                print(f"error: {args.corrected.name}: {key}: only English, Spanish and French texts are corrected",
+                      file=sys.stderr)
+                return 1
     existing = cd.load_if_present(args.data)
 
-    cat, notes = merge(tables_meta, tables_texts, added, existing)
+    cat, notes = merge(tables_meta, tables_texts, added, existing, corrected)
     errors = cd.check(cat)
     for note in notes:
         print(f"note: {note}")

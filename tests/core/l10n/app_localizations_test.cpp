@@ -99,7 +99,7 @@ TEST(AppLocalizations, SampleTextsPerLocale)
         {"pt_BR", "Cancelar", "Após 3 horas", "2 conectado(s), 1 aguardando aprovação"},
         {"en", "Cancel", "After 3 hours", "2 connected, 1 pending approval"},
         {"es", "Cancelar", "Después de 3 horas", "2 conectado(s), 1 pendiente(s) de aprobación"},
-        {"fr", "Annuler", "Après 3 heures", "2 connected, 1 pending approval"},
+        {"fr", "Annuler", "Après 3 heures", "2 connecté(s), 1 en attente d'approbation"},
     };
     for (const Case& c : cases) {
         const auto catalogue = make(c.locale);
@@ -180,7 +180,7 @@ TEST(AppLocalizations, PluralTakesTheOneTextOnlyForOne)
         {"es", 21, "Valor sugerido con descuento dividido entre 21 productos"},
         // The "one" category of pt and fr holds 0 too, but the "one" texts spell out 1.
         {"pt", 0, "Valor sugerido com desconto dividido entre 0 produtos"},
-        {"fr", 0, "Suggested value with discount split across 0 products"},
+        {"fr", 0, "Valeur suggérée avec remise répartie entre 0 produits"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(make(c.locale)->uiSuggestedValueDiscountSplit(c.count), c.text) << c.locale << " " << c.count;

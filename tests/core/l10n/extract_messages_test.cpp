@@ -37,16 +37,19 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    void run()
+    // The exit code; corrections come from corrected.json of the test's folder (none when it is absent).
+    int runScript()
     {
         QProcess process;
         process.start(QStringLiteral(MESAVO_PYTHON3),
                       {QStringLiteral(MESAVO_L10N_TOOLS_DIR "/extract_messages.py"), QStringLiteral("--data"),
                        m_dir.filePath("data"), QStringLiteral("--added"), m_dir.filePath("added.json"),
-                       m_dir.filePath("tables.md")});
-        ASSERT_TRUE(process.waitForFinished(30000));
-        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+                       QStringLiteral("--corrected"), m_dir.filePath("corrected.json"), m_dir.filePath("tables.md")});
+        EXPECT_TRUE(process.waitForFinished(30000));
+        m_errors = process.readAllStandardError();
+        return process.exitCode();
     }
+    void run() { ASSERT_EQ(runScript(), 0) << m_errors.toStdString(); }
     nlohmann::ordered_json read(const QString& name)
     {
         QFile file(m_dir.filePath("data/" + name));
@@ -61,6 +64,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QByteArray m_errors;
 };
 
 } // namespace
@@ -105,6 +109,23 @@ TEST_F(ExtractMessages, ReadsTheTablesAndKeepsTextsWrittenLater)
     EXPECT_EQ(en["delta"], "Line 1\nLine 2");
     EXPECT_EQ(read("fr.json")["echo"], "Écho");
     EXPECT_EQ(pt["echo"], "Eco");
+}
+
+// A table text wrong for its language stays corrected when the script runs again; Portuguese is never
+// corrected that way.
+TEST_F(ExtractMessages, CorrectionsWinOverTheTablesInEnglishSpanishAndFrench)
+{
+    write("tables.md", kTables);
+    write("added.json", kAdded);
+    write("corrected.json", R"({"//": "corrections", "beta": {"fr": "{1} possède {2}"}})");
+    run();
+    EXPECT_EQ(read("fr.json")["beta"], "{1} possède {2}");
+    EXPECT_EQ(read("en.json")["beta"], "{1} has {2}");
+    EXPECT_EQ(read("pt.json")["beta"], "{1} tem {2}");
+
+    write("corrected.json", R"({"beta": {"pt": "{1} possui {2}"}})");
+    EXPECT_NE(runScript(), 0);
+    EXPECT_EQ(read("pt.json")["beta"], "{1} tem {2}");
 }
 
 TEST_F(ExtractMessages, RefusesATableWhoseKeysAreOutOfOrder)

@@ -1,7 +1,10 @@
 #include "catalogue_data.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <set>
 
 using mesavo::test::CatalogueData;
 
@@ -33,4 +36,52 @@ TEST(L10nData, KeysAreInCatalogueOrder)
     // std::string compares bytes; for ASCII keys that is code-point order.
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
     EXPECT_TRUE(std::adjacent_find(keys.begin(), keys.end()) == keys.end());
+}
+
+// A text left in another language: a French text that is still the English one, or a Portuguese word of
+// the program's vocabulary in an English, Spanish or French text. The texts that read the same in English
+// and French are listed here.
+TEST(L10nData, NoTextIsLeftInAnotherLanguage)
+{
+    const std::set<std::string> sameInEnglishAndFrench = {
+        "Ticket", "Note", "note", "NOTE", "Type", "Date", "Message", "Menu", "Format", "Options", "Position",
+        "Transactions", "Maintenance", "Normal", "Port", "Base", "Extras", "Stock", "Total", "Table", "Pizza",
+        "Pizzas", "Story", "PDF", "PIX", "VIP", "EUR - Euro", "80mm (standard)", "English", "Français",
+        "Español", "Português", "Português Brasil", "TOTAL: {1}", "Table {1}", "Top {1}", "{1} (Top 10)",
+        "Base {1}", "Base: R$ {1}", "CNPJ: {1}", "LIM {1}", "Mode {1}", "Session {1}", "{1} session(s)",
+        "{1} • Ref: {2}", "Ticket · {1}",
+    };
+    const QRegularExpression letters(QStringLiteral("[A-Za-z]{3}"));
+    const CatalogueData& data = CatalogueData::instance();
+    std::vector<std::string> leftInEnglish;
+    for (const std::string& key : data.keys()) {
+        const auto en = data.resolve(key, "en");
+        const auto fr = data.resolve(key, "fr");
+        if (!en || !fr || *en != *fr)
+            continue;
+        if (fr->is_string() && (sameInEnglishAndFrench.count(fr->get<std::string>()) ||
+                                !letters.match(mesavo::test::toQString(*fr)).hasMatch()))
+            continue;
+        leftInEnglish.push_back(key);
+    }
+    EXPECT_EQ(leftInEnglish, std::vector<std::string>{}) << "French texts that are the English ones";
+
+    const QStringList english{"Caixa", "caixa", "Pedido", "pedido", "Pedidos", "Garçom", "Cardápio", "Balcão",
+                              "Estoque", "estoque", "Troco", "Mesa", "mesa", "Comanda", "Cliente", "Não", "você"};
+    const QStringList spanish{"Caixa", "caixa", "Garçom", "Cardápio", "Balcão", "Estoque", "estoque", "Troco",
+                              "Não", "não", "você", "Você"};
+    const std::pair<std::string, QStringList> portuguese[] = {{"en", english}, {"es", spanish}, {"fr", english}};
+    for (const auto& [locale, words] : portuguese) {
+        const QRegularExpression word(QStringLiteral("(?<!\\w)(%1)(?!\\w)").arg(words.join(u'|')),
+                                      QRegularExpression::UseUnicodePropertiesOption);
+        for (const std::string& key : data.keys()) {
+            const auto text = data.resolve(key, locale);
+            const QString shown = text ? (text->is_string() ? mesavo::test::toQString(*text)
+                                                            : QString::fromStdString(text->dump()))
+                                       : QString();
+            const auto found = word.match(shown);
+            EXPECT_FALSE(found.hasMatch()) << locale << " " << key << ": Portuguese \""
+                                           << found.captured(1).toStdString() << "\" in " << shown.toStdString();
+        }
+    }
 }
