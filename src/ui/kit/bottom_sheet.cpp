@@ -5,7 +5,6 @@
 #include <QBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace mesavo::ui {
 
@@ -16,11 +15,9 @@ constexpr int kHandleArea = 22; // the band at the top that the grab handle sits
 } // namespace
 
 BottomSheet::BottomSheet(QWidget* content, QWidget* parent, bool fullHeight, int maxWidth)
-    : QDialog(parent), m_fullHeight(fullHeight), m_maxWidth(maxWidth)
+    : RoundedDialog(Frame{kRadius, false, false}, parent), m_fullHeight(fullHeight), m_maxWidth(maxWidth)
 {
     setObjectName(QStringLiteral("bottom-sheet"));
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 22, 0, 0); // room for the grab handle
@@ -62,7 +59,7 @@ void BottomSheet::dragTo(double fraction)
 void BottomSheet::mousePressEvent(QMouseEvent* event)
 {
     m_dragging = m_extent && event->button() == Qt::LeftButton && event->position().y() <= kHandleArea;
-    QDialog::mousePressEvent(event);
+    RoundedDialog::mousePressEvent(event);
 }
 
 void BottomSheet::mouseMoveEvent(QMouseEvent* event)
@@ -73,13 +70,13 @@ void BottomSheet::mouseMoveEvent(QMouseEvent* event)
         dragTo(double(bottom - event->globalPosition().y()) / window->height());
         return;
     }
-    QDialog::mouseMoveEvent(event);
+    RoundedDialog::mouseMoveEvent(event);
 }
 
 void BottomSheet::mouseReleaseEvent(QMouseEvent* event)
 {
     m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
+    RoundedDialog::mouseReleaseEvent(event);
 }
 
 void BottomSheet::showEvent(QShowEvent* event)
@@ -88,14 +85,11 @@ void BottomSheet::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void BottomSheet::paintEvent(QPaintEvent*)
+void BottomSheet::paintEvent(QPaintEvent* event)
 {
+    RoundedDialog::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    const QRectF box = QRectF(rect()).adjusted(0, 0, 0, kRadius); // square bottom corners
-    shape.addRoundedRect(box, kRadius, kRadius);
-    painter.fillPath(shape, Qt::white);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme::border);
     painter.drawRoundedRect(QRectF(width() / 2.0 - 20, 9, 40, 4), 2, 2);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "kit/rounded_dialog.h"
 
 #include <optional>
 
@@ -8,7 +8,7 @@ namespace mesavo::ui {
 
 // A modal sheet that rises from the bottom edge of its window, with rounded top corners and a grab
 // handle. The content fills it; fullHeight lets it take the whole window height (minus a top gap).
-class BottomSheet : public QDialog {
+class BottomSheet : public RoundedDialog {
     Q_OBJECT
 public:
     BottomSheet(QWidget* content, QWidget* parent, bool fullHeight = false, int maxWidth = 760);

@@ -4,8 +4,6 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <coroutine>
@@ -15,11 +13,9 @@ namespace mesavo::ui {
 
 ConfirmDialog::ConfirmDialog(const QString& title, const QString& body, const QString& cancelLabel,
                              const QString& confirmLabel, QWidget* parent)
-    : QDialog(parent)
+    : RoundedDialog(Frame{14}, parent)
 {
     setObjectName(QStringLiteral("confirm-dialog"));
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
     setFixedWidth(460);
     auto* column = new QVBoxLayout(this);
@@ -50,17 +46,6 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& body, const QS
     column->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void ConfirmDialog::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    painter.fillPath(shape, Qt::white);
-    painter.setPen(QPen(theme::border, 1));
-    painter.drawPath(shape);
 }
 
 namespace {

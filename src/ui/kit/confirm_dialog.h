@@ -1,19 +1,17 @@
 #pragma once
 
-#include <QDialog>
+#include "kit/rounded_dialog.h"
+
 #include <qcoro/qcorotask.h>
 
 namespace mesavo::ui {
 
 // A small question with a cancel and a confirm button. Dismissing it (Esc, the window's close) answers no.
-class ConfirmDialog : public QDialog {
+class ConfirmDialog : public RoundedDialog {
     Q_OBJECT
 public:
     ConfirmDialog(const QString& title, const QString& body, const QString& cancelLabel, const QString& confirmLabel,
                   QWidget* parent);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 // Opens the dialog over the parent without a nested event loop and completes with the answer.

@@ -7,8 +7,6 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 
 namespace mesavo::ui {
@@ -19,12 +17,10 @@ constexpr int kDialogRadius = 18;
 } // namespace
 
 DesktopCustomerDialog::DesktopCustomerDialog(const AppLocalizations& l10n, Options options, QWidget* parent)
-    : QDialog(parent), m_card(new QWidget(this)), m_close(new QToolButton(m_card)),
+    : RoundedDialog(Frame{kDialogRadius}, parent), m_card(new QWidget(this)), m_close(new QToolButton(m_card)),
       m_requested(options.width, options.height)
 {
     setObjectName(QStringLiteral("desktop-dialog"));
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
 
     auto* outer = new QVBoxLayout(this);
@@ -113,17 +109,6 @@ void DesktopCustomerDialog::showEvent(QShowEvent* event)
 {
     fitToWindow();
     QDialog::showEvent(event);
-}
-
-void DesktopCustomerDialog::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kDialogRadius, kDialogRadius);
-    painter.fillPath(shape, Qt::white);
-    painter.setPen(QPen(theme::border, 1));
-    painter.drawPath(shape);
 }
 
 } // namespace mesavo::ui

@@ -2,7 +2,7 @@
 
 #include "kit/material_icon.h"
 
-#include <QDialog>
+#include "kit/rounded_dialog.h"
 
 class QToolButton;
 
@@ -16,7 +16,7 @@ namespace mesavo::ui {
 // title, subtitle, close button), the caller's body and a footer band for the actions. Closing it with the
 // header button rejects it, so a caller waiting for a result gets none. Esc and outside clicks follow the
 // QDialog defaults; a caller that must not be interrupted passes canClose = false and handles Esc itself.
-class DesktopCustomerDialog : public QDialog {
+class DesktopCustomerDialog : public RoundedDialog {
     Q_OBJECT
 public:
     struct Options {
@@ -36,7 +36,6 @@ public:
     QSize cardSize() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -95,12 +95,10 @@ QLabel* sectionTitle(const QString& text, QWidget* parent)
 } // namespace
 
 DesktopQuickSearchDialog::DesktopQuickSearchDialog(AppState& state, QWidget* parent)
-    : QDialog(parent), m_state(state), m_field(new QLineEdit(this)), m_clear(new QToolButton(this)),
+    : RoundedDialog(Frame{8}, parent), m_state(state), m_field(new QLineEdit(this)), m_clear(new QToolButton(this)),
       m_results(new QWidget(this)), m_resultsLayout(new QVBoxLayout(m_results))
 {
     setObjectName(QStringLiteral("quick-search-dialog"));
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
 
     auto* column = new QVBoxLayout(this);
@@ -262,17 +260,6 @@ void DesktopQuickSearchDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     // Typing starts at once.
     QTimer::singleShot(0, m_field, [field = m_field] { field->setFocus(Qt::PopupFocusReason); });
-}
-
-void DesktopQuickSearchDialog::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, Qt::white);
-    painter.setPen(QPen(theme::border, 1));
-    painter.drawPath(shape);
 }
 
 } // namespace mesavo::ui

@@ -3,7 +3,7 @@
 #include "models/generic_order.h"
 #include "models/product.h"
 
-#include <QDialog>
+#include "kit/rounded_dialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -19,7 +19,7 @@ namespace mesavo::ui {
 // Ctrl+K over the shell: one field searches the orders and the active products at once (five of each),
 // with quick actions to a work area or a new order. A choice closes the dialog first, then is reported
 // through the matching signal, which the shell turns into a destination switch and a workspace command.
-class DesktopQuickSearchDialog : public QDialog {
+class DesktopQuickSearchDialog : public RoundedDialog {
     Q_OBJECT
 public:
     DesktopQuickSearchDialog(AppState& state, QWidget* parent);
@@ -34,7 +34,6 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void rebuildResults();
