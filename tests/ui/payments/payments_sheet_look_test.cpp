@@ -32,12 +32,12 @@ TEST_F(PaymentsSheetLook, Scene)
     }
     seed({o}, items);
     if (scene == QLatin1String("manager")) {
-        [](QWidget* parent, const AppLocalizations& texts) -> QCoro::Task<> {
-            co_await PaymentMethodsManagerSheet::open(parent,
-                                                      {QStringLiteral("Dinheiro"), QStringLiteral("Pix"), QStringLiteral("Credito"),
-                                                       QStringLiteral("Debito"), QStringLiteral("Vale refeição")},
-                                                      QStringLiteral("BRL"), texts, {});
-        }(&host, *l10n);
+        const QStringList names{QStringLiteral("Dinheiro"), QStringLiteral("Pix"), QStringLiteral("Credito"),
+                                QStringLiteral("Debito"), QStringLiteral("Vale refeição")};
+        [](QWidget* parent, QStringList list, const AppLocalizations& texts) -> QCoro::Task<> {
+            auto opening = PaymentMethodsManagerSheet::open(parent, std::move(list), QStringLiteral("BRL"), texts, {});
+            co_await opening;
+        }(&host, names, *l10n);
         QTest::qWait(30000);
         return;
     }
