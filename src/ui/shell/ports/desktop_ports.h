@@ -1,5 +1,7 @@
 #pragma once
 
+#include "share/share_hand_off.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -126,6 +128,8 @@ struct DesktopServices {
     std::shared_ptr<UpdatePort> updates;
     std::shared_ptr<UsageTelemetryPort> telemetry;
     std::shared_ptr<BackupRestorePort> backup;
+    // Files saved where the user picks, opened, texts copied or sent by the chat link.
+    std::shared_ptr<ShareHandOff> share;
 
     static DesktopServices nulls();
 };

@@ -52,9 +52,16 @@ public:
 
 DesktopServices DesktopServices::nulls()
 {
-    return {std::make_shared<NullLanHost>(), std::make_shared<NullOnlineReceiver>(), std::make_shared<OrderAlertsPort>(),
-            std::make_shared<SupportPort>(), std::make_shared<NullUpdates>(), std::make_shared<NullTelemetry>(),
-            std::make_shared<NullBackupRestore>()};
+    DesktopServices services;
+    services.lanHost = std::make_shared<NullLanHost>();
+    services.onlineReceiver = std::make_shared<NullOnlineReceiver>();
+    services.orderAlerts = std::make_shared<OrderAlertsPort>();
+    services.support = std::make_shared<SupportPort>();
+    services.updates = std::make_shared<NullUpdates>();
+    services.telemetry = std::make_shared<NullTelemetry>();
+    services.backup = std::make_shared<NullBackupRestore>();
+    services.share = std::make_shared<NullShareHandOff>();
+    return services;
 }
 
 } // namespace mesavo::ui

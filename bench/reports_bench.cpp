@@ -1,0 +1,252 @@
+// The report engine over a synthetic year (100,000 closed orders): every report for today, this month and
+// the whole year against a plain loop that reads what the report must read, the bytes each one allocates,
+// the peak memory of the year's commission report, and three PDFs.
+//
+// reports_bench --write-data=<folder> writes the same year into <folder>/preferences.sqlite and exits.
+
+#include "../tests/support/synthetic_year.h"
+
+#include "models/clock.h"
+#include "models/order_financial_check.h"
+#include "reports/delivery_courier_report.h"
+#include "reports/delivery_customers_report.h"
+#include "reports/export/export_documents.h"
+#include "reports/export/pdf/pdf_layout.h"
+#include "reports/reports_manager.h"
+#include "l10n/app_localizations_lookup.h"
+#include "state/orders_repository.h"
+#include "state/preference_store.h"
+#include "state/record_repositories.h"
+#include "state/shared_prefs_catalog_persistence.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <atomic>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
+
+// Allocation accounting for the whole program: bytes asked for, and the live bytes' peak.
+namespace {
+std::atomic<std::size_t> g_allocated{0};
+std::atomic<long long> g_live{0};
+std::atomic<long long> g_peak{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    g_allocated += size;
+    const long long live = g_live += static_cast<long long>(malloc_usable_size(p));
+    long long peak = g_peak.load();
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+    }
+    return p;
+}
+void operator delete(void* p) noexcept
+{
+    if (p)
+        g_live -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+using namespace mesavo;
+using namespace mesavo::reports;
+
+namespace {
+
+test::SyntheticYear& year()
+{
+    static test::SyntheticYear y = test::SyntheticYear::make(LocalDateTime::fromParts(2026, 3, 5), {});
+    return y;
+}
+
+ReportsManager& manager()
+{
+    static ReportsManager m([] {
+        ReportsDataSources s;
+        s.orders = []() -> const QList<GenericOrderPtr>& { return year().orders; };
+        s.orderItems = []() -> const OrderItemsById& { return year().items; };
+        s.products = []() -> const QList<Product>& { return year().products; };
+        s.categories = []() -> const QList<Category>& { return year().categories; };
+        s.cashSessions = []() -> const QList<std::shared_ptr<CashSession>>& { return year().sessions; };
+        return s;
+    }());
+    return m;
+}
+
+enum Period { today, month, wholeYear };
+DateRange rangeOf(int p)
+{
+    const LocalDateTime last = year().lastDay;
+    const LocalDateTime end = LocalDateTime::fromParts(last.year(), last.month(), last.day(), 23, 59, 59);
+    switch (p) {
+    case today: return {last, end};
+    case month: return {LocalDateTime::fromParts(last.year(), last.month(), 1), end};
+    default: return {year().firstDay, end};
+    }
+}
+const char* periodName(int p) { return p == today ? "today" : p == month ? "month" : "year"; }
+
+// What a report must read, summed into one figure: the closed orders of the period, each one's check over
+// its lines, its payments, and where asked its history.
+double baseline(const DateRange& range, bool history, bool deliveriesOnly, bool allTime)
+{
+    static const QList<GenericOrderItem> none;
+    double sum = 0;
+    const auto& items = year().items;
+    for (const GenericOrderPtr& o : std::as_const(year().orders)) {
+        if (o->status != GenericOrderStatus::closed || !o->closedAt)
+            continue;
+        if (deliveriesOnly && o->type != GenericOrderType::delivery)
+            continue;
+        if (!allTime && !range.contains(*o->closedAt))
+            continue;
+        const auto found = items.constFind(o->id);
+        sum += OrderFinancialCheck::evaluate(found != items.cend() ? *found : none, *o).grandTotal;
+        for (const OrderPayment& p : o->payments)
+            sum += p.amount;
+        if (history)
+            for (const OrderHistoryEntry& e : o->history)
+                sum += e.actorName ? e.actorName->size() : 0;
+    }
+    return sum;
+}
+
+template <typename F>
+void measure(benchmark::State& state, F&& body)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::size_t before = g_allocated.load();
+        benchmark::DoNotOptimize(body());
+        bytes += g_allocated.load() - before;
+    }
+    state.counters["bytes"] = benchmark::Counter(double(bytes) / double(state.iterations()));
+}
+
+void registerReports()
+{
+    const QList<WaiterCommissionMember> members = year().members;
+    for (int p = today; p <= wholeYear; ++p) {
+        const DateRange r = rangeOf(p);
+        const std::string suffix = std::string("/") + periodName(p);
+        benchmark::RegisterBenchmark(("baseline" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return baseline(r, false, false, false); }); });
+        benchmark::RegisterBenchmark(("baseline_twice" + suffix).c_str(), [r](benchmark::State& s) {
+            measure(s, [&] { return baseline(r, false, false, false) + baseline(r.previousPeriod(), false, false, false); });
+        });
+        benchmark::RegisterBenchmark(("baseline_history" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return baseline(r, true, false, false); }); });
+        benchmark::RegisterBenchmark(("sales" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getSalesReport(r).revenue; }); });
+        benchmark::RegisterBenchmark(("payment_methods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getPaymentMethodsSummary(r).total; }); });
+        benchmark::RegisterBenchmark(("compare_periods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().comparePeriods(r).revenueChange; }); });
+        benchmark::RegisterBenchmark(("products" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getProductPerformance(r).size(); }); });
+        benchmark::RegisterBenchmark(("product_trend" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return int(manager().getProductTrend(QStringLiteral("p7"), r)); }); });
+        benchmark::RegisterBenchmark(("operators" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getOperatorPerformance(r).size(); }); });
+        benchmark::RegisterBenchmark(("commission" + suffix).c_str(), [r, members](benchmark::State& s) {
+            measure(s, [&] { return manager().getWaiterCommissionReport(r, members)->ordersCount(); });
+        });
+        benchmark::RegisterBenchmark(("courier" + suffix).c_str(), [r](benchmark::State& s) {
+            measure(s, [&] { return DeliveryCourierReportService().buildReport(year().items, year().orders, r).entries.size(); });
+        });
+        benchmark::RegisterBenchmark(("delivery_customers" + suffix).c_str(), [r](benchmark::State& s) {
+            DeliveryCustomersReportService service([]() -> QCoro::Task<QList<Customer>> { co_return year().customers; });
+            measure(s, [&] {
+                auto task = service.buildReport([] { return year().categories; }, [] { return year().items; }, year().orders,
+                                                [] { return year().products; }, r);
+                return QCoro::waitFor(std::move(task))->customers.size();
+            });
+        });
+    }
+    benchmark::RegisterBenchmark("baseline_deliveries/all", [](benchmark::State& s) { measure(s, [] { return baseline({}, false, true, true); }); });
+    benchmark::RegisterBenchmark("daily_summary/today", [](benchmark::State& s) {
+        measure(s, [] { return manager().getDailyBusinessSummary(year().lastDay + std::chrono::hours(12)).totalSold; });
+    });
+    benchmark::RegisterBenchmark("baseline_two_days/today", [](benchmark::State& s) {
+        const DateRange r = rangeOf(today);
+        measure(s, [&] { return baseline(r, false, false, false) + baseline(r.previousPeriod(), false, false, false); });
+    });
+    benchmark::RegisterBenchmark("commission_peak_memory/year", [members](benchmark::State& s) {
+        long long peakAbove = 0;
+        for (auto _ : s) {
+            const long long base = g_live.load();
+            g_peak = base;
+            auto report = manager().getWaiterCommissionReport(rangeOf(wholeYear), members);
+            benchmark::DoNotOptimize(report);
+            peakAbove = std::max(peakAbove, g_peak.load() - base);
+        }
+        s.counters["peak_bytes"] = double(peakAbove);
+    });
+
+    // Documents.
+    benchmark::RegisterBenchmark("pdf/products_300", [](benchmark::State& s) {
+        const auto l10n = lookupSystemAppLocalizations();
+        const auto rows = manager().getProductPerformance(rangeOf(wholeYear));
+        qsizetype size = 0;
+        for (auto _ : s)
+            size = pdf::renderPdf(exports::productsDocument(rows, QStringLiteral("Ano"), *l10n, Clock::now())).size();
+        s.counters["pdf_bytes"] = double(size);
+    });
+    benchmark::RegisterBenchmark("pdf/commission_member_month", [members](benchmark::State& s) {
+        const auto report = manager().getWaiterCommissionReport(rangeOf(month), members);
+        qsizetype size = 0;
+        for (auto _ : s)
+            size = pdf::renderPdf(exports::waiterCommissionMemberDocument(std::nullopt, std::nullopt, report->performances.first(),
+                                                                          report->range, Clock::now()))
+                       .size();
+        s.counters["pdf_bytes"] = double(size);
+    });
+    benchmark::RegisterBenchmark("pdf/cash_sessions_30", [](benchmark::State& s) {
+        const auto l10n = lookupSystemAppLocalizations();
+        const auto sessions = year().sessions.mid(year().sessions.size() - 31, 30);
+        qsizetype size = 0;
+        for (auto _ : s) {
+            const auto model = exports::cashSessionsModel(sessions, year().orders, year().items);
+            size = pdf::renderPdf(exports::cashSessionsDocument(model, *l10n)).size();
+        }
+        s.counters["pdf_bytes"] = double(size);
+    });
+}
+
+int writeData(const QString& folder)
+{
+    QDir().mkpath(folder);
+    PreferenceStore store(QDir(folder).filePath(QStringLiteral("preferences.sqlite")));
+    const auto& y = year();
+    SharedPrefsCatalogPersistence catalog(store);
+    catalog.saveProducts(y.products);
+    catalog.saveCategoryOrders(y.categories);
+    OrdersRepository(store).saveNow(y.orders, y.items);
+    QList<CashSession> sessions;
+    for (const auto& s : y.sessions)
+        sessions.append(*s);
+    CashSessionsRepository(store).save(sessions);
+    CustomerPersistence(store).save(y.customers);
+    DeliveryCourierPersistence(store).save(y.couriers);
+    WaiterCommissionRepository(store).save(y.members);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QStringLiteral("--write-data=")))
+            return writeData(arg.mid(13));
+    }
+    year(); // built before any timing
+    registerReports();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
