@@ -5,6 +5,7 @@
 #include "kit/progress_ring.h"
 #include "kit/snackbar.h"
 #include "l10n/app_localizations_lookup.h"
+#include "share/desktop_share_hand_off.h"
 #include "shell/desktop_identity.h"
 #include "shell/desktop_lan_host.h"
 #include "shell/desktop_runtime_gate.h"
@@ -48,6 +49,7 @@ DesktopStartup openProgramStartup()
     auto lanHost = std::make_shared<DesktopLanHost>(store);
     DesktopServices services = DesktopServices::nulls();
     services.lanHost = lanHost;
+    services.share = std::make_shared<DesktopShareHandOff>();
     return DesktopStartup{store, std::move(services),
                           [lanHost](PreferenceStore& s) { return DesktopLanHost::makeState(lanHost, s); }};
 }
