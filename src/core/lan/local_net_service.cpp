@@ -1,6 +1,7 @@
 #include "lan/local_net_service.h"
 
 #include "lan/local_net_hello.h"
+#include "lan/local_net_http_request.h"
 #include "lan/local_net_localizations.h"
 #include "lan/local_net_protocol.h"
 #include "lan/local_net_trace.h"
@@ -21,7 +22,6 @@ namespace mesavo::lan {
 
 namespace {
 
-constexpr qsizetype kMaxRequestHeaderBytes = 16 * 1024;
 constexpr qsizetype kLogPreviewChars = 80;
 
 void noopLog(const QString&) {}
@@ -44,38 +44,6 @@ QString addressText(const QHostAddress& address)
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
     return isV4 ? QHostAddress(v4).toString() : address.toString();
-}
-
-// RFC 6455 opening handshake, as far as the request line and headers tell.
-bool isWebSocketUpgrade(const QByteArray& head)
-{
-    const QList<QByteArray> lines = head.split('\n');
-    if (lines.isEmpty() || !lines.first().startsWith("GET "))
-        return false;
-    bool upgrade = false, connection = false, version = false, key = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        const auto hasToken = [&](const QByteArray& token) {
-            for (const QByteArray& part : value.split(','))
-                if (part.trimmed().toLower() == token)
-                    return true;
-            return false;
-        };
-        if (name == "upgrade")
-            upgrade = hasToken("websocket");
-        else if (name == "connection")
-            connection = hasToken("upgrade");
-        else if (name == "sec-websocket-version")
-            version = value == "13";
-        else if (name == "sec-websocket-key")
-            key = !value.isEmpty();
-    }
-    return upgrade && connection && version && key;
 }
 
 const QByteArray kBadRequest = QByteArrayLiteral(
@@ -368,11 +336,11 @@ void LocalNetService::onTcpConnection()
 void LocalNetService::inspectRequest(QTcpSocket* socket)
 {
     // Peek only: an upgrade request is read again by the WebSocket server.
-    const QByteArray head = socket->peek(kMaxRequestHeaderBytes + 4);
-    const qsizetype end = head.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (head.size() > kMaxRequestHeaderBytes)
-            socket->abort();
+    const HttpRequestHead head = readHttpRequestHead(socket->peek(kMaxRequestHeaderBytes + 4));
+    if (head == HttpRequestHead::incomplete)
+        return;
+    if (head == HttpRequestHead::tooLarge) {
+        socket->abort();
         return;
     }
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
@@ -380,7 +348,7 @@ void LocalNetService::inspectRequest(QTcpSocket* socket)
         delete t;
     const QString address = addressText(socket->peerAddress());
     addLog(QStringLiteral("🎯 REQUISIÇÃO HTTP de ") + address);
-    if (isWebSocketUpgrade(head.left(end))) {
+    if (head == HttpRequestHead::webSocketUpgrade) {
         addLog(QStringLiteral("🔄 É requisição WebSocket, fazendo upgrade..."));
         disconnect(socket, &QTcpSocket::disconnected, socket, nullptr);
         // Replies are small frames sent at once: they must not wait for the terminal's delayed ACK.

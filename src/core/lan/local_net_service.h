@@ -145,6 +145,9 @@ Q_SIGNALS:
     void trustedDevicesChanged(QList<mesavo::TrustedDevice> devices);
 
 private:
+    // The frame fuzzer drives the session loop with sockets that never had a connection.
+    friend class LocalNetServiceFrameProbe;
+
     struct Peer {
         QString id;
         QPointer<QWebSocket> socket;
