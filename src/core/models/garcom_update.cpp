@@ -1,5 +1,7 @@
 #include "models/garcom_update.h"
 
+#include "models/epoch_stamp.h"
+
 namespace mesavo {
 
 Json GarcomUpdate::toJson() const
@@ -21,7 +23,7 @@ GarcomUpdate GarcomUpdate::fromJson(const Json& json)
     if (type < 0 || type >= kGarcomUpdateTypeCount)
         json::fail("type", "an index within 0..8");
     u.type = static_cast<GarcomUpdateType>(type);
-    u.timestamp = LocalDateTime::fromEpochMilliseconds(json::requireInteger(json, "ts"));
+    u.timestamp = requireEpochStamp(json, "ts");
     u.productId = json::optionalText(json, "pid");
     if (const std::optional<qint64> index = json::strictOptionalInteger(json, "idx"))
         u.itemIndex = json::toInt(*index, "idx");

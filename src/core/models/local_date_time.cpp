@@ -1,6 +1,7 @@
 #include "models/local_date_time.h"
 
 #include <QTimeZone>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -109,7 +110,9 @@ LocalDateTime LocalDateTime::fromEpochMicroseconds(qint64 us)
 
 LocalDateTime LocalDateTime::fromEpochMilliseconds(qint64 ms)
 {
-    return fromEpochMicroseconds(ms * 1000);
+    // A stamp read from a file or a frame may be any integer: held at a far bound instead of overflowing.
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000 / 2;
+    return fromEpochMicroseconds(std::clamp(ms, -limit, limit) * 1000);
 }
 
 qint64 LocalDateTime::toEpochMicroseconds() const

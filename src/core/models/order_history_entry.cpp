@@ -1,5 +1,7 @@
 #include "models/order_history_entry.h"
 
+#include "models/epoch_stamp.h"
+
 namespace mesavo {
 
 Json OrderHistoryEntry::toJson() const
@@ -20,7 +22,7 @@ Json OrderHistoryEntry::toJson() const
 OrderHistoryEntry OrderHistoryEntry::fromJson(const Json& json)
 {
     OrderHistoryEntry e;
-    e.timestamp = LocalDateTime::fromEpochMilliseconds(json::requireInteger(json, "timestamp"));
+    e.timestamp = requireEpochStamp(json, "timestamp");
     const std::optional<OrderHistoryAction> action = orderHistoryActionFromStorage(json::requireInteger(json, "action"));
     if (!action)
         json::fail("action", "an index within 0..27");

@@ -2,6 +2,7 @@
 
 #include "models/catalogue_access.h"
 #include "models/clock.h"
+#include "models/epoch_stamp.h"
 
 namespace mesavo {
 
@@ -50,7 +51,7 @@ TrustedDevice TrustedDevice::fromJson(const Json& json)
     TrustedDevice d;
     d.deviceId = json::requireText(json, "deviceId");
     d.name = json::requireText(json, "name");
-    d.lastApprovedAt = LocalDateTime::fromEpochMilliseconds(json::requireInteger(json, "lastApprovedAt"));
+    d.lastApprovedAt = requireEpochStamp(json, "lastApprovedAt");
     d.ipAddress = json::requireText(json, "ipAddress");
     d.role = json::textOr(json, "role", QStringLiteral("garcom"));
     return d;
