@@ -23,7 +23,7 @@ namespace {
 using namespace reports;
 using namespace reports::exports;
 
-LocalDateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return LocalDateTime::fromParts(y, mo, d, h, mi); }
+LocalDateTime stamp(int y, int mo, int d, int h = 0, int mi = 0) { return LocalDateTime::fromParts(y, mo, d, h, mi); }
 
 // Words of the read-back text, blanks collapsed: layout spacing is not what these tests pin.
 QString flat(const QString& text) { return QString(text).replace(QRegularExpression("\\s+"), QStringLiteral(" ")); }
@@ -34,7 +34,7 @@ protected:
     test::ScopedLocale locale{QStringLiteral("pt_BR")};
     PreferenceStore store{dir.filePath(QStringLiteral("prefs.sqlite"))};
     test::RecordingHandOff handOff;
-    ScopedManualClock clock{at(2026, 3, 5, 18, 30)};
+    ScopedManualClock clock{stamp(2026, 3, 5, 18, 30)};
 
     QByteArray handedOver() const { return handOff.saved.isEmpty() ? QByteArray() : handOff.saved.last().files.at(0).bytes; }
 
@@ -55,8 +55,8 @@ protected:
             d->orderNumber = i + 1;
             d->orderType = QStringLiteral("mesa");
             d->label = QString::number(i % 9 + 1);
-            d->createdAt = at(2026, 3, 1 + i % 3, 12);
-            d->closedAt = at(2026, 3, 1 + i % 3, 13);
+            d->createdAt = stamp(2026, 3, 1 + i % 3, 12);
+            d->closedAt = stamp(2026, 3, 1 + i % 3, 13);
             d->openedBy = QStringLiteral("Ana");
             d->closedBy = QStringLiteral("Caixa");
             d->orderTotal = total;
@@ -146,9 +146,9 @@ TEST_F(PdfExportTest, ProductTableFlowsOverPagesAndTheGeneratedLineFollowsTheLas
 TEST_F(PdfExportTest, CourierAndPaymentMethodDocuments)
 {
     DeliveryCourierReport r;
-    r.range = DateRange(at(2026, 3, 1), at(2026, 3, 5, 23, 59));
-    r.entries = {{QStringLiteral("Delivery Maria"), at(2026, 3, 5, 12), std::nullopt, QStringLiteral("Zeca"), 50, 5, 10},
-                 {QStringLiteral("Delivery João"), at(2026, 3, 5, 11), std::nullopt, std::nullopt, 30, 0, 0}};
+    r.range = DateRange(stamp(2026, 3, 1), stamp(2026, 3, 5, 23, 59));
+    r.entries = {{QStringLiteral("Delivery Maria"), stamp(2026, 3, 5, 12), std::nullopt, QStringLiteral("Zeca"), 50, 5, 10},
+                 {QStringLiteral("Delivery João"), stamp(2026, 3, 5, 11), std::nullopt, std::nullopt, 30, 0, 0}};
     r.summaries = {{QStringLiteral("name:zeca"), QStringLiteral("Zeca"), 1, 5, 10}};
     test::waitOrThrow(ExportService(handOff, store).exportDeliveryCourierReportPdf(r));
     const QString courier = flat(test::readPdf(handedOver()).text);
@@ -167,13 +167,13 @@ TEST_F(PdfExportTest, CashSessionsFromTheStateCopiedBeforeRendering)
 {
     auto session = std::make_shared<CashSession>();
     session->id = QStringLiteral("s1");
-    session->openedAt = at(2026, 3, 5, 8);
-    session->closedAt = at(2026, 3, 5, 10, 5);
+    session->openedAt = stamp(2026, 3, 5, 8);
+    session->closedAt = stamp(2026, 3, 5, 10, 5);
     session->initialAmount = 100;
     session->closingAmount = 140;
-    session->movements = {CashMovement{QStringLiteral("m"), CashMovementType::withdrawal, 10, at(2026, 3, 5, 9, 7), QStringLiteral(" troco ")}};
+    session->movements = {CashMovement{QStringLiteral("m"), CashMovementType::withdrawal, 10, stamp(2026, 3, 5, 9, 7), QStringLiteral(" troco ")}};
     auto order = std::make_shared<GenericOrder>(QStringLiteral("o1"), QStringLiteral("Mesa 1"), GenericOrderType::mesa,
-                                                GenericOrderStatus::closed, std::nullopt, at(2026, 3, 5, 9));
+                                                GenericOrderStatus::closed, std::nullopt, stamp(2026, 3, 5, 9));
     order->cashSessionId = QStringLiteral("s1");
     order->payments = {OrderPayment(QStringLiteral("Dinheiro"), 50)};
     OrderItemsById items;
@@ -196,7 +196,7 @@ TEST_F(PdfExportTest, CashSessionsFromTheStateCopiedBeforeRendering)
 TEST_F(PdfExportTest, DailySummaryBytesWithoutHandOver)
 {
     DailyBusinessSummary s;
-    s.date = at(2026, 3, 5);
+    s.date = stamp(2026, 3, 5);
     s.hasOpenCashSession = true;
     const QByteArray pdf = test::waitOrThrow(ExportService::buildDailyBusinessSummaryPdf(s));
     const QString text = flat(test::readPdf(pdf).text);
@@ -211,7 +211,7 @@ TEST_F(PdfExportTest, CommissionAnalyticOverThreePagesCountsItsPages)
 {
     const auto perf = waiter(18, 85);
     const QByteArray pdf = test::waitOrThrow(ExportService::buildWaiterCommissionMemberPdf(std::nullopt, std::nullopt, perf,
-                                                                                          DateRange(at(2026, 3, 1), at(2026, 3, 3, 23, 59))));
+                                                                                          DateRange(stamp(2026, 3, 1), stamp(2026, 3, 3, 23, 59))));
     const auto back = test::readPdf(pdf);
     ASSERT_EQ(back.pages, 3) << back.text.toStdString();
     const QStringList pages = back.text.split(u'\f', Qt::SkipEmptyParts);
@@ -228,7 +228,7 @@ TEST_F(PdfExportTest, CommissionAnalyticOverThreePagesCountsItsPages)
 TEST_F(PdfExportTest, CommissionSummaryWithoutWaitersAndTheMemberFileName)
 {
     auto report = std::make_shared<WaiterCommissionReport>();
-    report->range = DateRange(at(2026, 3, 1), at(2026, 3, 5, 23, 59));
+    report->range = DateRange(stamp(2026, 3, 1), stamp(2026, 3, 5, 23, 59));
     const QString empty = flat(test::readPdf(test::waitOrThrow(ExportService::buildWaiterCommissionPdf(report, std::nullopt, std::nullopt))).text);
     for (const char* expected : {"Vendas e comissões por garçom", "PEDIDOS", "FATURAMENTO", "GARÇONS", "COMISSÃO", "R$ 0.00",
                                  "Desempenho da equipe", "Mesavo - página 1/1"})
@@ -289,10 +289,10 @@ TEST_F(PdfExportTest, LogosThroughTheDisplayList)
         EXPECT_EQ(loadCompanyLogo(store).has_value(), c.loads) << c.path.toStdString();
     }
 
-    const auto report = WaiterCommissionReport{DateRange(at(2026, 3, 1), at(2026, 3, 5)), {}};
+    const auto report = WaiterCommissionReport{DateRange(stamp(2026, 3, 1), stamp(2026, 3, 5)), {}};
     const auto images = [&](const std::optional<QImage>& company, const std::optional<QImage>& product) {
         pdf::LaidOutDocument laid;
-        pdf::renderPdf(waiterCommissionDocument(report, company, product, at(2026, 3, 5)), &laid);
+        pdf::renderPdf(waiterCommissionDocument(report, company, product, stamp(2026, 3, 5)), &laid);
         QList<pdf::DisplayItem> found;
         for (const auto& item : laid.pages.at(0).items)
             if (item.kind == pdf::DisplayItem::Kind::image)
