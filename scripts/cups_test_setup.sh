@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Prepares the local print system for the printing tests: a capture backend that keeps every job's file,
-# a queue on it ("mesavo-capture") and a queue that refuses every job ("mesavo-reject").
+# a queue on it ("mesavo-capture"), a queue that refuses every job ("mesavo-reject") and a queue whose printer
+# never answers ("mesavo-dead": a socket device on a loopback port nobody listens on, so its jobs are taken
+# and then wait in the queue).
 # Needs root (CI runs as root; elsewhere it uses sudo). Safe to run again.
 set -euo pipefail
 
@@ -49,4 +51,20 @@ $sudo lpadmin -p mesavo-reject -E -v "mesavo-capture:$capture_dir/rejected" -m r
 $sudo cupsenable mesavo-capture mesavo-reject
 $sudo cupsaccept mesavo-capture
 $sudo cupsreject -r "refuses every job" mesavo-reject
-echo "CUPS test queues ready: mesavo-capture (captures into $capture_dir), mesavo-reject (refuses jobs)"
+
+# A port with no listener; the scheduler's socket backend then keeps retrying and the job never prints.
+dead_port=""
+for port in ${MESAVO_CUPS_DEAD_PORT:-} 9 47 19999 29999; do
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    dead_port=$port
+    break
+  fi
+done
+[ -n "$dead_port" ] || { echo "No free loopback port for the dead queue" >&2; exit 1; }
+$sudo lpadmin -p mesavo-dead -E -v "socket://127.0.0.1:$dead_port" -m raw
+$sudo cupsenable mesavo-dead
+$sudo cupsaccept mesavo-dead
+# Jobs left over by earlier runs would keep the printer busy.
+$sudo cancel -a mesavo-dead 2>/dev/null || true
+echo "CUPS test queues ready: mesavo-capture (captures into $capture_dir), mesavo-reject (refuses jobs)," \
+  "mesavo-dead (socket://127.0.0.1:$dead_port, never answers)"

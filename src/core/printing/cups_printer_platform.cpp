@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <iterator>
 #include <optional>
 
 namespace mesavo {
@@ -16,7 +17,46 @@ QString optionOf(const cups_dest_t& dest, const char* name)
 
 QString lastCupsError() { return QString::fromUtf8(cupsLastErrorString()); }
 
+PrintJobState jobStateOf(int state)
+{
+    switch (state) {
+    case IPP_JSTATE_PENDING: return PrintJobState::pending;
+    case IPP_JSTATE_HELD: return PrintJobState::held;
+    case IPP_JSTATE_PROCESSING: return PrintJobState::processing;
+    case IPP_JSTATE_STOPPED: return PrintJobState::stopped;
+    case IPP_JSTATE_CANCELED: return PrintJobState::canceled;
+    case IPP_JSTATE_ABORTED: return PrintJobState::aborted;
+    case IPP_JSTATE_COMPLETED: return PrintJobState::completed;
+    default: return PrintJobState::unknown;
+    }
+}
+
+QStringList keywordsOf(ipp_t* response, const char* name)
+{
+    QStringList values;
+    if (ipp_attribute_t* attr = ippFindAttribute(response, name, IPP_TAG_KEYWORD))
+        for (int i = 0; i < ippGetCount(attr); ++i)
+            if (const char* value = ippGetString(attr, i, nullptr); value && qstrcmp(value, "none") != 0)
+                values << QString::fromUtf8(value);
+    return values;
+}
+
+// Owns one IPP response.
+struct IppResponse {
+    ipp_t* response;
+    explicit IppResponse(ipp_t* r) : response(r) {}
+    ~IppResponse() { ippDelete(response); }
+    IppResponse(const IppResponse&) = delete;
+    IppResponse& operator=(const IppResponse&) = delete;
+    bool ok() const { return response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE; }
+};
+
 } // namespace
+
+// Every default answers "not asked", so a platform that cannot follow jobs never fails one.
+PrintQueueSnapshot PrinterPlatform::queueSnapshot(const QString&) { return {}; }
+
+FinishedPrintJob PrinterPlatform::finishedJob(const QString&, int) { return {}; }
 
 const SystemPrinter* choosePrinter(const QList<SystemPrinter>& printers, const std::optional<QString>& printerId)
 {
@@ -80,6 +120,62 @@ PrintSubmission CupsPrinterPlatform::submitPdf(const QString& printerId, const Q
     if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) != IPP_STATUS_OK)
         return {false, jobId, lastCupsError()};
     return {true, jobId, {}};
+}
+
+PrintQueueSnapshot CupsPrinterPlatform::queueSnapshot(const QString& printerId)
+{
+    const QByteArray name = printerId.toUtf8();
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", name.constData());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char* const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message", "printer-up-time"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)), nullptr, wanted);
+    const IppResponse printer(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+    PrintQueueSnapshot snapshot;
+    if (!printer.ok()) {
+        snapshot.error = lastCupsError();
+        // A deleted queue takes its jobs with it: each is then asked for on its own.
+        snapshot.answered = printer.response && ippGetStatusCode(printer.response) == IPP_STATUS_ERROR_NOT_FOUND;
+        snapshot.stopped = snapshot.answered;
+        return snapshot;
+    }
+    snapshot.stopped = ippGetInteger(ippFindAttribute(printer.response, "printer-state", IPP_TAG_ENUM), 0) == IPP_PSTATE_STOPPED;
+    snapshot.reasons = keywordsOf(printer.response, "printer-state-reasons");
+    if (ipp_attribute_t* message = ippFindAttribute(printer.response, "printer-state-message", IPP_TAG_TEXT))
+        snapshot.message = QString::fromUtf8(ippGetString(message, 0, nullptr)).trimmed();
+    snapshot.now = ippGetInteger(ippFindAttribute(printer.response, "printer-up-time", IPP_TAG_INTEGER), 0);
+
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    if (count < 0) {
+        snapshot.error = lastCupsError();
+        return snapshot;
+    }
+    for (int i = 0; i < count; ++i)
+        snapshot.unfinished.append({jobs[i].id, jobStateOf(jobs[i].state),
+                                    jobs[i].state == IPP_JSTATE_PROCESSING ? qint64(jobs[i].processing_time) : 0});
+    cupsFreeJobs(count, jobs);
+    snapshot.answered = true;
+    return snapshot;
+}
+
+FinishedPrintJob CupsPrinterPlatform::finishedJob(const QString&, int jobId)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    static const char* const wanted[] = {"job-state", "job-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)), nullptr, wanted);
+    const IppResponse job(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+    if (!job.ok()) {
+        // A purged history forgets the job; anything else means the print system did not answer.
+        const bool forgotten = job.response && ippGetStatusCode(job.response) == IPP_STATUS_ERROR_NOT_FOUND;
+        return {forgotten ? PrintJobState::unknown : PrintJobState::unanswered, {}};
+    }
+    return {jobStateOf(ippGetInteger(ippFindAttribute(job.response, "job-state", IPP_TAG_ENUM), 0)),
+            keywordsOf(job.response, "job-state-reasons")};
 }
 
 } // namespace mesavo

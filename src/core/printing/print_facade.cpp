@@ -10,7 +10,7 @@ PrintDependencies PrintDependencies::forProgram()
 {
     static auto printers = std::make_shared<CupsPrinterPlatform>();
     static auto bluetooth = std::make_shared<NullBluetoothPrinterClient>();
-    return {&PreferenceStore::instance(), &DatabaseService::instance(), printers, bluetooth, false};
+    return {&PreferenceStore::instance(), &DatabaseService::instance(), printers, bluetooth, false, PrintJobFollower::program()};
 }
 
 PrintFacade::PrintFacade(PrintDependencies deps)
@@ -36,23 +36,49 @@ void PrintFacade::writeRow(const QString& type, const std::optional<QString>& re
     m_deps.log->registrarLogImpressao(type, reference, printed, message);
 }
 
+PrintJobSubject PrintFacade::orderSubject(PrintJobSubject::Kind kind, const GenericOrder& order) const
+{
+    PrintJobSubject subject;
+    subject.kind = kind;
+    subject.orderId = order.id;
+    const PrintFormatter& formatter = m_builder.formatter();
+    const QString title = formatter.genericOrderTitle(order).trimmed();
+    if (const auto number = formatter.genericOrderNumberTitle(order))
+        subject.orderTitle = title.isEmpty() ? *number : *number + QStringLiteral(" (") + title + u')';
+    else
+        subject.orderTitle = title;
+    return subject;
+}
+
 QCoro::Task<bool> PrintFacade::runLoggedPrint(BuiltBody built, std::optional<QString> reference, QString type,
-                                              std::optional<QString> failureMessage, std::optional<QString> printerId)
+                                              std::optional<QString> failureMessage, std::optional<QString> printerId,
+                                              PrintJobSubject subject)
 {
     QString error = built.error;
     if (built.body) {
-        auto printing = m_runtime.imprimirCupom(*built.body, printerId);
-        const bool printed = co_await printing;
+        auto printing = m_runtime.printReceipt(*built.body, printerId);
+        const ReceiptPrintAttempt attempt = co_await printing;
+        const bool printed = attempt.printed;
+        bool written = true;
         try {
             writeRow(type, reference, printed, printed ? std::nullopt : failureMessage);
-            co_return printed;
         } catch (const std::exception& e) {
-            if (printed) {
+            if (!printed)
+                error = QString::fromUtf8(e.what());
+            else
                 qWarning() << "Print log row not written for a printed job" << type << ":" << e.what();
-                co_return true;
-            }
-            error = QString::fromUtf8(e.what());
+            written = false;
         }
+        if (printed) {
+            // The queue took it; whether paper comes out is known only later, in the background.
+            if (attempt.jobId > 0 && m_deps.follower && m_deps.printers->followsJobs())
+                m_deps.follower->follow({attempt.printerId, attempt.jobId, type, reference,
+                                         failureMessage.value_or(QString()), std::move(subject)},
+                                        m_deps.printers, m_deps.log);
+            co_return true;
+        }
+        if (written)
+            co_return false;
     }
     try {
         writeRow(type, reference, false, error);
@@ -75,7 +101,8 @@ QCoro::Task<bool> PrintFacade::printGenericOrderDetailed(const QList<GenericOrde
     });
     const QString reference = logReference.value_or(order.id);
     auto job = runLoggedPrint(std::move(built), reference, QStringLiteral("pedido_detalhado"),
-                              QStringLiteral("Falha ao imprimir cupom detalhado."));
+                              QStringLiteral("Falha ao imprimir cupom detalhado."), std::nullopt,
+                              orderSubject(PrintJobSubject::Kind::detailedReceipt, order));
     co_return co_await job;
 }
 
@@ -116,8 +143,14 @@ QCoro::Task<ProductionPrintResult> PrintFacade::printProductionOrderTickets(Prod
         });
         const QString reference = baseReference + QStringLiteral("|setor=") + ticket.sectorName
             + QStringLiteral("|impressora=") + printerId.value_or(QStringLiteral("padrao"));
+        PrintJobSubject subject;
+        if (request.order)
+            subject = orderSubject(PrintJobSubject::Kind::productionTicket, *request.order);
+        subject.sectorId = ticket.sectorId;
+        subject.sectorName = ticket.sectorName;
         auto job = runLoggedPrint(std::move(built), reference, QStringLiteral("pedido_producao_") + ticket.sectorId,
-                                  QStringLiteral("Falha ao imprimir via de ") + ticket.sectorName + u'.', printerId);
+                                  QStringLiteral("Falha ao imprimir via de ") + ticket.sectorName + u'.', printerId,
+                                  std::move(subject));
         const bool printed = co_await job;
         result.outcomes.append({ticket.sectorName, printed, ticket.items});
         if (printed)

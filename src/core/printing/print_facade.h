@@ -8,6 +8,7 @@
 #include "models/production_sector.h"
 #include "printing/bluetooth_printer_client.h"
 #include "printing/database_service.h"
+#include "printing/print_job_follower.h"
 #include "printing/print_report_records.h"
 #include "printing/print_runtime_service.h"
 #include "printing/printer_platform.h"
@@ -30,7 +31,9 @@ struct PrintDependencies {
     std::shared_ptr<BluetoothPrinterClient> bluetooth;
     // This desktop prints through system printers, so its test page needs no Bluetooth connection.
     bool requiresPairedPrinter = false;
-    // The program's store and log, the system's printers, no Bluetooth.
+    // Follows accepted jobs until they print; none leaves an accepted job as printed.
+    std::shared_ptr<PrintJobFollower> follower;
+    // The program's store and log, the system's printers and their follow-up, no Bluetooth.
     static PrintDependencies forProgram();
 };
 
@@ -93,9 +96,12 @@ private:
     static BuiltBody tryBuild(Build build);
 
     // Prints the body and writes the job's one row. A printed job stays printed even when its row cannot be
-    // written: reporting it failed would make callers print it again.
+    // written: reporting it failed would make callers print it again. A job the queue took is then followed
+    // until it prints; one that does not gets a failed row of its own later.
     QCoro::Task<bool> runLoggedPrint(BuiltBody built, std::optional<QString> reference, QString type,
-                                     std::optional<QString> failureMessage, std::optional<QString> printerId = std::nullopt);
+                                     std::optional<QString> failureMessage, std::optional<QString> printerId = std::nullopt,
+                                     PrintJobSubject subject = {});
+    PrintJobSubject orderSubject(PrintJobSubject::Kind kind, const GenericOrder& order) const;
     void writeRow(const QString& type, const std::optional<QString>& reference, bool printed,
                   const std::optional<QString>& message);
 

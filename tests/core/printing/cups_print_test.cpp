@@ -1,3 +1,4 @@
+#include "cups_queues.h"
 #include "pdf_text.h"
 #include "print_fixtures.h"
 #include "receipt_golden_cases.h"
@@ -7,63 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QThread>
-#include <mutex>
-
 // These tests print through the real print system, to the queues that scripts/cups_test_setup.sh makes: one
 // whose backend keeps each job's file, and one that refuses every job.
 namespace mesavo::test {
 namespace {
-
-const QString kCaptureQueue = QStringLiteral("mesavo-capture");
-const QString kRejectQueue = QStringLiteral("mesavo-reject");
-
-QString captureDir()
-{
-    const QString dir = qEnvironmentVariable("MESAVO_CUPS_CAPTURE_DIR");
-    return dir.isEmpty() ? QStringLiteral("/var/spool/mesavo-capture") : dir;
-}
-
-// The real platform, noting the job ids it got back so a test finds its own captured files.
-class RecordingCups : public PrinterPlatform {
-public:
-    QList<SystemPrinter> printers() override { return m_cups.printers(); }
-    PrintSubmission submitPdf(const QString& printerId, const QString& jobName, const QByteArray& pdf) override
-    {
-        PrintSubmission s = m_cups.submitPdf(printerId, jobName, pdf);
-        std::lock_guard lock(m_mutex);
-        m_jobs.append({printerId, s.jobId, s.accepted});
-        return s;
-    }
-    struct Job {
-        QString queue;
-        int id;
-        bool accepted;
-    };
-    QList<Job> jobs()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_jobs;
-    }
-
-private:
-    CupsPrinterPlatform m_cups;
-    std::mutex m_mutex;
-    QList<Job> m_jobs;
-};
-
-// The captured file of a job, once the backend has written it.
-QString waitForCapture(int jobId)
-{
-    const QString path = QDir(captureDir()).filePath(QStringLiteral("job-%1.pdf").arg(jobId));
-    QDeadlineTimer deadline(20000);
-    while (!QFile::exists(path) && !deadline.hasExpired())
-        QThread::msleep(50);
-    return QFile::exists(path) ? path : QString();
-}
 
 class CupsPrinting : public ::testing::Test {
 protected:
@@ -95,7 +43,7 @@ protected:
     PreferenceStore store{dir.filePath("prefs.db")};
     DatabaseService log{dir.filePath("mesavo.db")};
     std::shared_ptr<RecordingCups> cups = std::make_shared<RecordingCups>();
-    PrintService service{PrintDependencies{&store, &log, cups, std::make_shared<NullBluetoothPrinterClient>(), false}};
+    PrintService service{PrintDependencies{&store, &log, cups, std::make_shared<NullBluetoothPrinterClient>(), false, nullptr}};
 
 private:
     QByteArray m_oldPrinter;

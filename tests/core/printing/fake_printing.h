@@ -78,6 +78,81 @@ private:
     bool m_listFails = false;
 };
 
+// Fake printers whose queues can be followed: every job stays unfinished in its queue until the test says
+// what became of it. Asked from the follower's thread.
+class FollowedFakePrinters : public FakePrinterPlatform {
+public:
+    using FakePrinterPlatform::FakePrinterPlatform;
+
+    bool followsJobs() const override { return true; }
+    PrintQueueSnapshot queueSnapshot(const QString& printerId) override
+    {
+        std::lock_guard lock(m_queueMutex);
+        ++m_looks;
+        PrintQueueSnapshot snapshot = m_queues.value(printerId);
+        snapshot.answered = !m_silent;
+        for (auto it = m_jobStates.cbegin(); it != m_jobStates.cend(); ++it)
+            if (it.value().first == printerId && isUnfinished(it.value().second))
+                snapshot.unfinished.append({it.key(), it.value().second, 0});
+        return snapshot;
+    }
+    FinishedPrintJob finishedJob(const QString&, int jobId) override
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (m_silent)
+            return {};
+        return {m_jobStates.contains(jobId) ? m_jobStates[jobId].second : PrintJobState::unknown, m_finishReasons.value(jobId)};
+    }
+
+    PrintSubmission submitPdf(const QString& printerId, const QString& jobName, const QByteArray& pdf) override
+    {
+        PrintSubmission s = FakePrinterPlatform::submitPdf(printerId, jobName, pdf);
+        if (s.accepted) {
+            std::lock_guard lock(m_queueMutex);
+            m_jobStates.insert(s.jobId, {printerId, PrintJobState::pending});
+        }
+        return s;
+    }
+
+    // The printer as its queue reports it (stopped, reasons, message).
+    void setQueue(const QString& printerId, PrintQueueSnapshot snapshot)
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_queues.insert(printerId, std::move(snapshot));
+    }
+    void setJobState(int jobId, PrintJobState state, QStringList reasons = {})
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_jobStates[jobId].second = state;
+        m_finishReasons.insert(jobId, std::move(reasons));
+    }
+    // Every later question goes unanswered.
+    void setSilent(bool silent)
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_silent = silent;
+    }
+    int looks()
+    {
+        std::lock_guard lock(m_queueMutex);
+        return m_looks;
+    }
+
+private:
+    static bool isUnfinished(PrintJobState state)
+    {
+        return state == PrintJobState::pending || state == PrintJobState::held || state == PrintJobState::processing
+            || state == PrintJobState::stopped;
+    }
+
+    std::mutex m_queueMutex;
+    QHash<QString, PrintQueueSnapshot> m_queues;
+    QHash<int, QPair<QString, PrintJobState>> m_jobStates;
+    QHash<int, QStringList> m_finishReasons;
+    bool m_silent = false;
+    int m_looks = 0;
+};
+
 // A Bluetooth client with paired devices, recording whom it was asked to connect to.
 class FakeBluetoothClient : public BluetoothPrinterClient {
 public:

@@ -22,7 +22,7 @@ struct JobFixture {
     std::shared_ptr<FakePrinterPlatform> printers = std::make_shared<FakePrinterPlatform>();
     std::shared_ptr<FakeBluetoothClient> bluetooth = std::make_shared<FakeBluetoothClient>();
 
-    PrintDependencies deps(bool paired = false) { return {&store, &log, printers, bluetooth, paired}; }
+    PrintDependencies deps(bool paired = false) { return {&store, &log, printers, bluetooth, paired, nullptr}; }
     PrintService service(bool paired = false) { return PrintService(deps(paired)); }
 
     // Oldest first.

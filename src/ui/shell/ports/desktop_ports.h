@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/print_facade.h"
 #include "share/share_hand_off.h"
 
 #include <QCoroTask>
@@ -130,6 +131,9 @@ struct DesktopServices {
     std::shared_ptr<BackupRestorePort> backup;
     // Files saved where the user picks, opened, texts copied or sent by the chat link.
     std::shared_ptr<ShareHandOff> share;
+    // What the shell's own prints go through, and whose failed jobs it shows. Empty: the program's printers,
+    // whose follow-up every print of the program shares.
+    std::function<PrintDependencies()> printing;
 
     static DesktopServices nulls();
 };
