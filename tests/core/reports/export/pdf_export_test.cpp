@@ -145,7 +145,7 @@ TEST_F(PdfExportTest, ProductTableFlowsOverPagesAndTheGeneratedLineFollowsTheLas
 
 TEST_F(PdfExportTest, CourierAndPaymentMethodDocuments)
 {
-    DeliveryCourierReport r;
+    reports::DeliveryCourierReport r;
     r.range = DateRange(stamp(2026, 3, 1), stamp(2026, 3, 5, 23, 59));
     r.entries = {{QStringLiteral("Delivery Maria"), stamp(2026, 3, 5, 12), std::nullopt, QStringLiteral("Zeca"), 50, 5, 10},
                  {QStringLiteral("Delivery João"), stamp(2026, 3, 5, 11), std::nullopt, std::nullopt, 30, 0, 0}};
@@ -195,7 +195,7 @@ TEST_F(PdfExportTest, CashSessionsFromTheStateCopiedBeforeRendering)
 
 TEST_F(PdfExportTest, DailySummaryBytesWithoutHandOver)
 {
-    DailyBusinessSummary s;
+    reports::DailyBusinessSummary s;
     s.date = stamp(2026, 3, 5);
     s.hasOpenCashSession = true;
     const QByteArray pdf = test::waitOrThrow(ExportService::buildDailyBusinessSummaryPdf(s));
