@@ -1,13 +1,12 @@
 #include "kit/confirm_dialog.h"
 
 #include "kit/desktop_theme.h"
+#include "kit/dialog_result.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <coroutine>
-#include <memory>
 
 namespace mesavo::ui {
 
@@ -48,39 +47,12 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& body, const QS
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-namespace {
-
-// Resumes the awaiting coroutine with the dialog's result when it finishes, or with Rejected when it is
-// destroyed first (its window went away).
-struct DialogResult {
-    QPointer<QDialog> dialog;
-    std::shared_ptr<int> result = std::make_shared<int>(QDialog::Rejected);
-
-    bool await_ready() const { return !dialog; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto resumed = std::make_shared<bool>(false);
-        auto finish = [handle, resumed, result = result](int value) {
-            if (*resumed)
-                return;
-            *resumed = true;
-            *result = value;
-            handle.resume();
-        };
-        QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), finish);
-        QObject::connect(dialog.data(), &QObject::destroyed, [finish] { finish(QDialog::Rejected); });
-    }
-    int await_resume() const { return *result; }
-};
-
-} // namespace
-
 QCoro::Task<bool> askToConfirm(QWidget* parent, QString title, QString body, QString cancelLabel, QString confirmLabel)
 {
     QPointer<ConfirmDialog> dialog = new ConfirmDialog(title, body, cancelLabel, confirmLabel, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    DialogResult answer{dialog.data()};
+    DialogFinished answer{dialog.data()};
     const int result = co_await answer;
     co_return result == QDialog::Accepted;
 }

@@ -296,6 +296,28 @@ QWidget* PaymentsSheet::buildForm(QWidget* parent)
     return form;
 }
 
+// The recorded payments and the discount tag, as both layouts show them.
+QWidget* PaymentsSheet::buildRecordedList(QWidget* parent)
+{
+    const auto& order = *m_model->order();
+    PaymentsRecordedListInput list;
+    list.payments = order.payments;
+    list.discount = order.discountValue;
+    list.discountPercent = m_model->discountTagPercent();
+    list.discountLocked = m_model->discountLocked();
+    list.removing = m_model->isRunning(PaymentsOperation::remove);
+    list.insertedRow = std::exchange(m_insertedRow, std::nullopt);
+    list.format = &m_model->format().currency;
+    list.onEditDiscount = [this] {
+        m_model->editDiscountFromTag();
+        rebuild();
+    };
+    list.onRemovePayment = [this](int index, const OrderPayment& shown) {
+        startDetached(removePayment(index, shown), "[Payments] remove");
+    };
+    return buildPaymentsRecordedList(m_l10n, list, parent);
+}
+
 QWidget* PaymentsSheet::buildHistory(QWidget* parent, bool fixedHeight)
 {
     const auto& order = *m_model->order();
@@ -319,22 +341,7 @@ QWidget* PaymentsSheet::buildHistory(QWidget* parent, bool fixedHeight)
     }
     column->addLayout(header);
     if (!order.payments.isEmpty() || order.discountValue > 0) {
-        PaymentsRecordedListInput list;
-        list.payments = order.payments;
-        list.discount = order.discountValue;
-        list.discountPercent = m_model->discountTagPercent();
-        list.discountLocked = m_model->discountLocked();
-        list.removing = m_model->isRunning(PaymentsOperation::remove);
-        list.insertedRow = std::exchange(m_insertedRow, std::nullopt);
-        list.format = &m_model->format().currency;
-        list.onEditDiscount = [this] {
-            m_model->editDiscountFromTag();
-            rebuild();
-        };
-        list.onRemovePayment = [this](int index, const OrderPayment& shown) {
-            startDetached(removePayment(index, shown), "[Payments] remove");
-        };
-        auto* rows = buildPaymentsRecordedList(m_l10n, list, nullptr);
+        auto* rows = buildRecordedList(nullptr);
         auto* holder = new QWidget();
         auto* holderLayout = new QVBoxLayout(holder);
         holderLayout->setContentsMargins(0, 0, 0, 0);
@@ -417,22 +424,7 @@ void PaymentsSheet::rebuild()
         innerLayout->addWidget(buildForm(inner));
         if (!order.payments.isEmpty() || order.discountValue > 0) {
             innerLayout->addWidget(buildPaymentsSectionLabel(m_l10n.payments(), inner));
-            PaymentsRecordedListInput list;
-            list.payments = order.payments;
-            list.discount = order.discountValue;
-            list.discountPercent = m_model->discountTagPercent();
-            list.discountLocked = m_model->discountLocked();
-            list.removing = m_model->isRunning(PaymentsOperation::remove);
-            list.insertedRow = std::exchange(m_insertedRow, std::nullopt);
-            list.format = &m_model->format().currency;
-            list.onEditDiscount = [this] {
-                m_model->editDiscountFromTag();
-                rebuild();
-            };
-            list.onRemovePayment = [this](int index, const OrderPayment& shown) {
-                startDetached(removePayment(index, shown), "[Payments] remove");
-            };
-            innerLayout->addWidget(buildPaymentsRecordedList(m_l10n, list, inner));
+            innerLayout->addWidget(buildRecordedList(inner));
         }
         if (m_model->change() > 0)
             innerLayout->addWidget(buildPaymentsChangeBanner(m_l10n, m_model->format().currency, m_model->change(), inner));

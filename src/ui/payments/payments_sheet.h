@@ -63,6 +63,7 @@ private:
     void buildHeader(QVBoxLayout* column);
     QWidget* buildForm(QWidget* parent);
     QWidget* buildHistory(QWidget* parent, bool fixedHeight);
+    QWidget* buildRecordedList(QWidget* parent);
     void refreshActions();
     void finish(bool result);
     void message(const QString& text, int ms = 4000, int tone = 0, bool queued = false);
