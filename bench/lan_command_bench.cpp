@@ -10,10 +10,10 @@
 #include "lan/local_net_service.h"
 #include "models/clock.h"
 #include "state/app_state.h"
-#include "state/orders_repository.h"
-#include "state/preference_store.h"
-#include "state/record_repositories.h"
-#include "state/shared_prefs_catalog_persistence.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/preference_store.h"
+#include "state/store/record_repositories.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
-#include "state/orders_repository.h"
-#include "state/preference_keys.h"
-#include "state/preference_store.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/preference_keys.h"
+#include "state/store/preference_store.h"
 
 #include <benchmark/benchmark.h>
 

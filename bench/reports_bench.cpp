@@ -14,10 +14,10 @@
 #include "reports/export/pdf/pdf_layout.h"
 #include "reports/reports_manager.h"
 #include "l10n/app_localizations_lookup.h"
-#include "state/orders_repository.h"
-#include "state/preference_store.h"
-#include "state/record_repositories.h"
-#include "state/shared_prefs_catalog_persistence.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/preference_store.h"
+#include "state/store/record_repositories.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
 
 #include <benchmark/benchmark.h>
 

@@ -22,7 +22,7 @@
 #include "models/production_sector.h"
 #include "models/trusted_device.h"
 #include "models/waiter_commission_member.h"
-#include "state/shared_prefs_catalog_persistence.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
 
 #include <exception>
 

@@ -8,11 +8,11 @@
 #include "fuzz_support.h"
 
 #include "lan/local_net_trusted_devices_registry.h"
-#include "state/orders_repository.h"
-#include "state/preference_keys.h"
-#include "state/preference_store.h"
-#include "state/record_repositories.h"
-#include "state/shared_prefs_catalog_persistence.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/preference_keys.h"
+#include "state/store/preference_store.h"
+#include "state/store/record_repositories.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
 
 #include <QCoroTask>
 

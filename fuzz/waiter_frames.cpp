@@ -14,8 +14,8 @@
 #include "lan/local_net_service.h"
 #include "printing/database_service.h"
 #include "state/app_state.h"
-#include "state/record_repositories.h"
-#include "state/shared_prefs_catalog_persistence.h"
+#include "state/store/record_repositories.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
 
 #include <QCoroTask>
 #include <QGuiApplication>

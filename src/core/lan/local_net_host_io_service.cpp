@@ -2,7 +2,7 @@
 
 #include "lan/local_net_service.h"
 #include "state/app_state.h"
-#include "state/record_repositories.h"
+#include "state/store/record_repositories.h"
 #include "state/state_error.h"
 
 namespace mesavo::lan {

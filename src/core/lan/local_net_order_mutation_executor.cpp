@@ -3,7 +3,7 @@
 #include "lan/local_net_localizations.h"
 #include "models/clock.h"
 #include "state/app_state.h"
-#include "state/order_number_service.h"
+#include "state/orders/order_number_service.h"
 
 namespace mesavo::lan {
 

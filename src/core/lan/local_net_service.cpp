@@ -7,7 +7,7 @@
 #include "lan/local_net_trace.h"
 #include "l10n/app_localizations.h"
 #include "models/clock.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <QCoroSignal>
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include "lan/local_net_localizations.h"
 #include "models/clock.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <QDebug>
 #include <stdexcept>

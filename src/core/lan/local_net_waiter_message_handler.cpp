@@ -4,7 +4,7 @@
 #include "lan/local_net_service.h"
 #include "models/clock.h"
 #include "state/app_state.h"
-#include "state/record_repositories.h"
+#include "state/store/record_repositories.h"
 
 #include <QPointer>
 

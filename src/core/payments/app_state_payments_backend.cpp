@@ -2,7 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
-#include "state/record_repositories.h"
+#include "state/store/record_repositories.h"
 #include "state/state_error.h"
 
 #include <QDebug>

@@ -1,8 +1,8 @@
 #include "payments/payment_methods_manager_model.h"
 
 #include "l10n/app_localizations.h"
-#include "state/order_payment_rules.h"
-#include "state/record_repositories.h"
+#include "state/payments/order_payment_rules.h"
+#include "state/store/record_repositories.h"
 
 #include <QDebug>
 #include <exception>

@@ -2,8 +2,8 @@
 
 #include "l10n/app_localizations.h"
 #include "models/currency_input.h"
-#include "state/order_payment_rules.h"
-#include "state/record_repositories.h"
+#include "state/payments/order_payment_rules.h"
+#include "state/store/record_repositories.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "models/currency_format.h"
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
-#include "state/payments_split_payment_service.h"
+#include "state/payments/payments_split_payment_service.h"
 
 #include <QList>
 #include <QMap>

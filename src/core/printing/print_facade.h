@@ -15,7 +15,7 @@
 #include "printing/production_print_router.h"
 #include "printing/production_printer_settings_repository.h"
 #include "printing/thermal_receipt_builder_service.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <memory>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "l10n/app_localizations_lookup.h"
 #include "models/currency_format.h"
 #include "models/localization_preferences.h"
-#include "state/order_number_service.h"
+#include "state/orders/order_number_service.h"
 
 namespace mesavo {
 

@@ -3,7 +3,7 @@
 #include "printing/print_formatter.h"
 #include "printing/receipt_pdf_renderer.h"
 #include "state/async_support.h"
-#include "state/preference_keys.h"
+#include "state/store/preference_keys.h"
 
 #include <QDebug>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "printing/bluetooth_printer_client.h"
 #include "printing/printer_platform.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "printing/production_printer_settings_repository.h"
 
-#include "state/preference_keys.h"
+#include "state/store/preference_keys.h"
 
 namespace mesavo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/production_sector.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <QStringList>
 

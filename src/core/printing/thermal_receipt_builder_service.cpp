@@ -4,7 +4,7 @@
 #include "models/clock.h"
 #include "models/kilogram_label.h"
 #include "models/order_financial_check.h"
-#include "state/order_number_service.h"
+#include "state/orders/order_number_service.h"
 
 #include <QVariant>
 #include <algorithm>

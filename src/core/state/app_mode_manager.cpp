@@ -1,7 +1,7 @@
 #include "state/app_mode_manager.h"
 
 #include "models/clock.h"
-#include "state/preference_keys.h"
+#include "state/store/preference_keys.h"
 #include "state/state_trace.h"
 
 namespace mesavo {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/garcom_update.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <QHash>
 #include <QList>

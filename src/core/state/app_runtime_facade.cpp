@@ -4,7 +4,7 @@
 #include "models/catalogue_access.h"
 #include "models/clock.h"
 #include "models/localization_preferences.h"
-#include "state/preference_keys.h"
+#include "state/store/preference_keys.h"
 
 #include <QTimer>
 #include <algorithm>

@@ -3,9 +3,9 @@
 #include "models/localization_preferences.h"
 #include "models/order_item_migration.h"
 #include "state/async_support.h"
-#include "state/collection_write_guard.h"
-#include "state/preference_keys.h"
-#include "state/record_repositories.h"
+#include "state/store/collection_write_guard.h"
+#include "state/store/preference_keys.h"
+#include "state/store/record_repositories.h"
 #include "state/state_trace.h"
 
 #include <QElapsedTimer>

@@ -6,10 +6,10 @@
 #include "models/production_sector.h"
 #include "models/waiter_commission_member.h"
 #include "state/app_mode_manager.h"
-#include "state/global_settings.h"
-#include "state/order_number_service.h"
-#include "state/orders_repository.h"
-#include "state/shared_prefs_catalog_persistence.h"
+#include "state/store/global_settings.h"
+#include "state/orders/order_number_service.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
 
 #include <QList>
 #include <functional>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "state/orders_repository.h"
-#include "state/global_settings.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/global_settings.h"
 #include "state/runtime_state_store.h"
-#include "state/shared_prefs_catalog_persistence.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 #include "state/app_state_reset_service.h"
 
-#include "state/global_settings.h"
-#include "state/orders_repository.h"
-#include "state/record_repositories.h"
-#include "state/shared_prefs_catalog_persistence.h"
+#include "state/store/global_settings.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/record_repositories.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
 
 namespace mesavo {
 

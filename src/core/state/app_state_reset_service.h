@@ -1,10 +1,10 @@
 #pragma once
 
-#include "state/cash_state_store.h"
-#include "state/catalog_state_store.h"
-#include "state/orders_state_store.h"
-#include "state/preference_store.h"
-#include "state/tables_state_store.h"
+#include "state/cash/cash_state_store.h"
+#include "state/catalog/catalog_state_store.h"
+#include "state/orders/orders_state_store.h"
+#include "state/store/preference_store.h"
+#include "state/orders/tables_state_store.h"
 
 namespace mesavo {
 

@@ -3,7 +3,7 @@
 #include "l10n/app_localizations_lookup.h"
 #include "models/clock.h"
 #include "models/localization_preferences.h"
-#include "state/preference_keys.h"
+#include "state/store/preference_keys.h"
 
 #include <chrono>
 

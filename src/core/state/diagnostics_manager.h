@@ -5,7 +5,7 @@
 #include "state/ports/lan_host_port.h"
 #include "state/ports/print_log_port.h"
 #include "state/ports/protected_pin_query.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <QList>
 #include <functional>

@@ -7,7 +7,7 @@
 #include "kit/money_line_edit.h"
 #include "l10n/app_localizations.h"
 #include "models/currency_input.h"
-#include "state/order_payment_rules.h"
+#include "state/payments/order_payment_rules.h"
 
 #include <QBoxLayout>
 #include <QLabel>

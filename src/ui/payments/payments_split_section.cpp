@@ -7,7 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "models/currency_input.h"
 #include "payments/payments_sheet_sections.h"
-#include "state/order_payment_rules.h"
+#include "state/payments/order_payment_rules.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -12,7 +12,7 @@
 #include "shell/desktop_window_control.h"
 #include "shell/mode_transition_screen.h"
 #include "state/app_state.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <QBoxLayout>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "shell/desktop_entry_controller.h"
 
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 namespace mesavo::ui {
 

@@ -1,7 +1,7 @@
 #include "shell/desktop_identity.h"
 
-#include "state/preference_keys.h"
-#include "state/preference_store.h"
+#include "state/store/preference_keys.h"
+#include "state/store/preference_store.h"
 
 #include <QRandomGenerator>
 

@@ -6,7 +6,7 @@
 
 #include "l10n/app_localizations_lookup.h"
 #include "models/clock.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 #include "support/test_environment.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "lan/local_net_protocol.h"
 #include "lan_test_doubles.h"
 #include "models/clock.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 #include "support/test_environment.h"
 
 #include <QCoroTask>

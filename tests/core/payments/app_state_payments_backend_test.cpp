@@ -3,8 +3,8 @@
 
 #include "models/currency_format.h"
 #include "payments/app_state_payments_backend.h"
-#include "state/orders_repository.h"
-#include "state/record_repositories.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/record_repositories.h"
 
 namespace mesavo {
 namespace {

@@ -1,9 +1,9 @@
 #include "payments/payment_methods_manager_model.h"
 
 #include "l10n/app_localizations_lookup.h"
-#include "state/preference_keys.h"
-#include "state/preference_store.h"
-#include "state/record_repositories.h"
+#include "state/store/preference_keys.h"
+#include "state/store/preference_store.h"
+#include "state/store/record_repositories.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "state/app_mode_manager.h"
-#include "state/preference_keys.h"
+#include "state/store/preference_keys.h"
 
 #include "support/test_environment.h"
 

@@ -1,6 +1,6 @@
 #include "app_state_fixture.h"
 
-#include "state/orders_repository.h"
+#include "state/orders/orders_repository.h"
 
 namespace mesavo {
 namespace {

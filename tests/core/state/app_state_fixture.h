@@ -3,7 +3,7 @@
 #include "app_state_test_doubles.h"
 
 #include "state/app_state.h"
-#include "state/preference_keys.h"
+#include "state/store/preference_keys.h"
 #include "state/state_trace.h"
 
 #include "support/test_environment.h"

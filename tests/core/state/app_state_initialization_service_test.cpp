@@ -1,8 +1,8 @@
 #include "state/app_state_initialization_service.h"
 
-#include "state/collection_write_guard.h"
-#include "state/preference_keys.h"
-#include "state/record_repositories.h"
+#include "state/store/collection_write_guard.h"
+#include "state/store/preference_keys.h"
+#include "state/store/record_repositories.h"
 #include "state/state_trace.h"
 
 #include "support/test_environment.h"

@@ -2,10 +2,10 @@
 
 #include "models/clock.h"
 #include "models/localization_preferences.h"
-#include "state/collection_write_guard.h"
-#include "state/orders_repository.h"
-#include "state/record_repositories.h"
-#include "state/shared_prefs_catalog_persistence.h"
+#include "state/store/collection_write_guard.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/record_repositories.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
 
 #include <QSet>
 

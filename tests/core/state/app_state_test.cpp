@@ -1,9 +1,9 @@
 #include "app_state_fixture.h"
 
 #include "models/clock.h"
-#include "state/orders_repository.h"
-#include "state/record_repositories.h"
-#include "state/shared_prefs_catalog_persistence.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/record_repositories.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
 
 namespace mesavo {
 namespace {

@@ -3,7 +3,7 @@
 #include "l10n/app_localizations_lookup.h"
 #include "models/clock.h"
 #include "state/diagnostics_manager.h"
-#include "state/preference_keys.h"
+#include "state/store/preference_keys.h"
 
 #include "support/test_environment.h"
 

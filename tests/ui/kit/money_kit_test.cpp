@@ -2,7 +2,7 @@
 #include "kit/app_currency.h"
 #include "kit/money_line_edit.h"
 #include "state/app_state.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 #include "support/task_wait.h"
 #include "support/test_environment.h"
 

@@ -7,8 +7,8 @@
 #include "models/currency_input.h"
 #include "payments/app_state_payments_backend.h"
 #include "payments/payments_sheet.h"
-#include "state/orders_repository.h"
-#include "state/record_repositories.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/record_repositories.h"
 
 #include <QAbstractButton>
 #include <QDialog>

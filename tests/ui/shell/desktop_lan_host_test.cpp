@@ -6,9 +6,9 @@
 #include "models/clock.h"
 #include "models/json_read.h"
 #include "state/app_state.h"
-#include "state/preference_store.h"
-#include "state/record_repositories.h"
-#include "state/shared_prefs_catalog_persistence.h"
+#include "state/store/preference_store.h"
+#include "state/store/record_repositories.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
 #include "support/task_wait.h"
 #include "support/test_environment.h"
 

@@ -5,7 +5,7 @@
 #include "l10n/app_localizations_lookup.h"
 #include "shell/desktop_scope.h"
 #include "state/app_state.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "models/clock.h"
 #include "reports/fixed_decimals.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

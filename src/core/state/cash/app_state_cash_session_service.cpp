@@ -1,4 +1,4 @@
-#include "state/app_state_cash_session_service.h"
+#include "state/cash/app_state_cash_session_service.h"
 
 #include "l10n/app_localizations.h"
 #include "models/clock.h"

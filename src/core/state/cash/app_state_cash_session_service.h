@@ -4,8 +4,8 @@
 #include "models/generic_order_item.h"
 #include "models/local_date_time.h"
 #include "models/order_financial_check.h"
-#include "state/cash_state_store.h"
-#include "state/record_repositories.h"
+#include "state/cash/cash_state_store.h"
+#include "state/store/record_repositories.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "state/cash_state_facade.h"
+#include "state/cash/cash_state_facade.h"
 
 #include "l10n/app_localizations.h"
 #include "models/catalogue_access.h"

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "state/app_state_cash_session_service.h"
+#include "state/cash/app_state_cash_session_service.h"
 #include "state/app_state_providers.h"
 #include "state/ports/cash_reminder_port.h"
 #include "state/ports/usage_telemetry_port.h"
-#include "state/cash_state_store.h"
-#include "state/orders_repository.h"
-#include "state/orders_state_store.h"
-#include "state/record_repositories.h"
+#include "state/cash/cash_state_store.h"
+#include "state/orders/orders_repository.h"
+#include "state/orders/orders_state_store.h"
+#include "state/store/record_repositories.h"
 #include "state/runtime_state_store.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "state/catalog_state_facade.h"
+#include "state/catalog/catalog_state_facade.h"
 
 #include "l10n/app_localizations.h"
 #include "models/catalogue_access.h"

@@ -3,12 +3,12 @@
 #include "state/app_state_change_coordinator.h"
 #include "state/app_state_persistence_service.h"
 #include "state/app_state_providers.h"
-#include "state/catalog_state_store.h"
-#include "state/global_settings.h"
-#include "state/orders_state_store.h"
+#include "state/catalog/catalog_state_store.h"
+#include "state/store/global_settings.h"
+#include "state/orders/orders_state_store.h"
 #include "state/runtime_state_store.h"
-#include "state/shared_prefs_catalog_persistence.h"
-#include "state/tables_state_store.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
+#include "state/orders/tables_state_store.h"
 
 #include <chrono>
 #include <optional>

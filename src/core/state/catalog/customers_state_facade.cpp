@@ -1,8 +1,8 @@
-#include "state/customers_state_facade.h"
+#include "state/catalog/customers_state_facade.h"
 
 #include "models/clock.h"
 #include "state/app_state_sync_service.h"
-#include "state/record_repositories.h"
+#include "state/store/record_repositories.h"
 
 namespace mesavo {
 

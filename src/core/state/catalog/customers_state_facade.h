@@ -3,7 +3,7 @@
 #include "models/customer.h"
 #include "state/app_state_change_coordinator.h"
 #include "state/app_state_providers.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,7 +1,7 @@
-#include "state/orders_state_facade.h"
+#include "state/orders/orders_state_facade.h"
 
-#include "state/order_line_rules.h"
-#include "state/order_stock_rules.h"
+#include "state/orders/order_line_rules.h"
+#include "state/orders/order_stock_rules.h"
 #include "state/state_error.h"
 
 namespace mesavo {

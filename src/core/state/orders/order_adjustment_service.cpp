@@ -1,4 +1,4 @@
-#include "state/order_adjustment_service.h"
+#include "state/orders/order_adjustment_service.h"
 
 #include "l10n/app_localizations.h"
 

@@ -1,4 +1,4 @@
-#include "state/order_lifecycle_service.h"
+#include "state/orders/order_lifecycle_service.h"
 
 #include "l10n/app_localizations.h"
 #include "state/state_error.h"

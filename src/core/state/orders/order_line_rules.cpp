@@ -1,4 +1,4 @@
-#include "state/order_line_rules.h"
+#include "state/orders/order_line_rules.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "models/generic_order_item.h"
 #include "models/product.h"
-#include "state/catalog_state_store.h"
+#include "state/catalog/catalog_state_store.h"
 
 #include <QString>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "state/order_number_service.h"
+#include "state/orders/order_number_service.h"
 
-#include "state/preference_keys.h"
+#include "state/store/preference_keys.h"
 
 #include <QHash>
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "models/generic_order.h"
 #include "models/json_read.h"
 #include "models/ordered_map.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "state/order_stock_rules.h"
+#include "state/orders/order_stock_rules.h"
 
 #include "l10n/app_localizations.h"
 #include "models/generic_order_item.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/product.h"
-#include "state/catalog_state_store.h"
+#include "state/catalog/catalog_state_store.h"
 #include "state/runtime_state_store.h"
 
 #include <QList>

@@ -1,9 +1,9 @@
-#include "state/orders_repository.h"
+#include "state/orders/orders_repository.h"
 
 #include "models/order_json_texts.h"
 #include "state/async_support.h"
-#include "state/collection_write_guard.h"
-#include "state/preference_keys.h"
+#include "state/store/collection_write_guard.h"
+#include "state/store/preference_keys.h"
 #include "state/state_trace.h"
 
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <QList>
 #include <qcoro/qcorotask.h>

@@ -1,4 +1,4 @@
-#include "state/orders_state_facade.h"
+#include "state/orders/orders_state_facade.h"
 
 #include "models/delivery_settlement_summary.h"
 

@@ -1,9 +1,9 @@
-#include "state/orders_state_facade.h"
+#include "state/orders/orders_state_facade.h"
 
 #include "l10n/app_localizations.h"
 #include "state/app_state_sync_service.h"
-#include "state/order_line_rules.h"
-#include "state/order_stock_rules.h"
+#include "state/orders/order_line_rules.h"
+#include "state/orders/order_stock_rules.h"
 #include "state/state_error.h"
 
 #include <cmath>

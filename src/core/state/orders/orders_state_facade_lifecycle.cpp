@@ -1,12 +1,12 @@
-#include "state/orders_state_facade.h"
+#include "state/orders/orders_state_facade.h"
 
 #include "l10n/app_localizations.h"
 #include "models/catalogue_access.h"
 #include "models/clock.h"
 #include "models/localization_preferences.h"
 #include "state/app_state_sync_service.h"
-#include "state/order_adjustment_service.h"
-#include "state/order_lifecycle_service.h"
+#include "state/orders/order_adjustment_service.h"
+#include "state/orders/order_lifecycle_service.h"
 #include "state/state_error.h"
 
 #include <cmath>

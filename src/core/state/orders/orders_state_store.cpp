@@ -1,6 +1,6 @@
-#include "state/orders_state_store.h"
+#include "state/orders/orders_state_store.h"
 
-#include "state/orders_repository.h"
+#include "state/orders/orders_repository.h"
 
 namespace mesavo {
 

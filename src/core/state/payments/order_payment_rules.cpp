@@ -1,4 +1,4 @@
-#include "state/order_payment_rules.h"
+#include "state/payments/order_payment_rules.h"
 
 #include "l10n/app_localizations.h"
 #include "models/money.h"

@@ -1,4 +1,4 @@
-#include "state/payments_split_payment_service.h"
+#include "state/payments/payments_split_payment_service.h"
 
 #include "models/currency_input.h"
 #include "models/money.h"

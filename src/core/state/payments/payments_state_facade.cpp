@@ -1,4 +1,4 @@
-#include "state/payments_state_facade.h"
+#include "state/payments/payments_state_facade.h"
 
 #include "l10n/app_localizations.h"
 #include "models/catalogue_access.h"
@@ -6,7 +6,7 @@
 #include "models/localization_preferences.h"
 #include "models/money.h"
 #include "models/order_financial_check.h"
-#include "state/order_payment_rules.h"
+#include "state/payments/order_payment_rules.h"
 #include "state/state_error.h"
 #include "state/state_trace.h"
 

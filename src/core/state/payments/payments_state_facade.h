@@ -4,10 +4,10 @@
 #include "state/app_state_change_coordinator.h"
 #include "state/app_state_persistence_service.h"
 #include "state/app_state_providers.h"
-#include "state/cash_state_store.h"
-#include "state/orders_state_store.h"
-#include "state/shared_prefs_catalog_persistence.h"
-#include "state/tables_state_store.h"
+#include "state/cash/cash_state_store.h"
+#include "state/orders/orders_state_store.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
+#include "state/orders/tables_state_store.h"
 
 #include <optional>
 #include <qcoro/qcorotask.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <QString>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "state/global_settings.h"
+#include "state/store/global_settings.h"
 
 #include "models/localization_preferences.h"
 #include "state/async_support.h"
-#include "state/collection_write_guard.h"
-#include "state/preference_keys.h"
+#include "state/store/collection_write_guard.h"
+#include "state/store/preference_keys.h"
 #include "state/state_trace.h"
 
 namespace mesavo {

@@ -3,7 +3,7 @@
 #include "models/json_read.h"
 #include "models/local_date_time.h"
 #include "models/price_history.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 #include "state/runtime_state_store.h"
 
 #include <QList>

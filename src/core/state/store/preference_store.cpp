@@ -1,4 +1,4 @@
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "state/record_repositories.h"
+#include "state/store/record_repositories.h"
 
 #include "models/localization_preferences.h"
-#include "state/collection_write_guard.h"
-#include "state/preference_keys.h"
+#include "state/store/collection_write_guard.h"
+#include "state/store/preference_keys.h"
 #include "state/state_trace.h"
 
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "models/delivery_courier.h"
 #include "models/production_sector.h"
 #include "models/waiter_commission_member.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "state/shared_prefs_catalog_persistence.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
 
 #include "models/clock.h"
 #include "models/legacy_pizza_migration.h"
-#include "state/collection_write_guard.h"
-#include "state/preference_keys.h"
+#include "state/store/collection_write_guard.h"
+#include "state/store/preference_keys.h"
 #include "state/state_trace.h"
 
 namespace mesavo {

@@ -3,7 +3,7 @@
 #include "models/category.h"
 #include "models/legacy_records.h"
 #include "models/product.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include <QHash>
 #include <QList>

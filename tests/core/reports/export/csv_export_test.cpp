@@ -4,7 +4,7 @@
 #include "reports/export/csv_table.h"
 #include "reports/export/export_formats.h"
 #include "reports/export/export_service.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include "support/task_wait.h"
 #include "support/test_environment.h"

@@ -7,7 +7,7 @@
 #include "reports/export/export_service.h"
 #include "reports/export/pdf/pdf_layout.h"
 #include "l10n/app_localizations_lookup.h"
-#include "state/preference_store.h"
+#include "state/store/preference_store.h"
 
 #include "support/task_wait.h"
 #include "support/test_environment.h"

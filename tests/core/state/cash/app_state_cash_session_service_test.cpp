@@ -1,4 +1,4 @@
-#include "state/app_state_cash_session_service.h"
+#include "state/cash/app_state_cash_session_service.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "support/task_wait.h"
 
 #include "models/clock.h"
-#include "state/orders_repository.h"
-#include "state/record_repositories.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/record_repositories.h"
 #include "state/state_argument_error.h"
 #include "state/state_error.h"
 

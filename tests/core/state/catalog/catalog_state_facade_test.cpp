@@ -2,8 +2,8 @@
 #include "support/task_wait.h"
 
 #include "models/clock.h"
-#include "state/orders_repository.h"
-#include "state/shared_prefs_catalog_persistence.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
 #include "state/state_error.h"
 
 namespace mesavo {

@@ -1,7 +1,7 @@
 #include "order_engine_fixture.h"
 
-#include "state/order_number_service.h"
-#include "state/orders_repository.h"
+#include "state/orders/order_number_service.h"
+#include "state/orders/orders_repository.h"
 
 #include <functional>
 

@@ -2,8 +2,8 @@
 
 #include "models/clock.h"
 #include "state/app_state.h"
-#include "state/preference_keys.h"
-#include "state/record_repositories.h"
+#include "state/store/preference_keys.h"
+#include "state/store/record_repositories.h"
 #include "state/state_error.h"
 
 #include "support/task_wait.h"

@@ -2,7 +2,7 @@
 
 #include "models/catalogue_access.h"
 #include "models/localization_preferences.h"
-#include "state/order_adjustment_service.h"
+#include "state/orders/order_adjustment_service.h"
 
 #include <functional>
 

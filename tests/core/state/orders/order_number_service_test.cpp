@@ -1,5 +1,5 @@
-#include "state/order_number_service.h"
-#include "state/preference_keys.h"
+#include "state/orders/order_number_service.h"
+#include "state/store/preference_keys.h"
 
 #include "support/test_environment.h"
 

@@ -1,7 +1,7 @@
-#include "state/orders_repository.h"
+#include "state/orders/orders_repository.h"
 
-#include "state/collection_write_guard.h"
-#include "state/preference_keys.h"
+#include "state/store/collection_write_guard.h"
+#include "state/store/preference_keys.h"
 #include "state/state_trace.h"
 
 #include "support/test_environment.h"

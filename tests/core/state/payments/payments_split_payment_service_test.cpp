@@ -1,4 +1,4 @@
-#include "state/payments_split_payment_service.h"
+#include "state/payments/payments_split_payment_service.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "../app_state_fixture.h"
 #include "support/task_wait.h"
 
-#include "state/orders_repository.h"
-#include "state/payments_split_payment_service.h"
-#include "state/record_repositories.h"
+#include "state/orders/orders_repository.h"
+#include "state/payments/payments_split_payment_service.h"
+#include "state/store/record_repositories.h"
 #include "state/state_error.h"
 #include "models/currency_input.h"
 

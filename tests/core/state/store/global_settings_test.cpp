@@ -1,5 +1,5 @@
-#include "state/global_settings.h"
-#include "state/preference_keys.h"
+#include "state/store/global_settings.h"
+#include "state/store/preference_keys.h"
 
 #include "support/test_environment.h"
 

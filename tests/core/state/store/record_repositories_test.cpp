@@ -1,7 +1,7 @@
-#include "state/record_repositories.h"
+#include "state/store/record_repositories.h"
 
-#include "state/collection_write_guard.h"
-#include "state/preference_keys.h"
+#include "state/store/collection_write_guard.h"
+#include "state/store/preference_keys.h"
 
 #include "support/test_environment.h"
 

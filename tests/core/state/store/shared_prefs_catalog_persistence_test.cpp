@@ -1,6 +1,6 @@
-#include "state/shared_prefs_catalog_persistence.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
 
-#include "state/preference_keys.h"
+#include "state/store/preference_keys.h"
 
 #include "support/test_environment.h"
 
