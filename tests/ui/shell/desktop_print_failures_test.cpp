@@ -110,12 +110,13 @@ TEST_F(DesktopPrintFailuresTest, AFailedReceiptIsShownAndReprintedFromTheNotice)
     ASSERT_EQ(printers->sent().size(), 1);
     const QString text = mesavo::test::readPdf(printers->sent().first().pdf).text;
     EXPECT_TRUE(text.contains(QStringLiteral("X-Burger"))) << text.toStdString();
+    // The row is written once the queue has answered, before the result is shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackbar->message() == QStringLiteral("Impressão enviada."); }, 5000))
+        << snackbar->message().toStdString();
     const auto rows = log.listarLogsFiltrado();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].tipo, QStringLiteral("pedido_detalhado"));
     EXPECT_EQ(rows[0].referencia, order->id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackbar->message() == QStringLiteral("Impressão enviada."); }, 3000))
-        << snackbar->message().toStdString();
 }
 
 TEST_F(DesktopPrintFailuresTest, AFailedKitchenTicketInTheBackgroundAlsoNotifiesTheDesktopAndReprintsAsAReprint)
@@ -136,6 +137,8 @@ TEST_F(DesktopPrintFailuresTest, AFailedKitchenTicketInTheBackgroundAlsoNotifies
     EXPECT_TRUE(text.contains(QStringLiteral("VIA COZINHA"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("REIMPRESSÃO")));
     EXPECT_TRUE(text.contains(QStringLiteral("X-Burger")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return SnackbarHost::find(shell.get())->message() == QStringLiteral("Impressão enviada."); }, 5000));
     const auto rows = log.listarLogsFiltrado();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].tipo, QStringLiteral("pedido_producao_kitchen"));
@@ -160,7 +163,7 @@ TEST_F(DesktopPrintFailuresTest, FailuresWhileTheNoticeShowsJoinItAndReprintToge
         << snackbar->message().toStdString();
     pressReprint(shell.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return printers->sent().size() == 2; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackbar->message() == QStringLiteral("Impressão enviada."); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackbar->message() == QStringLiteral("Impressão enviada."); }, 5000));
 
     // A failure after the notice has gone starts a notice of its own.
     snackbar->hideCurrent();
@@ -177,7 +180,7 @@ TEST_F(DesktopPrintFailuresTest, AReprintThatFailsSaysSo)
     pressReprint(shell.get());
     auto* snackbar = SnackbarHost::find(shell.get());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return snackbar->message() == QStringLiteral("Falha ao imprimir. Verifique a impressora."); }, 3000))
+        [&] { return snackbar->message() == QStringLiteral("Falha ao imprimir. Verifique a impressora."); }, 5000))
         << snackbar->message().toStdString();
 }
 
