@@ -56,6 +56,7 @@ AppState::AppState(PreferenceStore& store, AppStatePorts ports)
     m_cashFacade->setUsageTelemetry(m_ports.telemetry);
     m_cashFacade->setCashReminders(m_ports.cashReminders);
     m_customersFacade = std::make_unique<CustomersStateFacade>(store, m_coordinator, m_sync, notifyFn);
+    m_couriersFacade = std::make_unique<DeliveryCouriersStateFacade>(store, notifyFn);
     m_appRuntimeFacade = std::make_unique<AppRuntimeFacade>(
         AppRuntimeFacade::Stores{m_runtime, m_catalog, m_orders, m_cash, m_tables},
         AppRuntimeFacade::Services{store, m_catalogPersistence, m_cashSessionsRepository, m_initialization, m_preferences,

@@ -15,6 +15,7 @@
 #include "state/catalog/catalog_state_facade.h"
 #include "state/catalog/catalog_state_store.h"
 #include "state/catalog/customers_state_facade.h"
+#include "state/catalog/delivery_couriers_state_facade.h"
 #include "state/diagnostics_manager.h"
 #include "state/store/global_settings.h"
 #include "state/orders/order_number_service.h"
@@ -158,6 +159,13 @@ public:
                                       double defaultDeliveryFee);
     QCoro::Task<Customer> updateCustomer(Customer customer);
 
+    // Delivery couriers: the stored list, and one courier saved into it (read, replace or append, write).
+    QList<DeliveryCourier> deliveryCouriers() const { return m_couriersFacade->deliveryCouriers(); }
+    QList<DeliveryCourier> saveDeliveryCourier(const DeliveryCourier& courier)
+    {
+        return m_couriersFacade->saveDeliveryCourier(courier);
+    }
+
     // Production sectors and the commission team.
     QCoro::Task<> addProductionSector(QString name);
     QCoro::Task<> updateProductionSector(QString id, std::optional<QString> name, std::optional<bool> active);
@@ -276,6 +284,7 @@ private:
     std::unique_ptr<PaymentsStateFacade> m_paymentsFacade;
     std::unique_ptr<CashStateFacade> m_cashFacade;
     std::unique_ptr<CustomersStateFacade> m_customersFacade;
+    std::unique_ptr<DeliveryCouriersStateFacade> m_couriersFacade;
     std::unique_ptr<OnlineOrdersRuntimePort> m_onlineOrders;
     bool m_disposed = false;
     QObject m_context; // deferred work dies with the state
