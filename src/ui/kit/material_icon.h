@@ -59,6 +59,18 @@ enum class MaterialIcon : char16_t {
     restaurant = 0xe56c,
     tune = 0xe429,
     warning = 0xe002,
+    checkBoxOutlineBlank = 0xe835,
+    gridView = 0xe9b0,
+    localPizza = 0xe552,
+    moreVert = 0xe5d4,
+    notes = 0xe26c,
+    radioButtonChecked = 0xe837,
+    shoppingCart = 0xe8cc,
+    viewModule = 0xe8f0,
+    arrowBack = 0xe5c4,
+    checklist = 0xe6b1,
+    remove = 0xe15b,
+    searchOff = 0xea76,
 };
 
 inline QString glyph(MaterialIcon icon)
