@@ -39,6 +39,8 @@ packages=(
 )
 # Printing tests print to a real CUPS queue and read the PDF back as text.
 [ "$mode" = test ] && packages+=(libgtest-dev libgmock-dev cups cups-client cups-bsd poppler-utils)
+# The cloud tests run against a loopback fake server and make a throwaway TLS authority.
+[ "$mode" = test ] && packages+=(qt6-httpserver-dev openssl)
 
 missing=()
 for p in "${packages[@]}"; do

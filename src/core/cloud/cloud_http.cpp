@@ -1,0 +1,92 @@
+#include "cloud/cloud_http.h"
+
+#include "cloud/cloud_errors.h"
+#include "config/remote_services_config.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QDebug>
+#include <QCoroSignal>
+
+namespace mesavo::cloud {
+
+CloudHttp::CloudHttp() : m_network(std::make_unique<QNetworkAccessManager>())
+{
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+CloudHttp::~CloudHttp() = default;
+
+void CloudHttp::setSslConfiguration(const QSslConfiguration& configuration) { m_ssl = configuration; }
+
+QCoro::Task<CloudHttpResponse> CloudHttp::send(CloudHttpRequest request)
+{
+    if (!config::isAcceptableServiceUrl(request.url))
+        throw CloudNotConfiguredError(QStringLiteral("endereço recusado (só https)"));
+    QNetworkRequest netRequest(request.url);
+    netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    if (m_ssl)
+        netRequest.setSslConfiguration(*m_ssl);
+    for (const auto& [name, value] : request.headers)
+        netRequest.setRawHeader(name, value);
+
+    QNetworkReply* reply = m_network->sendCustomRequest(netRequest, request.method, request.body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) {
+        r->disconnect();
+        r->deleteLater();
+    });
+    ++m_inFlight;
+    m_mostInFlight = std::max(m_mostInFlight, m_inFlight);
+    struct InFlightGuard {
+        int& count;
+        ~InFlightGuard() { --count; }
+    } guard{m_inFlight};
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool timedOut = false;
+    bool tooLarge = false;
+    QByteArray body;
+    const qint64 cap = request.maxResponseBytes;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, reply, [reply, &timedOut] {
+        timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &body, &tooLarge, cap] {
+        body += reply->readAll();
+        if (body.size() > cap) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    limit.start(request.timeout);
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
+    limit.stop();
+    if (!tooLarge)
+        body += reply->readAll();
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    qInfo().noquote() << "[CLOUD]" << QString::fromLatin1(request.method) << request.url.path() << status
+                      << QStringLiteral("%1ms").arg(elapsed.elapsed());
+    if (timedOut)
+        throw CloudTimeoutError(QStringLiteral("tempo esgotado"));
+    if (tooLarge || body.size() > cap)
+        throw CloudProtocolError(QStringLiteral("resposta grande demais"), status);
+    if (status >= 300 && status < 400)
+        throw CloudProtocolError(QStringLiteral("redirecionamento recusado (%1)").arg(status), status);
+    if (status == 0) {
+        const auto error = reply->error();
+        throw CloudNetworkError(QStringLiteral("sem conexão (%1)").arg(static_cast<int>(error)));
+    }
+    co_return CloudHttpResponse{status, body};
+}
+
+} // namespace mesavo::cloud

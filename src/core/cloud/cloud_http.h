@@ -1,0 +1,59 @@
+#pragma once
+
+// The one HTTP client of the cloud layer. It refuses addresses that are not https (plain http only on
+// loopback), follows no redirect (a 3xx is an error), bounds the whole exchange and the answer's size, and
+// logs only the method, the path, the status and the time taken.
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace mesavo::cloud {
+
+struct CloudHttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    std::chrono::milliseconds timeout{30000}; // the whole exchange, not silence
+    qint64 maxResponseBytes = 1 << 20;
+};
+
+struct CloudHttpResponse {
+    int status = 0;
+    QByteArray body;
+};
+
+class CloudHttp {
+public:
+    CloudHttp();
+    ~CloudHttp();
+    CloudHttp(const CloudHttp&) = delete;
+    CloudHttp& operator=(const CloudHttp&) = delete;
+
+    // Answers any status but 3xx; throws CloudNetworkError (no answer), CloudTimeoutError (over the limit),
+    // CloudProtocolError (redirect, answer too large) and CloudNotConfiguredError (an address refused).
+    QCoro::Task<CloudHttpResponse> send(CloudHttpRequest request);
+
+    // The TLS settings of every request (tests add their own authority).
+    void setSslConfiguration(const QSslConfiguration& configuration);
+    // How many exchanges are open now, and the most there were at once.
+    int inFlight() const { return m_inFlight; }
+    int mostInFlight() const { return m_mostInFlight; }
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::optional<QSslConfiguration> m_ssl;
+    int m_inFlight = 0;
+    int m_mostInFlight = 0;
+};
+
+} // namespace mesavo::cloud
