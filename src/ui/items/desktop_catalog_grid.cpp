@@ -338,8 +338,9 @@ DesktopCatalogGrid::DesktopCatalogGrid(const AppLocalizations& l10n, DesktopCata
     auto* endLayout = new QHBoxLayout(m_search);
     endLayout->setContentsMargins(0, 0, 10, 0);
     endLayout->addStretch(1);
-    endLayout->addWidget(m_shortcutHint);
-    endLayout->addWidget(m_clear);
+    m_shortcutHint->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    endLayout->addWidget(m_shortcutHint, 0, Qt::AlignVCenter);
+    endLayout->addWidget(m_clear, 0, Qt::AlignVCenter);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         refreshSearchEnd(text);
