@@ -103,19 +103,41 @@ TEST_F(PaymentsSplitStateTest, AThirdOfAHundredSettlesInThreePayments)
     EXPECT_LE(100 - o->paymentsTotal(), 0.01 + 1e-9);
 }
 
-// Fails since the cent rules changed: the recorded rest needs a look.
-TEST_F(PaymentsSplitStateTest, DISABLED_AShareAboveWhatIsLeftRecordsTheRest)
+// A divided line charges at most one share and covers only what was paid: a payment below a share leaves
+// the rest on the line, and the next full share asked for records just that rest.
+TEST_F(PaymentsSplitStateTest, AShareAboveWhatIsLeftRecordsTheRest)
 {
     auto o = order();
     PaymentsSplitState split(o, {line(100)});
     ASSERT_FALSE(split.confirmCount(0, QStringLiteral("4"), *l10n));
-    pay(split, *o, {0}, QStringLiteral("25,00"));
-    pay(split, *o, {0}, QStringLiteral("25,00"));
-    pay(split, *o, {0}, QStringLiteral("40,00")); // covers one share on the line: 25.00 left
-    const auto last = pay(split, *o, {0}, QStringLiteral("15,00")); // the line counts a whole share covered
-    EXPECT_NEAR(last.appliedAmount, 15.0, 1e-9);
+    struct Step {
+        const char* typed;
+        double applied;
+        double left;
+        bool adjusted;
+    };
+    const Step steps[] = {
+        {"25,00", 25, 75, false},
+        {"40,00", 25, 50, true}, // one share at most
+        {"15,00", 15, 35, false}, // below a share: 10.00 of it stays on the line
+        {"25,00", 25, 10, false},
+        {"25,00", 10, 0, true}, // the full share asked for, the rest recorded
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.typed);
+        std::optional<QString> announcement;
+        const auto result = pay(split, *o, {0}, QString::fromUtf8(step.typed), true, nullptr, &announcement);
+        ASSERT_FALSE(result.errorMessage);
+        EXPECT_NEAR(result.appliedAmount, step.applied, 1e-9);
+        EXPECT_NEAR(split.lineRemaining(0), step.left, 1e-9);
+        EXPECT_EQ(announcement.has_value(), step.adjusted);
+        if (step.adjusted)
+            EXPECT_EQ(*announcement, QStringLiteral("Valor ajustado para ") + brl.format(step.applied)
+                                         + QStringLiteral(" (máximo restante)"));
+    }
     EXPECT_TRUE(split.fullyPaid(0));
-    EXPECT_EQ(split.paymentCount(0), 4);
+    EXPECT_EQ(split.paymentCount(0), 5);
+    EXPECT_NEAR(o->paymentsTotal(), 100, 1e-9);
 
     auto fresh = order();
     PaymentsSplitState tenLeft(fresh, {line(100)});
@@ -127,6 +149,7 @@ TEST_F(PaymentsSplitStateTest, DISABLED_AShareAboveWhatIsLeftRecordsTheRest)
     std::optional<QString> announcement;
     const auto result = pay(tenLeft, *fresh, {}, QStringLiteral("25,00"), true, nullptr, &announcement);
     EXPECT_NEAR(result.appliedAmount, 10.0, 1e-9);
+    EXPECT_TRUE(tenLeft.fullyPaid(0));
     ASSERT_TRUE(announcement);
     EXPECT_EQ(*announcement, QStringLiteral("Valor ajustado para ") + brl.format(10) + QStringLiteral(" (máximo restante)"));
 }
