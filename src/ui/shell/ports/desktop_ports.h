@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/delivery_courier.h"
 #include "printing/print_facade.h"
 #include "share/share_hand_off.h"
 
@@ -134,6 +135,10 @@ struct DesktopServices {
     // What the shell's own prints go through, and whose failed jobs it shows. Empty: the program's printers,
     // whose follow-up every print of the program shares.
     std::function<PrintDependencies()> printing;
+
+    // The settings' courier form in its desktop layout: a new courier (for the quick adds of the order
+    // forms), or none when it is closed. It stores nothing. Empty: no quick add is offered.
+    std::function<QCoro::Task<std::optional<DeliveryCourier>>(QWidget* parent)> courierForm;
 
     static DesktopServices nulls();
 };
