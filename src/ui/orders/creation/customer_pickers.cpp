@@ -196,6 +196,9 @@ QCoro::Task<std::optional<DeliveryCustomerPickerAnswer>> DeliveryCustomerPickerS
         s->accept();
     });
     sheet->open();
+    // Unlike the desktop picker, this search does not take the focus when the sheet opens.
+    body->searchField()->clearFocus();
+    sheet->setFocus();
     DialogFinished finished{sheet.data()};
     const int result = co_await finished;
     co_return result == QDialog::Accepted ? *answer : std::nullopt;
