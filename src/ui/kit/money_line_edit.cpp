@@ -5,14 +5,30 @@
 #include <QFocusEvent>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace mesavo::ui {
+
+namespace {
+
+bool moneyFieldHasSignificantDigit(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); });
+}
+
+} // namespace
 
 MoneyLineEdit::MoneyLineEdit(QString localeName, QString prefix, QWidget* parent)
     : QLineEdit(parent), m_localeName(std::move(localeName)), m_prefix(std::move(prefix))
 {
     setInputMethodHints(Qt::ImhDigitsOnly);
     connect(this, &QLineEdit::textEdited, this, &MoneyLineEdit::reformat);
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_last = text; });
+    // textChanged comes before textEdited: keep the text the edit started from.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_before = m_last;
+        m_last = text;
+    });
 }
 
 void MoneyLineEdit::setFormat(const QString& localeName, const QString& prefix)
@@ -24,7 +40,11 @@ void MoneyLineEdit::setFormat(const QString& localeName, const QString& prefix)
 void MoneyLineEdit::reformat(const QString& edited)
 {
     const CurrencyInputFormatter formatter{m_localeName, m_prefix};
-    const auto value = formatter.formatEditUpdate({m_last, m_last.size()}, {edited, cursorPosition()});
+    auto value = formatter.formatEditUpdate({m_before, m_before.size()}, {edited, cursorPosition()});
+    // Erasing the last significant digit empties the field: the zeros left ("R$ 0,0") would come back as
+    // "R$ 0,00" and no backspace could ever clear it.
+    if (edited.size() < m_before.size() && !moneyFieldHasSignificantDigit(edited))
+        value = {QString(), 0};
     if (value.text != edited) {
         const QSignalBlocker quiet(this); // the reformatted text is no change of its own
         setText(value.text);

@@ -33,6 +33,7 @@ private:
     QString m_localeName;
     QString m_prefix;
     QString m_last;
+    QString m_before;
     bool m_selectOnPress = false;
 };
 

@@ -14,8 +14,7 @@
 namespace mesavo::ui {
 namespace {
 
-// Fails offscreen: the field keeps a text after clearing; the widget or the test needs a look.
-TEST(MoneyLineEdit, DISABLED_DigitsAreCentsWithTheCaretAtTheEnd)
+TEST(MoneyLineEdit, DigitsAreCentsWithTheCaretAtTheEnd)
 {
     MoneyLineEdit field(QStringLiteral("pt_BR"), QStringLiteral("R$ "));
     field.show();
@@ -32,8 +31,13 @@ TEST(MoneyLineEdit, DISABLED_DigitsAreCentsWithTheCaretAtTheEnd)
         EXPECT_EQ(field.cents(), step.cents);
         EXPECT_EQ(field.cursorPosition(), field.text().size());
     }
+    // Erasing the digits one by one ends with an empty field, not "R$ 0,00".
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(&field, Qt::Key_Backspace);
+    EXPECT_TRUE(field.text().isEmpty());
+    QTest::keyClicks(&field, QStringLiteral("0"));
+    EXPECT_EQ(field.text(), QStringLiteral("R$ 0,00"));
+    QTest::keyClick(&field, Qt::Key_Backspace);
     EXPECT_TRUE(field.text().isEmpty());
     field.setAmount(37.5);
     EXPECT_EQ(field.text(), QStringLiteral("R$ 37,50"));
@@ -47,33 +51,38 @@ TEST(MoneyLineEdit, DISABLED_DigitsAreCentsWithTheCaretAtTheEnd)
     EXPECT_EQ(english.text(), QStringLiteral("USD 1.50"));
 }
 
-// Fails offscreen: nothing is selected on entry; the widget or the test needs a look.
-TEST(MoneyLineEdit, DISABLED_EnteringSelectsTheWholeText)
+TEST(MoneyLineEdit, EnteringSelectsTheWholeText)
 {
     QWidget window;
     auto* other = new QLineEdit(&window);
     auto* field = new MoneyLineEdit(QStringLiteral("pt_BR"), QStringLiteral("R$ "), &window);
     field->setText(QStringLiteral("R$ 5,00"));
     window.show();
+    // Focus moves only within the active window; a click before it is active gives the field none.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     other->setFocus();
     QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->selectedText(), QStringLiteral("R$ 5,00"));
+    // The press that moved the focus would put the caret back; the selection outlives it, a second click does not.
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
+    EXPECT_TRUE(field->selectedText().isEmpty());
 }
 
 TEST(AppCurrency, TheStoreCurrencyInTheInterfaceLocale)
 {
-    test::TempDataDir dir;
-    test::ScopedLocale locale(QStringLiteral("pt_BR"), QStringLiteral("pt_BR"));
-    test::ScopedCurrency currency(std::nullopt);
+    mesavo::test::TempDataDir dir;
+    mesavo::test::ScopedLocale locale(QStringLiteral("pt_BR"), QStringLiteral("pt_BR"));
+    mesavo::test::ScopedCurrency currency(std::nullopt);
     PreferenceStore store(dir.filePath(QStringLiteral("prefs.sqlite")));
     AppState state(store);
-    test::waitOrThrow(state.initialize());
+    mesavo::test::waitOrThrow(state.initialize());
     EXPECT_EQ(AppCurrency::localeName(state), QStringLiteral("pt_BR"));
     EXPECT_EQ(AppCurrency::currencyCode(state), QStringLiteral("BRL"));
     EXPECT_EQ(AppCurrency::inputPrefixOf(state), QStringLiteral("R$") + QChar(0x00A0));
     EXPECT_EQ(AppCurrency::formatOf(state).format(12.5), currencyFormatFor(QStringLiteral("pt_BR"), QStringLiteral("BRL")).format(12.5));
 
-    test::waitOrThrow(state.setBusinessCurrencyCode(QStringLiteral("EUR")));
+    mesavo::test::waitOrThrow(state.setBusinessCurrencyCode(QStringLiteral("EUR")));
     EXPECT_EQ(AppCurrency::currencyCode(state), QStringLiteral("EUR"));
     EXPECT_EQ(AppCurrency::formatOf(state).currencyCode(), QStringLiteral("EUR"));
 }
