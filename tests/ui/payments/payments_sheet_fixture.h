@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
+
 namespace mesavo::ui::test {
 
 // A stand-in for the terminal's backend: answers as scripted, optionally only when released.
@@ -24,6 +26,7 @@ class ScriptedPaymentsBackend : public PaymentsBackend {
 public:
     QStringList methods{QStringLiteral("Dinheiro"), QStringLiteral("Pix")};
     std::optional<QString> refusal; // every operation is refused with it
+    QStringList refusing;           // with a refusal: only the calls that start with one of these
     bool hold = false;              // answers wait for release()
     QStringList calls;
 
@@ -52,7 +55,11 @@ private:
         calls.append(call);
         if (hold)
             co_await qCoro(this, &ScriptedPaymentsBackend::released);
-        co_return refusal ? PaymentsOutcome::refuse(*refusal) : PaymentsOutcome::accept();
+        const bool refused = refusal
+                             && (refusing.isEmpty()
+                                 || std::any_of(refusing.begin(), refusing.end(),
+                                                [&call](const QString& prefix) { return call.startsWith(prefix); }));
+        co_return refused ? PaymentsOutcome::refuse(*refusal) : PaymentsOutcome::accept();
     }
 };
 

@@ -208,6 +208,7 @@ TEST_F(PaymentsSheetTest, RefusalsLeaveMemoryAndStoreUnchanged)
     press(QStringLiteral("desktop-payments-add"));
     EXPECT_EQ(snackbar(), l10n->uiValorPagamentoDeveSerMaiorZero());
     EXPECT_EQ(held->toJson().dump(), memory);
+    EXPECT_EQ(storedText(QStringLiteral("o1")), stored);
 
     // Pays what the sheet sees (50 of 60): the state refuses the close with its own balance.
     type(QStringLiteral("desktop-payments-amount"), QStringLiteral("5000"));
@@ -222,7 +223,6 @@ TEST_F(PaymentsSheetTest, RefusalsLeaveMemoryAndStoreUnchanged)
     EXPECT_EQ(held->toJson().dump(), paidMemory);
     EXPECT_EQ(storedText(QStringLiteral("o1")), paidStored);
     EXPECT_EQ(held->cashSessionId, QStringLiteral("earlier"));
-    (void)stored;
 }
 
 TEST_F(PaymentsSheetTest, WithTheDoubleRefusalsUpdatesAndLateAnswers)
@@ -277,6 +277,51 @@ TEST_F(PaymentsSheetTest, WithTheDoubleRefusalsUpdatesAndLateAnswers)
     backend->release();
     settle();
     EXPECT_EQ(o1()->payments.size(), 1);
+}
+
+// Only an accepted payment moves the split on: a refused one leaves the lines, the customer, the method, the
+// amount and the discount as they were.
+TEST_F(PaymentsSheetTest, ARefusedSplitPaymentLeavesTheSplitAsItWas)
+{
+    seedOne(90);
+    auto backend = std::make_shared<ScriptedPaymentsBackend>();
+    backend->refusal = QStringLiteral("Erro: Desconhecido");
+    openSheet(QStringLiteral("o1"), backend);
+    press(QStringLiteral("desktop-payments-mode-split"));
+    inSheet<QCheckBox>(QStringLiteral("desktop-payments-split-line-0"))->setChecked(true);
+    settle();
+    press(QStringLiteral("desktop-payments-split-method-pix"));
+    press(QStringLiteral("desktop-payments-split-add"));
+    EXPECT_EQ(backend->calls.filter(QStringLiteral("add")).size(), 1);
+    EXPECT_EQ(snackbar(), QStringLiteral("Erro: Desconhecido"));
+    EXPECT_EQ(sheet()->split().customerNumber(), 1);
+    EXPECT_EQ(sheet()->split().paidAmount(0), 0);
+    EXPECT_EQ(text(QStringLiteral("desktop-payments-split-customer")), l10n->uiCliente(1));
+    EXPECT_TRUE(inSheet<QCheckBox>(QStringLiteral("desktop-payments-split-line-0"))->isChecked());
+    EXPECT_EQ(inSheet<QLineEdit>(QStringLiteral("desktop-payments-split-amount"))->text(), QStringLiteral("90,00"));
+    EXPECT_TRUE(inSheet<QAbstractButton>(QStringLiteral("desktop-payments-split-add"))->isEnabled());
+    EXPECT_FALSE(sheet()->model().discountLocked());
+}
+
+// "Limpar tudo" waits for its discount reset: a refusal of it is shown, not lost.
+TEST_F(PaymentsSheetTest, ARefusedDiscountResetOfTheClearIsShown)
+{
+    OrderItemsById items;
+    items.insert(QStringLiteral("o1"), {line(100)});
+    auto o = order(QStringLiteral("o1"));
+    o->discountValue = 10;
+    o->payments = {{QStringLiteral("Pix"), 20}};
+    o->paymentMode = QStringLiteral("normal");
+    seed({o}, items);
+    auto backend = std::make_shared<ScriptedPaymentsBackend>();
+    backend->refusal = QStringLiteral("Erro: Nao conectado ao servidor");
+    backend->refusing = {QStringLiteral("adjust")};
+    openSheet(QStringLiteral("o1"), backend);
+    press(QStringLiteral("desktop-payments-clear"));
+    settle();
+    EXPECT_EQ(backend->calls, (QStringList{QStringLiteral("clear"), QStringLiteral("adjust 0")}));
+    EXPECT_EQ(snackbar(), QStringLiteral("Erro: Nao conectado ao servidor"));
+    EXPECT_TRUE(inSheet<QAbstractButton>(QStringLiteral("desktop-payments-clear"))->isEnabled());
 }
 
 TEST_F(PaymentsSheetTest, OperationsDoNotStartTwice)
