@@ -76,6 +76,7 @@ TEST_F(CustomerFormSheetTest, NewCustomerIsHandedOverTrimmedWithTheTypedFee)
         EXPECT_FALSE(d->findChild<QAbstractButton*>(desktop ? QStringLiteral("desktop-customer-save")
                                                             : QStringLiteral("customer-form-save"))
                          ->isEnabled());
+        EXPECT_TRUE(d->findChild<QWidget*>(QStringLiteral("customer-form-saving"))->isVisible());
         QTest::qWait(250);
         settle();
         ASSERT_TRUE(answer && *answer);

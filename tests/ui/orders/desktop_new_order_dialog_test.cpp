@@ -4,6 +4,7 @@
 #include "orders/creation/desktop_new_order_dialog.h"
 
 #include <QComboBox>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -172,6 +173,55 @@ TEST_F(DesktopNewOrderDialogTest, QuickAddSavesThroughTheStateAndChoosesTheCouri
     EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("delivery-courier-cost"))->text(), QStringLiteral("R$") + QChar(0xA0) + QStringLiteral("5,00"));
     EXPECT_EQ(d->findChild<QComboBox*>(QStringLiteral("delivery-courier-choice"))->currentData().toString(),
               QStringLiteral("k9"));
+}
+
+TEST_F(DesktopNewOrderDialogTest, CustomerChosenEditedAndWhileLoading)
+{
+    auto in = inputs();
+    std::optional<Customer> editAnswer;
+    in.onEditCustomer = [&editAnswer](Customer) -> QCoro::Task<std::optional<Customer>> { co_return editAnswer; };
+    auto* d = open(in);
+    press(d, QStringLiteral("desktop-new-order-type-delivery"));
+    press(d, QStringLiteral("desktop-new-order-customer"));
+    auto* picker = dialog(QStringLiteral("desktop-customer-picker"));
+    ASSERT_NE(picker, nullptr);
+    auto* list = picker->findChild<QListView*>(QStringLiteral("desktop-customer-picker-list"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    settle();
+    EXPECT_EQ(summary(d, "customer"), QStringLiteral("Ana"));
+    EXPECT_EQ(summary(d, "type"), QStringLiteral("Rua A, 12"));
+    EXPECT_EQ(labelText(d, QStringLiteral("desktop-new-order-customer-line")), QStringLiteral("Rua A, 12"));
+
+    // An edit answered for another customer leaves the choice alone; one for the chosen id replaces it.
+    Customer other = in.customers.first();
+    other.id = QStringLiteral("c2");
+    other.name = QStringLiteral("Bia");
+    editAnswer = other;
+    press(d, QStringLiteral("desktop-new-order-customer-edit"));
+    EXPECT_EQ(summary(d, "customer"), QStringLiteral("Ana"));
+    Customer edited = in.customers.first();
+    edited.name = QStringLiteral("Ana Souza");
+    edited.defaultDeliveryFee = 9;
+    editAnswer = edited;
+    press(d, QStringLiteral("desktop-new-order-customer-edit"));
+    EXPECT_EQ(summary(d, "customer"), QStringLiteral("Ana Souza"));
+
+    press(d, QStringLiteral("desktop-new-order-submit"));
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ((*answer)->customerId, QStringLiteral("c1"));
+    EXPECT_EQ((*answer)->label, QStringLiteral("Ana Souza"));
+    EXPECT_EQ((*answer)->deliveryFee, 9.0);
+
+    answer.reset();
+    in.customersLoading = true;
+    d = open(in);
+    press(d, QStringLiteral("desktop-new-order-type-delivery"));
+    auto* box = d->findChild<QAbstractButton*>(QStringLiteral("desktop-new-order-customer"));
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_EQ(labelText(d, QStringLiteral("desktop-new-order-customer-title")), QStringLiteral("Carregando..."));
+    box->click();
+    settle();
+    EXPECT_EQ(dialog(QStringLiteral("desktop-customer-picker")), nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "kit/icon_label.h"
 #include "kit/money_line_edit.h"
 #include "kit/phone_input_hook.h"
+#include "kit/progress_ring.h"
 #include "l10n/app_localizations.h"
 #include "models/clock.h"
 #include "models/currency_input.h"
@@ -219,9 +220,19 @@ QCoro::Task<std::optional<Customer>> CustomerFormSheet::open(QWidget* parent, co
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(cancel, &QPushButton::clicked, dialog.data(), &QDialog::reject);
     QObject::connect(save, &QPushButton::clicked, form, &CustomerFormSheet::submit);
-    QObject::connect(form, &CustomerFormSheet::savingChanged, dialog.data(), [cancel, save](bool saving) {
+    // While saving, a small spinner stands where the check was.
+    auto* spinner = new ProgressRing(16, 2, theme::mutedText, save);
+    spinner->setObjectName(QStringLiteral("customer-form-saving"));
+    auto* saveRow = new QHBoxLayout(save);
+    saveRow->setContentsMargins(14, 0, 0, 0);
+    saveRow->addWidget(spinner);
+    saveRow->addStretch(1);
+    spinner->hide();
+    QObject::connect(form, &CustomerFormSheet::savingChanged, dialog.data(), [cancel, save, spinner](bool saving) {
         cancel->setEnabled(!saving);
         save->setEnabled(!saving);
+        save->setIcon(saving ? QIcon() : makeIcon(MaterialIcon::check, Qt::white, 18));
+        spinner->setVisible(saving);
     });
     auto saved = std::make_shared<std::optional<Customer>>();
     form->onSaved = [d = dialog.data(), saved](const Customer& c) {
