@@ -99,7 +99,7 @@ void BM_GridFullBuild(benchmark::State& run)
     const auto settings = StockSettings::of(bench.state);
     const auto money = ui::AppCurrency::formatOf(bench.state);
     for (auto _ : run) {
-        grid.show(sections, {}, std::nullopt, settings, money);
+        grid.present(sections, {}, std::nullopt, settings, money);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

@@ -197,9 +197,9 @@ void AddItemFlow::buildPicker(bool inputsChanged)
     m_sections = buildPickerSections(m_products, m_categories, m_searchText, m_rememberedExpansion);
     const auto money = AppCurrency::formatOf(m_scope.state);
     if (m_grid)
-        m_grid->show(m_sections, m_searchText, m_categoryFilter, m_settings, money);
+        m_grid->present(m_sections, m_searchText, m_categoryFilter, m_settings, money);
     else
-        m_list->show(m_sections, m_searchText, m_categoryFilter, m_settings, money);
+        m_list->present(m_sections, m_searchText, m_categoryFilter, m_settings, money);
     m_shownSearch = m_searchText;
     m_pickerFresh = true;
 }

@@ -390,7 +390,7 @@ void DesktopCatalogGrid::showEvent(QShowEvent* event)
         setFocus(Qt::OtherFocusReason);
 }
 
-void DesktopCatalogGrid::show(const QList<PickerSection>& sections, const QString& searchText,
+void DesktopCatalogGrid::present(const QList<PickerSection>& sections, const QString& searchText,
                               const std::optional<QString>& filter, const StockSettings& settings, const CurrencyFormat& money)
 {
     if (m_search->text() != searchText) {

@@ -93,7 +93,7 @@ public:
     DesktopCatalogGrid(const AppLocalizations& l10n, DesktopCatalogDensity density, Actions actions, QWidget* parent = nullptr);
 
     // Rebuilds the chips and the cards.
-    void show(const QList<PickerSection>& sections, const QString& searchText, const std::optional<QString>& filter,
+    void present(const QList<PickerSection>& sections, const QString& searchText, const std::optional<QString>& filter,
               const StockSettings& settings, const CurrencyFormat& money);
     QLineEdit* searchField() const { return m_search; }
     QScrollArea* body() const { return m_body; }

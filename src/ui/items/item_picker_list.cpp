@@ -132,7 +132,7 @@ ItemPickerList::ItemPickerList(const AppLocalizations& l10n, Actions actions, QW
     layout->addWidget(m_list, 1);
 }
 
-void ItemPickerList::show(const QList<PickerSection>& sections, const QString& searchText,
+void ItemPickerList::present(const QList<PickerSection>& sections, const QString& searchText,
                           const std::optional<QString>& filter, const StockSettings& settings, const CurrencyFormat& money)
 {
     if (m_search->text() != searchText) {

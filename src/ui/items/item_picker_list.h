@@ -38,7 +38,7 @@ public:
 
     ItemPickerList(const AppLocalizations& l10n, Actions actions, QWidget* parent = nullptr);
 
-    void show(const QList<PickerSection>& sections, const QString& searchText, const std::optional<QString>& filter,
+    void present(const QList<PickerSection>& sections, const QString& searchText, const std::optional<QString>& filter,
               const StockSettings& settings, const CurrencyFormat& money);
     QLineEdit* searchField() const { return m_search; }
     QScrollArea* list() const { return m_list; }
