@@ -57,7 +57,8 @@ double CashSessionFinancialSummary::averageTicket() const
 }
 
 CashConferenceData buildCashConferenceData(std::optional<double> declared, double cashReceived, double initialAmount,
-                                           double totalReceivedAllMethods, double supplyTotal, double withdrawalTotal)
+                                           double totalReceivedAllMethods, double supplyTotal, double withdrawalTotal,
+                                           bool legacyRule)
 {
     CashConferenceData data;
     data.expectedCashAmount = normalizeMoney(initialAmount + cashReceived + supplyTotal - withdrawalTotal);
@@ -66,7 +67,7 @@ CashConferenceData buildCashConferenceData(std::optional<double> declared, doubl
     if (data.countedCashAmount) {
         const double counted = *data.countedCashAmount;
         // Sessions closed before the conference existed stored the total of all methods as their closing.
-        if (std::fabs(counted - totalReceivedAllMethods) < kMoneyEpsilon
+        if (legacyRule && std::fabs(counted - totalReceivedAllMethods) < kMoneyEpsilon
             && std::fabs(counted - data.expectedCashAmount) > kMoneyEpsilon
             && std::fabs(totalReceivedAllMethods - cashReceived) > kMoneyEpsilon) {
             data.legacyClosingAdjusted = true;

@@ -41,9 +41,11 @@ struct CashConferenceData {
     bool legacyClosingAdjusted = false;
 };
 
+// legacyRule: a stored count equal to the total of all methods reads as the expected cash (old sessions
+// saved that total); a count typed now is never one, so the closing sheet turns it off.
 CashConferenceData buildCashConferenceData(std::optional<double> declaredClosingAmount, double cashReceived,
                                            double initialAmount, double totalReceivedAllMethods, double supplyTotal,
-                                           double withdrawalTotal);
+                                           double withdrawalTotal, bool legacyRule = true);
 // The amount the closing sheet proposes to declare; the fallback when the sum is not a number.
 double resolveAutomaticCashClosingAmount(double cashReceived, double fallbackAmount, double initialAmount,
                                          double supplyTotal, double withdrawalTotal);

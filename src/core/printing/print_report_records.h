@@ -73,6 +73,26 @@ struct CashReportInput {
     QList<QVariantMap> soldItems;
 };
 
+// What the PDF cash-closing report of a session is made from.
+struct PdfCashReportInput {
+    std::optional<double> countedClosingAmount;
+    std::optional<QString> closingNote;
+    // One map per order: "id", "orderNumber", "type", "label", "createdAt", "items", "itemsTotal",
+    // "serviceFeePercent", "serviceFeeValue", "deliveryFee", "discountValue", "grandTotal", "receivedTotal",
+    // "receivableTotal", "payments".
+    QList<QVariantMap> detailedOrders;
+    std::optional<double> initialAmount;
+    QList<CashMovement> movements;
+    double cashReceived = 0;
+    double totalSold = 0;
+    double totalPending = 0;
+    double totalReceived = 0;
+    OrderedMap<QString, double> totalsByPaymentMethod;
+    QString sessionLabel;
+    // Keys "productId", "name", "quantity", "quantityLabel", "total", "saleMode".
+    QList<QVariantMap> soldItems;
+};
+
 // What the delivery receipt that goes with the courier prints.
 struct DeliveryReceiptInput {
     QString customerName;

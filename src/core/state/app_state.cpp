@@ -228,9 +228,10 @@ void AppState::setDeliverySettlementPlan(const QString& orderId, const std::opti
 }
 
 // Cash.
-QCoro::Task<CashSessionPtr> AppState::openCashSession(QString operatorName, double initialAmount)
+QCoro::Task<CashSessionPtr> AppState::openCashSession(std::optional<QString> operatorName, double initialAmount,
+                                                      std::optional<QString> note)
 {
-    return m_cashFacade->openCashSession(std::move(operatorName), initialAmount);
+    return m_cashFacade->openCashSession(std::move(operatorName), initialAmount, std::move(note));
 }
 QCoro::Task<bool> AppState::closeCashSession(QString sessionId, std::optional<QString> note, double closingAmount)
 {

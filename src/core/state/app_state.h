@@ -141,7 +141,9 @@ public:
     void setDeliverySettlementPlan(const QString& orderId, const std::optional<DeliverySettlementPlan>& plan);
 
     // Cash.
-    QCoro::Task<CashSessionPtr> openCashSession(QString operatorName, double initialAmount);
+    // An absent operator is stored as none; the note, trimmed by the caller, becomes the session's note.
+    QCoro::Task<CashSessionPtr> openCashSession(std::optional<QString> operatorName, double initialAmount,
+                                                std::optional<QString> note = {});
     QCoro::Task<bool> closeCashSession(QString sessionId, std::optional<QString> note, double closingAmount);
     QCoro::Task<CashMovement> addCashMovement(QString sessionId, std::optional<QString> note, CashMovementType type,
                                               double amount);

@@ -32,7 +32,9 @@ AppStateCashSessionService::AppStateCashSessionService(NowFunction now, IdFactor
 QString AppStateCashSessionService::defaultId(const LocalDateTime& at) { return QString::number(at.toEpochMilliseconds()); }
 
 CashSessionPtr AppStateCashSessionService::openCashSession(CashSessionsRepository& repository, CashStateStore& cash,
-                                                           const QString& operatorName, double initialAmount) const
+                                                           const std::optional<QString>& operatorName,
+                                                           double initialAmount,
+                                                           const std::optional<QString>& note) const
 {
     const LocalDateTime now = m_now();
     auto session = std::make_shared<CashSession>();
@@ -40,6 +42,7 @@ CashSessionPtr AppStateCashSessionService::openCashSession(CashSessionsRepositor
     session->openedBy = operatorName;
     session->openedAt = now;
     session->initialAmount = initialAmount;
+    session->note = note;
     // Saved before it joins the list: a refused save leaves memory as the store has it.
     auto values = cash.values();
     values.append(*session);

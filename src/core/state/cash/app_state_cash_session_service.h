@@ -25,8 +25,9 @@ public:
 
     static QString defaultId(const LocalDateTime& at);
 
-    CashSessionPtr openCashSession(CashSessionsRepository& repository, CashStateStore& cash, const QString& operatorName,
-                                   double initialAmount) const;
+    CashSessionPtr openCashSession(CashSessionsRepository& repository, CashStateStore& cash,
+                                   const std::optional<QString>& operatorName, double initialAmount,
+                                   const std::optional<QString>& note = {}) const;
     // StateArgumentError for an amount not above 0; StateError for an unknown or closed session.
     CashMovement addCashMovement(CashSessionsRepository& repository, CashStateStore& cash,
                                  const std::optional<QString>& note, const QString& sessionId, CashMovementType type,

@@ -37,9 +37,10 @@ void CashStateFacade::countUsage(const QString& metric)
         m_telemetry->logAppUsageOperationalMetric(metric);
 }
 
-QCoro::Task<CashSessionPtr> CashStateFacade::openCashSession(QString operatorName, double initialAmount)
+QCoro::Task<CashSessionPtr> CashStateFacade::openCashSession(std::optional<QString> operatorName, double initialAmount,
+                                                             std::optional<QString> note)
 {
-    auto session = m_service.openCashSession(m_sessions, m_cash, operatorName, initialAmount);
+    auto session = m_service.openCashSession(m_sessions, m_cash, operatorName, initialAmount, note);
     m_notify();
     m_notifyOrderChangeOnly();
     countUsage(QStringLiteral("cash_sessions_opened"));

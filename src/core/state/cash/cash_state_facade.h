@@ -23,7 +23,8 @@ public:
                     NotifyFunction notify,
                     std::function<void()> notifyOrderChangeOnly);
 
-    QCoro::Task<CashSessionPtr> openCashSession(QString operatorName, double initialAmount);
+    QCoro::Task<CashSessionPtr> openCashSession(std::optional<QString> operatorName, double initialAmount,
+                                                std::optional<QString> note = {});
     QCoro::Task<CashMovement> addCashMovement(QString sessionId, std::optional<QString> note, CashMovementType type,
                                               double amount);
     QCoro::Task<bool> closeCashSession(QString sessionId, std::optional<QString> note, double closingAmount);

@@ -1,0 +1,119 @@
+#include "cash/cash_session_detail_figures.h"
+
+#include "cash/cash_session_summaries.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace mesavo {
+
+CashSessionDetail computeCashSessionDetail(const OrderItemsById& items, const QList<GenericOrderPtr>& orders,
+                                           const QList<Product>& products, const CashSession& session)
+{
+    const auto summaries = evaluateCashSessionSummaries(items, orders, QList<const CashSession*>{&session});
+    const CashSessionFinancialSummary& summary = summaries.first();
+
+    CashSessionDetail detail;
+    detail.openedAt = session.openedAt;
+    detail.closedAt = session.closedAt;
+    detail.initialAmount = session.initialAmount;
+    detail.closingAmount = session.closingAmount;
+    detail.ordersCount = int(summary.orders.size());
+    detail.salesTotal = summary.salesTotal;
+    detail.receivedTotal = summary.receivedTotal;
+    detail.receivableTotal = summary.receivableTotal;
+    detail.cashReceivedTotal = summary.cashReceivedTotal;
+    detail.unsettledOrdersCount = summary.unsettledOrdersCount;
+    detail.averageTicket = summary.averageTicket();
+    detail.totalsByMethod = summary.totalsByMethod;
+
+    QHash<QString, const Product*> byId;
+    for (const auto& product : products)
+        if (!byId.contains(product.id))
+            byId.insert(product.id, &product);
+    QList<SoldProductSummary> sold;
+    QHash<QString, qsizetype> index;
+    for (const auto& order : summary.orders) {
+        switch (order->type) {
+        case GenericOrderType::mesa:
+            ++detail.tableOrdersCount;
+            break;
+        case GenericOrderType::balcao:
+            ++detail.counterOrdersCount;
+            break;
+        case GenericOrderType::delivery:
+            ++detail.deliveryOrdersCount;
+            break;
+        }
+        const auto found = items.constFind(order->id);
+        if (found == items.cend())
+            continue;
+        for (const auto& item : *found) {
+            const double quantity =
+                item.saleMode == ProductSaleMode::weight && item.weightKg ? *item.weightKg : double(item.quantity);
+            const double value = item.unitPrice * item.effectiveQuantity();
+            const auto at = index.constFind(item.productId);
+            if (at != index.cend()) {
+                sold[*at].quantity += quantity;
+                sold[*at].total += value;
+                continue;
+            }
+            const Product* product = byId.value(item.productId);
+            index.insert(item.productId, sold.size());
+            sold.append({product ? product->name : QStringLiteral("Produto"), quantity, value, item.saleMode});
+        }
+    }
+    std::stable_sort(sold.begin(), sold.end(), [](const auto& a, const auto& b) { return a.total > b.total; });
+    if (sold.size() > 10)
+        sold.resize(10);
+    detail.topProducts = sold;
+    return detail;
+}
+
+QString formatCashSessionDuration(const CashSessionDetail& detail)
+{
+    const qint64 minutes = std::chrono::duration_cast<std::chrono::minutes>(detail.duration()).count();
+    return QString::number(minutes / 60) + QStringLiteral("h ") + QString::number(minutes % 60) + QStringLiteral("m");
+}
+
+QString cashMethodShareText(double amount, double receivedTotal)
+{
+    const double share = receivedTotal > 0 ? amount / receivedTotal * 100 : 0;
+    return QString::number(share, 'f', 1) + QStringLiteral("%");
+}
+
+QList<QVariantMap> cashTopProductsPayload(const QList<SoldProductSummary>& products, const AppLocalizations& l10n)
+{
+    QList<QVariantMap> payload;
+    for (qsizetype i = 0; i < products.size() && i < 10; ++i) {
+        const auto& product = products[i];
+        QVariantMap map;
+        map.insert(QStringLiteral("name"), product.name);
+        map.insert(QStringLiteral("quantity"), product.quantity);
+        map.insert(QStringLiteral("quantityLabel"), product.displayQuantityLabel(l10n));
+        map.insert(QStringLiteral("total"), product.total);
+        map.insert(QStringLiteral("saleMode"), toStorage(product.saleMode));
+        payload.append(map);
+    }
+    return payload;
+}
+
+CashReportInput cashSessionDetailReportInput(const CashSessionDetail& detail, const CashSession& session,
+                                             const AppLocalizations& l10n)
+{
+    CashReportInput input;
+    input.countedClosingAmount = session.closingAmount;
+    input.closingNote = session.note;
+    input.initialAmount = session.initialAmount;
+    input.movements = session.movements;
+    input.totalsByPaymentMethod = detail.totalsByMethod;
+    input.cashReceived = detail.cashReceivedTotal;
+    input.totalSold = detail.salesTotal;
+    input.pendingAmount = detail.receivableTotal;
+    input.totalReceived = detail.receivedTotal;
+    input.sessionId = session.id;
+    input.soldItems = cashTopProductsPayload(detail.topProducts, l10n);
+    return input;
+}
+
+} // namespace mesavo

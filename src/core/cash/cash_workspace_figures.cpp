@@ -1,0 +1,123 @@
+#include "cash/cash_workspace_figures.h"
+
+#include "cash/cash_session_summaries.h"
+
+#include <algorithm>
+
+namespace mesavo {
+
+double CashSessionMetrics::expectedCash() const
+{
+    if (!session)
+        return cashReceived;
+    return session->initialAmount + cashReceived + session->movementBalance();
+}
+
+bool isSameCalendarDay(const LocalDateTime& a, const LocalDateTime& b) { return a.date() == b.date(); }
+
+QList<std::shared_ptr<CashSession>> cashSessionsForDate(const QList<std::shared_ptr<CashSession>>& sessions,
+                                                        const LocalDateTime& day)
+{
+    QList<std::shared_ptr<CashSession>> result;
+    for (const auto& session : sessions)
+        if (session && isSameCalendarDay(session->openedAt, day))
+            result.append(session);
+    std::stable_sort(result.begin(), result.end(),
+                     [](const auto& a, const auto& b) { return a->openedAt > b->openedAt; });
+    return result;
+}
+
+namespace {
+
+CashSessionMetrics metricsOfSummary(std::shared_ptr<CashSession> session, CashSessionFinancialSummary summary)
+{
+    CashSessionMetrics metrics;
+    metrics.session = std::move(session);
+    metrics.soldTotal = summary.salesTotal;
+    metrics.receivedTotal = summary.receivedTotal;
+    metrics.pendingTotal = summary.receivableTotal;
+    metrics.cashReceived = summary.cashReceivedTotal;
+    metrics.totalsByMethod = std::move(summary.totalsByMethod);
+    for (const auto& order : std::as_const(summary.orders))
+        if (order->status == GenericOrderStatus::open)
+            ++metrics.openOrderCount;
+    metrics.orders = std::move(summary.orders);
+    return metrics;
+}
+
+} // namespace
+
+CashWorkspaceFigures computeCashWorkspaceFigures(const QList<std::shared_ptr<CashSession>>& sessions,
+                                                 std::shared_ptr<CashSession> openSession,
+                                                 const QList<GenericOrderPtr>& orders, const OrderItemsById& items,
+                                                 const LocalDateTime& shownDay)
+{
+    const auto day = cashSessionsForDate(sessions, shownDay);
+    QList<std::shared_ptr<CashSession>> wanted = day;
+    if (openSession)
+        wanted.append(openSession);
+    auto summaries = evaluateCashSessionSummaries(items, orders, wanted);
+    CashWorkspaceFigures figures;
+    for (qsizetype i = 0; i < day.size(); ++i)
+        figures.history.append(metricsOfSummary(day[i], summaries[i]));
+    if (openSession)
+        figures.open = metricsOfSummary(openSession, std::move(summaries.last()));
+    return figures;
+}
+
+QString formatCashElapsed(std::chrono::microseconds elapsed)
+{
+    const qint64 totalMinutes = std::chrono::duration_cast<std::chrono::minutes>(elapsed).count();
+    const qint64 hours = totalMinutes / 60;
+    const qint64 minutes = totalMinutes - hours * 60;
+    if (hours == 0)
+        return QString::number(minutes) + QStringLiteral("min");
+    if (minutes == 0)
+        return QString::number(hours) + QStringLiteral("h");
+    return QString::number(hours) + QStringLiteral("h ") + QString::number(minutes) + QStringLiteral("min");
+}
+
+bool isCashSessionCarriedOver(const CashSession& session, const LocalDateTime& now)
+{
+    return !isSameCalendarDay(session.openedAt, now);
+}
+
+QString cashAttentionHeadline(const CashSession& session, const LocalDateTime& now)
+{
+    const QString elapsed = formatCashElapsed(now - session.openedAt);
+    return isCashSessionCarriedOver(session, now) ? QStringLiteral("Caixa aberto desde ") + elapsed
+                                                  : QStringLiteral("Caixa aberto ha ") + elapsed;
+}
+
+QString cashOpenOrdersLine(int count)
+{
+    if (count < 1)
+        return QStringLiteral("Sessao pronta para conferencia quando encerrar as vendas.");
+    const bool one = count == 1;
+    return QString::number(count) + QStringLiteral(" pedido") + (one ? QString() : QStringLiteral("s"))
+           + QStringLiteral(" ainda precisa") + (one ? QString() : QStringLiteral("m")) + QStringLiteral(" ser finalizado")
+           + (one ? QString() : QStringLiteral("s")) + QStringLiteral(".");
+}
+
+QString cashOrderLabel(const GenericOrder& order)
+{
+    QString type;
+    switch (order.type) {
+    case GenericOrderType::mesa:
+        type = QStringLiteral("Mesa");
+        break;
+    case GenericOrderType::balcao:
+        type = QStringLiteral("Balcao");
+        break;
+    case GenericOrderType::delivery:
+        type = QStringLiteral("Delivery");
+        break;
+    }
+    if (!order.label.trimmed().isEmpty())
+        return type + QStringLiteral(" · ") + order.label;
+    if (order.orderNumber)
+        return type + QStringLiteral(" #") + QString::number(*order.orderNumber);
+    return type;
+}
+
+} // namespace mesavo

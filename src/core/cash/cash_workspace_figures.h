@@ -1,0 +1,59 @@
+#pragma once
+
+#include "models/cash_session.h"
+#include "models/generic_order.h"
+#include "models/generic_order_item.h"
+#include "models/local_date_time.h"
+#include "models/ordered_map.h"
+
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <memory>
+
+namespace mesavo {
+
+// The figures of one session as the cash page shows them; computed on each rebuild, never stored.
+struct CashSessionMetrics {
+    std::shared_ptr<CashSession> session;
+    QList<GenericOrderPtr> orders;
+    OrderedMap<QString, double> totalsByMethod; // method name as stored on the payment
+    double soldTotal = 0;
+    double receivedTotal = 0;
+    double pendingTotal = 0;
+    double cashReceived = 0;
+    int openOrderCount = 0;
+
+    // A plain sum, not money-normalised: withdrawals beyond the float show as a negative amount.
+    double expectedCash() const;
+};
+
+// What the cash page shows: the open session (whatever day is shown) and the sessions opened on the shown
+// day, newest first. All of them come from one walk over the orders.
+struct CashWorkspaceFigures {
+    std::optional<CashSessionMetrics> open;
+    QList<CashSessionMetrics> history;
+};
+
+CashWorkspaceFigures computeCashWorkspaceFigures(const QList<std::shared_ptr<CashSession>>& sessions,
+                                                 std::shared_ptr<CashSession> openSession,
+                                                 const QList<GenericOrderPtr>& orders, const OrderItemsById& items,
+                                                 const LocalDateTime& shownDay);
+
+// The sessions opened on the day, newest opening first.
+QList<std::shared_ptr<CashSession>> cashSessionsForDate(const QList<std::shared_ptr<CashSession>>& sessions,
+                                                        const LocalDateTime& day);
+bool isSameCalendarDay(const LocalDateTime& a, const LocalDateTime& b);
+
+// "45min", "3h", "3h 5min".
+QString formatCashElapsed(std::chrono::microseconds elapsed);
+// Open on another calendar date than today's (a month-long session counts too).
+bool isCashSessionCarriedOver(const CashSession& session, const LocalDateTime& now);
+// "Caixa aberto desde 20min" when carried over, else "Caixa aberto ha 3h".
+QString cashAttentionHeadline(const CashSession& session, const LocalDateTime& now);
+// "1 pedido ainda precisa ser finalizado." / "3 pedidos ainda precisam ser finalizados."
+QString cashOpenOrdersLine(int openOrderCount);
+// "Mesa · 12", "Balcao #7", "Delivery".
+QString cashOrderLabel(const GenericOrder& order);
+
+} // namespace mesavo

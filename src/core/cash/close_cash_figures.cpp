@@ -1,0 +1,277 @@
+#include "cash/close_cash_figures.h"
+
+#include "models/money.h"
+#include "state/app_state.h"
+
+#include <cmath>
+
+namespace mesavo {
+
+namespace {
+
+QHash<QString, const Product*> closeFiguresProductsById(const QList<Product>& products)
+{
+    QHash<QString, const Product*> byId;
+    byId.reserve(products.size());
+    for (const auto& product : products)
+        if (!byId.contains(product.id))
+            byId.insert(product.id, &product);
+    return byId;
+}
+
+const QList<GenericOrderItem>& closeFiguresItemsOf(const OrderItemsById& items, const QString& orderId)
+{
+    static const QList<GenericOrderItem> kNone;
+    const auto found = items.constFind(orderId);
+    return found != items.cend() ? *found : kNone;
+}
+
+// The drawer's quantity of a line: kilograms for a weighed line that has a weight, else the units.
+double closeFiguresSoldQuantity(const GenericOrderItem& item)
+{
+    if (item.saleMode == ProductSaleMode::weight && item.weightKg)
+        return *item.weightKg;
+    return item.quantity;
+}
+
+} // namespace
+
+CloseCashSource closeCashSource(const AppState& state, const QString& sessionId,
+                                const QList<GenericOrderPtr>& initialOrders, const OrderItemsById& initialItems)
+{
+    const auto orders = state.genericOrders();
+    if (orders.isEmpty())
+        return {initialOrders, initialItems};
+    return {state.getOrdersForCashSession(sessionId, orders), state.genericOrderItems()};
+}
+
+double CloseCashFigures::cashPaymentsTotal() const
+{
+    double sum = 0;
+    for (const auto& [method, amount] : totalsByMethod)
+        if (method.trimmed().toLower() == u"dinheiro")
+            sum += amount;
+    return sum;
+}
+
+bool CloseCashFigures::ordersNotFound() const
+{
+    return soldItems.isEmpty() && totalsByMethod.isEmpty() && receivedTotal == 0 && soldTotal == 0;
+}
+
+CloseCashFigures computeCloseCashFigures(const CloseCashSource& source, const QList<Product>& products)
+{
+    CloseCashFigures figures;
+    QHash<QString, qsizetype> soldIndex;
+    for (const auto& order : source.orders) {
+        if (!order)
+            continue;
+        figures.ordersById.insert(order->id, order);
+        const auto& items = closeFiguresItemsOf(source.items, order->id);
+        const auto check = OrderFinancialCheck::evaluate(items, *order);
+        figures.soldTotal += check.grandTotal;
+        figures.receivedTotal += check.receivedTotal;
+        figures.pendingTotal += check.receivableTotal;
+        if (!check.canCloseCash)
+            figures.blockingChecks.append(check);
+        for (const auto& payment : order->payments)
+            figures.totalsByMethod[payment.method] += payment.amount;
+        if (order->deliveryFee > 0)
+            figures.deliveryFeesTotal += order->deliveryFee;
+        if (order->serviceFeePercent > 0)
+            figures.serviceFeesTotal += check.serviceFeeValue;
+        for (const auto& item : items) {
+            const double quantity = closeFiguresSoldQuantity(item);
+            const double total = item.unitPrice * item.effectiveQuantity();
+            const auto found = soldIndex.constFind(item.productId);
+            if (found != soldIndex.cend()) {
+                auto& entry = figures.soldItems[*found];
+                entry.quantity += quantity;
+                entry.total += total;
+            } else {
+                soldIndex.insert(item.productId, figures.soldItems.size());
+                figures.soldItems.append({item.productId, item.productId, quantity, total, item.saleMode});
+            }
+        }
+    }
+    const auto byId = closeFiguresProductsById(products);
+    for (auto& entry : figures.soldItems) {
+        if (const Product* product = byId.value(entry.productId)) {
+            entry.name = product->name;
+            entry.saleMode = product->saleMode;
+        }
+    }
+    return figures;
+}
+
+std::optional<double> parseCountedCash(const QString& text)
+{
+    QString value = text.trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    if (value.contains(u',')) {
+        value.remove(u'.');
+        value.replace(u',', u'.');
+    }
+    bool ok = false;
+    const double parsed = value.toDouble(&ok);
+    // toDouble takes "inf" and "nan", and reads an overflow as infinity.
+    if (!ok || !std::isfinite(parsed))
+        return std::nullopt;
+    return parsed;
+}
+
+CashDifferenceStatus cashDifferenceStatus(double difference)
+{
+    if (difference == 0)
+        return CashDifferenceStatus::balanced;
+    return difference > 0 ? CashDifferenceStatus::surplus : CashDifferenceStatus::shortage;
+}
+
+QString cashDifferenceStatusText(CashDifferenceStatus status)
+{
+    switch (status) {
+    case CashDifferenceStatus::balanced:
+        return QStringLiteral("Caixa equilibrado");
+    case CashDifferenceStatus::surplus:
+        return QStringLiteral("Sobra no caixa");
+    case CashDifferenceStatus::shortage:
+        return QStringLiteral("Falta no caixa");
+    }
+    return {};
+}
+
+CashConferenceData closeSheetConference(std::optional<double> counted, const CloseCashFigures& figures,
+                                        const CashSession* session)
+{
+    return buildCashConferenceData(counted, figures.cashPaymentsTotal(), session ? session->initialAmount : 0,
+                                   figures.receivedTotal, session ? session->supplyTotal() : 0,
+                                   session ? session->withdrawalTotal() : 0, /*legacyRule=*/false);
+}
+
+double closeSheetExpectedCash(const CloseCashFigures& figures, const CashSession* session, double fallbackCashAmount)
+{
+    return resolveAutomaticCashClosingAmount(figures.cashPaymentsTotal(), fallbackCashAmount,
+                                             session ? session->initialAmount : 0, session ? session->supplyTotal() : 0,
+                                             session ? session->withdrawalTotal() : 0);
+}
+
+std::optional<QString> closeCashConfirmationText(double counted, double expected, const CurrencyFormat& format)
+{
+    const double difference = counted - expected;
+    if (std::fabs(difference) < 0.01)
+        return std::nullopt;
+    if (difference > 0)
+        return QStringLiteral("Foi informada uma sobra de ") + format.format(difference) + QStringLiteral(".");
+    return QStringLiteral("Foi informada uma falta de ") + format.format(std::fabs(difference)) + QStringLiteral(".");
+}
+
+QList<QVariantMap> closeCashSoldItemsPayload(const QList<CashClosureSoldItem>& items, const AppLocalizations& l10n)
+{
+    QList<QVariantMap> payload;
+    payload.reserve(items.size());
+    for (const auto& item : items) {
+        QVariantMap map;
+        map.insert(QStringLiteral("productId"), item.productId);
+        map.insert(QStringLiteral("name"), item.name);
+        map.insert(QStringLiteral("quantity"), item.quantity);
+        map.insert(QStringLiteral("quantityLabel"), item.displayQuantityLabel(l10n));
+        map.insert(QStringLiteral("total"), item.total);
+        map.insert(QStringLiteral("saleMode"), toStorage(item.saleMode));
+        payload.append(map);
+    }
+    return payload;
+}
+
+QList<QVariantMap> closeCashDetailedOrdersPayload(const CloseCashSource& source, const QList<Product>& products,
+                                                  const AppLocalizations& l10n)
+{
+    const auto byId = closeFiguresProductsById(products);
+    QList<QVariantMap> payload;
+    for (const auto& order : source.orders) {
+        if (!order)
+            continue;
+        const auto& items = closeFiguresItemsOf(source.items, order->id);
+        const auto check = OrderFinancialCheck::evaluate(items, *order);
+        QVariantList itemMaps;
+        for (const auto& item : items) {
+            const Product* product = byId.value(item.productId);
+            QVariantMap map;
+            map.insert(QStringLiteral("name"), product ? product->name : item.productId);
+            map.insert(QStringLiteral("quantity"), item.effectiveQuantity());
+            map.insert(QStringLiteral("quantityLabel"), item.displayQuantityLabel(l10n));
+            map.insert(QStringLiteral("total"), item.total());
+            map.insert(QStringLiteral("saleMode"), toStorage(item.saleMode));
+            itemMaps.append(map);
+        }
+        QVariantList payments;
+        for (const auto& payment : order->payments) {
+            QVariantMap map;
+            map.insert(QStringLiteral("method"), payment.method);
+            map.insert(QStringLiteral("amount"), payment.amount);
+            payments.append(map);
+        }
+        QVariantMap map;
+        map.insert(QStringLiteral("id"), order->id);
+        map.insert(QStringLiteral("orderNumber"), order->orderNumber ? QVariant(*order->orderNumber) : QVariant());
+        map.insert(QStringLiteral("type"), toStorage(order->type));
+        map.insert(QStringLiteral("label"), order->label);
+        map.insert(QStringLiteral("createdAt"), order->createdAt.toIsoString());
+        map.insert(QStringLiteral("items"), itemMaps);
+        map.insert(QStringLiteral("itemsTotal"), check.itemsTotal);
+        map.insert(QStringLiteral("serviceFeePercent"), order->serviceFeePercent);
+        map.insert(QStringLiteral("serviceFeeValue"), check.serviceFeeValue);
+        map.insert(QStringLiteral("deliveryFee"), order->deliveryFee);
+        map.insert(QStringLiteral("discountValue"), order->discountValue);
+        map.insert(QStringLiteral("grandTotal"), check.grandTotal);
+        map.insert(QStringLiteral("receivedTotal"), check.receivedTotal);
+        map.insert(QStringLiteral("receivableTotal"), check.receivableTotal);
+        map.insert(QStringLiteral("payments"), payments);
+        payload.append(map);
+    }
+    return payload;
+}
+
+CashReportInput closeCashReportInput(const CloseCashFigures& figures, const CashSession* session,
+                                     const QString& sessionId, const AppLocalizations& l10n)
+{
+    CashReportInput input;
+    if (session) {
+        input.countedClosingAmount = session->closingAmount;
+        input.closingNote = session->note;
+        input.initialAmount = session->initialAmount;
+        input.movements = session->movements;
+    }
+    input.totalsByPaymentMethod = figures.totalsByMethod;
+    input.cashReceived = figures.cashPaymentsTotal();
+    input.totalSold = figures.soldTotal;
+    input.pendingAmount = figures.pendingTotal;
+    input.totalReceived = figures.receivedTotal;
+    input.sessionId = sessionId;
+    input.soldItems = closeCashSoldItemsPayload(figures.soldItems, l10n);
+    return input;
+}
+
+PdfCashReportInput closeCashPdfReportInput(const CloseCashFigures& figures, const CashSession* session,
+                                           const QString& sessionId, QList<QVariantMap> detailedOrders,
+                                           const AppLocalizations& l10n)
+{
+    PdfCashReportInput input;
+    if (session) {
+        input.countedClosingAmount = session->closingAmount;
+        input.closingNote = session->note;
+        input.initialAmount = session->initialAmount;
+        input.movements = session->movements;
+    }
+    input.detailedOrders = std::move(detailedOrders);
+    input.cashReceived = figures.cashPaymentsTotal();
+    input.totalSold = figures.soldTotal;
+    input.totalPending = figures.pendingTotal;
+    input.totalReceived = figures.receivedTotal;
+    input.totalsByPaymentMethod = figures.totalsByMethod;
+    input.sessionLabel = sessionId;
+    input.soldItems = closeCashSoldItemsPayload(figures.soldItems, l10n);
+    return input;
+}
+
+} // namespace mesavo

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "models/cash_session.h"
+#include "models/cash_session_summary.h"
+#include "models/currency_format.h"
+#include "models/generic_order.h"
+#include "models/generic_order_item.h"
+#include "models/order_financial_check.h"
+#include "models/ordered_map.h"
+#include "models/product.h"
+#include "printing/print_report_records.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+namespace mesavo {
+
+class AppLocalizations;
+class AppState;
+
+// The orders a closing works from: the state's when it holds any, else what the opener passed.
+struct CloseCashSource {
+    QList<GenericOrderPtr> orders;
+    OrderItemsById items;
+};
+CloseCashSource closeCashSource(const AppState& state, const QString& sessionId,
+                                const QList<GenericOrderPtr>& initialOrders, const OrderItemsById& initialItems);
+
+// Everything the close sheet shows of the session's orders.
+struct CloseCashFigures {
+    double receivedTotal = 0;
+    double soldTotal = 0;
+    double pendingTotal = 0;
+    double deliveryFeesTotal = 0;
+    double serviceFeesTotal = 0;
+    QList<CashClosureSoldItem> soldItems; // one per product, additions left out
+    OrderedMap<QString, double> totalsByMethod;
+    QList<OrderFinancialCheck> blockingChecks;
+    QHash<QString, GenericOrderPtr> ordersById;
+
+    // Sum of the methods whose trimmed, lower-cased name is "dinheiro".
+    double cashPaymentsTotal() const;
+    bool ordersNotFound() const;
+};
+
+CloseCashFigures computeCloseCashFigures(const CloseCashSource& source, const QList<Product>& products);
+
+// The count typed in the close sheet: "1.234,56" and "1234.56" read 1234.56; empty, unparsable, infinite or
+// not-a-number text reads none.
+std::optional<double> parseCountedCash(const QString& text);
+
+enum class CashDifferenceStatus { balanced, surplus, shortage };
+CashDifferenceStatus cashDifferenceStatus(double difference);
+QString cashDifferenceStatusText(CashDifferenceStatus status); // "Caixa equilibrado", "Sobra no caixa", "Falta no caixa"
+
+// The sheet's conference: the count typed now against the expected cash, without the rule for old saved
+// closings.
+CashConferenceData closeSheetConference(std::optional<double> counted, const CloseCashFigures& figures,
+                                        const CashSession* session);
+// What the close sheet expects in the drawer; the fallback when the sum is not a number.
+double closeSheetExpectedCash(const CloseCashFigures& figures, const CashSession* session, double fallbackCashAmount);
+// The question before closing with a difference of 0.01 or more; none when the count matches.
+std::optional<QString> closeCashConfirmationText(double counted, double expected, const CurrencyFormat& format);
+
+// The report payloads: sold items as CashClosureSoldItem::toPayload writes them, and the session's orders in
+// full (items with their additions, payments).
+QList<QVariantMap> closeCashSoldItemsPayload(const QList<CashClosureSoldItem>& items, const AppLocalizations& l10n);
+QList<QVariantMap> closeCashDetailedOrdersPayload(const CloseCashSource& source, const QList<Product>& products,
+                                                  const AppLocalizations& l10n);
+
+CashReportInput closeCashReportInput(const CloseCashFigures& figures, const CashSession* session,
+                                     const QString& sessionId, const AppLocalizations& l10n);
+PdfCashReportInput closeCashPdfReportInput(const CloseCashFigures& figures, const CashSession* session,
+                                           const QString& sessionId, QList<QVariantMap> detailedOrders,
+                                           const AppLocalizations& l10n);
+
+} // namespace mesavo

@@ -1,0 +1,108 @@
+#include "cash/cash_workspace_figures.h"
+
+#include <gtest/gtest.h>
+
+namespace mesavo {
+namespace {
+
+using std::chrono::hours;
+using std::chrono::minutes;
+
+TEST(CashWorkspaceTextsTest, Elapsed)
+{
+    const struct {
+        std::chrono::microseconds elapsed;
+        const char* text;
+    } cases[] = {
+        {minutes(45), "45min"}, {minutes(59), "59min"}, {hours(2), "2h"}, {hours(3) + minutes(5), "3h 5min"},
+        {hours(26) + minutes(10), "26h 10min"}, {minutes(0), "0min"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatCashElapsed(c.elapsed), QString::fromUtf8(c.text));
+}
+
+TEST(CashWorkspaceTextsTest, OpenOrdersLinePlurals)
+{
+    EXPECT_EQ(cashOpenOrdersLine(0), QStringLiteral("Sessao pronta para conferencia quando encerrar as vendas."));
+    EXPECT_EQ(cashOpenOrdersLine(1), QStringLiteral("1 pedido ainda precisa ser finalizado."));
+    EXPECT_EQ(cashOpenOrdersLine(3), QStringLiteral("3 pedidos ainda precisam ser finalizados."));
+}
+
+TEST(CashWorkspaceTextsTest, OrderLabel)
+{
+    const struct {
+        GenericOrderType type;
+        const char* label;
+        std::optional<int> number;
+        const char* text;
+    } cases[] = {
+        {GenericOrderType::mesa, "12", 3, "Mesa · 12"},
+        {GenericOrderType::balcao, "", 7, "Balcao #7"},
+        {GenericOrderType::mesa, "   ", 5, "Mesa #5"},
+        {GenericOrderType::delivery, "", std::nullopt, "Delivery"},
+    };
+    for (const auto& c : cases) {
+        GenericOrder order(QStringLiteral("o"), QString::fromUtf8(c.label), c.type);
+        order.orderNumber = c.number;
+        EXPECT_EQ(cashOrderLabel(order), QString::fromUtf8(c.text));
+    }
+}
+
+// Calendar dates are compared: a month-long session is carried over too.
+TEST(CashWorkspaceTextsTest, CarriedOver)
+{
+    const struct {
+        LocalDateTime opened;
+        LocalDateTime now;
+        const char* headline;
+    } cases[] = {
+        {LocalDateTime::fromParts(2026, 3, 7, 23, 50), LocalDateTime::fromParts(2026, 3, 8, 0, 10),
+         "Caixa aberto desde 20min"},
+        {LocalDateTime::fromParts(2026, 3, 14, 9, 0), LocalDateTime::fromParts(2026, 4, 14, 9, 0),
+         "Caixa aberto desde 744h"},
+        {LocalDateTime::fromParts(2026, 3, 14, 9, 0), LocalDateTime::fromParts(2026, 3, 14, 12, 5),
+         "Caixa aberto ha 3h 5min"},
+    };
+    for (const auto& c : cases) {
+        CashSession session;
+        session.openedAt = c.opened;
+        EXPECT_EQ(cashAttentionHeadline(session, c.now), QString::fromUtf8(c.headline));
+    }
+}
+
+TEST(CashWorkspaceFiguresTest, OpenSessionAndTheDaysHistory)
+{
+    auto yesterday = std::make_shared<CashSession>();
+    yesterday->id = QStringLiteral("open");
+    yesterday->openedAt = LocalDateTime::fromParts(2026, 3, 6, 20, 0);
+    yesterday->initialAmount = 10;
+    yesterday->movements.append({QStringLiteral("m"), CashMovementType::withdrawal, 30,
+                                 LocalDateTime::fromParts(2026, 3, 6, 21, 0), std::nullopt});
+    auto morning = std::make_shared<CashSession>();
+    morning->id = QStringLiteral("closed");
+    morning->openedAt = LocalDateTime::fromParts(2026, 3, 7, 7, 0);
+    morning->closedAt = LocalDateTime::fromParts(2026, 3, 7, 9, 0);
+    auto noon = std::make_shared<CashSession>(*morning);
+    noon->id = QStringLiteral("noon");
+    noon->openedAt = LocalDateTime::fromParts(2026, 3, 7, 12, 0);
+
+    auto order = std::make_shared<GenericOrder>(QStringLiteral("o1"), QString(), GenericOrderType::mesa);
+    order->cashSessionId = QStringLiteral("open");
+    order->payments = {OrderPayment(QStringLiteral(" DINHEIRO "), 5), OrderPayment(QStringLiteral("Pix"), 2)};
+
+    const auto figures = computeCashWorkspaceFigures({yesterday, morning, noon}, yesterday, {order}, {},
+                                                     LocalDateTime::fromParts(2026, 3, 7, 15, 0));
+    ASSERT_TRUE(figures.open);
+    EXPECT_EQ(figures.open->orders.size(), 1);
+    EXPECT_EQ(figures.open->openOrderCount, 1);
+    EXPECT_EQ(figures.open->cashReceived, 5);
+    EXPECT_EQ(figures.open->receivedTotal, 7);
+    EXPECT_TRUE(figures.open->totalsByMethod.contains(QStringLiteral(" DINHEIRO ")));
+    EXPECT_EQ(figures.open->expectedCash(), 10 + 5 - 30); // negative, as the page shows it
+    ASSERT_EQ(figures.history.size(), 2);
+    EXPECT_EQ(figures.history[0].session, noon);
+    EXPECT_EQ(figures.history[1].session, morning);
+}
+
+} // namespace
+} // namespace mesavo
