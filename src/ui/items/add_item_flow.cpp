@@ -441,6 +441,12 @@ void AddItemFlow::buildSuccess()
         m_success_screen = successScreen();
         m_stack->addWidget(m_success_screen);
     }
+    if (m_stack->currentWidget() != m_success_screen) {
+        // The check mark grows in from 0.6 of its size.
+        auto* check = m_success_screen->findChild<QLabel*>(QStringLiteral("add-item-success-check"));
+        animations::run(check, 450, QEasingCurve::OutElastic, 0.6, 1.0,
+                        [check](double scale) { check->setFont(DesktopFonts::icon(std::max(1, int(96 * scale)))); });
+    }
     showPhaseWidget(m_success_screen);
 }
 
@@ -478,8 +484,12 @@ QWidget* AddItemFlow::successScreen()
     header->addWidget(close);
     layout->addLayout(header);
     layout->addStretch(1);
-    auto* check = new IconLabel(MaterialIcon::checkCircle, 96, QColor(0x2E, 0x7D, 0x32), screen);
+    auto* check = new QLabel(glyph(MaterialIcon::checkCircle), screen);
     check->setObjectName(QStringLiteral("add-item-success-check"));
+    check->setFont(DesktopFonts::icon(96));
+    check->setFixedSize(120, 120);
+    check->setAlignment(Qt::AlignCenter);
+    check->setStyleSheet(QStringLiteral("QLabel { color: #2E7D32; }"));
     layout->addWidget(check, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
     auto* text = new QLabel(l10n.uiItemAdicionado3(), screen);

@@ -3,6 +3,7 @@
 #include "items/observation_chip_field.h"
 #include "items/qty_button.h"
 #include "items/weight_text.h"
+#include "kit/animations.h"
 #include "kit/desktop_fonts.h"
 #include "kit/desktop_theme.h"
 #include "kit/elided_label.h"
@@ -298,7 +299,15 @@ void ItemConfigSheet::refresh(const ItemConfigView& view)
     const double total = item_rules::totalValue(product, adds, view.weightLine ? 1 : view.quantity, view.weight);
     m_total->setText(m_l10n.total() + QLatin1Char(' ') + m_money.format(total));
     if (m_quantity) {
-        m_quantity->setText(QString::number(view.quantity));
+        const QString digits = QString::number(view.quantity);
+        if (m_quantity->text() != digits && !m_quantity->text().isEmpty()) {
+            // A new quantity pops in.
+            QLabel* label = m_quantity;
+            animations::run(label, 200, QEasingCurve::OutBack, 0.6, 1.0, [label](double scale) {
+                label->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; font-weight: 700; }").arg(std::max(1, int(20 * scale))));
+            });
+        }
+        m_quantity->setText(digits);
         m_minus->setTapEnabled(view.quantity > 1);
         m_plus->setTapEnabled(item_rules::quantityPlusEnabled(product, view.settings, view.quantity));
     }
