@@ -1,3 +1,4 @@
+#include "app_info/app_version.h"
 #include "display_check.h"
 #include "engine/engine_project.h"
 #include "host_window.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     mesavo::host::installStartupFatalGuard();
     QApplication application(argc, argv);
     mesavo::host::removeStartupFatalGuard();
+    application.setApplicationVersion(QString::fromLatin1(mesavo::app_info::kProductVersion));
 
     mesavo::engine::EngineProject project = mesavo::engine::EngineProject::fromDataFolder(QStringLiteral("data"));
     project.entryArguments = std::move(arguments);

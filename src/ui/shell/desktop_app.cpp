@@ -9,6 +9,7 @@
 #include "shell/desktop_identity.h"
 #include "shell/desktop_lan_host.h"
 #include "shell/desktop_runtime_gate.h"
+#include "shell/desktop_usage_telemetry.h"
 #include "shell/desktop_window_control.h"
 #include "shell/mode_transition_screen.h"
 #include "state/app_state.h"
@@ -50,8 +51,14 @@ DesktopStartup openProgramStartup()
     DesktopServices services = DesktopServices::nulls();
     services.lanHost = lanHost;
     services.share = std::make_shared<DesktopShareHandOff>();
+    services.telemetry = std::make_shared<DesktopUsageTelemetry>();
+    services.analytics = std::make_shared<DesktopAppAnalytics>();
     return DesktopStartup{store, std::move(services),
-                          [lanHost](PreferenceStore& s) { return DesktopLanHost::makeState(lanHost, s); }};
+                          [lanHost](PreferenceStore& s) {
+                              AppStatePorts ports;
+                              ports.telemetry = makeStateUsageTelemetry(s);
+                              return DesktopLanHost::makeState(lanHost, s, std::move(ports));
+                          }};
 }
 
 DesktopApp::DesktopApp(PreferenceStore& store, DesktopServices services, DesktopWindowControl& window,
@@ -127,7 +134,7 @@ QCoro::Task<> DesktopApp::initialize()
     if (!failure) {
         try {
             co_await telemetry->initialize();
-            getOrCreateDesktopInstallId(*m_store);
+            telemetry->setUsageInstallationId(getOrCreateDesktopInstallId(*m_store));
         } catch (...) {
             logOptionalFailure("[DESKTOP] Telemetria indisponivel: ", failureText(std::current_exception()));
         }

@@ -3,6 +3,7 @@
 #include "models/delivery_courier.h"
 #include "printing/print_facade.h"
 #include "share/share_hand_off.h"
+#include "analytics/app_analytics_port.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -100,6 +101,8 @@ public:
     virtual QCoro::Task<void> initialize() = 0;             // may throw
     virtual QCoro::Task<void> logHeartbeat(bool isWaiter, QString trigger) = 0;
     virtual QCoro::Task<void> logModeChange(bool isWaiter) = 0;
+    // The desktop installation id, handed over right after initialize as the usage installation id.
+    virtual void setUsageInstallationId(QString id) {}
 };
 
 // Restoring a backup on the first run.
@@ -139,6 +142,8 @@ struct DesktopServices {
     // The settings' courier form in its desktop layout: a new courier (for the quick adds of the order
     // forms), or none when it is closed. It stores nothing. Empty: no quick add is offered.
     std::function<QCoro::Task<std::optional<DeliveryCourier>>(QWidget* parent)> courierForm;
+    // Events and usage counters of the screens (menu sharing, the waiters' team sheet).
+    std::shared_ptr<AppAnalyticsPort> analytics;
 
     static DesktopServices nulls();
 };

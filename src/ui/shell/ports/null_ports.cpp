@@ -59,6 +59,7 @@ DesktopServices DesktopServices::nulls()
     services.support = std::make_shared<SupportPort>();
     services.updates = std::make_shared<NullUpdates>();
     services.telemetry = std::make_shared<NullTelemetry>();
+    services.analytics = std::make_shared<NullAppAnalytics>();
     services.backup = std::make_shared<NullBackupRestore>();
     services.share = std::make_shared<NullShareHandOff>();
     return services;
