@@ -116,8 +116,11 @@ PaymentMethodsManagerSheet::PaymentMethodsManagerSheet(QStringList names, QStrin
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSpacing(4);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; } QListWidget::item { border: none; }"
-                                         " QListWidget::item:selected { background: transparent; }"));
+    // The rows draw their own frame; the list's current-item focus frame showed at their rounded corners.
+    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; outline: 0; }"
+                                         " QListWidget::item { border: none; }"
+                                         " QListWidget::item:selected, QListWidget::item:hover,"
+                                         " QListWidget::item:focus { background: transparent; border: none; }"));
     connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
                 if (m_rebuilding)

@@ -173,7 +173,8 @@ QWidget* PaymentsSheet::buildForm(QWidget* parent)
     auto* form = new QWidget(parent);
     form->setObjectName(QStringLiteral("desktop-payments-form"));
     auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 6, 0);
+    // Room for the scroll bar; where the form shares its scroll area the area's content keeps it instead.
+    column->setContentsMargins(0, 0, m_args.desktopMode && m_wide ? 6 : 0, 0);
     column->setSpacing(12);
     const auto& order = *m_model->order();
     const auto& format = m_model->format();
@@ -406,7 +407,7 @@ void PaymentsSheet::rebuild()
         } else {
             auto* inner = new QWidget();
             auto* innerLayout = new QVBoxLayout(inner);
-            innerLayout->setContentsMargins(0, 0, 0, 0);
+            innerLayout->setContentsMargins(0, 0, 6, 0);
             innerLayout->setSpacing(12);
             innerLayout->addWidget(buildForm(inner));
             innerLayout->addWidget(buildHistory(inner, true));
@@ -417,7 +418,7 @@ void PaymentsSheet::rebuild()
     } else {
         auto* inner = new QWidget();
         auto* innerLayout = new QVBoxLayout(inner);
-        innerLayout->setContentsMargins(0, 0, 0, 80);
+        innerLayout->setContentsMargins(0, 0, 6, 80);
         innerLayout->setSpacing(12);
         totals->setParent(inner);
         innerLayout->addWidget(totals);

@@ -360,7 +360,10 @@ QWidget* discountTag(const AppLocalizations& l10n, const PaymentsRecordedListInp
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
     auto* title = new QHBoxLayout();
-    title->addWidget(label(l10n.historyDiscountApplied(), QStringLiteral("font-weight: 600;"), row));
+    title->setSpacing(8);
+    auto* caption = label(l10n.historyDiscountApplied(), QStringLiteral("font-weight: 600;"), row);
+    caption->setWordWrap(false); // a wrapping label takes the row's width and pushes the badge against it
+    title->addWidget(caption);
     if (input.discountPercent) {
         auto* badge = label(QString::number(*input.discountPercent) + QStringLiteral("%"),
                             QStringLiteral("background: %1; color: white; border-radius: 8px; padding: 1px 6px;"

@@ -26,8 +26,9 @@ TEST_F(PaymentsSheetLook, Scene)
     OrderItemsById items;
     items.insert(QStringLiteral("o1"), {line(42.5, 2), line(18, 1, QStringLiteral("p2")), line(9.9, 3, QStringLiteral("p3"))});
     if (scene == QLatin1String("confirm") || scene == QLatin1String("confirm-compact")) {
-        o->payments = {{QStringLiteral("Dinheiro"), 143.29, Json{{"cashReceivedAmount", 150.0}}}};
-        o->receivedAmount = 150;
+        // The whole bill (132.70 of items, 10 % fee, 8.00 delivery) paid in cash, 160.00 handed over.
+        o->payments = {{QStringLiteral("Dinheiro"), 153.97, Json{{"cashReceivedAmount", 160.0}}}};
+        o->receivedAmount = 160;
         o->paymentMode = QStringLiteral("normal");
     }
     seed({o}, items);
