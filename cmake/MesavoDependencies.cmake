@@ -1,5 +1,7 @@
 # Every dependency comes from Debian packages; nothing is downloaded at build time.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Sql WebSockets Concurrent Test)
+# The cash report's preview and the choice of a printer for its PDF (qt6-pdf-dev, qt6-base-dev).
+find_package(Qt6 6.4 REQUIRED COMPONENTS Pdf PdfWidgets PrintSupport)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)

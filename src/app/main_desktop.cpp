@@ -1,3 +1,4 @@
+#include "cash/cash_reminder_service.h"
 #include "engine/app_entry.h"
 #include "engine/application_messenger.h"
 #include "kit/brand_mark.h"
@@ -81,7 +82,14 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
     layout->setContentsMargins(0, 0, 0, 0);
     // The store and the services on it are opened by the root control inside its start-up guard, so a data
     // folder that cannot be used ends on the start-up error screen.
-    auto* root = new ui::DesktopApp(ui::openProgramStartup, *windowControl, content);
+    auto* root = new ui::DesktopApp(
+        [] {
+            AppStatePorts ports;
+            // The one reminder service; without a notifier until the notification service binds one.
+            ports.cashReminders = CashReminderService::instance();
+            return ui::openProgramStartupWith(std::move(ports));
+        },
+        *windowControl, content);
     layout->addWidget(root);
     prepareMainWindow(window);
     return 0;

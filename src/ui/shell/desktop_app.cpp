@@ -44,7 +44,9 @@ QString failureText(const std::exception_ptr& failure)
 
 } // namespace
 
-DesktopStartup openProgramStartup()
+DesktopStartup openProgramStartup() { return openProgramStartupWith({}); }
+
+DesktopStartup openProgramStartupWith(AppStatePorts ports)
 {
     PreferenceStore& store = PreferenceStore::instance();
     auto lanHost = std::make_shared<DesktopLanHost>(store);
@@ -54,10 +56,11 @@ DesktopStartup openProgramStartup()
     services.telemetry = std::make_shared<DesktopUsageTelemetry>();
     services.analytics = std::make_shared<DesktopAppAnalytics>();
     return DesktopStartup{store, std::move(services),
-                          [lanHost](PreferenceStore& s) {
-                              AppStatePorts ports;
-                              ports.telemetry = makeStateUsageTelemetry(s);
-                              return DesktopLanHost::makeState(lanHost, s, std::move(ports));
+                          [lanHost, ports](PreferenceStore& s) {
+                              AppStatePorts withTelemetry = ports;
+                              if (!withTelemetry.telemetry)
+                                  withTelemetry.telemetry = makeStateUsageTelemetry(s);
+                              return DesktopLanHost::makeState(lanHost, s, std::move(withTelemetry));
                           }};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/desktop_scope.h"
+#include "state/ports/app_state_ports.h"
 
 #include <QWidget>
 #include <functional>
@@ -33,8 +34,9 @@ struct DesktopStartup {
 
 // The program's own start-up: its preference store in the user's data folder, the waiters' network host on
 // it (the state it makes detaches itself from the host before it goes, and keeps the host alive until then)
-// and null services for the rest. Throws when the store cannot be opened.
+// and null services for the rest; ports go to the state it makes. Throws when the store cannot be opened.
 DesktopStartup openProgramStartup();
+DesktopStartup openProgramStartupWith(AppStatePorts ports);
 
 // The root control: starts the services in their fixed order behind a loading screen, shows the error
 // screen when start-up fails, and otherwise the frame with the runtime-mode gate as its first screen.

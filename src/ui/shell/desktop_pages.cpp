@@ -1,5 +1,7 @@
 #include "shell/desktop_pages.h"
 
+#include "cash/cash_register_screen.h"
+#include "shell/desktop_scope.h"
 #include "shell/desktop_navigation.h"
 #include "shell/desktop_placeholder_page.h"
 
@@ -15,8 +17,7 @@ QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget*
         explanation = QStringLiteral("Os pedidos de mesa, balcão e delivery serão abertos e acompanhados aqui.");
         break;
     case kCashDestination:
-        explanation = QStringLiteral("A abertura, as movimentações e o fechamento do caixa ficarão aqui.");
-        break;
+        return new CashRegisterScreen(context.scope.state, context.scope.l10n, context.scope.services, parent);
     case kCatalogDestination:
         explanation = QStringLiteral("Produtos, categorias e preços do cardápio serão editados aqui.");
         break;

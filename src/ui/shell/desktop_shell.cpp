@@ -1,5 +1,6 @@
 #include "shell/desktop_shell.h"
 
+#include "kit/page_navigator.h"
 #include "kit/desktop_theme.h"
 #include "kit/detached_task.h"
 #include "kit/confirm_dialog.h"
@@ -116,6 +117,8 @@ DesktopShell::DesktopShell(const DesktopScope& scope, std::function<QCoro::Task<
     contentColumn->setSpacing(0);
     contentColumn->addWidget(m_topBar);
     contentColumn->addWidget(m_pages, 1);
+    // Pages the screens push cover the work area, not the sidebar.
+    PageNavigator::markWorkArea(m_pages);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "models/cash_session.h"
 #include "models/delivery_courier.h"
+#include "models/generic_order.h"
+#include "models/generic_order_item.h"
 #include "printing/print_facade.h"
+#include "printing/print_report_records.h"
 #include "share/share_hand_off.h"
 #include "analytics/app_analytics_port.h"
 
@@ -123,6 +127,30 @@ public:
     virtual QCoro::Task<void> restore(AppState& state, BackupPickedFile file) = 0;
 };
 
+// The ticket of one order, opened to correct it (from the cash closing). Completes when the ticket closes.
+class OrderCorrectionPort {
+public:
+    using ItemsProvider = std::function<QList<GenericOrderItem>()>;
+    virtual ~OrderCorrectionPort() = default;
+    // itemsProvider gives the order's current items each time it is asked; changed is called after each edit.
+    virtual QCoro::Task<void> open(QWidget* parent, GenericOrderPtr order, ItemsProvider itemsProvider,
+                                   std::function<void()> changed) = 0;
+};
+
+enum class DocumentOutcome { saved, dismissed };
+
+// The cash screens' documents: the PDF closing report, the sessions report and a PDF handed to the user.
+class CashDocumentsPort {
+public:
+    virtual ~CashDocumentsPort() = default;
+    // The closing report's PDF bytes. Throws when it cannot be made.
+    virtual QCoro::Task<QByteArray> closingReportPdf(PdfCashReportInput input) = 0;
+    // The sessions report of these sessions, saved where the user picks. Throws on failure.
+    virtual QCoro::Task<DocumentOutcome> exportSessionsPdf(QWidget* parent, QList<std::shared_ptr<CashSession>> sessions,
+                                                           QList<GenericOrderPtr> orders, OrderItemsById items) = 0;
+    virtual QCoro::Task<DocumentOutcome> sharePdf(QWidget* parent, QByteArray bytes, QString fileName) = 0;
+};
+
 // The services the application entry hands to the root control; every member is set (null services by
 // default).
 struct DesktopServices {
@@ -138,6 +166,8 @@ struct DesktopServices {
     // What the shell's own prints go through, and whose failed jobs it shows. Empty: the program's printers,
     // whose follow-up every print of the program shares.
     std::function<PrintDependencies()> printing;
+    std::shared_ptr<OrderCorrectionPort> orderCorrection;
+    std::shared_ptr<CashDocumentsPort> cashDocuments;
 
     // The settings' courier form in its desktop layout: a new courier (for the quick adds of the order
     // forms), or none when it is closed. It stores nothing. Empty: no quick add is offered.

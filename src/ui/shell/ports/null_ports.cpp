@@ -48,6 +48,32 @@ public:
     }
 };
 
+// Completes at once: nothing to correct here until the ticket screen exists.
+class NullOrderCorrection final : public OrderCorrectionPort {
+public:
+    QCoro::Task<void> open(QWidget*, GenericOrderPtr, ItemsProvider, std::function<void()>) override { co_return; }
+};
+
+class NullCashDocuments final : public CashDocumentsPort {
+public:
+    QCoro::Task<QByteArray> closingReportPdf(PdfCashReportInput) override
+    {
+        throw std::runtime_error("o relatorio em PDF ainda nao esta disponivel nesta versao");
+        co_return QByteArray();
+    }
+    QCoro::Task<DocumentOutcome> exportSessionsPdf(QWidget*, QList<std::shared_ptr<CashSession>>, QList<GenericOrderPtr>,
+                                                   OrderItemsById) override
+    {
+        throw std::runtime_error("a exportacao em PDF ainda nao esta disponivel nesta versao");
+        co_return DocumentOutcome::dismissed;
+    }
+    QCoro::Task<DocumentOutcome> sharePdf(QWidget*, QByteArray, QString) override
+    {
+        throw std::runtime_error("o compartilhamento de PDF ainda nao esta disponivel nesta versao");
+        co_return DocumentOutcome::dismissed;
+    }
+};
+
 } // namespace
 
 DesktopServices DesktopServices::nulls()
@@ -62,6 +88,8 @@ DesktopServices DesktopServices::nulls()
     services.analytics = std::make_shared<NullAppAnalytics>();
     services.backup = std::make_shared<NullBackupRestore>();
     services.share = std::make_shared<NullShareHandOff>();
+    services.orderCorrection = std::make_shared<NullOrderCorrection>();
+    services.cashDocuments = std::make_shared<NullCashDocuments>();
     return services;
 }
 

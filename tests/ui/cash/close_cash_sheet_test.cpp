@@ -1,0 +1,240 @@
+#include "cash_fixture.h"
+#include "core/printing/cups_queues.h"
+#include "core/printing/pdf_text.h"
+
+#include "cash/cash_preview_page.h"
+#include "cash/close_cash_sheet.h"
+#include "kit/page_navigator.h"
+#include "kit/snackbar.h"
+#include "printing/database_service.h"
+#include "printing/production_printer_settings_repository.h"
+#include "state/state_error.h"
+
+#include <QBuffer>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace mesavo::ui::test {
+namespace {
+
+class FakeCashDocuments final : public CashDocumentsPort {
+public:
+    QByteArray pdf;
+    QList<PdfCashReportInput> inputs;
+    QCoro::Task<QByteArray> closingReportPdf(PdfCashReportInput input) override
+    {
+        inputs.append(input);
+        co_return pdf;
+    }
+    QCoro::Task<DocumentOutcome> exportSessionsPdf(QWidget*, QList<std::shared_ptr<CashSession>>, QList<GenericOrderPtr>,
+                                                   OrderItemsById) override
+    {
+        co_return DocumentOutcome::saved;
+    }
+    QStringList shared;
+    QCoro::Task<DocumentOutcome> sharePdf(QWidget*, QByteArray, QString fileName) override
+    {
+        shared.append(fileName);
+        co_return DocumentOutcome::saved;
+    }
+};
+
+class CloseCashSheetTest : public CashFixture {
+protected:
+    CloseCashSheetTest()
+    {
+        SnackbarHost::install(&host);
+        host.resize(1100, 900);
+        host.show();
+        session = mesavo::test::waitOrThrow(state.openCashSession(std::nullopt, 100));
+    }
+    CloseCashSheet* openSheet()
+    {
+        CloseCashSheet::Args args;
+        args.sessionId = session->id;
+        auto* sheet = new CloseCashSheet(state, *l10n, scope.services, args, &host);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+        EXPECT_TRUE(waitUntil([sheet] { return sheet->loadCount() > 0 && !sheet->isBusy(); }));
+        return sheet;
+    }
+    QString snackbarText() const
+    {
+        auto* bar = SnackbarHost::find(const_cast<QWidget*>(&host));
+        return bar && bar->isShowing() ? bar->message() : QString();
+    }
+    QWidget host;
+    CashSessionPtr session;
+};
+
+// A burst of changes makes one load 120 ms after the last; a change while a print holds the sheet busy
+// makes one more after it.
+TEST_F(CloseCashSheetTest, ReloadsFoldBurstsAndCatchUp)
+{
+    scope.services.cashDocuments = std::make_shared<FakeCashDocuments>();
+    auto* sheet = openSheet();
+    const int loads = sheet->loadCount();
+    for (int i = 0; i < 5; ++i)
+        state.notifyListeners();
+    QTest::qWait(CloseCashSheet::kReloadDelayMs + 80);
+    ASSERT_TRUE(waitUntil([sheet] { return !sheet->isBusy(); }));
+    EXPECT_EQ(sheet->loadCount(), loads + 1);
+
+    sheet->setPrinterPicker([this](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        state.notifyListeners(); // while busy
+        state.notifyListeners();
+        co_return std::nullopt;
+    });
+    mesavo::test::waitOrThrow(sheet->printPdf());
+    QTest::qWait(CloseCashSheet::kReloadDelayMs * 3);
+    ASSERT_TRUE(waitUntil([sheet] { return !sheet->isBusy(); }));
+    EXPECT_EQ(sheet->loadCount(), loads + 2);
+}
+
+TEST_F(CloseCashSheetTest, TheCountIsFilledOnceAndUnusableCountsAreRefused)
+{
+    auto* sheet = openSheet();
+    auto* counted = sheet->findChild<QLineEdit*>(QStringLiteral("close-cash-counted"));
+    EXPECT_EQ(counted->text(), QStringLiteral("100.00"));
+    counted->setText(QStringLiteral("99"));
+    sheet->scheduleReload();
+    QTest::qWait(CloseCashSheet::kReloadDelayMs + 80);
+    ASSERT_TRUE(waitUntil([sheet] { return !sheet->isBusy(); }));
+    EXPECT_EQ(counted->text(), QStringLiteral("99"));
+    for (const char* text : {"", "inf", "nan", "-3"}) {
+        SCOPED_TRACE(text);
+        counted->setText(QString::fromUtf8(text));
+        sheet->findChild<QPushButton*>(QStringLiteral("close-cash-confirm"))->click();
+        settle();
+        EXPECT_EQ(snackbarText(), QStringLiteral("Informe o dinheiro contado no caixa."));
+        EXPECT_TRUE(session->isOpen());
+    }
+}
+
+// The state refuses (an order still open, made after the sheet loaded): the sheet closes with false and the
+// window shows the refusal.
+TEST_F(CloseCashSheetTest, ARefusalClosesTheSheetAndShowsBadState)
+{
+    auto* sheet = openSheet();
+    QPointer<CloseCashSheet> guard(sheet);
+    auto order = makeOrder(QStringLiteral("9"));
+    order->cashSessionId = session->id;
+    sheet->findChild<QLineEdit*>(QStringLiteral("close-cash-counted"))->setText(QStringLiteral("100"));
+    int result = -1;
+    QObject::connect(sheet, &QDialog::finished, [&result](int r) { result = r; });
+    // Pressed before the sheet's reload has seen the new order.
+    mesavo::test::waitOrThrow(sheet->closeSession());
+    ASSERT_TRUE(waitUntil([&result] { return result >= 0; }));
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(snackbarText().startsWith(QStringLiteral("Bad state: ")));
+    EXPECT_TRUE(session->isOpen());
+}
+
+// The PDF print below the printer dialog: the queue the test picks gets the report's bytes; a cancelled
+// dialog says nothing; a refusing queue says so.
+TEST_F(CloseCashSheetTest, PdfPrintGoesToThePickedQueue)
+{
+    mesavo::test::requireCupsQueues({mesavo::test::kCaptureQueue, mesavo::test::kRejectQueue});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    auto documents = std::make_shared<FakeCashDocuments>();
+    // A one-page PDF written by Qt.
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), QStringLiteral("Relatorio de caixa"));
+        painter.end();
+        documents->pdf = bytes;
+    }
+    auto cups = std::make_shared<mesavo::test::RecordingCups>();
+    scope.services.cashDocuments = documents;
+    scope.services.printing = [this, cups] { return PrintDependencies{&store, nullptr, cups, nullptr, false, nullptr}; };
+    auto* sheet = openSheet();
+    const struct {
+        std::optional<QString> queue;
+        const char* message;
+    } cases[] = {
+        {mesavo::test::kCaptureQueue, "sent"},
+        {std::nullopt, ""},
+        {mesavo::test::kRejectQueue, "failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        if (auto* bar = SnackbarHost::find(&host))
+            bar->hideCurrent();
+        sheet->setPrinterPicker([q = c.queue](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return q; });
+        mesavo::test::waitOrThrow(sheet->printPdf());
+        const QString expected = QByteArray(c.message) == "sent"     ? l10n->uiImpressaoViaPDFEnviada()
+                                 : QByteArray(c.message) == "failed" ? l10n->uiFalhaImprimirViaPDF()
+                                                                     : QString();
+        EXPECT_EQ(snackbarText(), expected);
+        EXPECT_FALSE(sheet->isBusy());
+    }
+    ASSERT_EQ(documents->inputs.size(), 3);
+    EXPECT_EQ(documents->inputs[0].initialAmount, 100);
+    const auto captured = mesavo::test::waitForCapture(cups->jobsOn(mesavo::test::kCaptureQueue).value(0));
+    ASSERT_FALSE(captured.isEmpty());
+    EXPECT_TRUE(mesavo::test::readPdfFile(captured).text.contains(QStringLiteral("Relatorio de caixa")));
+}
+
+// The thermal report to the capture queue, read back.
+TEST_F(CloseCashSheetTest, ThermalReportPrints)
+{
+    mesavo::test::requireCupsQueues({mesavo::test::kCaptureQueue, mesavo::test::kRejectQueue});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    settleOrder(makeOrder(QStringLiteral("3")), 25);
+    DatabaseService log(dataDir.filePath(QStringLiteral("log.db")));
+    auto cups = std::make_shared<mesavo::test::RecordingCups>();
+    scope.services.printing = [this, cups, &log] { return PrintDependencies{&store, &log, cups, nullptr, false, nullptr}; };
+    auto* sheet = openSheet();
+    ProductionPrinterSettingsRepository(store).save({mesavo::test::kCaptureQueue, {}});
+    mesavo::test::waitOrThrow(sheet->printThermal());
+    EXPECT_EQ(snackbarText(), l10n->uiRelatorioImpressoDetalhado());
+    const auto captured = mesavo::test::waitForCapture(cups->jobsOn(mesavo::test::kCaptureQueue).value(0));
+    ASSERT_FALSE(captured.isEmpty());
+    const auto text = mesavo::test::readPdfFile(captured).text;
+    EXPECT_TRUE(text.contains(QStringLiteral("X-Burger"))) << text.toStdString();
+}
+
+TEST_F(CloseCashSheetTest, PreviewIsAPushedPageWithShare)
+{
+    auto documents = std::make_shared<FakeCashDocuments>();
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), QStringLiteral("Previa"));
+    }
+    documents->pdf = bytes;
+    scope.services.cashDocuments = documents;
+    auto* sheet = openSheet();
+    bool closed = false;
+    [](CloseCashSheet* s, bool* done) -> QCoro::Task<> {
+        co_await s->previewPdf();
+        *done = true;
+    }(sheet, &closed);
+    ASSERT_TRUE(waitUntil([sheet] { return sheet->findChild<CashPreviewPage*>() != nullptr; }));
+    auto* page = sheet->findChild<CashPreviewPage*>();
+    EXPECT_EQ(page->pageCount(), 1);
+    auto* title = sheet->findChild<QLabel*>(QStringLiteral("page-navigator-title"));
+    EXPECT_EQ(title->text(), QStringLiteral("Pré-visualizar - Detalhado"));
+    page->findChild<QPushButton*>(QStringLiteral("cash-preview-share"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !documents->shared.isEmpty(); }));
+    EXPECT_TRUE(documents->shared[0].startsWith(QStringLiteral("relatorio_caixa_")));
+    EXPECT_TRUE(documents->shared[0].endsWith(QStringLiteral(".pdf")));
+    EXPECT_FALSE(closed);
+    PageNavigator::find(sheet)->pop();
+    ASSERT_TRUE(waitUntil([&closed] { return closed; }));
+}
+
+} // namespace
+} // namespace mesavo::ui::test
