@@ -367,15 +367,19 @@ QList<OperatorPerformance> ReportsManager::getOperatorPerformance(const DateRang
     for (const GenericOrderPtr& order : m_sources.orders()) {
         if (!order)
             continue;
-        const std::optional<QString> closer = operatorNameForAction(*order, OrderHistoryAction::closed);
-        const QString creator = operatorNameForAction(*order, OrderHistoryAction::created).value_or(order->createdBy);
-        if (range.contains(order->createdAt) && !creator.trimmed().isEmpty())
-            ++aggregateOf(creator).row.ordersOpened;
-        if (order->closedAt && range.contains(*order->closedAt) && closer) {
-            Aggregate& a = aggregateOf(*closer);
-            ++a.row.ordersClosed;
-            a.row.revenue += OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order).grandTotal;
-            a.totalCloseMinutes += wholeMinutesBetween(order->createdAt, *order->closedAt);
+        // The names are looked up only for an order of the period: most orders of a year are not.
+        if (range.contains(order->createdAt)) {
+            const QString creator = operatorNameForAction(*order, OrderHistoryAction::created).value_or(order->createdBy);
+            if (!creator.trimmed().isEmpty())
+                ++aggregateOf(creator).row.ordersOpened;
+        }
+        if (order->closedAt && range.contains(*order->closedAt)) {
+            if (const std::optional<QString> closer = operatorNameForAction(*order, OrderHistoryAction::closed)) {
+                Aggregate& a = aggregateOf(*closer);
+                ++a.row.ordersClosed;
+                a.row.revenue += OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order).grandTotal;
+                a.totalCloseMinutes += wholeMinutesBetween(order->createdAt, *order->closedAt);
+            }
         }
         for (const OrderHistoryEntry& entry : order->history) {
             if (!range.contains(entry.timestamp))
@@ -425,6 +429,16 @@ WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRa
         return found != productsById.cend() ? (*found)->name : kUnknownItem;
     };
     const auto l10n = catalogue::systemLocale();
+    // A unit line's label ("2x") depends only on its quantity: formatted once per quantity, not per line.
+    QHash<int, QString> unitLabels;
+    const auto quantityLabel = [&](const GenericOrderItem& line) -> QString {
+        if (line.saleMode == ProductSaleMode::weight)
+            return line.displayQuantityLabel(*l10n);
+        auto found = unitLabels.constFind(line.quantity);
+        if (found == unitLabels.cend())
+            found = unitLabels.insert(line.quantity, line.displayQuantityLabel(*l10n));
+        return *found;
+    };
 
     struct Aggregate {
         WaiterCommissionPerformance performance;
@@ -498,7 +512,7 @@ WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRa
         for (const GenericOrderItem& line : lines) {
             WaiterCommissionOrderItem item;
             item.name = productName(line.productId);
-            item.quantityLabel = line.displayQuantityLabel(*l10n);
+            item.quantityLabel = quantityLabel(line);
             item.total = line.total();
             for (const auto& [additionId, count] : line.additions) {
                 if (count <= 0)

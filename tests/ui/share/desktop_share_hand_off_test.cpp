@@ -41,7 +41,9 @@ protected:
         });
         handOff.setPathChooser([this](DesktopShareHandOff::SaveDialogSpec spec) -> QCoro::Task<std::optional<QString>> {
             asked.append(spec);
-            co_return chosenPath;
+            // A copy: QCoro's co_return of a member that converts moves from it, and the test reads it after.
+            std::optional<QString> answer = chosenPath;
+            co_return answer;
         });
         handOff.setReplaceConfirm([this](QStringList existing) -> QCoro::Task<bool> {
             replaceAsked.append(existing);
@@ -58,8 +60,7 @@ protected:
     }
 };
 
-// Fails: the stand-in picker's chosen path is not seen by the test; the test's picker needs a look.
-TEST_F(ShareHandOffTest, DISABLED_SavesWhereTheUserPicksAndOpensIt)
+TEST_F(ShareHandOffTest, SavesWhereTheUserPicksAndOpensIt)
 {
     chosenPath = dir.filePath(QStringLiteral("escolhido.pdf"));
     const auto result = mesavo::test::waitOrThrow(handOff.saveFiles(pdf(QStringLiteral("relatorio_1.pdf"), "%PDF-1.4")));
@@ -73,8 +74,7 @@ TEST_F(ShareHandOffTest, DISABLED_SavesWhereTheUserPicksAndOpensIt)
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(*chosenPath)});
 }
 
-// Fails: the stand-in picker's chosen path is not seen by the test; the test's picker needs a look.
-TEST_F(ShareHandOffTest, DISABLED_DismissalWritesNothingAndNoOpenerStillLeavesTheFileSaved)
+TEST_F(ShareHandOffTest, DismissalWritesNothingAndNoOpenerStillLeavesTheFileSaved)
 {
     chosenPath.reset();
     EXPECT_FALSE(mesavo::test::waitOrThrow(handOff.saveFiles(pdf(QStringLiteral("a.pdf"), "x"))).saved);
@@ -87,8 +87,7 @@ TEST_F(ShareHandOffTest, DISABLED_DismissalWritesNothingAndNoOpenerStillLeavesTh
     EXPECT_EQ(readAll(*chosenPath), QByteArray("y"));
 }
 
-// Fails: the stand-in picker's chosen path is not seen by the test; the test's picker needs a look.
-TEST_F(ShareHandOffTest, DISABLED_AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
+TEST_F(ShareHandOffTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
 {
     chosenPath = dir.filePath(QStringLiteral("c.pdf"));
     {

@@ -9,6 +9,9 @@
 #include "support/task_wait.h"
 #include "support/test_environment.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace mesavo {
@@ -153,6 +156,26 @@ TEST_F(ExportHandOverTest, CsvGoesThroughTheHandOffAndADismissalIsNoFailure)
     } catch (const reports::ExportError& e) {
         EXPECT_STREQ(e.what(), "disco cheio");
     }
+}
+
+// The files go only where the hand-off puts them: the shared temporary folder stays empty.
+TEST_F(ExportHandOverTest, NothingIsWrittenToTheTemporaryFolder)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    ASSERT_EQ(QDir::tempPath(), QDir::cleanPath(tmp.path()));
+    ExportService service(handOff, store);
+    test::waitOrThrow(service.exportSalesCsv(example()));
+    test::waitOrThrow(service.exportProductsCsv({}));
+    test::waitOrThrow(service.exportDailySalesPdf(example(), QStringLiteral("Hoje")));
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
+    EXPECT_EQ(handOff.saved.size(), 3);
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }
 
 } // namespace

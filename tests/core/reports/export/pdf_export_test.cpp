@@ -12,6 +12,8 @@
 #include "support/task_wait.h"
 #include "support/test_environment.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QRegularExpression>
@@ -193,6 +195,19 @@ TEST_F(PdfExportTest, CashSessionsFromTheStateCopiedBeforeRendering)
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
 
+// A clock set back while the session ran: its length reads as no time, never as negative hours.
+TEST_F(PdfExportTest, ASessionClosedBeforeItOpenedLastsNoTime)
+{
+    auto session = std::make_shared<CashSession>();
+    session->id = QStringLiteral("s1");
+    session->openedAt = stamp(2026, 3, 5, 10, 5);
+    session->closedAt = stamp(2026, 3, 5, 8);
+    test::waitOrThrow(ExportService(handOff, store).exportCashSessionsPdf({session}, {}, {}));
+    const QString text = flat(test::readPdf(handedOver()).text);
+    EXPECT_TRUE(text.contains(QStringLiteral("0h 0m"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("-2h"))) << text.toStdString();
+}
+
 TEST_F(PdfExportTest, DailySummaryBytesWithoutHandOver)
 {
     reports::DailyBusinessSummary s;
@@ -313,6 +328,18 @@ TEST_F(PdfExportTest, LogosThroughTheDisplayList)
     const auto both = images(png, productLogo);
     ASSERT_EQ(both.size(), 3);
     EXPECT_EQ(both[1].image.pixelColor(0, 0), QColor(Qt::blue));
+}
+
+// The build renders the kit's brand mark beside the program; the documents read the 512 px file.
+TEST(MesavoLogo, TheRenderedBrandMarkLoadsFromBesideTheProgram)
+{
+    const std::optional<QImage> logo = loadMesavoLogo();
+    ASSERT_TRUE(logo.has_value());
+    EXPECT_EQ(logo->size(), QSize(512, 512));
+    const QImage large(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/logo/Mesavo_logo_1024x1024.png")));
+    EXPECT_EQ(large.size(), QSize(1024, 1024));
+    // The mark itself, not an empty canvas: its middle is drawn.
+    EXPECT_GT(logo->pixelColor(256, 256).alpha(), 0);
 }
 
 } // namespace
