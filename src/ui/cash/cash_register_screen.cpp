@@ -87,6 +87,7 @@ CashRegisterScreen::CashRegisterScreen(AppState& state, const AppLocalizations& 
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
     auto* title = makePlainLabel(QStringLiteral("Caixa"), header, QString::fromLatin1(textRole::headline));
+    title->setObjectName(QStringLiteral("desktop-page-title")); // the shell's name for a page's title
     titles->addWidget(title);
     m_subtitle = makePlainLabel(QStringLiteral("Acompanhe entradas, retiradas e fechamento do dia."), header,
                                 QString::fromLatin1(textRole::caption));
