@@ -231,6 +231,33 @@ void AddItemFlow::setSheetExtent(double initial, double smallest, double largest
     sheet->setExtent(BottomSheet::Extent{initial, smallest, largest});
 }
 
+// The quantity's minus, the additions and the note act alike on a unit line, a weighed line and a pizza.
+template <typename Actions>
+void AddItemFlow::bindLineExtras(Actions& actions)
+{
+    actions.minus = [this] {
+        m_line.quantity = item_rules::quantityMinus(m_line.quantity);
+        rebuild();
+    };
+    actions.additionMinus = [this](const QString& id) {
+        item_rules::additionMinus(m_line.additions, id);
+        rebuild();
+    };
+    actions.additionPlus = [this](const QString& id) {
+        item_rules::additionPlus(m_line.additions, id);
+        rebuild();
+    };
+    actions.toggleQuickNote = [this](const QString& note) {
+        toggleQuickNote(m_line.chosenQuickNotes, note);
+        rebuild();
+    };
+    actions.removeQuickNote = [this](const QString& note) {
+        m_line.chosenQuickNotes.removeAll(note);
+        rebuild();
+    };
+    actions.noteChanged = [this](const QString& text) { m_line.noteText = text; };
+}
+
 void AddItemFlow::buildConfig()
 {
     const auto& l10n = m_scope.l10n;
@@ -312,32 +339,12 @@ void AddItemFlow::buildConfig()
                 pizza_wizard::chooseBorder(m_line.pizza, id);
                 rebuild();
             };
-            actions.minus = [this] {
-                m_line.quantity = item_rules::quantityMinus(m_line.quantity);
-                rebuild();
-            };
+            bindLineExtras(actions);
             actions.plus = [this] {
                 // Pizzas have no stock check.
                 m_line.quantity = item_rules::clampQuantity(m_line.quantity + 1);
                 rebuild();
             };
-            actions.additionMinus = [this](const QString& id) {
-                item_rules::additionMinus(m_line.additions, id);
-                rebuild();
-            };
-            actions.additionPlus = [this](const QString& id) {
-                item_rules::additionPlus(m_line.additions, id);
-                rebuild();
-            };
-            actions.toggleQuickNote = [this](const QString& note) {
-                toggleQuickNote(m_line.chosenQuickNotes, note);
-                rebuild();
-            };
-            actions.removeQuickNote = [this](const QString& note) {
-                m_line.chosenQuickNotes.removeAll(note);
-                rebuild();
-            };
-            actions.noteChanged = [this](const QString& text) { m_line.noteText = text; };
             m_wizard = new PizzaWizard(l10n, money, std::move(actions), this);
             m_config = m_wizard;
             m_stack->addWidget(m_wizard);
@@ -358,10 +365,7 @@ void AddItemFlow::buildConfig()
         m_wizard = nullptr;
         ItemConfigSheet::Actions actions;
         actions.back = [this] { clearSelection(); };
-        actions.minus = [this] {
-            m_line.quantity = item_rules::quantityMinus(m_line.quantity);
-            rebuild();
-        };
+        bindLineExtras(actions);
         actions.plus = [this] {
             const auto outcome = item_rules::quantityPlus(currentProduct(), m_settings, m_line.quantity);
             if (outcome.refusal)
@@ -383,23 +387,6 @@ void AddItemFlow::buildConfig()
             }
             rebuild();
         };
-        actions.additionMinus = [this](const QString& id) {
-            item_rules::additionMinus(m_line.additions, id);
-            rebuild();
-        };
-        actions.additionPlus = [this](const QString& id) {
-            item_rules::additionPlus(m_line.additions, id);
-            rebuild();
-        };
-        actions.toggleQuickNote = [this](const QString& note) {
-            toggleQuickNote(m_line.chosenQuickNotes, note);
-            rebuild();
-        };
-        actions.removeQuickNote = [this](const QString& note) {
-            m_line.chosenQuickNotes.removeAll(note);
-            rebuild();
-        };
-        actions.noteChanged = [this](const QString& text) { m_line.noteText = text; };
         actions.confirm = [this] {
             const Product current = currentProduct();
             const QString note = buildFinalNote(m_line.chosenQuickNotes, m_line.noteText);

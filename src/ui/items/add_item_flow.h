@@ -82,6 +82,8 @@ private:
     void closeFlow();
     void closeRoute();
     void clearSelection();
+    template <typename Actions>
+    void bindLineExtras(Actions& actions);
     void showMessage(const ItemRefusal& refusal);
     void scheduleWarning(const item_rules::ItemWarning& warning);
     void setSheetExtent(double initial, double smallest, double largest);
