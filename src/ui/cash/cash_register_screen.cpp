@@ -543,7 +543,9 @@ QCoro::Task<> CashRegisterScreen::showCloseCashDialog()
         args.initialItems.insert(order->id, items.value(order->id));
     args.precomputedPayments = metrics.totalsByMethod;
     args.precomputedSessionTotal = metrics.receivedTotal;
-    const bool closed = co_await showCloseCashSheet(m_state, m_l10n, m_services, std::move(args), this);
+    // A named task: the arguments' temporaries inside a co_await expression are destroyed twice by this compiler.
+    auto closing = showCloseCashSheet(m_state, m_l10n, m_services, std::move(args), this);
+    const bool closed = co_await closing;
     if (self && closed)
         rebuild();
 }

@@ -617,11 +617,14 @@ QCoro::Task<> CloseCashSheet::correctOrder(QString orderId)
     auto port = m_services.orderCorrection ? m_services.orderCorrection : DesktopServices::nulls().orderCorrection;
     AppState* state = &m_state;
     try {
-        co_await port->open(this, order, [state, orderId] { return state->genericOrderItems().value(orderId); },
-                            [self] {
-                                if (self)
-                                    self->scheduleReload();
-                            });
+        // Named first: temporaries with captures inside a co_await expression are destroyed twice by this compiler.
+        OrderCorrectionPort::ItemsProvider itemsOf = [state, orderId] { return state->genericOrderItems().value(orderId); };
+        std::function<void()> changed = [self] {
+            if (self)
+                self->scheduleReload();
+        };
+        auto correcting = port->open(this, order, itemsOf, changed);
+        co_await correcting;
     } catch (...) {
         closeSheetTrace(QStringLiteral("erro ao corrigir o pedido %1: ").arg(orderId)
                         + currentErrorText(std::current_exception()));

@@ -85,8 +85,7 @@ protected:
 
 // As a new user would: open with 100,00 and a note, a supply, a withdrawal, a refused zero movement, an
 // open order that blocks the closing until corrected, a closing 10,00 short, and the history and detail.
-// Disabled: the close sheet's dialog is freed twice at its deletion in this run (under investigation).
-TEST_F(CashRegisterScreenTest, DISABLED_ADayAtTheRegister)
+TEST_F(CashRegisterScreenTest, ADayAtTheRegister)
 {
     auto correction = std::make_shared<SettlingCorrection>();
     correction->settle = [this](GenericOrderPtr order) { settleOrder(order, 25); };
