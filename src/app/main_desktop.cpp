@@ -4,6 +4,7 @@
 #include "kit/brand_mark.h"
 #include "kit/desktop_fonts.h"
 #include "kit/desktop_theme.h"
+#include "kit/desktop_url_launcher.h"
 #include "kit/detached_task.h"
 #include "notifications/windows_notification.h"
 #include "shell/desktop_app.h"
@@ -74,6 +75,8 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
         // only the shell ends it, by closing the main window.
         app->setQuitOnLastWindowClosed(false);
     }
+
+    cloud::UrlLauncher::setInstance(std::make_shared<ui::DesktopUrlLauncher>());
 
     QWidget* content = context->content;
     QWidget* window = content->window();
