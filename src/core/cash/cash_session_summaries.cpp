@@ -1,35 +1,10 @@
 #include "cash/cash_session_summaries.h"
 
 #include "models/clock.h"
-#include "models/order_financial_check.h"
 
 #include <QHash>
 
 namespace mesavo {
-
-namespace {
-
-void sumOrders(const OrderItemsById& itemsByOrderId, CashSessionFinancialSummary& summary)
-{
-    static const QList<GenericOrderItem> kNoItems;
-    for (const GenericOrderPtr& order : std::as_const(summary.orders)) {
-        const auto found = itemsByOrderId.constFind(order->id);
-        const OrderFinancialCheck check =
-            OrderFinancialCheck::evaluate(found != itemsByOrderId.cend() ? *found : kNoItems, *order);
-        summary.salesTotal += check.grandTotal;
-        summary.receivedTotal += check.receivedTotal;
-        summary.receivableTotal += check.receivableTotal;
-        if (!check.isSettled)
-            ++summary.unsettledOrdersCount;
-        for (const OrderPayment& payment : order->payments) {
-            summary.totalsByMethod[payment.method] += payment.amount;
-            if (payment.method.trimmed().toLower() == u"dinheiro")
-                summary.cashReceivedTotal += payment.amount;
-        }
-    }
-}
-
-} // namespace
 
 QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItemsById& itemsByOrderId,
                                                                 const QList<GenericOrderPtr>& allOrders,
@@ -77,7 +52,7 @@ QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItems
     }
 
     for (auto& summary : summaries)
-        sumOrders(itemsByOrderId, summary);
+        summary.sumOrders(itemsByOrderId);
     return summaries;
 }
 

@@ -35,20 +35,28 @@ CashSessionFinancialSummary CashSessionFinancialSummary::evaluate(const OrderIte
 {
     CashSessionFinancialSummary summary;
     summary.orders = resolveOrdersForSession(session, allOrders);
-    for (const GenericOrderPtr& order : summary.orders) {
-        const OrderFinancialCheck check = OrderFinancialCheck::evaluate(itemsByOrderId.value(order->id), *order);
-        summary.salesTotal += check.grandTotal;
-        summary.receivedTotal += check.receivedTotal;
-        summary.receivableTotal += check.receivableTotal;
+    summary.sumOrders(itemsByOrderId);
+    return summary;
+}
+
+void CashSessionFinancialSummary::sumOrders(const OrderItemsById& itemsByOrderId)
+{
+    static const QList<GenericOrderItem> kNoItems;
+    for (const GenericOrderPtr& order : std::as_const(orders)) {
+        const auto found = itemsByOrderId.constFind(order->id);
+        const OrderFinancialCheck check =
+            OrderFinancialCheck::evaluate(found != itemsByOrderId.cend() ? *found : kNoItems, *order);
+        salesTotal += check.grandTotal;
+        receivedTotal += check.receivedTotal;
+        receivableTotal += check.receivableTotal;
         if (!check.isSettled)
-            ++summary.unsettledOrdersCount;
+            ++unsettledOrdersCount;
         for (const OrderPayment& payment : order->payments) {
-            summary.totalsByMethod[payment.method] += payment.amount;
+            totalsByMethod[payment.method] += payment.amount;
             if (payment.method.trimmed().toLower() == u"dinheiro")
-                summary.cashReceivedTotal += payment.amount;
+                cashReceivedTotal += payment.amount;
         }
     }
-    return summary;
 }
 
 double CashSessionFinancialSummary::averageTicket() const

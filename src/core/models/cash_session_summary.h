@@ -31,6 +31,8 @@ struct CashSessionFinancialSummary {
     // while it is open), both ends included.
     static QList<GenericOrderPtr> resolveOrdersForSession(const CashSession& session, const QList<GenericOrderPtr>& allOrders);
     double averageTicket() const;
+    // Adds up the figures of `orders` (their items looked up by order id) into the totals.
+    void sumOrders(const OrderItemsById& itemsByOrderId);
 };
 
 // Cash expected in the drawer against cash counted.

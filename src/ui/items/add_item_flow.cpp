@@ -69,6 +69,22 @@ QString currencyKeyOf(const CurrencyFormat& format)
 
 } // namespace
 
+// The search, the category filter and the choice of a product act alike in the grid and the narrow picker.
+template <typename Actions>
+void AddItemFlow::bindPickerActions(Actions& actions)
+{
+    actions.searchChanged = [this](const QString& text) {
+        m_searchText = text;
+        rebuild();
+    };
+    actions.filterChanged = [this](const std::optional<QString>& filter) {
+        m_categoryFilter = filter;
+        m_pickerFresh = false;
+        rebuild();
+    };
+    actions.select = [this](const Product& product) { selectProduct(product); };
+}
+
 AddItemFlow::AddItemFlow(const DesktopScope& scope, Options options, QWidget* parent)
     : QWidget(parent), m_scope(scope), m_options(std::move(options))
 {
@@ -78,16 +94,7 @@ AddItemFlow::AddItemFlow(const DesktopScope& scope, Options options, QWidget* pa
     const auto& l10n = m_scope.l10n;
     if (m_options.desktopMode) {
         DesktopCatalogGrid::Actions actions;
-        actions.searchChanged = [this](const QString& text) {
-            m_searchText = text;
-            rebuild();
-        };
-        actions.filterChanged = [this](const std::optional<QString>& filter) {
-            m_categoryFilter = filter;
-            m_pickerFresh = false;
-            rebuild();
-        };
-        actions.select = [this](const Product& product) { selectProduct(product); };
+        bindPickerActions(actions);
         if (m_options.onCatalogDensityChanged)
             actions.densityChosen = m_options.onCatalogDensityChanged;
         actions.close = [this] { closeFlow(); };
@@ -95,16 +102,7 @@ AddItemFlow::AddItemFlow(const DesktopScope& scope, Options options, QWidget* pa
         m_stack->addWidget(m_grid);
     } else {
         ItemPickerList::Actions actions;
-        actions.searchChanged = [this](const QString& text) {
-            m_searchText = text;
-            rebuild();
-        };
-        actions.filterChanged = [this](const std::optional<QString>& filter) {
-            m_categoryFilter = filter;
-            m_pickerFresh = false;
-            rebuild();
-        };
-        actions.select = [this](const Product& product) { selectProduct(product); };
+        bindPickerActions(actions);
         actions.sectionToggled = [this](int index) {
             if (index >= 0 && index < m_sections.size())
                 m_sections[index].expanded = !m_sections[index].expanded;

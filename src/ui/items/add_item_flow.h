@@ -84,6 +84,8 @@ private:
     void clearSelection();
     template <typename Actions>
     void bindLineExtras(Actions& actions);
+    template <typename Actions>
+    void bindPickerActions(Actions& actions);
     void showMessage(const ItemRefusal& refusal);
     void scheduleWarning(const item_rules::ItemWarning& warning);
     void setSheetExtent(double initial, double smallest, double largest);
