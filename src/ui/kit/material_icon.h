@@ -109,6 +109,13 @@ enum class MaterialIcon : char16_t {
     radioButtonChecked = 0xe837,
     shoppingCart = 0xe8cc,
     viewModule = 0xe8f0,
+    addBox = 0xe146,
+    arrowDownward = 0xe5db,
+    arrowUpward = 0xe5d8,
+    fiberNew = 0xe05e,
+    keyboardArrowUp = 0xe316,
+    removeCircle = 0xe15c,
+    scale = 0xeb5f,
 };
 
 inline QString glyph(MaterialIcon icon)
