@@ -24,6 +24,7 @@
 #include "state/orders/orders_state_store.h"
 #include "state/payments/payments_state_facade.h"
 #include "state/ports/app_state_ports.h"
+#include "state/restored_state_data.h"
 #include "state/store/record_repositories.h"
 #include "state/runtime_state_store.h"
 #include "state/store/shared_prefs_catalog_persistence.h"
@@ -220,6 +221,10 @@ public:
     {
         return m_orderNumbers.replaceAndReconcile(counters, orders);
     }
+    // A restore's last step, once storage holds the data: memory takes it, saves are allowed again, the state
+    // notifies once and the order, menu and customer streams fire.
+    void adoptRestoredData(RestoredStateData data);
+    std::optional<LocalDateTime> setupWizardCompletedAt() const { return m_runtime.setupWizardCompletedAt; }
     // Plain setters: memory only (the restore and the waiter terminal's mirror of the host's rule).
     void setEnableStockControl(bool v) { m_runtime.enableStockControl = v; }
     void setAllowNegativeStock(bool v) { m_runtime.allowNegativeStock = v; }

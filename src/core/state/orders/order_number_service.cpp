@@ -138,10 +138,16 @@ bool OrderNumberService::initialize(const QList<GenericOrderPtr>& orders)
 
 bool OrderNumberService::replaceAndReconcile(const OrderNumberSequences& counters, const QList<GenericOrderPtr>& orders)
 {
-    m_counters = counters;
-    const bool changed = reconcile(orders);
+    const bool changed = replaceAndReconcileUnsaved(counters, orders);
     persist();
     return changed;
+}
+
+bool OrderNumberService::replaceAndReconcileUnsaved(const OrderNumberSequences& counters,
+                                                    const QList<GenericOrderPtr>& orders)
+{
+    m_counters = counters;
+    return reconcile(orders);
 }
 
 void OrderNumberService::clear()

@@ -36,6 +36,9 @@ public:
     // Stored counters, reconcile, persist.
     bool initialize(const QList<GenericOrderPtr>& orders);
     bool replaceAndReconcile(const OrderNumberSequences& counters, const QList<GenericOrderPtr>& orders);
+    // The same without saving (a restore stages it on a service of its own, then commits addToBatch).
+    bool replaceAndReconcileUnsaved(const OrderNumberSequences& counters, const QList<GenericOrderPtr>& orders);
+    void replaceInMemory(const OrderNumberSequences& counters) { m_counters = counters; }
     void clear();
     OrderNumberSequences snapshot() const { return m_counters; }
 

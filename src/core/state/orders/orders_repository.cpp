@@ -772,6 +772,28 @@ QCoro::Task<> OrdersRepository::save(QList<GenericOrderPtr> orders, OrderItemsBy
     co_return;
 }
 
+std::function<void()> OrdersRepository::addReplacementToBatch(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
+                                                             const OrderItemsById& items)
+{
+    // Written as if nothing were known of the store: both lists whole, kept elements left out.
+    auto tracker = m_tracker;
+    const bool wasSynced = tracker->synced;
+    tracker->synced = false;
+    auto guard = collectionWriteGuard(m_store);
+    collectionWriteGuard(m_store).lift();
+    std::function<void()> done;
+    try {
+        done = addToBatch(batch, orders, items);
+    } catch (...) {
+        tracker->synced = wasSynced;
+        collectionWriteGuard(m_store) = guard;
+        throw;
+    }
+    tracker->synced = wasSynced;
+    collectionWriteGuard(m_store) = guard;
+    return done;
+}
+
 void OrdersRepository::replaceAll(const QList<GenericOrderPtr>& orders, const OrderItemsById& items)
 {
     collectionWriteGuard(m_store).lift();

@@ -47,6 +47,9 @@ public:
                                      const OrderItemsById& items);
     // Restore and reset: replaces both lists entirely, dropping kept unreadable elements.
     void replaceAll(const QList<GenericOrderPtr>& orders, const OrderItemsById& items);
+    // The same writes into a batch, whatever the write guard says; call the returned function once committed.
+    std::function<void()> addReplacementToBatch(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
+                                                const OrderItemsById& items);
     void removeAll(); // both keys removed, kept elements dropped
     // Names an order assigned (or whose lines were edited) without notifying: the next save writes it and
     // compares its lines. Needed for closed orders; open ones are checked anyway.

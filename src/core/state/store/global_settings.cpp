@@ -30,7 +30,12 @@ std::optional<Json> decodeObjectText(const std::optional<QString>& text)
 
 GlobalsData GlobalsData::from(const RuntimeStateStore& r)
 {
-    return GlobalsData{r.enableStockControl, r.allowNegativeStock, r.minNegativeStock, r.minNegativeWeightStock,
+    // While a host's menu is shown, the desktop's own stock settings are the ones stored.
+    const auto& own = r.settingsBeforeInjection;
+    return GlobalsData{own ? own->enableStockControl : r.enableStockControl,
+                       own ? own->allowNegativeStock : r.allowNegativeStock,
+                       own ? own->minNegativeStock : r.minNegativeStock,
+                       own ? own->minNegativeWeightStock : r.minNegativeWeightStock,
                        r.allowDeleteOpenOrders, r.allowDeleteClosedOrders, r.hideCashScreen,
                        r.closedOrdersRetentionHours};
 }
@@ -165,6 +170,16 @@ void AppStatePreferencesService::addPriceHistoryToBatch(PreferenceBatch& batch, 
     for (const auto& element : m_store.sharedState<KeptPriceHistory>()->elements)
         list.push_back(element);
     batch.setString(prefkeys::priceHistory, QString::fromStdString(list.dump()));
+}
+
+std::function<void()> AppStatePreferencesService::addPriceHistoryReplacementToBatch(PreferenceBatch& batch,
+                                                                                   const QList<PriceHistory>& history)
+{
+    Json list = Json::array();
+    for (const auto& entry : history)
+        list.push_back(entry.toJson());
+    batch.setString(prefkeys::priceHistory, QString::fromStdString(list.dump()));
+    return [store = &m_store] { store->sharedState<KeptPriceHistory>()->elements.clear(); };
 }
 
 void AppStatePreferencesService::saveServiceFeeConfig(const Json& config)

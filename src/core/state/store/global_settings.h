@@ -7,6 +7,7 @@
 #include "state/runtime_state_store.h"
 
 #include <QList>
+#include <functional>
 #include <qcoro/qcorotask.h>
 #include <optional>
 
@@ -58,6 +59,8 @@ public:
     // The history, then any stored elements that could not be read.
     void savePriceHistory(const QList<PriceHistory>& history);
     void addPriceHistoryToBatch(PreferenceBatch& batch, const QList<PriceHistory>& history);
+    // A restore's history: without kept elements, which the returned function drops once committed.
+    std::function<void()> addPriceHistoryReplacementToBatch(PreferenceBatch& batch, const QList<PriceHistory>& history);
     void removePriceHistory(); // the clear operations; drops kept elements
     void saveServiceFeeConfig(const Json& config);
     static void addServiceFeeConfigToBatch(PreferenceBatch& batch, const Json& config);

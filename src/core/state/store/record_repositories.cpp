@@ -66,6 +66,13 @@ void writeJsonList(PreferenceStore& store, const QString& key, Json list)
     store.setString(key, QString::fromStdString(list.dump()));
 }
 
+std::function<void()> addJsonListReplacement(PreferenceStore& store, PreferenceBatch& batch, const QString& key,
+                                             const Json& list)
+{
+    batch.setString(key, QString::fromStdString(list.dump()));
+    return [&store, key] { kept(store).json.remove(key); };
+}
+
 } // namespace
 
 // --- cash sessions ---
@@ -106,6 +113,17 @@ void CashSessionsRepository::addToBatch(PreferenceBatch& batch, const QList<Cash
         texts << QString::fromStdString(session.toJson().dump());
     texts << kept(m_store).texts.value(prefkeys::cashSessions);
     batch.setStringList(prefkeys::cashSessions, texts);
+}
+
+std::function<void()> CashSessionsRepository::addReplacementToBatch(PreferenceBatch& batch,
+                                                                   const QList<CashSession>& sessions)
+{
+    QStringList texts;
+    texts.reserve(sessions.size());
+    for (const auto& session : sessions)
+        texts << QString::fromStdString(session.toJson().dump());
+    batch.setStringList(prefkeys::cashSessions, texts);
+    return [store = &m_store] { kept(*store).texts.remove(prefkeys::cashSessions); };
 }
 
 void CashSessionsRepository::removeAll()
@@ -159,6 +177,13 @@ QStringList PaymentMethodsRepository::load(const std::optional<QString>& currenc
 
 void PaymentMethodsRepository::save(const QStringList& names)
 {
+    PreferenceBatch batch;
+    addToBatch(batch, names);
+    m_store.commit(batch);
+}
+
+void PaymentMethodsRepository::addToBatch(PreferenceBatch& batch, const QStringList& names)
+{
     Json list = Json::array();
     QSet<QString> seen;
     for (const QString& name : names) {
@@ -170,7 +195,7 @@ void PaymentMethodsRepository::save(const QStringList& names)
             continue;
         list.push_back(Json{{"name", json::utf8(trimmed)}});
     }
-    m_store.setString(prefkeys::paymentMethods, QString::fromStdString(list.dump()));
+    batch.setString(prefkeys::paymentMethods, QString::fromStdString(list.dump()));
 }
 
 // --- customers, couriers, team ---
@@ -179,6 +204,14 @@ QList<Customer> CustomerPersistence::load()
 {
     return readJsonList<Customer>(m_store, prefkeys::customers, [](const Json& j) { return Customer::fromMap(j); })
         .value_or(QList<Customer>());
+}
+
+std::function<void()> CustomerPersistence::addReplacementToBatch(PreferenceBatch& batch, const QList<Customer>& customers)
+{
+    Json list = Json::array();
+    for (const auto& e : customers)
+        list.push_back(e.toMap());
+    return addJsonListReplacement(m_store, batch, prefkeys::customers, list);
 }
 
 void CustomerPersistence::save(const QList<Customer>& customers)
@@ -196,6 +229,14 @@ QList<DeliveryCourier> DeliveryCourierPersistence::load()
                         .value_or(QList<DeliveryCourier>());
     couriers.removeIf([](const DeliveryCourier& c) { return c.id.isEmpty(); });
     return couriers;
+}
+
+std::function<void()> DeliveryCourierPersistence::addReplacementToBatch(PreferenceBatch& batch, const QList<DeliveryCourier>& couriers)
+{
+    Json list = Json::array();
+    for (const auto& e : couriers)
+        list.push_back(e.toJson());
+    return addJsonListReplacement(m_store, batch, prefkeys::deliveryCouriers, list);
 }
 
 void DeliveryCourierPersistence::save(const QList<DeliveryCourier>& couriers)
@@ -241,6 +282,14 @@ QList<ProductionSector> ProductionSectorRepository::load()
     std::stable_sort(sectors->begin(), sectors->end(),
                      [](const ProductionSector& a, const ProductionSector& b) { return a.sortOrder < b.sortOrder; });
     return *sectors;
+}
+
+std::function<void()> ProductionSectorRepository::addReplacementToBatch(PreferenceBatch& batch, const QList<ProductionSector>& sectors)
+{
+    Json list = Json::array();
+    for (const auto& e : sectors)
+        list.push_back(e.toJson());
+    return addJsonListReplacement(m_store, batch, prefkeys::productionSectors, list);
 }
 
 void ProductionSectorRepository::save(const QList<ProductionSector>& sectors)

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 namespace mesavo {
 
@@ -23,6 +24,8 @@ public:
     // Refused after a failed start-up load (CollectionWriteRefused).
     void save(const QList<CashSession>& sessions);
     void addToBatch(PreferenceBatch& batch, const QList<CashSession>& sessions);
+    // A restore's replacement: kept elements are left out; call the returned function once committed.
+    std::function<void()> addReplacementToBatch(PreferenceBatch& batch, const QList<CashSession>& sessions);
     void removeAll(); // drops kept elements too
 
 private:
@@ -37,6 +40,7 @@ public:
     static QString methodKey(const QString& name);
     QStringList load(const std::optional<QString>& currencyCode = std::nullopt);
     void save(const QStringList& names);
+    void addToBatch(PreferenceBatch& batch, const QStringList& names);
 
 private:
     PreferenceStore& m_store;
@@ -47,6 +51,8 @@ public:
     explicit CustomerPersistence(PreferenceStore& store) : m_store(store) {}
     QList<Customer> load();
     void save(const QList<Customer>& customers);
+    // A restore's replacement: kept elements are left out; call the returned function once committed.
+    std::function<void()> addReplacementToBatch(PreferenceBatch& batch, const QList<Customer>& customers);
 
 private:
     PreferenceStore& m_store;
@@ -57,6 +63,8 @@ public:
     explicit DeliveryCourierPersistence(PreferenceStore& store) : m_store(store) {}
     QList<DeliveryCourier> load();
     void save(const QList<DeliveryCourier>& couriers);
+    // A restore's replacement: kept elements are left out; call the returned function once committed.
+    std::function<void()> addReplacementToBatch(PreferenceBatch& batch, const QList<DeliveryCourier>& couriers);
 
 private:
     PreferenceStore& m_store;
@@ -78,6 +86,8 @@ public:
     static QList<ProductionSector> defaultSectors();
     QList<ProductionSector> load();
     void save(const QList<ProductionSector>& sectors);
+    // A restore's replacement: kept elements are left out; call the returned function once committed.
+    std::function<void()> addReplacementToBatch(PreferenceBatch& batch, const QList<ProductionSector>& sectors);
 
 private:
     PreferenceStore& m_store;

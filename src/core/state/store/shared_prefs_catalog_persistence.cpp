@@ -6,6 +6,8 @@
 #include "state/store/preference_keys.h"
 #include "state/state_trace.h"
 
+#include <utility>
+
 namespace mesavo {
 
 namespace {
@@ -387,6 +389,36 @@ void SharedPrefsCatalogPersistence::clearAll()
     m_store.commit(batch);
     // Only a reset clears the catalog: it replaces everything, so saves are allowed again.
     collectionWriteGuard(m_store).lift();
+}
+
+std::function<void()> SharedPrefsCatalogPersistence::addReplacementToBatch(PreferenceBatch& batch,
+                                                                          const QList<Category>& categories,
+                                                                          const QList<Product>& products,
+                                                                          const QList<DiningTable>& tables)
+{
+    using namespace prefkeys;
+    const QStringList keys{productStockMap, productsFull, categoryOrderMap, categoriesFull, prefkeys::tables};
+    // The usual writes, with the kept elements set aside meanwhile.
+    QHash<QString, std::vector<Json>> stashed;
+    for (const auto& key : keys)
+        stashed.insert(key, std::exchange(keptFor(m_store, key), {}));
+    auto putBack = [&] {
+        for (const auto& key : keys)
+            keptFor(m_store, key) = stashed.value(key);
+    };
+    try {
+        addCategoryOrdersToBatch(batch, categories);
+        addProductsToBatch(batch, products);
+        addTablesToBatch(batch, tables);
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    putBack();
+    return [store = &m_store, keys] {
+        for (const auto& key : keys)
+            keptFor(*store, key).clear();
+    };
 }
 
 CatalogBootstrapResult SharedPrefsCatalogPersistence::loadCatalog(const QList<Category>& categoriesInMemory,

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <functional>
 #include <optional>
 
 namespace mesavo {
@@ -92,6 +93,10 @@ public:
 
     // Removes the catalog, stock switch and legacy keys; kept elements are dropped.
     void clearAll();
+    // A restore's catalog and tables: the same writes without the kept elements, which the returned function
+    // (called once the batch is committed) drops.
+    std::function<void()> addReplacementToBatch(PreferenceBatch& batch, const QList<Category>& categories,
+                                                const QList<Product>& products, const QList<DiningTable>& tables);
 
     // The start-up catalog: the stored lists (through the legacy pizza migration) when nothing is in
     // memory, else the in-memory products refreshed from the compact map; then the stored sort orders.

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "backup/backup_file_dialogs.h"
+#include "backup/backup_log.h"
+#include "backup/backup_restorer.h"
+#include "backup/backup_status_store.h"
+#include "backup/restore_quiesce_port.h"
+#include "backup/serial_gate.h"
+#include "models/json_read.h"
+#include "models/local_date_time.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace mesavo {
+class AppState;
+class PreferenceStore;
+class ShareHandOff;
+}
+
+namespace mesavo::backup {
+
+// A backup chosen for restore, with what the confirmation shows.
+struct BackupPickedFile {
+    QString fileName;
+    QByteArray bytes;
+    std::optional<LocalDateTime> createdAt;
+    int productCount = 0;
+    int orderCount = 0;
+    int categoryCount = 0;
+};
+
+struct RemoteBackupState {
+    bool exists = false;
+    std::optional<QString> modifiedAt; // the drive's time text
+};
+
+enum class ShareOutcome { shared, cancelled };
+
+struct BackupServiceDeps {
+    PreferenceStore* store = nullptr;
+    std::shared_ptr<BackupFileDialogs> dialogs;
+    std::shared_ptr<ShareHandOff> share;
+    std::shared_ptr<RestoreQuiescePort> quiesce;
+    QString documentsFolder; // empty: applicationDocumentsFolder()
+    // The cloud drive's client id; empty: the configuration place's "googleDrive" section.
+    std::optional<QString> driveClientId;
+};
+
+// The one service that makes and restores backups. Payload builds and restores run one at a time, in the
+// order asked (status reads and the log do not wait): a build overlapping a restore's commit would read
+// stored orders and memory from two data sets.
+class BackupService {
+public:
+    explicit BackupService(BackupServiceDeps deps);
+    ~BackupService();
+
+    // The program's service; install() binds it at start (before that, one over the program's store with
+    // no dialogs).
+    static BackupService& instance();
+    static void install(std::unique_ptr<BackupService> service);
+
+    BackupLog& log() { return m_log; }
+    BackupStatusStore& status() { return m_status; }
+    std::shared_ptr<BackupStatusStore> statusPort() { return m_statusPort; }
+    BackupRestorer& restorer() { return m_restorer; }
+
+    QStringList getRecentLogs() const { return m_log.recent(); }
+    void clearLogs() { m_log.clear(); }
+    std::optional<LocalDateTime> getLastBackupTime() const;
+    std::optional<LocalDateTime> getLastRestoreTime() const;
+    std::optional<QString> getLastIssueMessage() const;
+    std::optional<QString> getAuthedEmail() const;
+
+    // Local targets.
+    QCoro::Task<std::optional<QString>> saveCompleteBackupAs(AppState& state);
+    QCoro::Task<ShareOutcome> shareCompleteBackup(AppState& state);
+    QCoro::Task<std::optional<QString>> chooseDesktopOneDriveBackupFolder();
+    std::optional<QString> getDesktopOneDriveBackupFolder() const;
+    QCoro::Task<QString> saveCompleteBackupToDesktopOneDrive(AppState& state);
+    // Restore of a chosen file.
+    QCoro::Task<std::optional<BackupPickedFile>> pickBackupFileForRestore();
+    QCoro::Task<> restorePickedBackup(AppState& state, BackupPickedFile file);
+    static BackupPickedFile describePickedFile(QString fileName, QByteArray bytes); // throws
+
+    // The cloud-drive copy.
+    QCoro::Task<bool> createBackup(AppState& state);
+    QCoro::Task<RemoteBackupState> checkRemoteBackup();
+    QCoro::Task<Json> downloadBackup();
+    QCoro::Task<> restoreBackup(AppState& state);
+    QCoro::Task<std::optional<QString>> linkAccountInteractive();
+    QCoro::Task<> signOut();
+
+    // The payload and the package bytes (tests, the benchmark).
+    QCoro::Task<Json> buildBackupPayload(AppState& state);
+    QCoro::Task<QByteArray> buildCompleteBackupPackage(AppState& state);
+
+private:
+    QCoro::Task<> writePackageTo(AppState& state, QString path);
+    QCoro::Task<std::optional<QString>> ensureAccount(bool interactive, bool withDriveScope);
+    void recordBackup();
+
+    BackupServiceDeps m_deps;
+    PreferenceStore& m_store;
+    BackupLog m_log;
+    BackupStatusStore m_status;
+    std::shared_ptr<BackupStatusStore> m_statusPort;
+    BackupRestorer m_restorer;
+    SerialGate m_gate;
+    std::optional<QString> m_lastSignInError;
+};
+
+} // namespace mesavo::backup

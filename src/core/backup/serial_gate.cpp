@@ -1,0 +1,24 @@
+#include "backup/serial_gate.h"
+
+#include <qcoro/qcorosignal.h>
+
+namespace mesavo::backup {
+
+QCoro::Task<SerialGate::Turn> SerialGate::acquire()
+{
+    const quint64 ticket = m_next++;
+    while (ticket != m_serving) {
+        auto signal = qCoro(this, &SerialGate::advanced);
+        co_await std::move(signal);
+    }
+    co_return Turn(this);
+}
+
+void SerialGate::advance()
+{
+    ++m_serving;
+    // The next holder starts on a later turn, not inside the destructor of the one that ended.
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT advanced(); }, Qt::QueuedConnection);
+}
+
+} // namespace mesavo::backup
