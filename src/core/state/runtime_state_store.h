@@ -26,6 +26,15 @@ struct RuntimeStateStore {
     QHash<GenericOrderType, double> serviceFeeByType;
     bool waiterPaymentsEnabled = true;
     bool loaded = false;
+    // The desktop's own stock settings and waiter-payments flag while a host's menu is shown in their place.
+    struct OwnMenuSettings {
+        bool enableStockControl = false;
+        bool allowNegativeStock = false;
+        int minNegativeStock = -50;
+        int minNegativeWeightStock = -1000;
+        bool waiterPaymentsEnabled = true;
+    };
+    std::optional<OwnMenuSettings> settingsBeforeInjection;
     std::optional<QString> appLocaleCode;
     std::optional<QString> businessCurrencyCode;
 
