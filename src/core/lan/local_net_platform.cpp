@@ -75,6 +75,12 @@ void FilePinStore::write(const QString& pin) const
         throw std::runtime_error(file.errorString().toStdString());
 }
 
+QCoro::Task<void> LocalNetPinStore::removePin()
+{
+    auto write = writePin(QString());
+    co_await std::move(write);
+}
+
 QCoro::Task<QString> FilePinStore::readPin() { co_return read(); }
 
 QCoro::Task<void> FilePinStore::writePin(QString pin)

@@ -24,6 +24,8 @@ public:
     // Empty when nothing is stored.
     virtual QCoro::Task<QString> readPin() = 0;
     virtual QCoro::Task<void> writePin(QString pin) = 0;
+    // Forgets the PIN; stores that cannot delete write the empty text.
+    virtual QCoro::Task<void> removePin();
 };
 
 // A file only the user can read (0600), for machines without a keyring service.

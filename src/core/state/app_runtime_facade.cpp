@@ -235,7 +235,7 @@ QCoro::Task<> AppRuntimeFacade::persistAll()
     PreferenceBatch batch;
     addGlobalsToBatch(batch, GlobalsData::from(runtime), runtime.setupWizardCompletedAt);
     m_services.catalogPersistence.addCategoryOrdersToBatch(batch, catalog.categories);
-    m_services.catalogPersistence.addProductsToBatch(batch, catalog.products);
+    m_services.catalogPersistence.addProductsToBatch(batch, catalog.productsToStore());
     m_services.preferences.addPriceHistoryToBatch(batch, catalog.priceHistory);
     AppStatePreferencesService::addServiceFeeConfigToBatch(batch, runtime.serviceFeeConfigJson());
     m_services.catalogPersistence.addTablesToBatch(batch, m_stores.tables.tables);

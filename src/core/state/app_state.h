@@ -178,6 +178,19 @@ public:
     void injectTemporaryProductionSectors(const QList<ProductionSector>& sectors);
     void clearTemporaryProductionSectors();
     void clearTemporaryProductionSectorsQuiet();
+    // The host's menu on a waiter terminal: memory only, no notification. The first injection keeps the
+    // desktop's own products and settings (saves meanwhile write those); clearTemporaryMenuQuiet puts them
+    // back with the categories and sectors.
+    struct TemporaryStockSettings {
+        bool enableStockControl = false;
+        bool allowNegativeStock = false;
+        int minNegativeStock = -50;
+        int minNegativeWeightStock = -1000;
+        std::optional<bool> waiterPaymentsEnabled; // none keeps the flag
+    };
+    void injectTemporaryProducts(const QList<Product>& products);
+    void injectTemporaryStockSettings(const TemporaryStockSettings& settings);
+    void clearTemporaryMenuQuiet();
     QCoro::Task<WaiterCommissionMember> updateWaiterCommissionRate(std::optional<QString> memberId, QString name,
                                                                    double commissionPercent);
     std::optional<WaiterCommissionMember> waiterCommissionMemberForName(const QString& name) const;

@@ -114,7 +114,7 @@ const QList<Category>& CatalogStateFacade::categoriesToStore() const
 void CatalogStateFacade::saveProductsLogged()
 {
     try {
-        m_catalogPersistence.saveProducts(m_catalog.products);
+        m_catalogPersistence.saveProducts(m_catalog.productsToStore());
     } catch (const std::exception& e) {
         warnSwallowedFailure(QStringLiteral("[AppState] Erro ao salvar produtos: ") + QString::fromUtf8(e.what()));
     }

@@ -28,6 +28,9 @@ struct CatalogStateStore {
     QList<ProductionSector> productionSectors;
     std::optional<QList<Category>> categoriesBeforeInjection;
     std::optional<QList<ProductionSector>> sectorsBeforeInjection;
+    std::optional<QList<Product>> productsBeforeInjection;
+    // What a save writes: the desktop's own products while a host's menu is shown.
+    const QList<Product>& productsToStore() const { return productsBeforeInjection ? *productsBeforeInjection : products; }
     std::optional<DeletedCategorySnapshot> lastDeletedCategory;
     std::unique_ptr<QTimer> lastDeletedCategoryUndoTimer;
 };

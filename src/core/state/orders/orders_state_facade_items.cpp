@@ -54,7 +54,7 @@ QCoro::Task<QString> OrdersStateFacade::userOrCurrent(std::optional<QString> use
 
 void OrdersStateFacade::notifyMenuChange() { m_coordinator.notifyMenuChange(m_notify, m_sync); }
 
-void OrdersStateFacade::persistProducts() { m_catalogPersistence.saveProducts(m_catalog.products); }
+void OrdersStateFacade::persistProducts() { m_catalogPersistence.saveProducts(m_catalog.productsToStore()); }
 
 void OrdersStateFacade::persistOrdersLogged()
 {

@@ -1,0 +1,26 @@
+#include "lan/client/local_net_connection_error.h"
+
+#include "lan/local_net_localizations.h"
+
+namespace mesavo::lan {
+
+QString formatLocalNetConnectionError(QAbstractSocket::SocketError error, const QString& errorText,
+                                      const QString& host, int port)
+{
+    const QString message = errorText.toLower();
+    const auto l10n = localNetAppLocalizations();
+    // Qt reports EHOSTUNREACH and ENETUNREACH as a NetworkError with these texts: they are the no-route case,
+    // as the operating system's codes would be.
+    if (message.contains(QLatin1String("no route to host")) || message.contains(QLatin1String("host unreachable"))
+        || message.contains(QLatin1String("network unreachable")))
+        return l10n->uiLocalNetSemRotaHost(host, port);
+    if (message.contains(QLatin1String("connection refused")) || error == QAbstractSocket::ConnectionRefusedError)
+        return l10n->uiLocalNetServidorRecusouConexao(host, port);
+    if (message.contains(QLatin1String("timed out")) || error == QAbstractSocket::SocketTimeoutError)
+        return l10n->uiLocalNetTempoEsgotadoConectar(host, port);
+    if (message.contains(QLatin1String("network is unreachable")))
+        return l10n->uiLocalNetRedeIndisponivelAcessar(host, port);
+    return errorText;
+}
+
+} // namespace mesavo::lan

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QString>
+
+namespace mesavo::lan {
+
+// The waiter's text for a failed connection to host:port: no route, refusal, time-out and unreachable
+// network by the lower-cased error text or by Qt's socket error, otherwise the error's own text.
+QString formatLocalNetConnectionError(QAbstractSocket::SocketError error, const QString& errorText,
+                                      const QString& host, int port);
+
+} // namespace mesavo::lan
