@@ -3,6 +3,7 @@
 #include "backup/backup_exception.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipfileinfo.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/customer.h"
+#include "models/delivery_courier.h"
 #include "models/json_read.h"
 #include "state/restored_state_data.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <utility>
 #include <qcoro/qcorotask.h>
 
 namespace mesavo::backup {

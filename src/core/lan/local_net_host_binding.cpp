@@ -1,5 +1,8 @@
 #include "lan/local_net_host_binding.h"
 
+#include "lan/local_net_localizations.h"
+#include <qcoro/qcorotimer.h>
+
 #include "lan/local_net_service.h"
 #include "lan/local_net_waiter_message_handler.h"
 #include "state/app_state.h"
@@ -136,8 +139,22 @@ void LocalNetHostBinding::releaseHeldSnapshot()
         m_io.broadcastOrdersSnapshot(summaries);
 }
 
+QCoro::Task<> LocalNetHostBinding::holdForRestore()
+{
+    m_restoreHold = true;
+    while (m_holdSnapshots) {
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await std::move(pause);
+    }
+}
+
 QCoro::Task<LocalNetCommandResult> LocalNetHostBinding::runCommand(LocalNetCommandItemPtr item)
 {
+    if (m_restoreHold) {
+        LocalNetCommandResult refused;
+        refused.error = localNetAppLocalizations()->backupRestoreInProgress();
+        co_return refused;
+    }
     m_holdSnapshots = true;
     struct EndHold {
         bool& hold;

@@ -57,6 +57,11 @@ public:
     LocalNetHostIoService& io() { return m_io; }
     LocalNetCommandQueueService& queue() { return m_queue; }
     const LocalNetCommandLocks& locks() const { return m_locks; }
+    // A restore replaces the state under the commands: the hold completes once the running command has ended,
+    // and until the release every command is answered with its failure (backupRestoreInProgress).
+    QCoro::Task<> holdForRestore();
+    void releaseRestoreHold() { m_restoreHold = false; }
+    bool restoreHeld() const { return m_restoreHold; }
     // The device a socket acts for: the device id of its approved hello, else its client id.
     QString actingDeviceId(const QString& clientId) const;
 
@@ -87,7 +92,8 @@ private:
     QMetaObject::Connection m_statusConnection;
     // While a command runs, the order hook's snapshot waits until the sender has its answer: written at once
     // it would go to every waiter before that answer. At the latest it leaves on the next event-loop turn.
-    bool m_holdSnapshots = false;
+    bool m_holdSnapshots = false; // also: a command is running
+    bool m_restoreHold = false;
     QList<QList<GarcomOrderSummary>> m_heldSnapshots;
     QObject m_releaseContext; // cancels a scheduled release when the binding goes
 };

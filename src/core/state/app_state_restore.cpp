@@ -10,6 +10,7 @@ void AppState::adoptRestoredData(RestoredStateData data)
     m_catalog.products = std::move(data.products);
     m_tables.tables = std::move(data.tables);
     m_catalog.productionSectors = std::move(data.sectors);
+    m_catalog.categoriesBeforeInjection.reset();
     m_catalog.sectorsBeforeInjection.reset();
     m_orders.orders = std::move(data.orders);
     m_orders.items = std::move(data.items);
