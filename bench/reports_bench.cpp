@@ -130,30 +130,38 @@ void measure(benchmark::State& state, F&& body)
     state.counters["bytes"] = benchmark::Counter(double(bytes) / double(state.iterations()));
 }
 
+// Each report runs once before it is timed: its first call also pays for the heap growing to its size, which
+// a single timed iteration of a long report would otherwise report as its cost.
+template <typename F>
+void timed(const std::string& name, F&& body)
+{
+    benchmark::RegisterBenchmark(name.c_str(), std::forward<F>(body))->MinWarmUpTime(0.3);
+}
+
 void registerReports()
 {
     const QList<WaiterCommissionMember> members = year().members;
     for (int p = today; p <= wholeYear; ++p) {
         const DateRange r = rangeOf(p);
         const std::string suffix = std::string("/") + periodName(p);
-        benchmark::RegisterBenchmark(("baseline" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return baseline(r, false, false, false); }); });
-        benchmark::RegisterBenchmark(("baseline_twice" + suffix).c_str(), [r](benchmark::State& s) {
+        timed(("baseline" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return baseline(r, false, false, false); }); });
+        timed(("baseline_twice" + suffix).c_str(), [r](benchmark::State& s) {
             measure(s, [&] { return baseline(r, false, false, false) + baseline(r.previousPeriod(), false, false, false); });
         });
-        benchmark::RegisterBenchmark(("baseline_history" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return baseline(r, true, false, false); }); });
-        benchmark::RegisterBenchmark(("sales" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getSalesReport(r).revenue; }); });
-        benchmark::RegisterBenchmark(("payment_methods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getPaymentMethodsSummary(r).total; }); });
-        benchmark::RegisterBenchmark(("compare_periods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().comparePeriods(r).revenueChange; }); });
-        benchmark::RegisterBenchmark(("products" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getProductPerformance(r).size(); }); });
-        benchmark::RegisterBenchmark(("product_trend" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return int(manager().getProductTrend(QStringLiteral("p7"), r)); }); });
-        benchmark::RegisterBenchmark(("operators" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getOperatorPerformance(r).size(); }); });
-        benchmark::RegisterBenchmark(("commission" + suffix).c_str(), [r, members](benchmark::State& s) {
+        timed(("baseline_history" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return baseline(r, true, false, false); }); });
+        timed(("sales" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getSalesReport(r).revenue; }); });
+        timed(("payment_methods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getPaymentMethodsSummary(r).total; }); });
+        timed(("compare_periods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().comparePeriods(r).revenueChange; }); });
+        timed(("products" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getProductPerformance(r).size(); }); });
+        timed(("product_trend" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return int(manager().getProductTrend(QStringLiteral("p7"), r)); }); });
+        timed(("operators" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getOperatorPerformance(r).size(); }); });
+        timed(("commission" + suffix).c_str(), [r, members](benchmark::State& s) {
             measure(s, [&] { return manager().getWaiterCommissionReport(r, members)->ordersCount(); });
         });
-        benchmark::RegisterBenchmark(("courier" + suffix).c_str(), [r](benchmark::State& s) {
+        timed(("courier" + suffix).c_str(), [r](benchmark::State& s) {
             measure(s, [&] { return DeliveryCourierReportService().buildReport(year().items, year().orders, r).entries.size(); });
         });
-        benchmark::RegisterBenchmark(("delivery_customers" + suffix).c_str(), [r](benchmark::State& s) {
+        timed(("delivery_customers" + suffix).c_str(), [r](benchmark::State& s) {
             DeliveryCustomersReportService service([]() -> QCoro::Task<QList<Customer>> { co_return year().customers; });
             measure(s, [&] {
                 auto task = service.buildReport([] { return year().categories; }, [] { return year().items; }, year().orders,
@@ -162,11 +170,11 @@ void registerReports()
             });
         });
     }
-    benchmark::RegisterBenchmark("baseline_deliveries/all", [](benchmark::State& s) { measure(s, [] { return baseline({}, false, true, true); }); });
-    benchmark::RegisterBenchmark("daily_summary/today", [](benchmark::State& s) {
+    timed("baseline_deliveries/all", [](benchmark::State& s) { measure(s, [] { return baseline({}, false, true, true); }); });
+    timed("daily_summary/today", [](benchmark::State& s) {
         measure(s, [] { return manager().getDailyBusinessSummary(year().lastDay + std::chrono::hours(12)).totalSold; });
     });
-    benchmark::RegisterBenchmark("baseline_two_days/today", [](benchmark::State& s) {
+    timed("baseline_two_days/today", [](benchmark::State& s) {
         const DateRange r = rangeOf(today);
         measure(s, [&] { return baseline(r, false, false, false) + baseline(r.previousPeriod(), false, false, false); });
     });

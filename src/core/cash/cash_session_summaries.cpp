@@ -17,13 +17,23 @@ QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItems
         if (sessions[i])
             byId[sessions[i]->id].append(i);
 
+    // Orders come in runs of one session: a run's id is compared with the last one rather than hashed again.
+    QString lastId;
+    const QList<qsizetype>* lastFound = nullptr;
+    bool haveLast = false;
     for (const GenericOrderPtr& order : allOrders) {
         if (!order || !order->cashSessionId)
             continue;
-        const auto found = byId.constFind(*order->cashSessionId);
-        if (found == byId.cend())
+        const QString& id = *order->cashSessionId;
+        if (!haveLast || id != lastId) {
+            const auto found = byId.constFind(id);
+            lastFound = found != byId.cend() ? &*found : nullptr;
+            lastId = id;
+            haveLast = true;
+        }
+        if (!lastFound)
             continue;
-        for (const qsizetype i : *found)
+        for (const qsizetype i : *lastFound)
             summaries[i].orders.append(order);
     }
 

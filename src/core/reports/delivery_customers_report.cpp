@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <vector>
 
 namespace mesavo::reports {
 
@@ -30,34 +31,61 @@ int isoWeekday(const LocalDateTime& t)
     return static_cast<int>(std::chrono::weekday(std::chrono::sys_days(t.date())).iso_encoding());
 }
 
-struct OrderRef {
-    const GenericOrder* order;
-    LocalDateTime date;
-    OrderFinancialCheck check;
+// What the customer walk reads of a line, gathered while the order's lines are at hand.
+struct LineFigures {
+    qsizetype product;
+    qsizetype category; // -1: none counted
+    double quantity;
+    double revenue;
 };
 
-// A first-seen ranking: counts by key with an index beside the list.
-template <typename Key>
+struct OrderRef {
+    const GenericOrder* order;
+    std::size_t firstLine;
+    std::size_t lineCount;
+    LocalDateTime date;
+    double grandTotal;
+    double receivedTotal;
+    double receivableTotal;
+};
+
+// A first-seen ranking over keys numbered once per report: one slot per key, reused from one customer to the
+// next, with the keys in the order they were first met.
 struct Tally {
     struct Entry {
-        Key key;
         double quantity = 0;
         double revenue = 0;
         LocalDateTime latest;
+        bool met = false;
     };
-    QList<Entry> entries;
-    QHash<Key, qsizetype> index;
+    std::vector<Entry> slots;
+    std::vector<qsizetype> met;
 
-    Entry& at(const Key& key)
+    explicit Tally(std::size_t keys) : slots(keys) {}
+    Entry& at(qsizetype key)
     {
-        auto slot = index.constFind(key);
-        if (slot == index.cend()) {
-            slot = index.insert(key, entries.size());
-            Entry entry;
-            entry.key = key;
-            entries.append(entry);
+        Entry& e = slots[static_cast<std::size_t>(key)];
+        if (!e.met) {
+            e.met = true;
+            met.push_back(key);
         }
-        return entries[*slot];
+        return e;
+    }
+    // The first key met among the best, by the given order.
+    template <typename Better>
+    qsizetype best(Better better) const
+    {
+        qsizetype found = met.front();
+        for (const qsizetype key : met)
+            if (better(slots[key], slots[found]))
+                found = key;
+        return found;
+    }
+    void clear()
+    {
+        for (const qsizetype key : met)
+            slots[static_cast<std::size_t>(key)] = Entry{};
+        met.clear();
     }
 };
 
@@ -113,27 +141,89 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
         return found != items.cend() ? *found : kNoItems;
     };
 
-    QList<QList<OrderRef>> groups;
+    // The lines' products numbered once for the whole report, with their catalogue record and category.
+    struct LineKey {
+        qsizetype product;
+        qsizetype category; // -1: none counted
+    };
+    QHash<QString, LineKey> lineKeys;
+    std::vector<const Product*> productOfKey;
+    QHash<QString, qsizetype> categoryKeys;
+    QList<QString> categoryOfKey;
+    const auto keyOf = [&](const QString& productId) -> LineKey {
+        auto found = lineKeys.constFind(productId);
+        if (found != lineKeys.cend())
+            return *found;
+        const Product* product = productsById.value(productId, nullptr);
+        LineKey key{static_cast<qsizetype>(productOfKey.size()), -1};
+        productOfKey.push_back(product);
+        if (product && product->categoryId && !product->categoryId->isEmpty()) {
+            auto category = categoryKeys.constFind(*product->categoryId);
+            if (category == categoryKeys.cend()) {
+                category = categoryKeys.insert(*product->categoryId, categoryOfKey.size());
+                categoryOfKey.append(*product->categoryId);
+            }
+            key.category = *category;
+        }
+        return *lineKeys.insert(productId, key);
+    };
+
+    // The customers' orders laid out one customer after the other, in the order the customers were first met,
+    // each customer's orders in list order: two allocations instead of one list per customer.
+    std::vector<OrderRef> refs;
+    std::vector<qsizetype> groupOf;
     QList<QString> groupIds;
     QHash<QString, qsizetype> groupIndex;
-    for (const GenericOrderPtr& o : std::as_const(orders)) {
+    std::vector<LineFigures> lineFigures;
+    const QList<GenericOrderPtr>& all = std::as_const(orders); // a non-const walk would detach the copy
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        // Each order sits apart in memory: fetched a few orders ahead, the walk does not wait on each in turn.
+        if (i + 8 < all.size())
+            if (const GenericOrder* ahead = all[i + 8].get()) {
+                __builtin_prefetch(&ahead->type);
+                __builtin_prefetch(&ahead->customerId);
+            }
+        const GenericOrderPtr& o = all[i];
         if (!o || o->type != GenericOrderType::delivery || o->status != GenericOrderStatus::closed || !o->customerId
             || o->customerId->trimmed().isEmpty())
             continue;
         auto slot = groupIndex.constFind(*o->customerId);
         if (slot == groupIndex.cend()) {
-            slot = groupIndex.insert(*o->customerId, groups.size());
-            groups.append(QList<OrderRef>());
+            slot = groupIndex.insert(*o->customerId, groupIds.size());
             groupIds.append(*o->customerId);
         }
-        groups[*slot].append(OrderRef{o.get(), referenceDate(*o), OrderFinancialCheck::evaluate(linesOf(*o), *o)});
+        const QList<GenericOrderItem>& lines = linesOf(*o);
+        const OrderFinancialCheck check = OrderFinancialCheck::evaluate(lines, *o);
+        const std::size_t firstLine = lineFigures.size();
+        for (const GenericOrderItem& line : lines) {
+            const double quantity = line.effectiveQuantity();
+            const LineKey key = keyOf(line.productId);
+            lineFigures.push_back({key.product, key.category, quantity, line.unitPrice * quantity});
+        }
+        refs.push_back(OrderRef{o.get(), firstLine, lineFigures.size() - firstLine, referenceDate(*o),
+                                check.grandTotal, check.receivedTotal, check.receivableTotal});
+        groupOf.push_back(*slot);
+    }
+    std::vector<qsizetype> groupStart(static_cast<std::size_t>(groupIds.size()) + 1, 0);
+    for (const qsizetype g : groupOf)
+        ++groupStart[static_cast<std::size_t>(g) + 1];
+    for (std::size_t g = 1; g < groupStart.size(); ++g)
+        groupStart[g] += groupStart[g - 1];
+    std::vector<OrderRef> grouped(refs.size());
+    {
+        std::vector<qsizetype> next(groupStart.cbegin(), groupStart.cend() - 1);
+        for (std::size_t i = 0; i < refs.size(); ++i)
+            grouped[static_cast<std::size_t>(next[static_cast<std::size_t>(groupOf[i])]++)] = refs[i];
     }
 
     QList<DeliveryCustomerSummary> rows;
-    rows.reserve(groups.size());
-    for (qsizetype g = 0; g < groups.size(); ++g) {
-        QList<OrderRef>& group = groups[g];
-        std::stable_sort(group.begin(), group.end(), [](const auto& a, const auto& b) { return a.date > b.date; });
+    rows.reserve(groupIds.size());
+    Tally productTally(productOfKey.size());
+    Tally categoryTally(static_cast<std::size_t>(categoryOfKey.size()));
+    for (qsizetype g = 0; g < groupIds.size(); ++g) {
+        const auto first = grouped.begin() + groupStart[static_cast<std::size_t>(g)];
+        const auto last = grouped.begin() + groupStart[static_cast<std::size_t>(g) + 1];
+        std::stable_sort(first, last, [](const auto& a, const auto& b) { return a.date > b.date; });
         const Customer* record = customersById.value(groupIds[g], nullptr);
 
         DeliveryCustomerSummary row;
@@ -145,47 +235,46 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
         row.number = record ? record->number.trimmed() : QString();
         const QString recordAddress = record ? record->address.trimmed() : QString();
         row.address = !recordAddress.isEmpty() ? recordAddress
-                                               : group.first().order->deliveryAddress.value_or(QString()).trimmed();
+                                               : first->order->deliveryAddress.value_or(QString()).trimmed();
 
-        row.lastOrderAt = group.first().date;
-        row.firstOrderAt = group.first().date;
+        row.lastOrderAt = first->date;
+        row.firstOrderAt = first->date;
         std::array<int, 8> weekdays{};
         std::array<int, 4> slots{};
-        QList<int> weekdaysMet; // first-met order, for the ties
-        QList<int> slotsMet;
-        Tally<QString> productTally;
-        Tally<QString> categoryTally;
-        for (const OrderRef& ref : std::as_const(group)) {
+        std::array<int, 8> weekdaysMet{}; // first-met order, for the ties
+        std::array<int, 4> slotsMet{};
+        int weekdaysMetCount = 0;
+        int slotsMetCount = 0;
+        for (auto it = first; it != last; ++it) {
+            const OrderRef& ref = *it;
             row.firstOrderAt = std::min(row.firstOrderAt, ref.date);
             ++row.totalOrders;
-            row.grossTotal += ref.check.grandTotal;
-            row.receivedTotal += ref.check.receivedTotal;
-            row.pendingTotal += ref.check.receivableTotal;
+            row.grossTotal += ref.grandTotal;
+            row.receivedTotal += ref.receivedTotal;
+            row.pendingTotal += ref.receivableTotal;
             if (range.contains(ref.date)) {
                 ++row.ordersInPeriod;
-                row.grossInPeriod += ref.check.grandTotal;
-                row.receivedInPeriod += ref.check.receivedTotal;
-                row.pendingInPeriod += ref.check.receivableTotal;
+                row.grossInPeriod += ref.grandTotal;
+                row.receivedInPeriod += ref.receivedTotal;
+                row.pendingInPeriod += ref.receivableTotal;
             }
             const int wd = isoWeekday(ref.date);
             if (weekdays[wd]++ == 0)
-                weekdaysMet.append(wd);
+                weekdaysMet[weekdaysMetCount++] = wd;
             const int slot = static_cast<int>(timeSlotOf(ref.date.hour()));
             if (slots[slot]++ == 0)
-                slotsMet.append(slot);
+                slotsMet[slotsMetCount++] = slot;
 
-            for (const GenericOrderItem& line : linesOf(*ref.order)) {
-                const double quantity = line.effectiveQuantity();
-                const double revenue = line.unitPrice * quantity;
-                auto& p = productTally.at(line.productId);
-                p.quantity += quantity;
-                p.revenue += revenue;
+            for (std::size_t l = ref.firstLine; l < ref.firstLine + ref.lineCount; ++l) {
+                const LineFigures& line = lineFigures[l];
+                auto& p = productTally.at(line.product);
+                p.quantity += line.quantity;
+                p.revenue += line.revenue;
                 p.latest = std::max(p.latest, ref.date);
-                const Product* product = productsById.value(line.productId, nullptr);
-                if (product && product->categoryId && !product->categoryId->isEmpty()) {
-                    auto& c = categoryTally.at(*product->categoryId);
-                    c.quantity += quantity;
-                    c.revenue += revenue;
+                if (line.category >= 0) {
+                    auto& c = categoryTally.at(line.category);
+                    c.quantity += line.quantity;
+                    c.revenue += line.revenue;
                 }
             }
         }
@@ -196,46 +285,44 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
         row.averageTicketInPeriod = row.ordersInPeriod > 0 ? row.grossInPeriod / row.ordersInPeriod : 0.0;
         row.averageTicket = row.totalOrders > 0 ? row.grossTotal / row.totalOrders : 0.0;
         // The highest count; on equal counts the value met first, walking newest first.
-        const auto firstHighest = [](const QList<int>& met, const auto& counts) {
-            int best = met.first();
-            for (const int v : met)
-                if (counts[v] > counts[best])
-                    best = v;
+        const auto firstHighest = [](const auto& met, int metCount, const auto& counts) {
+            int best = met[0];
+            for (int i = 0; i < metCount; ++i)
+                if (counts[met[i]] > counts[best])
+                    best = met[i];
             return best;
         };
-        if (!weekdaysMet.isEmpty())
-            row.preferredWeekday = firstHighest(weekdaysMet, weekdays);
-        if (!slotsMet.isEmpty())
-            row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(firstHighest(slotsMet, slots));
+        if (weekdaysMetCount > 0)
+            row.preferredWeekday = firstHighest(weekdaysMet, weekdaysMetCount, weekdays);
+        if (slotsMetCount > 0)
+            row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(firstHighest(slotsMet, slotsMetCount, slots));
 
-        if (!categoryTally.entries.isEmpty()) {
-            const auto best = std::min_element(categoryTally.entries.cbegin(), categoryTally.entries.cend(),
-                                               [](const auto& a, const auto& b) {
-                                                   if (a.quantity != b.quantity)
-                                                       return a.quantity > b.quantity;
-                                                   return a.revenue > b.revenue;
-                                               });
-            const auto name = categoryNames.constFind(best->key);
+        if (!categoryTally.met.empty()) {
+            const qsizetype best = categoryTally.best([](const auto& a, const auto& b) {
+                if (a.quantity != b.quantity)
+                    return a.quantity > b.quantity;
+                return a.revenue > b.revenue;
+            });
+            const auto name = categoryNames.constFind(categoryOfKey[best]);
             if (name != categoryNames.cend())
                 row.favoriteCategoryName = *name;
         }
-        if (!productTally.entries.isEmpty()) {
-            const auto best = std::min_element(productTally.entries.cbegin(), productTally.entries.cend(),
-                                               [](const auto& a, const auto& b) {
-                                                   if (a.quantity != b.quantity)
-                                                       return a.quantity > b.quantity;
-                                                   if (a.revenue != b.revenue)
-                                                       return a.revenue > b.revenue;
-                                                   return a.latest > b.latest;
-                                               });
-            if (const Product* product = productsById.value(best->key, nullptr))
+        if (!productTally.met.empty()) {
+            const qsizetype best = productTally.best([](const auto& a, const auto& b) {
+                if (a.quantity != b.quantity)
+                    return a.quantity > b.quantity;
+                if (a.revenue != b.revenue)
+                    return a.revenue > b.revenue;
+                return a.latest > b.latest;
+            });
+            if (const Product* product = productOfKey[static_cast<std::size_t>(best)])
                 row.favoriteProductName = product->name;
         }
-        for (qsizetype i = 0; i < group.size() && i < 5; ++i) {
-            const OrderRef& ref = group[i];
-            row.recentOrders.append({ref.order->label, ref.date, ref.check.grandTotal, ref.check.receivedTotal,
-                                     ref.check.receivableTotal});
-        }
+        productTally.clear();
+        categoryTally.clear();
+        row.recentOrders.reserve(std::min<qsizetype>(last - first, 5));
+        for (auto it = first; it != last && it - first < 5; ++it)
+            row.recentOrders.append({it->order->label, it->date, it->grandTotal, it->receivedTotal, it->receivableTotal});
         rows.append(std::move(row));
     }
 
@@ -253,9 +340,9 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
         vips.insert(spenders[i]->customerId);
 
     auto report = std::make_shared<DeliveryCustomersReport>();
-    report->customers.reserve(rows.size());
-    for (const auto& row : std::as_const(rows))
-        report->customers.append(row.copyWith(vips.contains(row.customerId)));
+    for (auto& row : rows)
+        row.isVip = vips.contains(row.customerId);
+    report->customers = std::move(rows);
     std::stable_sort(report->customers.begin(), report->customers.end(), [](const auto& a, const auto& b) {
         if (a.grossInPeriod != b.grossInPeriod)
             return a.grossInPeriod > b.grossInPeriod;

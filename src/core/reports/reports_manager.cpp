@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace mesavo::reports {
 
@@ -22,10 +23,6 @@ const QList<GenericOrderItem>& itemsOf(const OrderItemsById& items, const QStrin
     return found != items.cend() ? *found : kNoItems;
 }
 
-bool isCounted(const GenericOrder& order, const DateRange& range)
-{
-    return order.status == GenericOrderStatus::closed && order.closedAt && range.contains(*order.closedAt);
-}
 
 // The actor's name, or the user's when no actor is recorded; trimmed.
 QString entryName(const OrderHistoryEntry& entry)
@@ -43,6 +40,43 @@ double wholeMinutesBetween(const LocalDateTime& a, const LocalDateTime& b)
 qint64 dayNumber(const LocalDateTime& t)
 {
     return std::chrono::floor<std::chrono::days>(t.timePoint()).time_since_epoch().count();
+}
+
+// DateRange::contains with its two limits worked out once for a walk.
+struct PeriodBounds {
+    explicit PeriodBounds(const DateRange& range)
+        : after(range.start - std::chrono::seconds(1)), before(range.end + std::chrono::seconds(1))
+    {
+    }
+    bool contains(const LocalDateTime& t) const { return t > after && t < before; }
+    LocalDateTime after;
+    LocalDateTime before;
+};
+
+bool isCounted(const GenericOrder& order, const PeriodBounds& bounds)
+{
+    return order.status == GenericOrderStatus::closed && order.closedAt && bounds.contains(*order.closedAt);
+}
+
+constexpr qsizetype kOrdersAhead = 8;
+constexpr qsizetype kHistoriesAhead = 4;
+
+void prefetchReportOrder(const GenericOrder* order)
+{
+    if (!order)
+        return;
+    __builtin_prefetch(&order->createdAt);
+    __builtin_prefetch(&order->closedAt);
+    __builtin_prefetch(&order->history);
+}
+
+void prefetchOrderHistory(const GenericOrder* order)
+{
+    if (!order)
+        return;
+    const OrderHistoryEntry* entry = order->history.constData();
+    for (qsizetype i = 0; i < order->history.size(); ++i)
+        __builtin_prefetch(&entry[i].timestamp);
 }
 
 const QString kWithoutIdentification = QStringLiteral("Sem identificacao");
@@ -78,8 +112,12 @@ DailySalesReport ReportsManager::getSalesReport(const DateRange& range) const
     const OrderItemsById& items = m_sources.orderItems();
     DailySalesReport r = DailySalesReport::empty(range.start);
     double revenue = 0;
-    for (const GenericOrderPtr& order : orders) {
-        if (!order || !isCounted(*order, range))
+    const PeriodBounds bounds(range);
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        if (i + kOrdersAhead < orders.size())
+            prefetchReportOrder(orders[i + kOrdersAhead].get());
+        const GenericOrderPtr& order = orders[i];
+        if (!order || !isCounted(*order, bounds))
             continue;
         const auto check = OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order);
         r.salesByHour[order->closedAt->hour()] += check.grandTotal;
@@ -106,8 +144,13 @@ DailySalesReport ReportsManager::getSalesReport(const DateRange& range) const
 PaymentMethodsSummary ReportsManager::getPaymentMethodsSummary(const DateRange& range) const
 {
     PaymentMethodsSummary s;
-    for (const GenericOrderPtr& order : m_sources.orders()) {
-        if (!order || !isCounted(*order, range))
+    const QList<GenericOrderPtr>& orders = m_sources.orders();
+    const PeriodBounds bounds(range);
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        if (i + kOrdersAhead < orders.size())
+            prefetchReportOrder(orders[i + kOrdersAhead].get());
+        const GenericOrderPtr& order = orders[i];
+        if (!order || !isCounted(*order, bounds))
             continue;
         for (const OrderPayment& p : order->payments) {
             s.amountsByMethod[p.method] += p.amount;
@@ -126,38 +169,31 @@ PaymentMethodsSummary ReportsManager::getPaymentMethodsSummary(const DateRange& 
     return s;
 }
 
-QList<ProductPerformance> ReportsManager::getProductPerformance(const DateRange& range,
-                                                                ProductPerformance::SortBy sortBy) const
-{
-    const QList<Product>& products = m_sources.products();
-    const QList<Category>& categories = m_sources.categories();
-    QHash<QString, const Product*> productsById;
-    productsById.reserve(products.size());
-    for (const Product& p : products)
-        productsById.insert(p.id, &p);
+// The product figures of the orders handed to it, in the order they come: the product report's walk, and the
+// daily summary's top products gathered in the summary's own walk.
+namespace {
 
-    struct Accumulator {
-        const Product* product;
-        double quantity = 0;
-        double revenue = 0;
-        int lineCount = 0;
-    };
-    QList<Accumulator> accumulators;
-    QHash<QString, qsizetype> index;
-    const OrderItemsById& items = m_sources.orderItems();
-    for (const GenericOrderPtr& order : m_sources.orders()) {
-        if (!order || !isCounted(*order, range))
-            continue;
-        for (const GenericOrderItem& item : itemsOf(items, order->id)) {
-            const auto product = productsById.constFind(item.productId);
-            if (product == productsById.cend())
+class ReportProductTally {
+public:
+    explicit ReportProductTally(const QList<Product>& products)
+    {
+        m_productsById.reserve(products.size());
+        for (const Product& p : products)
+            m_productsById.insert(p.id, &p);
+    }
+
+    void add(const QList<GenericOrderItem>& lines)
+    {
+        for (const GenericOrderItem& item : lines) {
+            const auto product = m_productsById.constFind(item.productId);
+            if (product == m_productsById.cend())
                 continue;
-            auto slot = index.constFind(item.productId);
-            if (slot == index.cend()) {
-                slot = index.insert(item.productId, accumulators.size());
-                accumulators.append(Accumulator{*product});
+            auto slot = m_index.constFind(item.productId);
+            if (slot == m_index.cend()) {
+                slot = m_index.insert(item.productId, m_accumulators.size());
+                m_accumulators.append(Accumulator{*product});
             }
-            Accumulator& acc = accumulators[*slot];
+            Accumulator& acc = m_accumulators[*slot];
             const double quantity = item.effectiveQuantity();
             acc.quantity += quantity;
             acc.revenue += item.unitPrice * quantity;
@@ -165,40 +201,73 @@ QList<ProductPerformance> ReportsManager::getProductPerformance(const DateRange&
         }
     }
 
-    double periodRevenue = 0;
-    for (const auto& acc : std::as_const(accumulators))
-        periodRevenue += acc.revenue;
+    QList<ProductPerformance> rows(const QList<Category>& categories, ProductPerformance::SortBy sortBy) const
+    {
+        double periodRevenue = 0;
+        for (const auto& acc : m_accumulators)
+            periodRevenue += acc.revenue;
 
-    QHash<QString, const Category*> categoriesById;
-    for (const Category& c : categories)
-        if (!categoriesById.contains(c.id))
-            categoriesById.insert(c.id, &c);
-    const auto categoryName = [&](const Product& p) {
-        if (!p.categoryId || p.categoryId->isEmpty())
-            return QStringLiteral("Sem Categoria");
-        const auto found = categoriesById.constFind(*p.categoryId);
-        if (found == categoriesById.cend() || (*found)->name.isEmpty())
-            return QStringLiteral("Categoria Removida");
-        return (*found)->name;
-    };
+        QHash<QString, const Category*> categoriesById;
+        for (const Category& c : categories)
+            if (!categoriesById.contains(c.id))
+                categoriesById.insert(c.id, &c);
+        const auto categoryName = [&](const Product& p) {
+            if (!p.categoryId || p.categoryId->isEmpty())
+                return QStringLiteral("Sem Categoria");
+            const auto found = categoriesById.constFind(*p.categoryId);
+            if (found == categoriesById.cend() || (*found)->name.isEmpty())
+                return QStringLiteral("Categoria Removida");
+            return (*found)->name;
+        };
 
-    QList<ProductPerformance> rows;
-    rows.reserve(accumulators.size());
-    for (const auto& acc : std::as_const(accumulators)) {
-        ProductPerformance row;
-        row.productId = acc.product->id;
-        row.productName = acc.product->name;
-        row.categoryName = categoryName(*acc.product);
-        row.quantity = acc.quantity;
-        row.saleMode = acc.product->saleMode;
-        row.revenue = acc.revenue;
-        row.revenueShare = periodRevenue > 0 ? acc.revenue / periodRevenue * 100.0 : 0.0;
-        row.averagePrice = acc.quantity > 0 ? acc.revenue / acc.quantity : 0.0;
-        row.lineCount = acc.lineCount;
-        rows.append(std::move(row));
+        QList<ProductPerformance> rows;
+        rows.reserve(m_accumulators.size());
+        for (const auto& acc : m_accumulators) {
+            ProductPerformance row;
+            row.productId = acc.product->id;
+            row.productName = acc.product->name;
+            row.categoryName = categoryName(*acc.product);
+            row.quantity = acc.quantity;
+            row.saleMode = acc.product->saleMode;
+            row.revenue = acc.revenue;
+            row.revenueShare = periodRevenue > 0 ? acc.revenue / periodRevenue * 100.0 : 0.0;
+            row.averagePrice = acc.quantity > 0 ? acc.revenue / acc.quantity : 0.0;
+            row.lineCount = acc.lineCount;
+            rows.append(std::move(row));
+        }
+        ReportsManager::sortProductPerformance(rows, sortBy);
+        return rows;
     }
-    sortProductPerformance(rows, sortBy);
-    return rows;
+
+private:
+    struct Accumulator {
+        const Product* product;
+        double quantity = 0;
+        double revenue = 0;
+        int lineCount = 0;
+    };
+    QHash<QString, const Product*> m_productsById;
+    QList<Accumulator> m_accumulators;
+    QHash<QString, qsizetype> m_index;
+};
+
+} // namespace
+
+QList<ProductPerformance> ReportsManager::getProductPerformance(const DateRange& range,
+                                                                ProductPerformance::SortBy sortBy) const
+{
+    ReportProductTally accumulator(m_sources.products());
+    const OrderItemsById& items = m_sources.orderItems();
+    const QList<GenericOrderPtr>& orders = m_sources.orders();
+    const PeriodBounds bounds(range);
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        if (i + kOrdersAhead < orders.size())
+            prefetchReportOrder(orders[i + kOrdersAhead].get());
+        const GenericOrderPtr& order = orders[i];
+        if (order && isCounted(*order, bounds))
+            accumulator.add(itemsOf(items, order->id));
+    }
+    return accumulator.rows(m_sources.categories(), sortBy);
 }
 
 void ReportsManager::sortProductPerformance(QList<ProductPerformance>& rows, ProductPerformance::SortBy sortBy)
@@ -247,11 +316,20 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
     const LocalDateTime nextDay = dayStart.addDays(1);
     const auto onDay = [&](const LocalDateTime& t) { return t >= dayStart && t < nextDay; };
 
+    // Kept as the product report decides membership: up to the last second before the day and 00:00:00.999 after.
+    const DateRange productRange(dayStart, LocalDateTime::fromParts(dayStart.year(), dayStart.month(), dayStart.day(),
+                                                                    23, 59, 59, 999));
+    const PeriodBounds productBounds(productRange);
+    ReportProductTally products(m_sources.products());
+
     DailyBusinessSummary s;
     s.date = dayStart;
     const QList<GenericOrderPtr>& orders = m_sources.orders();
     const OrderItemsById& items = m_sources.orderItems();
-    for (const GenericOrderPtr& order : orders) {
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        if (i + kOrdersAhead < orders.size())
+            prefetchReportOrder(orders[i + kOrdersAhead].get());
+        const GenericOrderPtr& order = orders[i];
         if (!order)
             continue;
         if (onDay(order->createdAt)) {
@@ -259,6 +337,9 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
             if (order->status != GenericOrderStatus::closed)
                 ++s.openOrders;
         }
+        // The top products in this same walk, over their own range.
+        if (isCounted(*order, productBounds))
+            products.add(itemsOf(items, order->id));
         if (order->status == GenericOrderStatus::closed && order->closedAt && onDay(*order->closedAt)) {
             ++s.ordersClosed;
             const auto check = OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order);
@@ -310,10 +391,7 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
         }
     }
 
-    // Kept as the product report decides membership: up to the last second before the day and 00:00:00.999 after.
-    const DateRange productRange(dayStart, LocalDateTime::fromParts(dayStart.year(), dayStart.month(), dayStart.day(),
-                                                                    23, 59, 59, 999));
-    s.topProducts = getProductPerformance(productRange, ProductPerformance::SortBy::revenue).mid(0, 5);
+    s.topProducts = products.rows(m_sources.categories(), ProductPerformance::SortBy::revenue).mid(0, 5);
     s.hasOpenCashSession = !stillOpen.isEmpty();
     s.averageTicket = s.ordersClosed > 0 ? s.totalSold / s.ordersClosed : 0.0;
     return s;
@@ -364,16 +442,25 @@ QList<OperatorPerformance> ReportsManager::getOperatorPerformance(const DateRang
     };
 
     const OrderItemsById& items = m_sources.orderItems();
-    for (const GenericOrderPtr& order : m_sources.orders()) {
+    const QList<GenericOrderPtr>& orders = m_sources.orders();
+    const PeriodBounds bounds(range);
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        // Every order's history is read, and each order, its history and its entries sit apart in memory:
+        // fetching them a few orders ahead keeps the walk from waiting on each one in turn.
+        if (i + kOrdersAhead < orders.size())
+            prefetchReportOrder(orders[i + kOrdersAhead].get());
+        if (i + kHistoriesAhead < orders.size())
+            prefetchOrderHistory(orders[i + kHistoriesAhead].get());
+        const GenericOrderPtr& order = orders[i];
         if (!order)
             continue;
         // The names are looked up only for an order of the period: most orders of a year are not.
-        if (range.contains(order->createdAt)) {
+        if (bounds.contains(order->createdAt)) {
             const QString creator = operatorNameForAction(*order, OrderHistoryAction::created).value_or(order->createdBy);
             if (!creator.trimmed().isEmpty())
                 ++aggregateOf(creator).row.ordersOpened;
         }
-        if (order->closedAt && range.contains(*order->closedAt)) {
+        if (order->closedAt && bounds.contains(*order->closedAt)) {
             if (const std::optional<QString> closer = operatorNameForAction(*order, OrderHistoryAction::closed)) {
                 Aggregate& a = aggregateOf(*closer);
                 ++a.row.ordersClosed;
@@ -382,7 +469,7 @@ QList<OperatorPerformance> ReportsManager::getOperatorPerformance(const DateRang
             }
         }
         for (const OrderHistoryEntry& entry : order->history) {
-            if (!range.contains(entry.timestamp))
+            if (!bounds.contains(entry.timestamp))
                 continue;
             const QString name = entryName(entry);
             if (name.isEmpty())
@@ -446,13 +533,56 @@ WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRa
     };
     QList<Aggregate> aggregates;
     QHash<QString, qsizetype> groupIndex;
+    // The creators are a handful of names over thousands of orders: each normalised once, with its legacy
+    // group's id.
+    struct CreatorKey {
+        QString key;
+        QString legacyId;
+    };
+    QHash<QString, CreatorKey> creatorKeys;
+    const auto creatorKeyOf = [&](const QString& name) -> const CreatorKey& {
+        auto found = creatorKeys.constFind(name);
+        if (found == creatorKeys.cend()) {
+            const QString key = WaiterCommissionMember::normalizeName(name);
+            found = creatorKeys.insert(name, CreatorKey{key, QStringLiteral("legacy:") + key});
+        }
+        return *found;
+    };
+    const QString typeNames[] = {toStorage(GenericOrderType::mesa), toStorage(GenericOrderType::balcao),
+                                 toStorage(GenericOrderType::delivery)};
+    const auto typeName = [&](GenericOrderType type) -> const QString& {
+        switch (type) {
+        case GenericOrderType::mesa: return typeNames[0];
+        case GenericOrderType::balcao: return typeNames[1];
+        case GenericOrderType::delivery: break;
+        }
+        return typeNames[2];
+    };
+
+    // The period's orders first, so that all their details fit in one block: one allocation instead of one
+    // per order, each detail handed out as a pointer into the block that keeps it alive.
+    const QList<GenericOrderPtr>& orders = m_sources.orders();
+    std::vector<const GenericOrder*> counted;
+    const PeriodBounds bounds(range);
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        if (i + kOrdersAhead < orders.size())
+            prefetchReportOrder(orders[i + kOrdersAhead].get());
+        const GenericOrderPtr& order = orders[i];
+        if (order && order->closedAt && bounds.contains(*order->closedAt))
+            counted.push_back(order.get());
+    }
+    const auto block = std::make_shared<std::vector<WaiterCommissionOrderDetail>>(counted.size());
 
     const OrderItemsById& items = m_sources.orderItems();
-    for (const GenericOrderPtr& order : m_sources.orders()) {
-        if (!order || !order->closedAt || !range.contains(*order->closedAt))
-            continue;
+    for (std::size_t n = 0; n < counted.size(); ++n) {
+        if (n + kOrdersAhead < counted.size())
+            prefetchReportOrder(counted[n + kOrdersAhead]);
+        if (n + kHistoriesAhead < counted.size())
+            prefetchOrderHistory(counted[n + kHistoriesAhead]);
+        const GenericOrder* order = counted[n];
         const QString creator = operatorNameForAction(*order, OrderHistoryAction::created).value_or(order->createdBy);
-        const QString key = WaiterCommissionMember::normalizeName(creator);
+        const CreatorKey& creatorKey = creatorKeyOf(creator);
+        const QString& key = creatorKey.key;
         const WaiterCommissionMember* member = nullptr;
         if (order->waiterCommissionMemberId)
             member = byId.value(*order->waiterCommissionMemberId, nullptr);
@@ -470,7 +600,7 @@ WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRa
             groupId = QStringLiteral("server");
             groupName = QStringLiteral("Pedidos do servidor");
         } else if (legacy) {
-            groupId = QStringLiteral("legacy:") + key;
+            groupId = creatorKey.legacyId;
             groupName = creator.trimmed();
         } else {
             groupId = QStringLiteral("unknown");
@@ -495,10 +625,10 @@ WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRa
         const QString closer = operatorNameForAction(*order, OrderHistoryAction::closed).value_or(kWithoutIdentification);
         const double commission = base * percent / 100.0;
 
-        auto detail = std::make_shared<WaiterCommissionOrderDetail>();
+        WaiterCommissionOrderDetail* detail = &(*block)[n];
         detail->orderId = order->id;
         detail->orderNumber = order->orderNumber;
-        detail->orderType = toStorage(order->type);
+        detail->orderType = typeName(order->type);
         detail->label = order->label;
         detail->createdAt = order->createdAt;
         detail->closedAt = *order->closedAt;
@@ -525,7 +655,7 @@ WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRa
         detail->payments.reserve(order->payments.size());
         for (const OrderPayment& p : order->payments)
             detail->payments.append({p.method, p.amount});
-        const WaiterCommissionOrderDetailPtr shared = std::move(detail);
+        const WaiterCommissionOrderDetailPtr shared(block, detail);
 
         WaiterCommissionPerformance& perf = agg.performance;
         ++perf.ordersCount;

@@ -62,5 +62,28 @@ TEST_F(CashSessionSummariesTest, EqualsThePerSessionEvaluation)
     EXPECT_TRUE(summaries[3].orders.isEmpty());
 }
 
+// Orders of several sessions mixed in the list, and of a session not asked for, still land in their own.
+TEST_F(CashSessionSummariesTest, MixedSessionsLandInTheirOwn)
+{
+    session(QStringLiteral("s1"), at(2026, 3, 5, 8), at(2026, 3, 5, 18));
+    session(QStringLiteral("s2"), at(2026, 3, 5, 8), at(2026, 3, 5, 18));
+    const char* ids[] = {"s1", "s2", "s2", "other", "s1", "s2", "s1"};
+    int n = 0;
+    for (const char* id : ids) {
+        auto o = order(QStringLiteral("o%1").arg(n), at(2026, 3, 5, 9), 10 + n, GenericOrderType::mesa);
+        o->cashSessionId = QString::fromUtf8(id);
+        ++n;
+    }
+    const auto summaries = evaluateCashSessionSummaries(items, orders, sessions);
+    ASSERT_EQ(summaries.size(), 2);
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const auto expected = CashSessionFinancialSummary::evaluate(items, orders, *sessions[i]);
+        EXPECT_EQ(summaries[i].orders, expected.orders) << i;
+        EXPECT_EQ(summaries[i].salesTotal, expected.salesTotal) << i;
+    }
+    EXPECT_EQ(summaries[0].orders.size(), 3);
+    EXPECT_EQ(summaries[1].orders.size(), 3);
+}
+
 } // namespace
 } // namespace mesavo

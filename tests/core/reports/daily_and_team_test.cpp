@@ -263,6 +263,30 @@ TEST_F(CommissionReportTest, DetailsAreSharedByTheGroupAndItsDay)
     EXPECT_EQ(detail.payments.size(), 1);
 }
 
+// The details live in one block shared by the report: a detail kept alone keeps its order readable.
+TEST_F(CommissionReportTest, ADetailKeptAfterItsReportStaysReadable)
+{
+    const struct {
+        const char* id;
+        GenericOrderType type;
+        const char* typeName;
+    } cases[] = {{"m", GenericOrderType::mesa, "mesa"},
+                 {"b", GenericOrderType::balcao, "balcao"},
+                 {"d", GenericOrderType::delivery, "delivery"}};
+    for (const auto& c : cases)
+        order(QString::fromUtf8(c.id), at(2026, 3, 5, 12), 10, c.type)->createdBy = QStringLiteral("Ana");
+    auto report = manager().getWaiterCommissionReport(day, members);
+    ASSERT_EQ(report->performances.size(), 1);
+    QList<reports::WaiterCommissionOrderDetailPtr> kept = report->performances.first().orders;
+    report.reset();
+    ASSERT_EQ(kept.size(), 3);
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i]->orderId, QString::fromUtf8(cases[i].id));
+        EXPECT_EQ(kept[i]->orderType, QString::fromUtf8(cases[i].typeName));
+        EXPECT_DOUBLE_EQ(kept[i]->orderTotal, 10);
+    }
+}
+
 TEST_F(CommissionReportTest, EmptyPeriod)
 {
     const auto report = manager().getWaiterCommissionReport(day, members);

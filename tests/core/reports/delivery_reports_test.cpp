@@ -240,6 +240,51 @@ TEST_F(CustomersReportTest, Preferences)
     EXPECT_EQ(reports::DeliveryCustomersReportService::timeSlotOf(11), DeliveryCustomerTimeSlot::lunch);
 }
 
+// One customer's product and category counts never carry over to the next one's, and each one's ties go to
+// what that customer bought first; interleaved orders still group by customer.
+TEST_F(CustomersReportTest, EachCustomersFavouritesAreItsOwn)
+{
+    category(QStringLiteral("k1"), QStringLiteral("Pizzas"));
+    category(QStringLiteral("k2"), QStringLiteral("Bebidas"));
+    category(QStringLiteral("k3"), QStringLiteral("Doces"));
+    product(QStringLiteral("p1"), QStringLiteral("Calabresa"), QStringLiteral("k1"));
+    product(QStringLiteral("p2"), QStringLiteral("Suco"), QStringLiteral("k2"));
+    product(QStringLiteral("p3"), QStringLiteral("Pudim"), QStringLiteral("k3"));
+    const struct {
+        const char* id;
+        const char* customer;
+        LocalDateTime when;
+        const char* product;
+        int quantity;
+    } rows[] = {{"a1", "a", at(2026, 3, 10, 12), "p1", 5}, {"b1", "b", at(2026, 3, 11, 12), "p2", 2},
+                {"a2", "a", at(2026, 3, 12, 12), "p2", 1}, {"b2", "b", at(2026, 3, 12, 13), "p3", 2},
+                {"b3", "b", at(2026, 3, 9, 12), "p1", 1}};
+    for (const auto& o : rows) {
+        delivery(QString::fromUtf8(o.id), QString::fromUtf8(o.customer), o.when, 0);
+        items.insert(QString::fromUtf8(o.id), {line(QString::fromUtf8(o.product), o.quantity, 10)});
+    }
+    const auto r = build(at(2026, 3, 20, 12));
+    const struct {
+        const char* customer;
+        int orders;
+        double gross;
+        const char* product;
+        const char* category;
+        const char* newest;
+    } expected[] = {{"a", 2, 60, "Calabresa", "Pizzas", "Mesa a2"},
+                    // Suco and Pudim tie, Pudim bought later; Bebidas and Doces tie, Doces met first (newest first).
+                    {"b", 3, 50, "Pudim", "Doces", "Mesa b2"}};
+    for (const auto& e : expected) {
+        const auto* c = row(*r, QString::fromUtf8(e.customer));
+        ASSERT_TRUE(c) << e.customer;
+        EXPECT_EQ(c->totalOrders, e.orders) << e.customer;
+        EXPECT_DOUBLE_EQ(c->grossTotal, e.gross) << e.customer;
+        EXPECT_EQ(c->favoriteProductName, QString::fromUtf8(e.product)) << e.customer;
+        EXPECT_EQ(c->favoriteCategoryName, QString::fromUtf8(e.category)) << e.customer;
+        EXPECT_EQ(c->recentOrders.first().label, QString::fromUtf8(e.newest)) << e.customer;
+    }
+}
+
 // The orders are the caller's copy from before the load; the lines are read after it.
 TEST_F(CustomersReportTest, ReadsTheLinesAsTheyAreAfterTheLoad)
 {

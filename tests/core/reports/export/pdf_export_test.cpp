@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -281,10 +282,14 @@ TEST_F(PdfExportTest, LogosThroughTheDisplayList)
     png.fill(Qt::blue);
     const QString logoPath = dir.filePath(QStringLiteral("logo.png"));
     ASSERT_TRUE(png.save(logoPath));
+    // A good image that only its size refuses: the decoder stops at its end and would read it.
     const QString big = dir.filePath(QStringLiteral("big.png"));
     {
         QFile f(big);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QFile small(logoPath);
+        ASSERT_TRUE(small.open(QIODevice::ReadOnly));
+        f.write(small.readAll());
         f.resize(kMaxLogoBytes + 1);
     }
     const QString notImage = dir.filePath(QStringLiteral("note.png"));
@@ -299,10 +304,16 @@ TEST_F(PdfExportTest, LogosThroughTheDisplayList)
     } cases[] = {{QString(), false}, {QStringLiteral("  "), false}, {dir.filePath(QStringLiteral("gone.png")), false},
                  {dir.path(), false}, {big, false}, {notImage, false}, {QStringLiteral("/dev/zero"), false},
                  {QStringLiteral("  ") + logoPath + QStringLiteral(" "), true}};
+    // Decoding runs under a limit even where the program had lifted Qt's own.
+    const int qtLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(0);
     for (const auto& c : cases) {
         store.setString(QStringLiteral("loja_logo_path"), c.path);
         EXPECT_EQ(loadCompanyLogo(store).has_value(), c.loads) << c.path.toStdString();
     }
+    EXPECT_GT(QImageReader::allocationLimit(), 0);
+    EXPECT_LE(QImageReader::allocationLimit(), 128);
+    QImageReader::setAllocationLimit(qtLimit);
 
     const auto report = WaiterCommissionReport{DateRange(stamp(2026, 3, 1), stamp(2026, 3, 5)), {}};
     const auto images = [&](const std::optional<QImage>& company, const std::optional<QImage>& product) {
