@@ -2,6 +2,8 @@
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Sql WebSockets Concurrent Test)
 # The cash report's preview and the choice of a printer for its PDF (qt6-pdf-dev, qt6-base-dev).
 find_package(Qt6 6.4 REQUIRED COMPONENTS Pdf PdfWidgets PrintSupport)
+# The bar charts of the report screens (qt6-charts-dev).
+find_package(Qt6 6.4 REQUIRED COMPONENTS Charts)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)

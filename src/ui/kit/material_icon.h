@@ -116,6 +116,21 @@ enum class MaterialIcon : char16_t {
     keyboardArrowUp = 0xe316,
     removeCircle = 0xe15c,
     scale = 0xeb5f,
+    // The report screens.
+    accountBalance = 0xe84f,
+    accountBalanceWallet = 0xe850,
+    bolt = 0xea0b,
+    eventNote = 0xe616,
+    inventory = 0xe179,
+    localFireDepartment = 0xef55,
+    noteAdd = 0xe89c,
+    people = 0xe7fb,
+    qrCode = 0xef6b,
+    requestQuote = 0xf1b6,
+    summarize = 0xf071,
+    taskAlt = 0xe2e6,
+    timer = 0xe425,
+    trendingUp = 0xe8e5,
 };
 
 inline QString glyph(MaterialIcon icon)

@@ -110,6 +110,14 @@ LanServerStatus DesktopLanHost::status() const
 
 int DesktopLanHost::connectedClientCount() const { return int(m_service->getClients().size()); }
 
+QList<GarcomClientInfo> DesktopLanHost::clients() const
+{
+    QList<GarcomClientInfo> result;
+    for (const auto& entry : m_service->getClients())
+        result.append(entry.toInfo());
+    return result;
+}
+
 QCoro::Task<void> DesktopLanHost::stop() { return m_service->stop(); }
 
 void DesktopLanHost::attach(AppState& state)

@@ -49,6 +49,7 @@ public:
     QCoro::Task<void> stop() override;
     void attach(AppState& state) override;
     QCoro::Task<void> restoreState(bool restartHost) override;
+    QList<GarcomClientInfo> clients() const override;
 
     // Forgets the state when it is the attached one; the host then sends nothing that needs it.
     void detach(const AppState& state);

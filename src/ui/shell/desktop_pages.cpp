@@ -1,6 +1,7 @@
 #include "shell/desktop_pages.h"
 
 #include "cash/cash_register_screen.h"
+#include "reports/hub/reports_screen.h"
 #include "shell/desktop_scope.h"
 #include "shell/desktop_navigation.h"
 #include "shell/desktop_placeholder_page.h"
@@ -22,8 +23,7 @@ QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget*
         explanation = QStringLiteral("Produtos, categorias e preços do cardápio serão editados aqui.");
         break;
     case kReportsDestination:
-        explanation = QStringLiteral("Vendas, produtos mais vendidos e fechamentos aparecerão aqui.");
-        break;
+        return new ReportsScreen(context, parent);
     case kServerDestination:
         explanation = QStringLiteral("A conexão dos celulares dos garçons a este computador será gerenciada aqui.");
         break;

@@ -108,7 +108,8 @@ QCoro::Task<void> ExportService::saveCsv(QString text, QString baseName)
     request.subject = QStringLiteral("Relatorio Mesavo - ") + baseName;
     request.openAfterSave = true;
     try {
-        co_await m_handOff.saveFiles(std::move(request));
+        const ShareSaveResult result = co_await m_handOff.saveFiles(std::move(request));
+        m_saved = result.saved;
     } catch (...) {
         rethrowAsExportError();
     }
@@ -122,7 +123,8 @@ QCoro::Task<void> ExportService::savePdf(QByteArray bytes, QString baseName)
     request.subject = fileName;
     request.openAfterSave = true;
     try {
-        co_await m_handOff.saveFiles(std::move(request));
+        const ShareSaveResult result = co_await m_handOff.saveFiles(std::move(request));
+        m_saved = result.saved;
     } catch (...) {
         rethrowAsExportError();
     }

@@ -35,6 +35,7 @@ public:
     QCoro::Task<void> exportDailyBusinessSummaryPdf(DailyBusinessSummary summary) override;
     QCoro::Task<void> exportWaiterCommissionPdf(WaiterCommissionReportPtr report) override;
     QCoro::Task<void> exportWaiterCommissionMemberPdf(WaiterCommissionPerformance performance, DateRange range) override;
+    bool savedFile() const override { return m_saved; }
 
     // The documents without handing them over.
     static QCoro::Task<QByteArray> buildDailyBusinessSummaryPdf(DailyBusinessSummary summary);
@@ -57,6 +58,7 @@ private:
 
     ShareHandOff& m_handOff;
     const PreferenceStore& m_preferences;
+    bool m_saved = false;
 };
 
 } // namespace mesavo::reports

@@ -43,6 +43,9 @@ public:
     virtual QCoro::Task<void> exportDailyBusinessSummaryPdf(DailyBusinessSummary summary) = 0;
     virtual QCoro::Task<void> exportWaiterCommissionPdf(WaiterCommissionReportPtr report) = 0;
     virtual QCoro::Task<void> exportWaiterCommissionMemberPdf(WaiterCommissionPerformance performance, DateRange range) = 0;
+
+    // After an export completed: whether its file was saved (false when the user dismissed the dialog).
+    virtual bool savedFile() const { return true; }
 };
 
 } // namespace mesavo::reports

@@ -2,6 +2,7 @@
 
 #include "models/cash_session.h"
 #include "models/delivery_courier.h"
+#include "models/garcom_client_info.h"
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
 #include "printing/print_facade.h"
@@ -10,6 +11,7 @@
 #include "analytics/app_analytics_port.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -41,6 +43,8 @@ public:
     virtual void attach(AppState& state) = 0;
     // Loads the trusted waiter devices; with restartHost also restarts a server saved as running.
     virtual QCoro::Task<void> restoreState(bool restartHost) = 0;
+    // The terminals the host knows, in its order; none where there is no host.
+    virtual QList<GarcomClientInfo> clients() const { return {}; }
 };
 
 // This desktop as the receiver of the online ordering service's orders.

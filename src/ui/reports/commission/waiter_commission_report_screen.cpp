@@ -1,0 +1,673 @@
+#include "reports/commission/waiter_commission_report_screen.h"
+
+#include "kit/app_currency.h"
+#include "kit/bottom_sheet.h"
+#include "kit/desktop_theme.h"
+#include "kit/detached_task.h"
+#include "kit/dialog_result.h"
+#include "kit/elided_label.h"
+#include "kit/icon_label.h"
+#include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
+#include "models/clock.h"
+#include "reports/blocks/courier_metric_divider.h"
+#include "reports/commission/edit_commission_dialog.h"
+#include "reports/commission/waiter_team_sheet.h"
+#include "reports/common/period_selector.h"
+#include "reports/common/report_export_runner.h"
+#include "reports/common/report_rebuild_scheduler.h"
+#include "reports/common/report_widgets.h"
+#include "reports/fixed_decimals.h"
+#include "state/app_state.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QToolButton>
+#include <algorithm>
+
+namespace mesavo::ui {
+
+namespace waiter_commission_detail {
+
+const QColor kWcInk{0x2B, 0x23, 0x20};
+const QColor kWcMuted{0x75, 0x75, 0x75};
+const QColor kWcBrand{0xB9, 0x4C, 0x2D};
+
+QString wcAvatarText(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+}
+
+QLabel* wcAvatar(const QString& name, QWidget* parent)
+{
+    auto* label = reportLabel(wcAvatarText(name), 15, 700, kWcBrand, parent);
+    label->setFixedSize(38, 38);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(label->styleSheet() + QStringLiteral("background: #F6E7E1; border-radius: 19px;"));
+    return label;
+}
+
+QString wcDay(const LocalDateTime& t)
+{
+    return QStringLiteral("%1/%2/%3").arg(t.day(), 2, 10, QLatin1Char('0')).arg(t.month(), 2, 10, QLatin1Char('0')).arg(t.year());
+}
+
+QString wcTime(const LocalDateTime& t)
+{
+    return QStringLiteral("%1:%2").arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));
+}
+
+// A card whose header row opens and closes its content; named by its key.
+class ExpandableCard : public QFrame {
+public:
+    ExpandableCard(const QString& key, bool expanded, std::function<void(bool)> toggled, QWidget* parent)
+        : QFrame(parent), m_toggled(std::move(toggled))
+    {
+        setObjectName(key);
+        setProperty("expandable", true);
+        setStyleSheet(QStringLiteral("QFrame[expandable=\"true\"] { background: white; border: 1px solid #EFE7E2; border-radius: 14px; }"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        m_header = new QWidget(this);
+        m_header->setObjectName(QStringLiteral("expandable-header"));
+        m_header->setCursor(Qt::PointingHandCursor);
+        m_header->installEventFilter(this);
+        column->addWidget(m_header);
+        m_content = new QWidget(this);
+        m_content->setObjectName(QStringLiteral("expandable-content"));
+        column->addWidget(m_content);
+        m_content->setVisible(expanded);
+    }
+
+    QWidget* header() const { return m_header; }
+    QWidget* content() const { return m_content; }
+    bool isExpanded() const { return !m_content->isHidden(); }
+    void toggle()
+    {
+        m_content->setVisible(m_content->isHidden());
+        if (m_toggled)
+            m_toggled(isExpanded());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_header && event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton)
+                toggle();
+        }
+        return QFrame::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(bool)> m_toggled;
+    QWidget* m_header;
+    QWidget* m_content;
+};
+
+QWidget* wcDetailRow(MaterialIcon icon, const QString& label, const QString& value, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(8);
+    layout->addWidget(new IconLabel(icon, 16, kWcMuted, row));
+    auto* caption = reportLabel(label, 12, 500, kWcMuted, row);
+    caption->setFixedWidth(96);
+    layout->addWidget(caption);
+    auto* text = reportLabel(value, 12, 600, kWcInk, row);
+    text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
+    return row;
+}
+
+// One order of the day: collapsed to its type, number and total; open, its people, commission, items and
+// payments.
+QWidget* orderDetailCard(const reports::WaiterCommissionOrderDetail& order, const CurrencyFormat& money, QWidget* parent)
+{
+    auto* card = new ExpandableCard(QStringLiteral("waiter-order-") + order.orderId, false, {}, parent);
+    auto* head = new QHBoxLayout(card->header());
+    head->setContentsMargins(12, 10, 14, 10);
+    head->setSpacing(12);
+    const MaterialIcon icon = order.orderType == QLatin1String("mesa")       ? MaterialIcon::tableRestaurant
+                              : order.orderType == QLatin1String("delivery") ? MaterialIcon::deliveryDining
+                                                                             : MaterialIcon::storefront;
+    head->addWidget(reportIconSquare(icon, kWcBrand, 36, 20, 0.10, card->header(), 18));
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(1);
+    auto* title = new ElidedLabel(WaiterCommissionReportScreen::orderTitle(order), card->header());
+    title->setTextFormat(Qt::PlainText);
+    title->setObjectName(QStringLiteral("waiter-order-title"));
+    title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; border: none;"));
+    texts->addWidget(title);
+    auto* subtitle = reportLabel(WaiterCommissionReportScreen::orderSubtitle(order), 12, 400, kWcMuted, card->header());
+    subtitle->setObjectName(QStringLiteral("waiter-order-subtitle"));
+    texts->addWidget(subtitle);
+    head->addLayout(texts, 1);
+    head->addWidget(reportLabel(money.format(order.orderTotal), 14, 800, kWcInk, card->header()));
+
+    auto* body = new QVBoxLayout(card->content());
+    body->setContentsMargins(14, 0, 14, 12);
+    body->setSpacing(4);
+    auto* divider = new QFrame(card->content());
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: #EFE7E2; border: none;"));
+    body->addWidget(divider);
+    body->addWidget(wcDetailRow(MaterialIcon::person, QStringLiteral("Criado por"),
+                              order.openedBy + QStringLiteral(" · ") + wcTime(order.createdAt), card->content()));
+    body->addWidget(wcDetailRow(MaterialIcon::checkCircle, QStringLiteral("Fechado por"),
+                              order.closedBy + QStringLiteral(" · ") + wcTime(order.closedAt), card->content()));
+    body->addWidget(wcDetailRow(MaterialIcon::percent, QStringLiteral("Comissão"),
+                              fixedDecimals(order.commissionPercent, 2) + QStringLiteral("% · ") + money.format(order.commission) +
+                                  (order.isEstimated ? QStringLiteral(" · estimada") : QString()),
+                              card->content()));
+    body->addWidget(reportLabel(QStringLiteral("Itens do pedido"), 13, 700, kWcInk, card->content()));
+    if (order.items.isEmpty())
+        body->addWidget(reportLabel(QStringLiteral("Nenhum item registrado."), 12, 400, kWcMuted, card->content()));
+    for (const auto& item : order.items) {
+        auto* line = new QHBoxLayout();
+        auto* quantity = reportLabel(item.quantityLabel, 12, 700, kWcInk, card->content());
+        quantity->setStyleSheet(quantity->styleSheet() + QStringLiteral("font-family: monospace;"));
+        line->addWidget(quantity);
+        line->addWidget(reportLabel(item.name, 12, 400, kWcInk, card->content()), 1);
+        line->addWidget(reportLabel(money.format(item.total), 12, 600, kWcInk, card->content()));
+        body->addLayout(line);
+        for (const auto& addition : item.additions) {
+            auto* extra = new QHBoxLayout();
+            extra->setContentsMargins(24, 0, 0, 0);
+            extra->addWidget(reportLabel(QString::number(addition.quantity) + QStringLiteral("x ") + addition.name, 11, 400,
+                                         kWcMuted, card->content()),
+                             1);
+            extra->addWidget(reportLabel(money.format(addition.total), 11, 400, kWcMuted, card->content()));
+            body->addLayout(extra);
+        }
+    }
+    body->addWidget(reportLabel(QStringLiteral("Formas de pagamento"), 13, 700, kWcInk, card->content()));
+    if (order.payments.isEmpty())
+        body->addWidget(reportLabel(QStringLiteral("Nenhum pagamento registrado."), 12, 400, kWcMuted, card->content()));
+    for (const auto& payment : order.payments) {
+        auto* line = new QHBoxLayout();
+        line->addWidget(new IconLabel(MaterialIcon::payments, 16, kWcMuted, card->content()));
+        line->addWidget(reportLabel(payment.method, 12, 400, kWcInk, card->content()), 1);
+        line->addWidget(reportLabel(money.format(payment.amount), 12, 700, kWcInk, card->content()));
+        body->addLayout(line);
+    }
+    return card;
+}
+
+} // namespace waiter_commission_detail
+
+using namespace waiter_commission_detail;
+
+WaiterCommissionReportScreen::WaiterCommissionReportScreen(AppState& state, const AppLocalizations& l10n,
+                                                           ReportExportsFactory exports, std::shared_ptr<LanHostPort> lanHost,
+                                                           QWidget* parent)
+    : QWidget(parent), m_state(state), m_l10n(l10n), m_exports(std::move(exports)), m_lanHost(std::move(lanHost)),
+      m_period(reports::DateRange::today()), m_root(new QVBoxLayout(this)),
+      m_scheduler(new ReportRebuildScheduler(state, this, [this] { rebuild(); }))
+{
+    setObjectName(QStringLiteral("waiter-commission-screen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QWidget#waiter-commission-screen { background: #F7F3F0; }"));
+    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root->setSpacing(0);
+    rebuild();
+}
+
+void WaiterCommissionReportScreen::setPeriod(const reports::DateRange& period)
+{
+    m_period = period;
+    m_scheduler->schedule();
+}
+
+void WaiterCommissionReportScreen::selectMember(std::optional<QString> memberId)
+{
+    m_selectedMember = std::move(memberId);
+    m_scheduler->schedule();
+}
+
+void WaiterCommissionReportScreen::setExpanded(const QString& key, bool expanded)
+{
+    if (expanded)
+        m_expanded.insert(key);
+    else
+        m_expanded.remove(key);
+}
+
+bool WaiterCommissionReportScreen::offersCommissionEdit(const reports::WaiterCommissionPerformance& performance)
+{
+    if (performance.memberId)
+        return true;
+    return performance.name != QLatin1String("Pedidos do servidor") && performance.name != QLatin1String("Sem identificacao");
+}
+
+QString WaiterCommissionReportScreen::rateText(double rate) { return fixedDecimals(rate, 2) + u'%'; }
+
+QString WaiterCommissionReportScreen::orderTitle(const reports::WaiterCommissionOrderDetail& order)
+{
+    QString title = order.orderType == QLatin1String("mesa")       ? QStringLiteral("Mesa")
+                    : order.orderType == QLatin1String("delivery") ? QStringLiteral("Delivery")
+                                                                   : QStringLiteral("Balcão");
+    const QString label = order.label.trimmed();
+    if (!label.isEmpty())
+        title += u' ' + label;
+    return title;
+}
+
+QString WaiterCommissionReportScreen::orderSubtitle(const reports::WaiterCommissionOrderDetail& order)
+{
+    if (!order.orderNumber)
+        return wcTime(order.closedAt);
+    return QStringLiteral("Pedido #%1 · ").arg(*order.orderNumber, 3, 10, QLatin1Char('0')) + wcTime(order.closedAt);
+}
+
+reports::WaiterCommissionReportPtr WaiterCommissionReportScreen::shownReport() const
+{
+    auto report = m_state.reportsManager().getWaiterCommissionReport(m_period, m_state.waiterCommissionMembers());
+    if (!m_selectedMember)
+        return report;
+    auto filtered = std::make_shared<reports::WaiterCommissionReport>();
+    filtered->range = report->range;
+    for (const auto& performance : report->performances)
+        if (performance.memberId && *performance.memberId == *m_selectedMember)
+            filtered->performances.append(performance);
+    return filtered;
+}
+
+void WaiterCommissionReportScreen::rebuild()
+{
+    const auto report = shownReport();
+    const auto money = AppCurrency::formatOf(m_state);
+    int scrollValue = 0;
+    if (m_content) {
+        if (auto* old = m_content->findChild<QScrollArea*>(QStringLiteral("commission-scroll")))
+            scrollValue = old->verticalScrollBar() ? old->verticalScrollBar()->value() : 0;
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QHBoxLayout* actions = nullptr;
+    column->addWidget(reportTopBar(QStringLiteral("Vendas e comissões"), QStringLiteral("Acompanhe o desempenho dos garçons"), page,
+                                   &actions));
+    auto* team = new QToolButton(page);
+    team->setObjectName(QStringLiteral("commission-team"));
+    team->setProperty(variant::property, variant::icon);
+    team->setToolTip(QStringLiteral("Equipe e comissoes"));
+    team->setIcon(makeIcon(MaterialIcon::manageAccounts, theme::onSurface, 22));
+    team->setIconSize(QSize(22, 22));
+    QPointer<WaiterCommissionReportScreen> self(this);
+    connect(team, &QToolButton::clicked, this, [self] {
+        if (self)
+            startDetached(self->editTeam(), "commission team sheet");
+    });
+    actions->addWidget(team);
+    auto* pdf = new QToolButton(page);
+    pdf->setObjectName(QStringLiteral("commission-pdf"));
+    pdf->setProperty(variant::property, variant::icon);
+    pdf->setToolTip(QStringLiteral("Gerar PDF"));
+    pdf->setIcon(makeIcon(MaterialIcon::pictureAsPdf, theme::onSurface, 22));
+    pdf->setIconSize(QSize(22, 22));
+    pdf->setEnabled(!report->performances.isEmpty());
+    connect(pdf, &QToolButton::clicked, this, [self] {
+        if (self)
+            startDetached(self->exportWholeReport(), "commission export");
+    });
+    actions->addWidget(pdf);
+
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("commission-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("commission-body"));
+    body->setStyleSheet(QStringLiteral("QWidget#commission-body { background: #F7F3F0; }"));
+    auto* list = new QVBoxLayout(body);
+    list->setContentsMargins(20, 16, 20, 24);
+    list->setSpacing(12);
+    auto* selector = new PeriodSelector(m_l10n, m_period, body);
+    connect(selector, &PeriodSelector::periodChanged, this, [this](const reports::DateRange& range) { setPeriod(range); });
+    list->addWidget(selector);
+
+    auto* filterRow = new QHBoxLayout();
+    filterRow->addWidget(reportLabel(QStringLiteral("Garçom"), 13, 600, kWcInk, body));
+    auto* filter = new QComboBox(body);
+    filter->setObjectName(QStringLiteral("commission-member-filter"));
+    filter->addItem(QStringLiteral("Todos os garçons"), QVariant());
+    for (const auto& member : m_state.waiterCommissionMembers())
+        filter->addItem(member.name, member.id);
+    const int selectedIndex = m_selectedMember ? filter->findData(*m_selectedMember) : 0;
+    filter->setCurrentIndex(std::max(0, selectedIndex));
+    connect(filter, &QComboBox::activated, this, [this, filter](int index) {
+        const QVariant id = filter->itemData(index);
+        selectMember(id.isValid() ? std::optional<QString>(id.toString()) : std::nullopt);
+    });
+    filterRow->addWidget(filter, 1);
+    list->addLayout(filterRow);
+
+    list->addWidget(buildTotals(*report, body));
+    if (report->hasEstimatedCommission()) {
+        auto* note = new QFrame(body);
+        note->setObjectName(QStringLiteral("commission-estimated-note"));
+        note->setStyleSheet(QStringLiteral("QFrame#commission-estimated-note { background: #FFF4E5; border-radius: 10px; }"));
+        auto* noteRow = new QHBoxLayout(note);
+        noteRow->setContentsMargins(12, 10, 12, 10);
+        noteRow->addWidget(new IconLabel(MaterialIcon::info, 18, QColor(0xB8, 0x79, 0x11), note));
+        auto* text = reportLabel(QStringLiteral("Comissão estimada: pedidos anteriores usam a taxa atual do garçom."), 12, 500,
+                                 kWcInk, note);
+        text->setWordWrap(true);
+        noteRow->addWidget(text, 1);
+        list->addWidget(note);
+    }
+    list->addWidget(reportLabel(QStringLiteral("Desempenho por garçom"), 17, 700, kWcInk, body));
+    if (report->performances.isEmpty()) {
+        auto* empty = reportLabel(QStringLiteral("Nenhum pedido fechado no periodo."), 14, 400, kWcMuted, body);
+        empty->setObjectName(QStringLiteral("commission-empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        list->addWidget(empty);
+    }
+    for (const auto& performance : report->performances)
+        list->addWidget(buildMemberCard(performance, body));
+    list->addStretch();
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+    m_content = page;
+    m_root->addWidget(page);
+    if (scrollValue > 0) {
+        body->adjustSize();
+        scroll->verticalScrollBar()->setValue(scrollValue);
+    }
+}
+
+QWidget* WaiterCommissionReportScreen::buildTotals(const reports::WaiterCommissionReport& report, QWidget* parent)
+{
+    const auto money = AppCurrency::formatOf(m_state);
+    auto* card = reportPanel(parent, 16, 14);
+    card->setObjectName(QStringLiteral("reportPanel"));
+    auto* wrapper = new QWidget(parent);
+    wrapper->setObjectName(QStringLiteral("commission-totals"));
+    auto* outer = new QVBoxLayout(wrapper);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(12);
+    const auto total = [&](const QString& id, const QString& label, const QString& value) {
+        auto* box = new QWidget(card);
+        box->setObjectName(QStringLiteral("commission-total-") + id);
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        auto* caption = reportLabel(label.toUpper(), 11, 600, kWcMuted, box);
+        caption->setAlignment(Qt::AlignCenter);
+        column->addWidget(caption);
+        auto* valueLabel = new ElidedLabel(value, box);
+        valueLabel->setObjectName(QStringLiteral("commission-total-value"));
+        valueLabel->setAlignment(Qt::AlignCenter);
+        valueLabel->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; color: #2B2320; border: none;"));
+        column->addWidget(valueLabel);
+        return box;
+    };
+    row->addWidget(total(QStringLiteral("revenue"), QStringLiteral("Faturamento"), money.format(report.revenue())), 1);
+    row->addWidget(new reports::courier::MetricDivider(card));
+    row->addWidget(total(QStringLiteral("commission"), QStringLiteral("Comissão"), money.format(report.commission())), 1);
+    row->addWidget(new reports::courier::MetricDivider(card));
+    row->addWidget(total(QStringLiteral("orders"), QStringLiteral("Pedidos"), QString::number(report.ordersCount())), 1);
+    static_cast<QVBoxLayout*>(card->layout())->addLayout(row);
+    return wrapper;
+}
+
+QWidget* WaiterCommissionReportScreen::buildMemberCard(const reports::WaiterCommissionPerformance& performance, QWidget* parent)
+{
+    const auto money = AppCurrency::formatOf(m_state);
+    const QString key = QStringLiteral("waiter-member-") + performance.name;
+    auto* card = new ExpandableCard(key, m_expanded.contains(key), [this, key](bool open) { setExpanded(key, open); }, parent);
+    auto* head = new QHBoxLayout(card->header());
+    head->setContentsMargins(12, 10, 8, 10);
+    head->setSpacing(12);
+    head->addWidget(wcAvatar(performance.name, card->header()));
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(1);
+    auto* name = new ElidedLabel(performance.name, card->header());
+    name->setTextFormat(Qt::PlainText);
+    name->setObjectName(QStringLiteral("waiter-member-name"));
+    name->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; border: none;"));
+    texts->addWidget(name);
+    auto* subtitle = reportLabel(QString::number(performance.ordersCount) + QStringLiteral(" pedidos · ") + money.format(performance.revenue),
+                                 12, 400, kWcMuted, card->header());
+    subtitle->setObjectName(QStringLiteral("waiter-member-subtitle"));
+    texts->addWidget(subtitle);
+    head->addLayout(texts, 1);
+    auto* figures = new QVBoxLayout();
+    figures->setSpacing(1);
+    auto* commission = reportLabel(money.format(performance.commission), 15, 800, kWcBrand, card->header());
+    commission->setObjectName(QStringLiteral("waiter-member-commission"));
+    commission->setAlignment(Qt::AlignRight);
+    figures->addWidget(commission);
+    auto* rate = reportLabel(rateText(performance.commissionPercent), 12, 500, kWcMuted, card->header());
+    rate->setObjectName(QStringLiteral("waiter-member-rate"));
+    rate->setAlignment(Qt::AlignRight);
+    figures->addWidget(rate);
+    head->addLayout(figures);
+
+    auto* menuButton = new QToolButton(card->header());
+    menuButton->setObjectName(QStringLiteral("waiter-menu-") + performance.name);
+    menuButton->setProperty(variant::property, variant::icon);
+    menuButton->setToolTip(QStringLiteral("Ações do garçom"));
+    menuButton->setIcon(makeIcon(MaterialIcon::moreVert, theme::onSurface, 20));
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(menuButton);
+    menu->setObjectName(QStringLiteral("waiter-menu"));
+    QPointer<WaiterCommissionReportScreen> self(this);
+    // The server's orders and the unidentified ones name no waiter: a rate there would enrol a phantom member.
+    if (offersCommissionEdit(performance)) {
+        auto* edit = menu->addAction(QStringLiteral("Editar comissão"));
+        edit->setObjectName(QStringLiteral("edit_commission"));
+        connect(edit, &QAction::triggered, this, [self, performance] {
+            if (self)
+                startDetached(self->handleMemberAction(QStringLiteral("edit_commission"), performance), "commission edit");
+        });
+    }
+    auto* pdf = menu->addAction(QStringLiteral("PDF deste garçom"));
+    pdf->setObjectName(QStringLiteral("pdf"));
+    connect(pdf, &QAction::triggered, this, [self, performance] {
+        if (self)
+            startDetached(self->handleMemberAction(QStringLiteral("pdf"), performance), "commission member export");
+    });
+    menuButton->setMenu(menu);
+    head->addWidget(menuButton);
+
+    auto* body = new QVBoxLayout(card->content());
+    body->setContentsMargins(14, 0, 14, 12);
+    body->setSpacing(8);
+    auto* rateRow = new QHBoxLayout();
+    rateRow->addWidget(reportLabel(QStringLiteral("Percentual"), 12, 600, kWcMuted, card->content()), 1);
+    auto* rateValue = reportLabel(rateText(performance.commissionPercent), 12, 700, kWcInk, card->content());
+    rateValue->setObjectName(QStringLiteral("waiter-member-percent"));
+    rateRow->addWidget(rateValue);
+    body->addLayout(rateRow);
+    QStringList closers;
+    for (auto it = performance.closedByCounts.begin(); it != performance.closedByCounts.end(); ++it)
+        closers.append(it->first + QStringLiteral(": ") + QString::number(it->second));
+    body->addWidget(reportLabel(QStringLiteral("Fechados por"), 12, 600, kWcMuted, card->content()));
+    auto* closedBy = reportLabel(closers.join(QStringLiteral(" | ")), 12, 500, kWcInk, card->content());
+    closedBy->setObjectName(QStringLiteral("waiter-member-closers"));
+    closedBy->setWordWrap(true);
+    body->addWidget(closedBy);
+    for (const auto& [dayStart, total] : performance.dailyTotalsByDate())
+        body->addWidget(buildDayCard(performance, dayStart, total, card->content()));
+    return card;
+}
+
+QWidget* WaiterCommissionReportScreen::buildDayCard(const reports::WaiterCommissionPerformance& performance,
+                                                    const LocalDateTime& dayStart,
+                                                    const reports::WaiterCommissionDailyTotal& total, QWidget* parent)
+{
+    const auto money = AppCurrency::formatOf(m_state);
+    auto* card = new QPushButton(parent);
+    card->setObjectName(QStringLiteral("waiter-day-orders-") + performance.name + u'-' + dayStart.toIsoString());
+    card->setCursor(Qt::PointingHandCursor);
+    card->setStyleSheet(QStringLiteral("QPushButton { background: #FAF6F3; border: none; border-radius: 10px; text-align: left; }"
+                                       "QPushButton:hover { background: #F4EDE9; }"));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 8, 10, 8);
+    row->setSpacing(10);
+    row->addWidget(new IconLabel(MaterialIcon::calendarToday, 18, kWcBrand, card));
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(0);
+    texts->addWidget(reportLabel(wcDay(dayStart), 13, 600, kWcInk, card));
+    auto* count = reportLabel(QString::number(total.ordersCount) + QStringLiteral(" pedidos") +
+                                  (total.hasEstimatedCommission ? QStringLiteral(" · estimada") : QString()),
+                              11, 400, kWcMuted, card);
+    count->setObjectName(QStringLiteral("waiter-day-count"));
+    texts->addWidget(count);
+    row->addLayout(texts, 1);
+    auto* figures = new QVBoxLayout();
+    figures->setSpacing(0);
+    auto* revenue = reportLabel(money.format(total.revenue), 13, 700, kWcInk, card);
+    revenue->setAlignment(Qt::AlignRight);
+    figures->addWidget(revenue);
+    auto* commission = reportLabel(money.format(total.commission), 11, 400, kWcMuted, card);
+    commission->setAlignment(Qt::AlignRight);
+    figures->addWidget(commission);
+    row->addLayout(figures);
+    row->addWidget(new IconLabel(MaterialIcon::chevronRight, 18, kWcMuted, card));
+    card->setMinimumHeight(52);
+    const auto performanceCopy = performance;
+    const auto totalCopy = total;
+    connect(card, &QPushButton::clicked, this, [this, performanceCopy, dayStart, totalCopy] {
+        showOrdersPanel(performanceCopy, dayStart, totalCopy);
+    });
+    return card;
+}
+
+BottomSheet* WaiterCommissionReportScreen::showOrdersPanel(const reports::WaiterCommissionPerformance& performance,
+                                                           const LocalDateTime& dayStart,
+                                                           const reports::WaiterCommissionDailyTotal& total)
+{
+    const auto money = AppCurrency::formatOf(m_state);
+    auto orders = total.orders;
+    std::stable_sort(orders.begin(), orders.end(), [](const auto& a, const auto& b) { return a->closedAt < b->closedAt; });
+    auto* content = new QWidget();
+    content->setObjectName(QStringLiteral("waiter-orders-panel"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 4, 20, 16);
+    column->setSpacing(8);
+    auto* title = reportLabel(performance.name, 18, 700, kWcInk, content);
+    title->setObjectName(QStringLiteral("waiter-orders-title"));
+    column->addWidget(title);
+    auto* line = reportLabel(wcDay(dayStart) + QStringLiteral(" · ") + QString::number(total.ordersCount) +
+                                 QStringLiteral(" pedidos · ") + money.format(total.revenue),
+                             12, 400, kWcMuted, content);
+    line->setObjectName(QStringLiteral("waiter-orders-line"));
+    column->addWidget(line);
+    auto* scroll = new QScrollArea(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget(scroll);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    if (orders.isEmpty()) {
+        auto* empty = reportLabel(QStringLiteral("Nenhum pedido detalhado disponível."), 13, 400, kWcMuted, list);
+        empty->setObjectName(QStringLiteral("waiter-orders-empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        rows->addWidget(empty);
+    }
+    for (const auto& order : orders)
+        rows->addWidget(orderDetailCard(*order, money, list));
+    rows->addStretch();
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    auto* sheet = new BottomSheet(content, this, true);
+    sheet->setObjectName(QStringLiteral("waiter-orders-sheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setExtent(BottomSheet::Extent{0.78, 0.45, 0.94});
+    sheet->open();
+    return sheet;
+}
+
+QCoro::Task<> WaiterCommissionReportScreen::handleMemberAction(QString value, reports::WaiterCommissionPerformance performance)
+{
+    if (value == QLatin1String("edit_commission")) {
+        auto task = editMemberCommission(performance);
+        co_await std::move(task);
+    } else if (value == QLatin1String("pdf")) {
+        const auto range = m_period;
+        std::function<QCoro::Task<void>(reports::ReportExports&)> run = [performance, range](reports::ReportExports& exports) {
+            return exports.exportWaiterCommissionMemberPdf(performance, range);
+        };
+        auto task = runReportExport(QPointer<QWidget>(this), &m_l10n, m_exports, std::move(run));
+        co_await std::move(task);
+    }
+}
+
+QCoro::Task<> WaiterCommissionReportScreen::exportWholeReport()
+{
+    auto report = shownReport();
+    std::function<QCoro::Task<void>(reports::ReportExports&)> run = [report](reports::ReportExports& exports) {
+        return exports.exportWaiterCommissionPdf(report);
+    };
+    auto task = runReportExport(QPointer<QWidget>(this), &m_l10n, m_exports, std::move(run));
+    co_await std::move(task);
+}
+
+QCoro::Task<> WaiterCommissionReportScreen::editMemberCommission(reports::WaiterCommissionPerformance performance)
+{
+    QPointer<WaiterCommissionReportScreen> self(this);
+    auto ask = askCommissionRate(this, performance.name, performance.commissionPercent);
+    const auto rate = co_await std::move(ask);
+    if (!rate || !self)
+        co_return;
+    try {
+        auto update = m_state.updateWaiterCommissionRate(performance.memberId, performance.name, *rate);
+        co_await std::move(update);
+    } catch (const std::exception& error) {
+        // A refusal (a blank name, for one) changes nothing and shows nothing.
+        qWarning().noquote() << "commission edit refused:" << error.what();
+        co_return;
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_scheduler->schedule();
+    showSnackbar(this, SnackbarRequest(QStringLiteral("Comissão atualizada para os próximos pedidos."), std::nullopt, {}, 4000)
+                           .withTone(SnackbarTone::green));
+}
+
+QCoro::Task<> WaiterCommissionReportScreen::editTeam()
+{
+    QPointer<WaiterCommissionReportScreen> self(this);
+    const auto clients = m_lanHost ? m_lanHost->clients() : QList<GarcomClientInfo>{};
+    const auto names = discoverWaiterNames(m_state.genericOrders(), clients);
+    auto members = buildTeamEditingList(m_state.waiterCommissionMembers(), names, Clock::currentEpochMicroseconds());
+    auto* content = new WaiterTeamSheet(m_state, std::move(members));
+    QPointer<BottomSheet> sheet = new BottomSheet(content, this, false, 640);
+    sheet->setObjectName(QStringLiteral("waiter-team-bottom-sheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<BottomSheet> guard = sheet;
+    connect(content, &WaiterTeamSheet::done, sheet, [guard] {
+        if (guard)
+            guard->accept();
+    });
+    sheet->open();
+    DialogFinished finished{sheet.data()};
+    co_await finished;
+    if (!self)
+        co_return;
+}
+
+} // namespace mesavo::ui

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "reports/date_range.h"
+
+#include <QFrame>
+#include <qcoro/qcorotask.h>
+
+class QComboBox;
+
+namespace mesavo {
+class AppLocalizations;
+}
+
+namespace mesavo::ui {
+
+// The period drop-down of the report screens: today, this week, this month or two custom dates. It holds
+// no period: the screen gives the current one and takes the new one from periodChanged.
+class PeriodSelector : public QFrame {
+    Q_OBJECT
+public:
+    PeriodSelector(const AppLocalizations& l10n, const reports::DateRange& current, QWidget* parent = nullptr);
+
+    // "today", "thisWeek", "thisMonth" or "custom", matching by calendar days only.
+    static QString currentOption(const reports::DateRange& range);
+    // Same start day and same end day; the times are not compared.
+    static bool isSameRange(const reports::DateRange& a, const reports::DateRange& b);
+
+    QComboBox* comboBox() const { return m_combo; }
+    const reports::DateRange& period() const { return m_period; }
+    // As a choice in the drop-down (also of the item already shown).
+    void choose(const QString& option);
+    QCoro::Task<> showCustomDatePicker();
+
+Q_SIGNALS:
+    void periodChanged(const mesavo::reports::DateRange& range);
+
+private:
+    void showOption();
+
+    const AppLocalizations& m_l10n;
+    reports::DateRange m_period;
+    QComboBox* m_combo;
+};
+
+} // namespace mesavo::ui

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "kit/material_icon.h"
+#include "models/currency_format.h"
+#include "reports/date_range.h"
+#include "reports/period_comparison.h"
+#include "reports/sales_report.h"
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace mesavo::ui {
+
+class ReportColumnGrid;
+class ReportSplitRow;
+
+// One entry of the dashboard's list of reports.
+struct DesktopReportAction {
+    QString id; // names the card: "report-action-" + id
+    MaterialIcon icon = MaterialIcon::insertChart;
+    QString title;
+    QString description;
+    std::function<void()> action;
+};
+
+struct DesktopReportsDashboardInputs {
+    reports::DateRange period;
+    reports::DailySalesReport report;
+    std::optional<reports::PeriodComparison> comparison;
+    std::function<void(const reports::DateRange&)> onPeriodChange;
+    std::function<void()> onCustomPeriod;
+    QList<DesktopReportAction> actions;
+};
+
+// The reports hub's face: the period toolbar, five figures with their change, the received amounts per
+// method, the orders per channel and the cards of the detailed reports. It keeps nothing: the hub makes a
+// new one whenever its inputs change.
+class DesktopReportsDashboard : public QWidget {
+    Q_OBJECT
+public:
+    DesktopReportsDashboard(DesktopReportsDashboardInputs inputs, CurrencyFormat money, QWidget* parent = nullptr);
+
+    // "dd/MM" for a one-day period, else "dd/MM a dd/MM".
+    static QString rangeLabel(const reports::DateRange& range);
+    // "+12.3% vs. periodo anterior"; the minus of a negative value comes with the number.
+    static QString changeLine(double change);
+    // Side margins of the scrolling part for its width.
+    static int sideMargin(int width) { return width >= 760 ? 24 : 12; }
+    static int metricColumns(int width) { return width >= 1300 ? 5 : (width >= 860 ? 3 : 2); }
+    static int actionColumns(int width) { return width >= 1180 ? 3 : (width >= 720 ? 2 : 1); }
+
+    int currentSideMargin() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildToolbar(QWidget* parent);
+    QWidget* buildSectionHeader(const QString& title, const QString& line, QWidget* parent);
+    ReportColumnGrid* buildMetrics(QWidget* parent);
+    QWidget* buildPaymentSummary(QWidget* parent);
+    QWidget* buildChannelSummary(QWidget* parent);
+    ReportColumnGrid* buildActions(QWidget* parent);
+
+    DesktopReportsDashboardInputs m_inputs;
+    CurrencyFormat m_money;
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_column = nullptr;
+};
+
+} // namespace mesavo::ui

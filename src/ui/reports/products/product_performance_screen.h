@@ -1,0 +1,59 @@
+#pragma once
+
+#include "reports/date_range.h"
+#include "reports/export/report_exports_factory.h"
+#include "reports/product_performance.h"
+
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class QVBoxLayout;
+
+namespace mesavo {
+class AppLocalizations;
+class AppState;
+} // namespace mesavo
+
+namespace mesavo::ui {
+
+class ReportRebuildScheduler;
+
+// What each product sold in a period: a ring of the first ten in the chosen order, the sort chips and one
+// card per product; exports to PDF and CSV.
+class ProductPerformanceScreen : public QWidget {
+    Q_OBJECT
+public:
+    using SortBy = reports::ProductPerformance::SortBy;
+
+    ProductPerformanceScreen(AppState& state, const AppLocalizations& l10n, ReportExportsFactory exports,
+                             QWidget* parent = nullptr);
+
+    const reports::DateRange& period() const { return m_period; }
+    void setPeriod(const reports::DateRange& period);
+    SortBy sortBy() const { return m_sortBy; }
+    // A chip already chosen changes nothing.
+    void chooseSort(SortBy sortBy);
+    int touchedSection() const { return m_touched; }
+    QCoro::Task<> exportAs(QString value);
+    ReportRebuildScheduler& scheduler() const { return *m_scheduler; }
+
+    // "1.250 kg" for a weighed product, "3 un" otherwise.
+    static QString formatQuantity(const reports::ProductPerformance& row);
+
+private:
+    void rebuild();
+    QWidget* buildReport(const QList<reports::ProductPerformance>& rows);
+    QWidget* buildProductCard(const reports::ProductPerformance& row, QWidget* parent);
+
+    AppState& m_state;
+    const AppLocalizations& m_l10n;
+    ReportExportsFactory m_exports;
+    reports::DateRange m_period;
+    SortBy m_sortBy = SortBy::revenue;
+    int m_touched = -1;
+    QVBoxLayout* m_root;
+    QWidget* m_content = nullptr;
+    ReportRebuildScheduler* m_scheduler;
+};
+
+} // namespace mesavo::ui
