@@ -196,6 +196,10 @@ QCoro::Task<> AppState::updateOrderServiceFee(QString orderId, double percent)
 {
     return m_ordersFacade->updateOrderServiceFee(std::move(orderId), percent);
 }
+void AppState::updateGenericOrderDelivery(const QString& orderId, const DeliveryEdit& edit)
+{
+    m_ordersFacade->updateGenericOrderDelivery(orderId, edit);
+}
 void AppState::forceOrdersSync() { m_ordersFacade->forceOrdersSync(); }
 OrderFinancialCheck AppState::evaluateGenericOrderFinancial(const GenericOrder& order,
                                                             const std::optional<QList<GenericOrderItem>>& items) const

@@ -127,6 +127,7 @@ public:
     QCoro::Task<> updateGenericOrderAdjustments(QString orderId, double deliveryFee, double discountValue,
                                                 double serviceFeePercent);
     QCoro::Task<> updateOrderServiceFee(QString orderId, double serviceFeePercent);
+    void updateGenericOrderDelivery(const QString& orderId, const DeliveryEdit& edit);
     void forceOrdersSync();
     OrderFinancialCheck evaluateGenericOrderFinancial(const GenericOrder& order,
                                                       const std::optional<QList<GenericOrderItem>>& items = std::nullopt) const;

@@ -9,6 +9,7 @@
 #include "state/app_state_providers.h"
 #include "state/cash/cash_state_store.h"
 #include "state/catalog/catalog_state_store.h"
+#include "state/orders/delivery_edit.h"
 #include "state/orders/order_number_service.h"
 #include "state/orders/orders_state_store.h"
 #include "state/runtime_state_store.h"
@@ -97,6 +98,10 @@ public:
     QCoro::Task<> updateGenericOrderAdjustments(QString orderId, double deliveryFee, double discountValue,
                                                 double serviceFeePercent);
     QCoro::Task<> updateOrderServiceFee(QString orderId, double serviceFeePercent);
+    // Writes the delivery sheet's data in one step, open and closed orders alike; throws StateError for an
+    // unknown order (errorOrderNotFound) or a non-finite amount (errorInvalidAdjustmentValue) before any
+    // change. No history entry.
+    void updateGenericOrderDelivery(const QString& orderId, const DeliveryEdit& edit);
     OrderFinancialCheck evaluateGenericOrderFinancial(const GenericOrder& order,
                                                       const std::optional<QList<GenericOrderItem>>& items = std::nullopt) const;
 
