@@ -356,6 +356,12 @@ public:
     double layout(const Measurer&, double, double, double, QList<DisplayItem>&) const override { return 0; }
 };
 
+class PageBreakBlock final : public Block {
+public:
+    double naturalWidth(const Measurer&) const override { return 0; }
+    double layout(const Measurer&, double, double, double, QList<DisplayItem>&) const override { return 0; }
+};
+
 class TableBlock final : public Block {
 public:
     explicit TableBlock(TableSpec spec) : m_spec(std::move(spec)) {}
@@ -450,6 +456,11 @@ public:
 
     void place(const BlockPtr& block)
     {
+        if (dynamic_cast<const PageBreakBlock*>(block.get())) {
+            if (!m_pages.last().items.isEmpty())
+                newPage();
+            return;
+        }
         if (const auto* col = dynamic_cast<const ColumnBlock*>(block.get())) {
             for (qsizetype i = 0; i < col->children().size(); ++i) {
                 if (i > 0 && col->gap() > 0)
@@ -670,6 +681,7 @@ BlockPtr image(QImage img, double width, double height, double opacity)
     return std::make_shared<ImageBlock>(std::move(img), width, height, opacity);
 }
 BlockPtr fillToFoot() { return std::make_shared<FillToFootBlock>(); }
+BlockPtr pageBreak() { return std::make_shared<PageBreakBlock>(); }
 
 LaidOutDocument layoutDocument(const Document& document, const Measurer& m)
 {

@@ -143,6 +143,8 @@ BlockPtr table(TableSpec spec);
 BlockPtr image(QImage image, double width, double height, double opacity = 1);
 // The rest of the page as free space: the blocks after it sit at the foot of the last page.
 BlockPtr fillToFoot();
+// The next block starts on a new page (nothing happens on a page that is still empty).
+BlockPtr pageBreak();
 
 struct Document {
     QString title;
