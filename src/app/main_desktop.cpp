@@ -1,3 +1,7 @@
+#include "backup/backup_file_dialogs_qt.h"
+#include "backup/backup_service.h"
+#include "backup/desktop_backup_restore.h"
+#include "backup/lan_restore_quiesce.h"
 #include "cash/cash_reminder_service.h"
 #include "engine/app_entry.h"
 #include "engine/application_messenger.h"
@@ -8,7 +12,10 @@
 #include "kit/detached_task.h"
 #include "notifications/windows_notification.h"
 #include "shell/desktop_app.h"
+#include "shell/desktop_lan_host.h"
 #include "shell/desktop_window_control.h"
+#include "share/desktop_share_hand_off.h"
+#include "state/store/preference_store.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -90,7 +97,21 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
             AppStatePorts ports;
             // The one reminder service; without a notifier until the notification service binds one.
             ports.cashReminders = CashReminderService::instance();
-            return ui::openProgramStartupWith(std::move(ports));
+            // The backup service over the program's store; the diagnostics read its status.
+            auto quiesce = std::make_shared<backup::LanRestoreQuiesce>();
+            backup::BackupService::install(std::make_unique<backup::BackupService>(backup::BackupServiceDeps{
+                &PreferenceStore::instance(), std::make_shared<ui::QtBackupFileDialogs>(),
+                std::make_shared<ui::DesktopShareHandOff>(), quiesce, {}, {}}));
+            ports.backup = backup::BackupService::instance().statusPort();
+            auto startup = ui::openProgramStartupWith(std::move(ports));
+            // The restore holds the waiters' commands on the host made just now.
+            std::weak_ptr<ui::DesktopLanHost> lanHost = std::dynamic_pointer_cast<ui::DesktopLanHost>(startup.services.lanHost);
+            quiesce->setBinding([lanHost]() -> lan::LocalNetHostBinding* {
+                auto host = lanHost.lock();
+                return host ? &host->binding() : nullptr;
+            });
+            startup.services.backup = std::make_shared<ui::DesktopBackupRestore>(backup::BackupService::instance());
+            return startup;
         },
         *windowControl, content);
     layout->addWidget(root);

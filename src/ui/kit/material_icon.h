@@ -8,6 +8,21 @@ namespace mesavo::ui {
 // the glyphs are known elsewhere). Add a glyph here before using it.
 enum class MaterialIcon : char16_t {
     add = 0xe145,
+    // The backup section.
+    accountCircle = 0xe853,
+    bugReport = 0xe868,
+    cloud = 0xe2bd,
+    cloudDone = 0xe2bf,
+    cloudQueue = 0xe2be,
+    cloudUpload = 0xe2c3,
+    fileDownload = 0xe2c4,
+    fileUpload = 0xe2c6,
+    folder = 0xe2c7,
+    folderOpen = 0xe2c8,
+    link = 0xe157,
+    linkOff = 0xe16f,
+    restore = 0xe8b3,
+    smartphone = 0xe32c,
     addBusiness = 0xe729,
     arrowForward = 0xe5c8,
     chevronRight = 0xe5cc,
