@@ -43,6 +43,7 @@ public:
     DesktopLanHost& operator=(const DesktopLanHost&) = delete;
 
     // LanHostPort
+    lan::LocalNetService* hostService() override { return m_service.get(); }
     LanServerStatus status() const override;
     // Every terminal the host knows, waiting for approval or approved: each is an open connection.
     int connectedClientCount() const override;

@@ -1,6 +1,8 @@
 #include "shell/desktop_pages.h"
 
 #include "cash/cash_register_screen.h"
+#include "orders/orders_page.h"
+#include "orders/orders_page_neighbours.h"
 #include "reports/hub/reports_screen.h"
 #include "shell/desktop_scope.h"
 #include "shell/desktop_navigation.h"
@@ -15,8 +17,7 @@ QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget*
     QString explanation;
     switch (index) {
     case kOrdersDestination:
-        explanation = QStringLiteral("Os pedidos de mesa, balcão e delivery serão abertos e acompanhados aqui.");
-        break;
+        return new OrdersPage(context.scope, context.workspace, ordersPageNeighbours(context), parent);
     case kCashDestination:
         return new CashRegisterScreen(context.scope.state, context.scope.l10n, context.scope.services, parent);
     case kCatalogDestination:

@@ -21,6 +21,9 @@
 class QWidget;
 
 namespace mesavo {
+namespace mesavo::lan {
+class LocalNetService;
+}
 class AppState;
 }
 
@@ -33,6 +36,8 @@ enum class LanServerStatus { stopped, starting, running };
 
 // The LAN host that waiter terminals connect to.
 class LanHostPort {
+    // The host's own service, for screens that follow its status and clients; none in the null port.
+    virtual lan::LocalNetService* hostService() { return nullptr; }
 public:
     virtual ~LanHostPort() = default;
     virtual LanServerStatus status() const = 0;
@@ -60,6 +65,9 @@ struct DesktopOrderAlert {
     QString orderId;
     QString customerName;
     qint64 totalCents = 0;
+public:
+    // Plays the new-order sound and shows its notification once, as a check of both.
+    virtual void testAlert() {}
 };
 
 class OrderAlertsPort : public QObject {
