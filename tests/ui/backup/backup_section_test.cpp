@@ -1,0 +1,323 @@
+#include "../shell/shell_fixture.h"
+#include "core/backup/backup_fixture.h"
+
+#include "backup/backup_section.h"
+#include "backup/desktop_backup_restore.h"
+#include "kit/snackbar.h"
+#include "models/clock.h"
+
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace mesavo::ui::test {
+namespace {
+
+namespace bf = mesavo::test::backupfix;
+
+class BackupSectionTest : public ShellFixture {
+protected:
+    BackupSectionTest()
+    {
+        QCoro::waitFor(state.initialize());
+        settle();
+        setApplicationDocumentsFolder(dataDir.filePath(QStringLiteral("docs")));
+        QDir().mkpath(dataDir.filePath(QStringLiteral("docs")));
+        service = std::make_unique<backup::BackupService>(backup::BackupServiceDeps{
+            &store, dialogs, share, {}, dataDir.filePath(QStringLiteral("docs")), QString()});
+        SnackbarHost::install(&root);
+        root.resize(900, 900);
+    }
+    ~BackupSectionTest() override
+    {
+        delete section;
+        settle();
+        setApplicationDocumentsFolder(QString());
+    }
+
+    BackupSection& open(bool desktop, int width = 900)
+    {
+        section = new BackupSection(scope, desktop, service.get(), &root);
+        section->resize(width, 900);
+        root.show();
+        section->show();
+        settle();
+        return *section;
+    }
+    template <typename F>
+    static bool waitUntil(F condition, int ms = 5000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!condition() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return condition();
+    }
+    QPushButton* button(const QString& name) const { return section->findChild<QPushButton*>(name); }
+    void press(const QString& name)
+    {
+        auto* b = button(name);
+        ASSERT_NE(b, nullptr) << name.toStdString();
+        ASSERT_TRUE(b->isEnabled()) << name.toStdString();
+        b->click();
+    }
+    SnackbarHost* snack() const { return SnackbarHost::find(section); }
+    bool snackSays(const QString& text) { return waitUntil([&] { return snack()->isShowing() && snack()->message() == text; }); }
+    QDialog* dialogNamed(const QString& name)
+    {
+        QDialog* found = nullptr;
+        waitUntil([&] { return (found = section->findChild<QDialog*>(name)) != nullptr && found->isVisible(); });
+        return found;
+    }
+
+    std::shared_ptr<bf::ScriptedDialogs> dialogs = std::make_shared<bf::ScriptedDialogs>();
+    std::shared_ptr<bf::CapturingShare> share = std::make_shared<bf::CapturingShare>();
+    std::unique_ptr<backup::BackupService> service;
+    QWidget root;
+    BackupSection* section = nullptr;
+};
+
+TEST_F(BackupSectionTest, DatesShowDayMonthHourAndMinute)
+{
+    EXPECT_EQ(BackupSection::formatDate(LocalDateTime::fromParts(2031, 1, 9, 8, 5)), QStringLiteral("09/01 08:05"));
+}
+
+TEST_F(BackupSectionTest, ListLayoutWithoutAccountShowsTheLinkFormAndLinkingFailsOrange)
+{
+    open(false);
+    EXPECT_NE(section->findChild<QWidget*>(QStringLiteral("backup-hero")), nullptr);
+    EXPECT_EQ(section->findChild<QLabel*>(QStringLiteral("backup-drive-last-text"))->text(), l10n->uiVincularConta());
+    EXPECT_NE(button(QStringLiteral("backup-drive-link")), nullptr);
+    EXPECT_EQ(button(QStringLiteral("backup-drive-create")), nullptr);
+    press(QStringLiteral("backup-drive-link"));
+    ASSERT_TRUE(waitUntil([&] { return snack()->isShowing(); }));
+    EXPECT_EQ(snack()->tone(), SnackbarTone::orange);
+    EXPECT_FALSE(section->isBusy());
+}
+
+TEST_F(BackupSectionTest, LinkedAccountWithoutBackupDisablesTheDriveRestore)
+{
+    store.setString(QStringLiteral("gdrive_confirmed_email_v1"), QStringLiteral("loja@exemplo.com"));
+    open(false);
+    EXPECT_EQ(section->findChild<QLabel*>(QStringLiteral("backup-drive-last-text"))->text(), l10n->uiNuncaFoiRealizadoBackup());
+    EXPECT_EQ(section->findChild<QLabel*>(QStringLiteral("backup-drive-email-text"))->text(), QStringLiteral("loja@exemplo.com"));
+    EXPECT_FALSE(button(QStringLiteral("backup-drive-restore"))->isEnabled());
+    // Without a credential the cloud copy fails: the error banner and the re-login button appear.
+    press(QStringLiteral("backup-drive-create"));
+    ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("backup-drive-relogin")) != nullptr && !section->isBusy(); }));
+    EXPECT_TRUE(snack()->message().startsWith(l10n->backupFailed() + QStringLiteral(". BackupException(signin_failed)")));
+    auto* close = section->findChild<QToolButton*>(QStringLiteral("backup-error-close"));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    settle();
+    EXPECT_EQ(section->findChild<QWidget*>(QStringLiteral("backup-error")), nullptr);
+    EXPECT_EQ(button(QStringLiteral("backup-drive-relogin")), nullptr);
+}
+
+TEST_F(BackupSectionTest, SaveCancelledThenSavedThenFailed)
+{
+    mesavo::ScopedManualClock clock(LocalDateTime::fromParts(2026, 3, 5, 14, 7));
+    store.setString(QStringLiteral("gdrive_confirmed_email_v1"), QStringLiteral("a@b.c"));
+    open(false);
+    press(QStringLiteral("backup-save"));
+    EXPECT_TRUE(snackSays(QString::fromUtf8("Operação cancelada.")));
+    EXPECT_EQ(section->findChild<QLabel*>(QStringLiteral("backup-drive-last-text"))->text(), l10n->uiNuncaFoiRealizadoBackup());
+
+    dialogs->save = dataDir.filePath(QStringLiteral("b.zip"));
+    press(QStringLiteral("backup-save"));
+    ASSERT_TRUE(snackSays(l10n->uiBackupCompletoSalvo(*dialogs->save)));
+    EXPECT_EQ(snack()->tone(), SnackbarTone::green);
+    EXPECT_EQ(section->findChild<QLabel*>(QStringLiteral("backup-drive-last-text"))->text(),
+              l10n->uiUltimoBackupComData(QStringLiteral("05/03 14:07")));
+
+    dialogs->save = dataDir.filePath(QStringLiteral("missing/folder/b.zip"));
+    press(QStringLiteral("backup-save"));
+    ASSERT_TRUE(waitUntil([&] { return snack()->tone() == SnackbarTone::red; }));
+    EXPECT_TRUE(snack()->message().startsWith(QStringLiteral("Erro ao criar backup: BackupException(complete_backup_save_failed)")));
+    EXPECT_FALSE(section->isBusy());
+}
+
+TEST_F(BackupSectionTest, ButtonsAreDisabledWhileAnOperationRuns)
+{
+    open(false);
+    dialogs->delayMs = 300;
+    press(QStringLiteral("backup-save"));
+    // The save dialog is open: every button is off until it answers.
+    EXPECT_TRUE(section->isBusy());
+    EXPECT_EQ(button(QStringLiteral("backup-save"))->text(), l10n->backupSavingInProgress());
+    for (const char* name : {"backup-save", "backup-restore-file", "backup-share", "backup-logs", "backup-drive-link"})
+        EXPECT_FALSE(button(QString::fromLatin1(name))->isEnabled()) << name;
+    EXPECT_TRUE(snackSays(QString::fromUtf8("Operação cancelada.")));
+    EXPECT_TRUE(button(QStringLiteral("backup-save"))->isEnabled());
+}
+
+TEST_F(BackupSectionTest, ShareShowsGreenWhenHandedOver)
+{
+    open(false);
+    share->saveDir = dataDir.path();
+    press(QStringLiteral("backup-share"));
+    EXPECT_TRUE(snackSays(l10n->uiBackupEnviadoCompartilhamento()));
+    EXPECT_EQ(snack()->tone(), SnackbarTone::green);
+}
+
+TEST_F(BackupSectionTest, RestoreFromFileAsksWithTheCountsAndRestores)
+{
+    open(false);
+    press(QStringLiteral("backup-restore-file"));
+    EXPECT_TRUE(snackSays(QString::fromUtf8("Operação cancelada.")));
+
+    const QString path = dataDir.filePath(QStringLiteral("p.json"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(R"({"catalog":[{"id":"x","name":"X"}],"orders":[],"categories":[]})");
+    file.close();
+    dialogs->open = path;
+    press(QStringLiteral("backup-restore-file"));
+    QDialog* confirm = dialogNamed(QStringLiteral("confirm-dialog"));
+    ASSERT_NE(confirm, nullptr);
+    const QString body = confirm->findChild<QLabel*>(QStringLiteral("confirm-dialog-body"))->text();
+    EXPECT_TRUE(body.contains(QStringLiteral("Criado em: -")));
+    EXPECT_TRUE(body.contains(QStringLiteral("Produtos: 1")));
+    confirm->findChild<QPushButton*>(QStringLiteral("confirm-dialog-confirm"))->click();
+    ASSERT_TRUE(snackSays(l10n->uiBackupRestauradoSucesso()));
+    EXPECT_EQ(state.products().size(), 1);
+    EXPECT_NE(section->findChild<QWidget*>(QStringLiteral("backup-drive-restored")), nullptr);
+}
+
+TEST_F(BackupSectionTest, LogDialogShowsTheEmptyTextWithALineBreakAndClears)
+{
+    open(false);
+    service->clearLogs();
+    press(QStringLiteral("backup-logs"));
+    QDialog* dialog = dialogNamed(QStringLiteral("backup-logs-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("backup-logs-text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().contains(QString::fromUtf8("Logs de diagnóstico limpos")));
+    dialog->findChild<QToolButton*>(QStringLiteral("backup-logs-clear"))->click();
+    EXPECT_TRUE(snackSays(l10n->uiLogsLimposSucesso()));
+    settle();
+    EXPECT_EQ(section->findChild<QDialog*>(QStringLiteral("backup-logs-dialog")), nullptr);
+
+    backup::BackupService fresh(backup::BackupServiceDeps{&store, {}, {}, {}, dataDir.path(), QString()});
+    auto* other = new BackupSection(scope, false, &fresh, &root);
+    other->showDiagnosticLogs();
+    auto* empty = other->findChild<QLabel*>(QStringLiteral("backup-logs-empty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->text().contains(QLatin1Char('\n')));
+    EXPECT_FALSE(empty->text().contains(QLatin1Char('\\')));
+    delete other;
+}
+
+TEST_F(BackupSectionTest, DesktopFolderCardChoosesAndBacksUp)
+{
+    open(true);
+    EXPECT_EQ(section->findChild<QWidget*>(QStringLiteral("backup-hero")), nullptr);
+    EXPECT_EQ(section->findChild<QLabel*>(QStringLiteral("backup-onedrive-path"))->text(),
+              l10n->desktopOneDriveFolderNotSelected());
+    EXPECT_EQ(button(QStringLiteral("backup-onedrive-choose"))->text(), l10n->desktopOneDriveChooseFolder());
+    EXPECT_FALSE(button(QStringLiteral("backup-onedrive-now"))->isEnabled());
+
+    press(QStringLiteral("backup-onedrive-choose")); // cancelled: silent
+    settle();
+    EXPECT_FALSE(snack()->isShowing());
+
+    const QString folder = dataDir.filePath(QStringLiteral("synced"));
+    QDir().mkpath(folder);
+    dialogs->folder = folder;
+    press(QStringLiteral("backup-onedrive-choose"));
+    ASSERT_TRUE(snackSays(l10n->desktopOneDriveFolderSelected()));
+    EXPECT_EQ(section->findChild<QLabel*>(QStringLiteral("backup-onedrive-path"))->text(), folder);
+    EXPECT_EQ(button(QStringLiteral("backup-onedrive-choose"))->text(), l10n->desktopOneDriveChangeFolder());
+    press(QStringLiteral("backup-onedrive-now"));
+    ASSERT_TRUE(waitUntil([&] { return snack()->tone() == SnackbarTone::green; }));
+    EXPECT_TRUE(snack()->message().contains(folder + QStringLiteral("/mesavo_backup_")));
+
+    QDir(folder).removeRecursively();
+    press(QStringLiteral("backup-onedrive-now"));
+    ASSERT_TRUE(waitUntil([&] { return snack()->tone() == SnackbarTone::red; }));
+    EXPECT_EQ(snack()->message(), QStringLiteral("BackupException(desktop_onedrive_folder_unavailable): A pasta "
+                                                 "sincronizada selecionada nao esta disponivel."));
+}
+
+TEST_F(BackupSectionTest, DesktopPanelsStandSideBySideFrom860)
+{
+    open(true);
+    auto* panels = section->findChild<QWidget*>(QStringLiteral("backup-desktop-panels"));
+    ASSERT_NE(panels, nullptr);
+    for (int width : {859, 860}) {
+        panels->resize(width, 600);
+        settle();
+        auto* local = section->findChild<QWidget*>(QStringLiteral("backup-local"));
+        auto* oneDrive = section->findChild<QWidget*>(QStringLiteral("backup-onedrive"));
+        const bool side = panels->property("sideBySide").toBool();
+        EXPECT_EQ(side, width >= 860) << width;
+        if (side)
+            EXPECT_LT(local->geometry().right(), oneDrive->geometry().left());
+        else
+            EXPECT_LT(local->geometry().bottom(), oneDrive->geometry().top());
+    }
+}
+
+TEST_F(BackupSectionTest, DriveButtonsFlowFrom350)
+{
+    store.setString(QStringLiteral("gdrive_confirmed_email_v1"), QStringLiteral("a@b.c"));
+    open(false);
+    auto* card = section->findChild<QWidget*>(QStringLiteral("backup-drive"));
+    auto* buttons = section->findChild<QWidget*>(QStringLiteral("backup-drive-buttons"));
+    ASSERT_TRUE(card && buttons);
+    for (int width : {349, 350}) {
+        card->resize(width, card->height());
+        buttons->resize(width - 32, buttons->height());
+        settle();
+        EXPECT_EQ(buttons->property("wide").toBool(), width >= 350) << width;
+    }
+}
+
+// Grabs both layouts at the breakpoints when MESAVO_BACKUP_LOOK names a folder. Skipped otherwise.
+TEST_F(BackupSectionTest, Look)
+{
+    const QString out = qEnvironmentVariable("MESAVO_BACKUP_LOOK");
+    if (out.isEmpty())
+        GTEST_SKIP();
+    store.setString(QStringLiteral("gdrive_confirmed_email_v1"), QStringLiteral("loja@exemplo.com"));
+    for (int width : {859, 860}) {
+        open(true, width + 48);
+        root.resize(width + 48, 900);
+        settle();
+        section->grab().save(out + QStringLiteral("/desktop_%1.png").arg(width));
+        delete section;
+        section = nullptr;
+    }
+    for (int width : {349, 350}) {
+        open(false, width + 64);
+        root.resize(width + 64, 1100);
+        settle();
+        section->grab().save(out + QStringLiteral("/list_%1.png").arg(width));
+        delete section;
+        section = nullptr;
+    }
+}
+
+TEST_F(BackupSectionTest, FirstRunPortPicksAndRestores)
+{
+    DesktopBackupRestore port(*service);
+    const QString path = dataDir.filePath(QStringLiteral("p.json"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(R"({"catalog":[{"id":"x","name":"X"},{"id":"y","name":"Y"}],"orders":[]})");
+    file.close();
+    dialogs->open = path;
+    auto picked = mesavo::test::waitOrThrow(port.pick(nullptr));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->products, 2);
+    mesavo::test::waitOrThrow(port.restore(state, *picked));
+    EXPECT_EQ(state.products().size(), 2);
+}
+
+} // namespace
+} // namespace mesavo::ui::test
