@@ -228,6 +228,11 @@ void UpdateBadge::refresh()
     m_pulse->setRunning(true);
 }
 
+void UpdateBadge::setVisible(bool visible)
+{
+    QWidget::setVisible(visible && m_hasUpdates);
+}
+
 QSize UpdateBadge::sizeHint() const
 {
     return m_hasUpdates ? m_capsule->sizeHint() : QSize(0, 0);

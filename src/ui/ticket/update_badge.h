@@ -97,6 +97,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // Stays hidden, whoever shows it, while the order has no updates.
+    void setVisible(bool visible) override;
 
     // Reads the order's updates again (the state's notifications do this by themselves).
     void refresh();

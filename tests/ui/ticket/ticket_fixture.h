@@ -12,7 +12,7 @@
 
 namespace mesavo::ui::test {
 
-// The shell's state on the engine's small catalog, a shown host window with its snackbar, the clock on a
+// The shell's state on the engine's small catalog and open cash session, a shown host window with its snackbar, the clock on a
 // working day and animations off.
 class TicketFixture : public ShellFixture {
 protected:
@@ -21,6 +21,7 @@ protected:
         animations::setEnabled(false);
         mesavo::test::seedEngineCatalog(store);
         QCoro::waitFor(state.initialize());
+        mesavo::test::waitOrThrow(state.openCashSession(std::nullopt, 0, QString()));
         settle();
         host.resize(900, 700);
         SnackbarHost::install(&host);
