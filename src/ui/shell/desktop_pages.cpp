@@ -1,6 +1,7 @@
 #include "shell/desktop_pages.h"
 
 #include "cash/cash_register_screen.h"
+#include "catalog/page/catalog_page.h"
 #include "orders/orders_page.h"
 #include "orders/orders_page_neighbours.h"
 #include "reports/hub/reports_screen.h"
@@ -21,8 +22,8 @@ QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget*
     case kCashDestination:
         return new CashRegisterScreen(context.scope.state, context.scope.l10n, context.scope.services, parent);
     case kCatalogDestination:
-        explanation = QStringLiteral("Produtos, categorias e preços do cardápio serão editados aqui.");
-        break;
+        return new CatalogPage(context.scope.state, context.scope.l10n, context.scope.services, context.workspace,
+                               CatalogPageNeighbours(), parent);
     case kReportsDestination:
         return new ReportsScreen(context, parent);
     case kServerDestination:

@@ -1,0 +1,416 @@
+#include "catalog/form/product_form_dialog.h"
+
+#include "catalog/menu_share/menu_share_text.h"
+#include "kit/app_currency.h"
+#include "kit/detached_task.h"
+#include "kit/money_line_edit.h"
+#include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
+#include "state/app_state.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace mesavo::ui {
+
+namespace {
+
+QLabel* productFormCaption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setProperty("textRole", QStringLiteral("caption"));
+    label->setWordWrap(true);
+    return label;
+}
+
+QScrollArea* productFormScroll(QWidget* content, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QString productFormBadgeText(MenuProductBadge badge, const AppLocalizations& l10n)
+{
+    return catalog::menu_text::badgeLabel(badge, &l10n);
+}
+
+catalog::ProductFormState openForm(AppState& state, std::optional<Product> editing, const AppLocalizations&)
+{
+    const bool history = editing && state.catalog().hasProductOrderHistory(*editing);
+    return catalog::ProductFormState(std::move(editing), {state.categories(), history, AppCurrency::localeName(state),
+                                                          AppCurrency::inputPrefixOf(state)});
+}
+
+} // namespace
+
+QSize ProductFormDialog::sizeFor(QSize window)
+{
+    return {std::clamp(window.width() - 48, 0, 1080), std::clamp(window.height() - 48, 0, 780)};
+}
+
+ProductFormDialog::ProductFormDialog(AppState& state, const AppLocalizations& l10n, std::optional<Product> editing,
+                                     catalog::ProductFormSave::SaveCallback onSave, CatalogPageNeighbours neighbours,
+                                     QWidget* parent)
+    : ProductFormDialog(state, l10n, std::move(editing), std::move(onSave), std::move(neighbours), parent, new QWidget,
+                        new QWidget)
+{
+}
+
+DesktopCustomerDialog::Options ProductFormDialog::optionsFor(const AppLocalizations& l10n, bool editing, QWidget* body,
+                                                             QWidget* footer, QWidget* parent)
+{
+    Options o;
+    o.title = editing ? l10n.editProduct() : l10n.newProduct();
+    o.subtitle = l10n.productFormDesktopSubtitle();
+    o.icon = MaterialIcon::inventory;
+    o.body = body;
+    o.footer = footer;
+    const QWidget* window = parent ? parent->window() : nullptr;
+    const QSize size = sizeFor(window ? window->size() : QSize(1280, 800));
+    o.width = size.width();
+    o.height = size.height();
+    return o;
+}
+
+ProductFormDialog::ProductFormDialog(AppState& state, const AppLocalizations& l10n, std::optional<Product> editing,
+                                     catalog::ProductFormSave::SaveCallback onSave, CatalogPageNeighbours neighbours,
+                                     QWidget* parent, QWidget* body, QWidget* footer)
+    : DesktopCustomerDialog(l10n, optionsFor(l10n, editing.has_value(), body, footer, parent), parent), m_state(state),
+      m_l10n(l10n), m_form(openForm(state, std::move(editing), l10n)), m_onSave(std::move(onSave)),
+      m_neighbours(std::move(neighbours)), m_body(body)
+{
+    setObjectName(QStringLiteral("desktop-product-form-dialog"));
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_twoColumns = optionsFor(l10n, false, nullptr, nullptr, parent).width - 48 >= kTwoColumnsFrom;
+
+    auto* actions = new QHBoxLayout(footer);
+    actions->setSpacing(12);
+    auto* cancel = new QPushButton(l10n.cancel(), footer);
+    cancel->setObjectName(QStringLiteral("productFormCancel"));
+    cancel->setProperty("variant", QStringLiteral("outlined"));
+    auto* saveButton = new QPushButton(m_form.editing() ? l10n.update() : l10n.save(), footer);
+    saveButton->setObjectName(QStringLiteral("desktop-product-form-submit"));
+    saveButton->setDefault(true);
+    actions->addWidget(cancel, 1);
+    actions->addWidget(saveButton, 1);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(saveButton, &QPushButton::clicked, this, [this] { startDetached(save(), "[ProductFormDialog] save"); });
+    rebuild();
+}
+
+ProductFormDialog::~ProductFormDialog() = default;
+
+void ProductFormDialog::rebuild()
+{
+    if (m_content) {
+        m_bodyLayout->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(m_body);
+    const bool categorySelected = !m_form.selectedCategoryId.isEmpty();
+    if (m_twoColumns && categorySelected) {
+        auto* row = new QHBoxLayout(m_content);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(24);
+        row->addWidget(productFormScroll(buildMain(nullptr), m_content), 1);
+        row->addWidget(productFormScroll(buildPresentation(nullptr), m_content), 1);
+    } else {
+        auto* column = new QWidget;
+        auto* lists = new QVBoxLayout(column);
+        lists->addWidget(buildMain(column));
+        if (categorySelected)
+            lists->addWidget(buildPresentation(column));
+        lists->addStretch(1);
+        auto* outer = new QVBoxLayout(m_content);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(productFormScroll(column, m_content));
+    }
+    m_bodyLayout->addWidget(m_content);
+}
+
+QWidget* ProductFormDialog::buildMain(QWidget* parent)
+{
+    auto* main = new QWidget(parent);
+    main->setObjectName(QStringLiteral("productFormMainList"));
+    auto* v = new QVBoxLayout(main);
+    v->setSpacing(10);
+    // Stand-in selector: every category, sorted by order.
+    auto* category = new QComboBox(main);
+    category->setObjectName(QStringLiteral("productFormCategory"));
+    category->setPlaceholderText(m_l10n.selectCategory());
+    QList<Category> sorted = m_form.categories();
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Category& a, const Category& b) { return a.sortOrder < b.sortOrder; });
+    for (const Category& c : sorted)
+        category->addItem(c.name, c.id);
+    category->setCurrentIndex(category->findData(m_form.selectedCategoryId));
+    connect(category, &QComboBox::activated, this, [this, category](int index) {
+        m_form.selectedCategoryId = category->itemData(index).toString();
+        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    });
+    v->addWidget(productFormCaption(m_l10n.selectCategory(), main));
+    v->addWidget(category);
+
+    if (m_form.selectedCategoryId.isEmpty()) {
+        auto* hint = new QLabel(m_l10n.uiSelecioneCategoriaContinuar() + QStringLiteral("\n")
+                                    + m_l10n.uiFormularioCarregaAcordoTipoCategoriaEscolhidaProdutoAdicionalOuPizza(),
+                                main);
+        hint->setObjectName(QStringLiteral("productFormHint"));
+        hint->setWordWrap(true);
+        v->addWidget(hint);
+        v->addStretch(1);
+        return main;
+    }
+    const auto sections = m_form.sections(m_state.enableStockControl());
+    auto* name = new QLineEdit(m_form.nameText, main);
+    name->setObjectName(QStringLiteral("productFormName"));
+    connect(name, &QLineEdit::textEdited, this, [this](const QString& t) { m_form.nameText = t; });
+    v->addWidget(productFormCaption(m_l10n.name(), main));
+    v->addWidget(name);
+    if (sections.price) {
+        auto* price = new MoneyLineEdit(m_form.localeName(), m_form.moneyPrefix(), main);
+        price->setObjectName(QStringLiteral("productFormPrice"));
+        price->setText(m_form.priceText);
+        connect(price, &MoneyLineEdit::amountEdited, this, [this](const QString& t) { m_form.priceText = t; });
+        v->addWidget(productFormCaption(m_form.saleMode == ProductSaleMode::weight ? QStringLiteral("Preco por kg") : m_l10n.price(), main));
+        v->addWidget(price);
+    }
+    if (sections.saleModeChips) {
+        v->addWidget(productFormCaption(m_l10n.uiVendido(), main));
+        auto* chips = new QHBoxLayout;
+        auto* unit = new QPushButton(m_l10n.uiUnidade(), main);
+        unit->setObjectName(QStringLiteral("productFormUnit"));
+        auto* weight = new QPushButton(m_l10n.uiPeso(), main);
+        weight->setObjectName(QStringLiteral("productFormWeight"));
+        for (auto* chip : {unit, weight})
+            chip->setCheckable(true);
+        unit->setChecked(m_form.saleMode == ProductSaleMode::unit);
+        weight->setChecked(m_form.saleMode == ProductSaleMode::weight);
+        unit->setEnabled(sections.unitChipEnabled);
+        weight->setEnabled(sections.weightChipEnabled);
+        connect(unit, &QPushButton::clicked, this, [this] {
+            m_form.selectSaleModeUnit();
+            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        });
+        connect(weight, &QPushButton::clicked, this, [this] {
+            m_form.selectSaleModeWeight();
+            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        });
+        chips->addWidget(unit);
+        chips->addWidget(weight);
+        chips->addStretch(1);
+        v->addLayout(chips);
+    }
+    if (sections.orderHistoryNotice) {
+        auto* notice = new QLabel(m_l10n.uiEsteProdutoFazParteVendasRealizadasNaoPodeSerAlterado(), main);
+        notice->setObjectName(QStringLiteral("productFormHistoryNotice"));
+        notice->setWordWrap(true);
+        v->addWidget(notice);
+    }
+    if (sections.pizzaBox) {
+        auto* box = new QWidget(main);
+        box->setObjectName(QStringLiteral("productFormPizzaBox"));
+        auto* b = new QVBoxLayout(box);
+        b->addWidget(productFormCaption(m_l10n.uiProdutoPizza(), box));
+        const double starting = m_form.pizzaConfig ? m_form.pizzaConfig->startingPrice() : 0;
+        b->addWidget(new QLabel(m_l10n.uiPrecoInicial() + QStringLiteral(": ") + AppCurrency::formatOf(m_state).format(starting), box));
+        auto* configure = new QPushButton(m_form.pizzaConfig ? QStringLiteral("Editar configuracao da pizza")
+                                                             : QStringLiteral("Configurar pizza"),
+                                          box);
+        configure->setObjectName(QStringLiteral("productFormPizzaConfigure"));
+        connect(configure, &QPushButton::clicked, this, [this] {
+            m_form.ensurePizzaConfig();
+            if (!m_neighbours.pizzaConfigEditor) {
+                rebuild();
+                return;
+            }
+            startDetached(
+                [](QPointer<ProductFormDialog> self) -> QCoro::Task<> {
+                    auto& editor = self->m_neighbours.pizzaConfigEditor;
+                    auto task = editor(self, self->m_form.pizzaConfig, self->m_form.nameText.trimmed());
+                    const auto config = co_await std::move(task);
+                    if (!self)
+                        co_return;
+                    if (config)
+                        self->m_form.pizzaConfig = config;
+                    self->rebuild();
+                }(this),
+                "[ProductFormDialog] pizza");
+        });
+        b->addWidget(configure);
+        if (const auto& config = m_form.pizzaConfig)
+            b->addWidget(new QLabel(QStringLiteral("%1 tamanhos  %2 sabores  %3 bordas  %4 extras")
+                                        .arg(config->activeVariations().size())
+                                        .arg(config->activeFlavors().size())
+                                        .arg(config->activeBorders().size())
+                                        .arg(config->additionalCategoryIds.size()),
+                                    box));
+        v->addWidget(box);
+    }
+    v->addStretch(1);
+    return main;
+}
+
+QWidget* ProductFormDialog::buildPresentation(QWidget* parent)
+{
+    auto* list = new QWidget(parent);
+    list->setObjectName(QStringLiteral("productFormPresentationList"));
+    auto* v = new QVBoxLayout(list);
+    v->setSpacing(10);
+    const auto sections = m_form.sections(m_state.enableStockControl());
+    v->addWidget(productFormCaption(m_l10n.productMenuAppearance(), list));
+    auto* description = new QLineEdit(m_form.menuDescriptionText, list);
+    description->setObjectName(QStringLiteral("productFormDescription"));
+    description->setMaxLength(120);
+    description->setPlaceholderText(m_l10n.productMenuDescriptionHint());
+    connect(description, &QLineEdit::textEdited, this, [this](const QString& t) { m_form.menuDescriptionText = t; });
+    v->addWidget(productFormCaption(m_l10n.productMenuDescription(), list));
+    v->addWidget(description);
+    v->addWidget(productFormCaption(m_l10n.productMenuPhoto(), list));
+    auto* photoRow = new QHBoxLayout;
+    auto* choose = new QPushButton(m_l10n.choosePhoto(), list);
+    choose->setObjectName(QStringLiteral("productFormChoosePhoto"));
+    choose->setEnabled(false); // the photo pick comes with the catalog dialogs
+    photoRow->addWidget(choose);
+    if (m_form.menuImagePath) {
+        auto* remove = new QPushButton(m_l10n.removePhoto(), list);
+        remove->setObjectName(QStringLiteral("productFormRemovePhoto"));
+        connect(remove, &QPushButton::clicked, this, [this] {
+            m_form.removeMenuImage();
+            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        });
+        photoRow->addWidget(remove);
+    }
+    photoRow->addStretch(1);
+    v->addLayout(photoRow);
+    v->addWidget(productFormCaption(m_l10n.productMenuBadges(), list));
+    auto* badges = new QHBoxLayout;
+    for (MenuProductBadge badge : {MenuProductBadge::bestSeller, MenuProductBadge::newItem, MenuProductBadge::promotion,
+                                   MenuProductBadge::vegetarian, MenuProductBadge::spicy, MenuProductBadge::servesTwo}) {
+        auto* chip = new QPushButton(productFormBadgeText(badge, m_l10n), list);
+        chip->setObjectName(QStringLiteral("productFormBadge_") + toStorage(badge));
+        chip->setCheckable(true);
+        chip->setChecked(m_form.menuBadges.contains(badge));
+        connect(chip, &QPushButton::clicked, this, [this, badge] { m_form.toggleBadge(badge); });
+        badges->addWidget(chip);
+    }
+    badges->addStretch(1);
+    v->addLayout(badges);
+    auto* highlight = new QCheckBox(m_l10n.productHighlightInMenu(), list);
+    highlight->setObjectName(QStringLiteral("productFormHighlight"));
+    highlight->setChecked(m_form.highlightInMenu);
+    connect(highlight, &QCheckBox::toggled, this, [this](bool on) { m_form.setHighlightInMenu(on); });
+    v->addWidget(highlight);
+
+    if (sections.stock) {
+        auto* tracking = new QCheckBox(m_l10n.stockControl(), list);
+        tracking->setObjectName(QStringLiteral("productFormStockTracking"));
+        tracking->setChecked(m_form.stockTracking);
+        connect(tracking, &QCheckBox::toggled, this, [this](bool on) {
+            m_form.stockTracking = on;
+            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        });
+        v->addWidget(tracking);
+        if (m_form.stockTracking) {
+            const QString kg = m_form.saleMode == ProductSaleMode::weight ? QStringLiteral(" (kg)") : QString();
+            auto* stock = new QLineEdit(m_form.stockTextValue, list);
+            stock->setObjectName(QStringLiteral("productFormStock"));
+            connect(stock, &QLineEdit::textEdited, this, [this](const QString& t) { m_form.stockTextValue = t; });
+            auto* low = new QLineEdit(m_form.lowStockText, list);
+            low->setObjectName(QStringLiteral("productFormLowStock"));
+            connect(low, &QLineEdit::textEdited, this, [this](const QString& t) { m_form.lowStockText = t; });
+            v->addWidget(productFormCaption(m_l10n.initialStock() + kg, list));
+            v->addWidget(stock);
+            v->addWidget(productFormCaption(m_l10n.minimumStock() + kg, list));
+            v->addWidget(low);
+            v->addWidget(productFormCaption(m_l10n.notifyWhenReaches(), list));
+        }
+    }
+    if (m_form.isPizzaCategory()) {
+        v->addWidget(productFormCaption(m_l10n.quickNotesTitle(), list));
+        auto* add = new QPushButton(m_l10n.add(), list);
+        add->setObjectName(QStringLiteral("productFormAddNote"));
+        add->setEnabled(false); // the note dialog comes with the catalog dialogs
+        v->addWidget(add);
+    }
+    auto* active = new QCheckBox(m_l10n.productActive(), list);
+    active->setObjectName(QStringLiteral("productFormActive"));
+    active->setChecked(m_form.active);
+    connect(active, &QCheckBox::toggled, this, [this](bool on) {
+        m_form.setActive(on);
+        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    });
+    v->addWidget(active);
+    if (!m_form.active)
+        v->addWidget(productFormCaption(m_l10n.productHiddenWhenInactive(), list));
+    v->addStretch(1);
+    return list;
+}
+
+QCoro::Task<> ProductFormDialog::save()
+{
+    if (m_saving)
+        co_return;
+    m_saving = true;
+    QPointer<ProductFormDialog> self(this);
+    auto running = catalog::ProductFormSave::run(m_form, m_l10n, m_onSave);
+    const catalog::ProductFormSave::Outcome outcome = co_await std::move(running);
+    if (!self)
+        co_return;
+    m_saving = false;
+    using Kind = catalog::ProductFormSave::Outcome::Kind;
+    if (outcome.kind == Kind::saved) {
+        accept();
+        co_return;
+    }
+    if (outcome.kind == Kind::refused) {
+        showSnackbar(this, SnackbarRequest(outcome.message).withTone(SnackbarTone::orange));
+        co_return;
+    }
+    if (outcome.offerDuplicate && outcome.values) {
+        const catalog::ProductFormValues values = *outcome.values;
+        showSnackbar(this, SnackbarRequest(outcome.message, m_l10n.duplicate(), [self, values] {
+                               if (self)
+                                   startDetached(self->duplicate(values), "[ProductFormDialog] duplicate");
+                           }).lastingUntilDismissed());
+        co_return;
+    }
+    showSnackbar(this, SnackbarRequest(outcome.message).withTone(SnackbarTone::red));
+}
+
+QCoro::Task<> ProductFormDialog::duplicate(catalog::ProductFormValues values)
+{
+    if (!m_form.editing())
+        co_return;
+    QPointer<ProductFormDialog> self(this);
+    QPointer<QWidget> owner = parentWidget();
+    const Product edited = *m_form.editing();
+    auto running = catalog::ProductFormSave::duplicateWithNewSaleMode(m_state.catalog(), edited, m_form.nameText,
+                                                                      std::move(values), m_l10n);
+    const auto outcome = co_await std::move(running);
+    if (!self)
+        co_return;
+    if (outcome.done) {
+        accept();
+        if (owner && outcome.message)
+            showSnackbar(owner, SnackbarRequest(*outcome.message).withTone(SnackbarTone::green));
+        co_return;
+    }
+    if (outcome.message)
+        showSnackbar(this, SnackbarRequest(*outcome.message).withTone(SnackbarTone::red));
+}
+
+} // namespace mesavo::ui
