@@ -129,7 +129,7 @@ TEST_F(BackupSectionTest, SaveCancelledThenSavedThenFailed)
 
     dialogs->save = dataDir.filePath(QStringLiteral("b.zip"));
     press(QStringLiteral("backup-save"));
-    ASSERT_TRUE(snackSays(l10n->uiBackupCompletoSalvo(*dialogs->save)));
+    ASSERT_TRUE(snackSays(l10n->uiBackupCompletoSalvo(*dialogs->save))) << snack()->message().toStdString();
     EXPECT_EQ(snack()->tone(), SnackbarTone::green);
     EXPECT_EQ(section->findChild<QLabel*>(QStringLiteral("backup-drive-last-text"))->text(),
               l10n->uiUltimoBackupComData(QStringLiteral("05/03 14:07")));
@@ -250,7 +250,7 @@ TEST_F(BackupSectionTest, DesktopPanelsStandSideBySideFrom860)
     auto* panels = section->findChild<QWidget*>(QStringLiteral("backup-desktop-panels"));
     ASSERT_NE(panels, nullptr);
     for (int width : {859, 860}) {
-        panels->resize(width, 600);
+        section->resize(width + 48, 900); // the page's margins are 24 on each side
         settle();
         auto* local = section->findChild<QWidget*>(QStringLiteral("backup-local"));
         auto* oneDrive = section->findChild<QWidget*>(QStringLiteral("backup-onedrive"));
@@ -271,9 +271,9 @@ TEST_F(BackupSectionTest, DriveButtonsFlowFrom350)
     auto* buttons = section->findChild<QWidget*>(QStringLiteral("backup-drive-buttons"));
     ASSERT_TRUE(card && buttons);
     for (int width : {349, 350}) {
-        card->resize(width, card->height());
-        buttons->resize(width - 32, buttons->height());
+        section->resize(width + 64, 900); // the section's and the list card's margins
         settle();
+        ASSERT_EQ(card->width(), width);
         EXPECT_EQ(buttons->property("wide").toBool(), width >= 350) << width;
     }
 }
