@@ -87,7 +87,7 @@ protected:
     }
     DesktopOrderCard* card(const GenericOrderPtr& order) const
     {
-        return page->findChild<DesktopOrderCard*>(QStringLiteral("desktop-order-") + order->id);
+        return page->cardOf(order->id);
     }
     QString snackbar() { return snackbarOf(&host); }
     // Answers the open confirmation.
