@@ -76,13 +76,13 @@ private:
     std::shared_ptr<ReportExportCalls> m_calls;
 };
 
-// The shell's state on the small catalog (burger 25.00, the weighed cheese at 80.00 a kilo, ...), the clock
+// The shell's state on the small catalog with a cash session open since 8:00 (burger 25.00, the weighed cheese at 80.00 a kilo, ...), the clock
 // on a Saturday noon (7 March 2026), and helpers that make closed orders as the order screens would.
 class ReportsFixture : public ShellFixture {
 protected:
     ReportsFixture()
     {
-        mesavo::test::seedEngineCatalog(store);
+        mesavo::test::seedEngineStore(store);
         QCoro::waitFor(state.initialize());
         settle();
     }

@@ -46,6 +46,8 @@ PeriodSelector::PeriodSelector(const AppLocalizations& l10n, const reports::Date
     connect(m_combo, &QComboBox::activated, this, [this](int index) { choose(m_combo->itemData(index).toString()); });
 }
 
+PeriodSelector::~PeriodSelector() { *m_alive = false; }
+
 bool PeriodSelector::isSameRange(const reports::DateRange& a, const reports::DateRange& b)
 {
     using namespace period_selector_detail;
@@ -86,12 +88,13 @@ QCoro::Task<> PeriodSelector::showCustomDatePicker()
 {
     using namespace period_selector_detail;
     QPointer<PeriodSelector> self(this);
+    const auto alive = m_alive;
     const QDate now = calendarDate(Clock::now());
     ReportDayRequest startRequest{QDate(2020, 1, 1), calendarDate(m_period.start), now, m_l10n.selectStartDate(),
                                   m_l10n.dialogCancel()};
     auto startTask = pickReportDay(this, startRequest);
     const auto start = co_await std::move(startTask);
-    if (!self)
+    if (!self || !*alive)
         co_return;
     if (!start) {
         showOption();
@@ -102,7 +105,7 @@ QCoro::Task<> PeriodSelector::showCustomDatePicker()
                                 m_l10n.dialogCancel()};
     auto endTask = pickReportDay(this, endRequest);
     const auto end = co_await std::move(endTask);
-    if (!self)
+    if (!self || !*alive)
         co_return;
     if (!end) {
         showOption();

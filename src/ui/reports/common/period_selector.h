@@ -3,6 +3,7 @@
 #include "reports/date_range.h"
 
 #include <QFrame>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 class QComboBox;
@@ -19,6 +20,7 @@ class PeriodSelector : public QFrame {
     Q_OBJECT
 public:
     PeriodSelector(const AppLocalizations& l10n, const reports::DateRange& current, QWidget* parent = nullptr);
+    ~PeriodSelector() override;
 
     // "today", "thisWeek", "thisMonth" or "custom", matching by calendar days only.
     static QString currentOption(const reports::DateRange& range);
@@ -40,6 +42,9 @@ private:
     const AppLocalizations& m_l10n;
     reports::DateRange m_period;
     QComboBox* m_combo;
+    // Cleared before the children go: a picker destroyed with the selector resumes while a QPointer to it
+    // still reads as set.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace mesavo::ui

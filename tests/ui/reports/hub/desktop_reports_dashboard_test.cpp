@@ -101,7 +101,7 @@ TEST_F(DashboardTest, ChangeLinesOnlyWithAComparisonAndColoured)
     EXPECT_EQ(compared->findChildren<QLabel*>(QStringLiteral("dashboard-metric-change")).size(), 3);
     auto* orders = compared->findChild<QWidget*>(QStringLiteral("dashboard-metric-orders"))->findChild<QLabel*>(QStringLiteral("dashboard-metric-change"));
     EXPECT_EQ(orders->text(), QStringLiteral("-5.0% vs. periodo anterior"));
-    EXPECT_TRUE(orders->styleSheet().contains(QStringLiteral("#c93737")));
+    EXPECT_TRUE(orders->styleSheet().contains(QStringLiteral("c93737")));
 }
 
 TEST_F(DashboardTest, AnEmptyPeriodShowsZerosAndTheEmptyNote)

@@ -142,10 +142,11 @@ TEST_F(PaymentMethodsScreenTest, ACustomPeriodIsLabelledByDayAndMonth)
     clock.clock().setNow(LocalDateTime::fromParts(2026, 3, 20, 12));
     closedOrder(QStringLiteral("1"), QStringLiteral("Pix"));
     auto* screen = make();
-    screen->setPeriod(DateRange(LocalDateTime::fromParts(2026, 3, 1), LocalDateTime::fromParts(2026, 3, 20, 23, 59, 59)));
+    // From the 1st to today would be this month: 2 to 15 March is custom.
+    screen->setPeriod(DateRange(LocalDateTime::fromParts(2026, 3, 2), LocalDateTime::fromParts(2026, 3, 15, 23, 59, 59)));
     settle();
     mesavo::test::waitOrThrow(screen->exportAs(QStringLiteral("pdf")));
-    EXPECT_EQ(exportCalls->periodTexts.last(), QStringLiteral("1/3 - 20/3"));
+    EXPECT_EQ(exportCalls->periodTexts.last(), QStringLiteral("2/3 - 15/3"));
 }
 
 TEST_F(PaymentMethodsScreenTest, AStateChangeRebuildsOnceWhileShown)
