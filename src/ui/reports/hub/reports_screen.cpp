@@ -33,6 +33,10 @@ ReportsScreen::ReportsScreen(const DesktopPageContext& context, QWidget* parent,
     setObjectName(QStringLiteral("reports-screen"));
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);
+    // The shell names every work area by this label; the dashboard's own header keeps its own words.
+    auto* pageTitle = new QLabel(context.scope.l10n.reports(), this);
+    pageTitle->setObjectName(QStringLiteral("desktop-page-title"));
+    pageTitle->hide();
     rebuild();
 }
 
