@@ -1,6 +1,7 @@
 #include "cash/close_cash_figures.h"
 
 #include "models/money.h"
+#include "models/order_payment.h"
 #include "state/app_state.h"
 
 #include <cmath>
@@ -49,7 +50,7 @@ double CloseCashFigures::cashPaymentsTotal() const
 {
     double sum = 0;
     for (const auto& [method, amount] : totalsByMethod)
-        if (method.trimmed().toLower() == u"dinheiro")
+        if (isCashPaymentMethodName(method))
             sum += amount;
     return sum;
 }

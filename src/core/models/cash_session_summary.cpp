@@ -5,6 +5,7 @@
 #include "models/kilogram_label.h"
 #include "models/money.h"
 #include "models/order_financial_check.h"
+#include "models/order_payment.h"
 
 #include <cmath>
 
@@ -53,7 +54,7 @@ void CashSessionFinancialSummary::sumOrders(const OrderItemsById& itemsByOrderId
             ++unsettledOrdersCount;
         for (const OrderPayment& payment : order->payments) {
             totalsByMethod[payment.method] += payment.amount;
-            if (payment.method.trimmed().toLower() == u"dinheiro")
+            if (isCashPaymentMethodName(payment.method))
                 cashReceivedTotal += payment.amount;
         }
     }

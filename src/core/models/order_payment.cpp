@@ -34,4 +34,9 @@ OrderPayment OrderPayment::fromJson(const Json& json)
     return p;
 }
 
+bool isCashPaymentMethodName(QStringView method)
+{
+    return method.trimmed().compare(u"dinheiro", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace mesavo

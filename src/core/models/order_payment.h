@@ -27,4 +27,8 @@ struct OrderPayment {
     bool operator==(const OrderPayment&) const = default;
 };
 
+// Only "dinheiro" (trimmed, any case) is cash in the drawer. Compared in place: the cash figures ask this of
+// every payment of every session shown.
+bool isCashPaymentMethodName(QStringView method);
+
 } // namespace mesavo

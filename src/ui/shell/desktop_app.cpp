@@ -49,7 +49,11 @@ DesktopStartup openProgramStartup() { return openProgramStartupWith({}); }
 DesktopStartup openProgramStartupWith(AppStatePorts ports)
 {
     PreferenceStore& store = PreferenceStore::instance();
-    auto lanHost = std::make_shared<DesktopLanHost>(store);
+    DesktopLanHostOptions lanOptions;
+    auto waiterUsage = std::make_shared<DesktopWaiterUsageRecorder>();
+    lanOptions.commandRecorder = waiterUsage;
+    lanOptions.connectionRecorder = waiterUsage;
+    auto lanHost = std::make_shared<DesktopLanHost>(store, std::move(lanOptions));
     DesktopServices services = DesktopServices::nulls();
     services.lanHost = lanHost;
     services.share = std::make_shared<DesktopShareHandOff>();

@@ -81,11 +81,13 @@ DesktopLanHost::DesktopLanHost(PreferenceStore& store, DesktopLanHostOptions opt
     deps.pinStore = m_pinStore;
     deps.keepAwake = std::move(options.keepAwake);  // none: the logind inhibitor
     deps.notifier = std::move(options.notifier);    // none: the toast notification
+    deps.connectionRecorder = std::move(options.connectionRecorder);
     m_service = std::make_unique<lan::LocalNetService>(std::move(deps), std::move(options.config));
     *logTarget = m_service.get();
 
     lan::LocalNetHostBindingOptions bindingOptions;
     bindingOptions.printDependencies = std::move(options.printDependencies);
+    bindingOptions.commandRecorder = std::move(options.commandRecorder);
     m_binding = std::make_unique<lan::LocalNetHostBinding>(*m_service, store, std::move(bindingOptions));
     m_pinQuery = std::make_shared<PinStoreQuery>(m_pinStore);
 }

@@ -13,6 +13,7 @@ namespace mesavo {
 class PreferenceStore;
 namespace lan {
 class LocalNetHostBinding;
+class WaiterCommandRecorder;
 }
 } // namespace mesavo
 
@@ -27,6 +28,9 @@ struct DesktopLanHostOptions {
     std::shared_ptr<lan::HostNotifier> notifier;
     lan::LocalNetServiceConfig config;
     std::function<PrintDependencies()> printDependencies; // none: the program's printers
+    // Usage counters of the waiters' commands and connections; none counts nothing.
+    std::shared_ptr<lan::WaiterCommandRecorder> commandRecorder;
+    std::shared_ptr<lan::WaiterConnectionRecorder> connectionRecorder;
 };
 
 // The waiters' network host as the shell sees it: one LocalNetService and the binding that joins it to the

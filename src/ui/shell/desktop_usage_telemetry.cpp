@@ -79,6 +79,18 @@ void DesktopAppAnalytics::logAppUsageOperationalMetrics(const QStringList& metri
         startDetached(support::AppAnalytics::instance().logAppUsageOperationalMetrics(metrics), "[AppAnalytics]");
 }
 
+void DesktopWaiterUsageRecorder::logWaiterCommand(const QString& type)
+{
+    if (cloudUp())
+        startDetached(support::AppAnalytics::instance().logWaiterCommand(type), "[AppAnalytics]");
+}
+
+void DesktopWaiterUsageRecorder::logWaiterConnection(const std::optional<QString>& deviceId)
+{
+    if (cloudUp())
+        startDetached(support::AppAnalytics::instance().logWaiterConnection(deviceId), "[AppAnalytics]");
+}
+
 std::shared_ptr<mesavo::UsageTelemetryPort> makeStateUsageTelemetry(PreferenceStore& store)
 {
     return std::make_shared<StateUsageTelemetry>(store);

@@ -4,6 +4,8 @@
 // events (AppAnalytics) and the review prompt's closed-orders counter.
 
 #include "analytics/app_analytics_port.h"
+#include "lan/local_net_host_binding.h"
+#include "lan/local_net_platform.h"
 #include "shell/ports/desktop_ports.h"
 #include "state/ports/usage_telemetry_port.h"
 
@@ -30,6 +32,13 @@ public:
     void logEvent(const QString& name, const QVariantMap& params) override;
     void logAppUsageOperationalMetric(const QString& metric) override;
     void logAppUsageOperationalMetrics(const QStringList& metrics) override;
+};
+
+// The waiters' commands and connections as usage counters, through AppAnalytics once the cloud app is up.
+class DesktopWaiterUsageRecorder final : public lan::WaiterCommandRecorder, public lan::WaiterConnectionRecorder {
+public:
+    void logWaiterCommand(const QString& type) override;
+    void logWaiterConnection(const std::optional<QString>& deviceId) override;
 };
 
 // The state's port: counters through AppAnalytics (once the cloud app is up), closed orders to the review

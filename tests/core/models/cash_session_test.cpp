@@ -62,6 +62,20 @@ TEST(CashConference, RecognisesLegacyClosings)
     EXPECT_EQ(d.difference, 0.0);
 }
 
+// The drawer's cash is the one method named "dinheiro", whatever its case and surrounding spaces.
+TEST(CashConference, CashMethodName)
+{
+    const struct {
+        const char* method;
+        bool cash;
+    } cases[] = {
+        {"Dinheiro", true}, {" DINHEIRO ", true}, {"dinheiro\t", true}, {"Dinheiro 2", false},
+        {"Dinheir", false}, {"", false},          {"cash", false},        {"Pix", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isCashPaymentMethodName(QString::fromUtf8(c.method)), c.cash) << c.method;
+}
+
 TEST(CashConference, AutomaticClosingAmount)
 {
     EXPECT_DOUBLE_EQ(resolveAutomaticCashClosingAmount(250, 1, 100, 50, 80), 320);

@@ -183,7 +183,7 @@ TEST_F(CloseCashSheetTest, PdfPrintGoesToThePickedQueue)
     EXPECT_TRUE(mesavo::test::readPdfFile(captured).text.contains(QStringLiteral("Relatorio de caixa")));
 }
 
-// The thermal report to the capture queue, read back.
+// The thermal report to the capture queue, read back; the refusing queue gives the failure message.
 TEST_F(CloseCashSheetTest, ThermalReportPrints)
 {
     mesavo::test::requireCupsQueues({mesavo::test::kCaptureQueue, mesavo::test::kRejectQueue});
@@ -194,9 +194,25 @@ TEST_F(CloseCashSheetTest, ThermalReportPrints)
     auto cups = std::make_shared<mesavo::test::RecordingCups>();
     scope.services.printing = [this, cups, &log] { return PrintDependencies{&store, &log, cups, nullptr, false, nullptr}; };
     auto* sheet = openSheet();
-    ProductionPrinterSettingsRepository(store).save({mesavo::test::kCaptureQueue, {}});
-    mesavo::test::waitOrThrow(sheet->printThermal());
-    EXPECT_EQ(snackbarText(), l10n->uiRelatorioImpressoDetalhado());
+    const struct {
+        QString queue;
+        QString message;
+    } cases[] = {
+        {mesavo::test::kRejectQueue, QStringLiteral("Falha ao imprimir relatório")},
+        {mesavo::test::kCaptureQueue, l10n->uiRelatorioImpressoDetalhado()},
+    };
+    // The report goes to the default printer, which PRINTER names for this process.
+    const QByteArray oldPrinter = qgetenv("PRINTER");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queue.toStdString());
+        qputenv("PRINTER", c.queue.toUtf8());
+        mesavo::test::waitOrThrow(sheet->printThermal());
+        EXPECT_EQ(snackbarText(), c.message);
+    }
+    if (oldPrinter.isEmpty())
+        qunsetenv("PRINTER");
+    else
+        qputenv("PRINTER", oldPrinter);
     const auto captured = mesavo::test::waitForCapture(cups->jobsOn(mesavo::test::kCaptureQueue).value(0));
     ASSERT_FALSE(captured.isEmpty());
     const auto text = mesavo::test::readPdfFile(captured).text;

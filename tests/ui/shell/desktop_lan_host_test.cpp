@@ -23,7 +23,14 @@ namespace {
 using lan::test::FakeKeepAwake;
 using lan::test::FakeNotifier;
 using lan::test::FakePinStore;
+using lan::test::FakeRecorder;
 using lan::test::Terminal;
+
+class RecordingWaiterCommands final : public lan::WaiterCommandRecorder {
+public:
+    QStringList types;
+    void logWaiterCommand(const QString& type) override { types.append(type); }
+};
 
 // The program's host on a scratch data folder, with platform doubles and a loopback listener, and the state
 // the program would make for it.
@@ -45,6 +52,8 @@ protected:
         options.pinStore = pins;
         options.keepAwake = keepAwake;
         options.notifier = std::make_shared<FakeNotifier>();
+        options.commandRecorder = commands;
+        options.connectionRecorder = connections;
         options.config.listenAddress = QHostAddress::LocalHost;
         options.config.restartPort = 0;
         options.config.announcement.address = QHostAddress::LocalHost;
@@ -96,6 +105,8 @@ protected:
     PreferenceStore store{dataDir.filePath(QStringLiteral("prefs.sqlite"))};
     std::shared_ptr<FakePinStore> pins = std::make_shared<FakePinStore>();
     std::shared_ptr<FakeKeepAwake> keepAwake = std::make_shared<FakeKeepAwake>();
+    std::shared_ptr<RecordingWaiterCommands> commands = std::make_shared<RecordingWaiterCommands>();
+    std::shared_ptr<FakeRecorder> connections = std::make_shared<FakeRecorder>();
     std::shared_ptr<DesktopLanHost> host;
     std::unique_ptr<AppState> state;
 };
@@ -128,6 +139,13 @@ TEST_F(DesktopLanHostTest, OrderMadeOnTheDesktopReachesTheApprovedWaiterAndStopE
     ASSERT_FALSE(snapshot.is_null());
     ASSERT_EQ(snapshot["orders"].size(), 1u);
     EXPECT_EQ(json::textFormOr(snapshot["orders"][0], "id"), orderId);
+
+    // The usage counters given to the host hear of the approved waiter and of its commands.
+    EXPECT_EQ(connections->recorded, (QList<std::optional<QString>>{QStringLiteral("dev-ana")}));
+    const int beforeCommand = int(waiter.frames.size());
+    waiter.send(lan::LocalNetProtocol::encodeUpdateOrderAdjustments(orderId, 0, 10, 0));
+    ASSERT_FALSE(next(waiter, QStringLiteral("ack"), beforeCommand).is_null());
+    EXPECT_EQ(commands->types, QStringList{QStringLiteral("update_order_adjustments")});
 
     QCoro::waitFor(host->stop());
     EXPECT_EQ(host->status(), LanServerStatus::stopped);

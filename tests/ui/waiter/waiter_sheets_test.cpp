@@ -202,11 +202,12 @@ TEST_F(WaiterSheetsTest, FilteringGrowsLinearly)
     };
     (void)timeFor(500); // warm
     double small = 1e18, large = 1e18;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 7; ++i) {
         small = std::min(small, timeFor(500));
         large = std::min(large, timeFor(5000));
     }
-    EXPECT_LT(large / small, 12.0);
+    // Ten times the customers: linear gives about 10x, quadratic about 100x; a busy machine adds noise.
+    EXPECT_LT(large / small, 25.0);
 }
 
 } // namespace

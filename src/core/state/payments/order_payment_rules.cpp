@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "models/money.h"
+#include "models/order_payment.h"
 #include "state/state_error.h"
 
 #include <cmath>
@@ -10,7 +11,7 @@ namespace mesavo {
 
 bool OrderPaymentRules::isCashPaymentMethod(const QString& method)
 {
-    return method.trimmed().toLower() == QLatin1String("dinheiro");
+    return isCashPaymentMethodName(method);
 }
 
 double OrderPaymentRules::cashReceivedForPayment(const OrderPayment& payment)

@@ -28,6 +28,7 @@ CatalogPage::CatalogPage(AppState& state, const AppLocalizations& l10n, DesktopS
     v->setSpacing(14);
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Cardápio"), this);
+    title->setObjectName(QStringLiteral("desktop-page-title")); // the shell's name for a page's title
     title->setProperty("textRole", QStringLiteral("title"));
     header->addWidget(title, 1);
     auto* share = new QPushButton(m_l10n.menuShareTitle(), this);

@@ -21,10 +21,10 @@
 class QWidget;
 
 namespace mesavo {
+class AppState;
+}
 namespace mesavo::lan {
 class LocalNetService;
-}
-class AppState;
 }
 
 namespace mesavo::ui {
@@ -36,10 +36,10 @@ enum class LanServerStatus { stopped, starting, running };
 
 // The LAN host that waiter terminals connect to.
 class LanHostPort {
-    // The host's own service, for screens that follow its status and clients; none in the null port.
-    virtual lan::LocalNetService* hostService() { return nullptr; }
 public:
     virtual ~LanHostPort() = default;
+    // The host's own service, for screens that follow its status and clients; none in the null port.
+    virtual lan::LocalNetService* hostService() { return nullptr; }
     virtual LanServerStatus status() const = 0;
     virtual int connectedClientCount() const = 0;
     // Closes the server and records it as not running, so the next start does not bring it back.
@@ -65,13 +65,13 @@ struct DesktopOrderAlert {
     QString orderId;
     QString customerName;
     qint64 totalCents = 0;
-public:
-    // Plays the new-order sound and shows its notification once, as a check of both.
-    virtual void testAlert() {}
 };
 
 class OrderAlertsPort : public QObject {
     Q_OBJECT
+public:
+    // Plays the new-order sound and shows its notification once, as a check of both.
+    virtual void testAlert() {}
 Q_SIGNALS:
     void alert(const mesavo::ui::DesktopOrderAlert& alert);
 };

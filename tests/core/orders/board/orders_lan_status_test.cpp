@@ -50,7 +50,11 @@ TEST(OrdersLanStatusTest, FollowsARealHostOnLoopback)
     lan::test::Terminal waiter(host.port());
     ASSERT_TRUE(waiter.waitConnected());
     waiter.send(lan::LocalNetProtocol::encodeHelloClient(QStringLiteral("1234"), QStringLiteral("Ana"), QStringLiteral("dev-1")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !status.getClients().isEmpty(); }, 3000));
+    // The socket is listed as soon as it connects; its name arrives with the hello.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto clients = status.getClients();
+        return !clients.isEmpty() && !clients.first().name.isEmpty();
+    }, 3000));
     EXPECT_EQ(status.getClients().first().name, QStringLiteral("Ana"));
 
     QCoro::waitFor(host.stop());
