@@ -217,11 +217,7 @@ WaiterCommissionReportScreen::WaiterCommissionReportScreen(AppState& state, cons
       m_period(reports::DateRange::today()), m_root(new QVBoxLayout(this)),
       m_scheduler(new ReportRebuildScheduler(state, this, [this] { rebuild(); }))
 {
-    setObjectName(QStringLiteral("waiter-commission-screen"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QWidget#waiter-commission-screen { background: #F7F3F0; }"));
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
+    prepareReportScreen(this, QStringLiteral("waiter-commission-screen"), m_root);
     rebuild();
 }
 
@@ -328,16 +324,11 @@ void WaiterCommissionReportScreen::rebuild()
     });
     actions->addWidget(pdf);
 
-    auto* scroll = new QScrollArea(page);
+    const ReportScrollBody scrolled = reportScrollBody(page, QStringLiteral("commission-body"));
+    auto* scroll = scrolled.scroll;
+    auto* body = scrolled.body;
+    auto* list = scrolled.list;
     scroll->setObjectName(QStringLiteral("commission-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("commission-body"));
-    body->setStyleSheet(QStringLiteral("QWidget#commission-body { background: #F7F3F0; }"));
-    auto* list = new QVBoxLayout(body);
-    list->setContentsMargins(20, 16, 20, 24);
-    list->setSpacing(12);
     auto* selector = new PeriodSelector(m_l10n, m_period, body);
     connect(selector, &PeriodSelector::periodChanged, this, [this](const reports::DateRange& range) { setPeriod(range); });
     list->addWidget(selector);

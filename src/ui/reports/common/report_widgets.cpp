@@ -3,6 +3,7 @@
 #include "kit/icon_label.h"
 
 #include <QBoxLayout>
+#include <QScrollArea>
 
 namespace mesavo::ui {
 
@@ -102,6 +103,29 @@ QWidget* reportEmptyState(MaterialIcon icon, const QString& text, QWidget* paren
     column->addWidget(label, 0, Qt::AlignHCenter);
     column->addStretch();
     return box;
+}
+
+void prepareReportScreen(QWidget* screen, const QString& name, QVBoxLayout* root)
+{
+    screen->setObjectName(name);
+    screen->setAttribute(Qt::WA_StyledBackground, true);
+    screen->setStyleSheet(QStringLiteral("QWidget#%1 { background: #F7F3F0; }").arg(name));
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+}
+
+ReportScrollBody reportScrollBody(QWidget* page, const QString& bodyName)
+{
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    body->setObjectName(bodyName);
+    body->setStyleSheet(QStringLiteral("QWidget#%1 { background: #F7F3F0; }").arg(bodyName));
+    auto* list = new QVBoxLayout(body);
+    list->setContentsMargins(20, 16, 20, 24);
+    list->setSpacing(12);
+    return {scroll, body, list};
 }
 
 } // namespace mesavo::ui

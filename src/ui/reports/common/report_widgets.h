@@ -8,6 +8,8 @@
 #include <QString>
 
 class QHBoxLayout;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace mesavo::ui {
 
@@ -28,5 +30,16 @@ QLabel* reportPill(const QString& text, const QColor& color, double tint, int pi
 QFrame* reportTopBar(const QString& title, const QString& line, QWidget* parent, QHBoxLayout** actions);
 // A centred empty state: a circular tinted badge with the icon above the text.
 QWidget* reportEmptyState(MaterialIcon icon, const QString& text, QWidget* parent);
+
+// A report screen's own surface: the warm background under an object name, a root without margins.
+void prepareReportScreen(QWidget* screen, const QString& name, QVBoxLayout* root);
+// A page's scrolling body on the warm background, its column of blocks ready to fill; the caller sets the body
+// into the scroll area once it is filled.
+struct ReportScrollBody {
+    QScrollArea* scroll;
+    QWidget* body;
+    QVBoxLayout* list;
+};
+ReportScrollBody reportScrollBody(QWidget* page, const QString& bodyName);
 
 } // namespace mesavo::ui

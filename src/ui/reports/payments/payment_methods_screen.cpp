@@ -121,11 +121,7 @@ PaymentMethodsScreen::PaymentMethodsScreen(AppState& state, const AppLocalizatio
     : QWidget(parent), m_state(state), m_l10n(l10n), m_exports(std::move(exports)), m_period(reports::DateRange::today()),
       m_root(new QVBoxLayout(this)), m_scheduler(new ReportRebuildScheduler(state, this, [this] { rebuild(); }))
 {
-    setObjectName(QStringLiteral("payment-methods-screen"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QWidget#payment-methods-screen { background: #F7F3F0; }"));
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
+    prepareReportScreen(this, QStringLiteral("payment-methods-screen"), m_root);
     rebuild();
 }
 
@@ -205,15 +201,10 @@ QWidget* PaymentMethodsScreen::buildReport(const reports::PaymentMethodsSummary&
                                                    },
                                                    page));
     }
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("payments-body"));
-    body->setStyleSheet(QStringLiteral("QWidget#payments-body { background: #F7F3F0; }"));
-    auto* list = new QVBoxLayout(body);
-    list->setContentsMargins(20, 16, 20, 24);
-    list->setSpacing(12);
+    const ReportScrollBody scrolled = reportScrollBody(page, QStringLiteral("payments-body"));
+    auto* scroll = scrolled.scroll;
+    auto* body = scrolled.body;
+    auto* list = scrolled.list;
     auto* selector = new PeriodSelector(m_l10n, m_period, body);
     connect(selector, &PeriodSelector::periodChanged, this, [this](const reports::DateRange& range) { setPeriod(range); });
     list->addWidget(selector);

@@ -59,11 +59,7 @@ ProductPerformanceScreen::ProductPerformanceScreen(AppState& state, const AppLoc
     : QWidget(parent), m_state(state), m_l10n(l10n), m_exports(std::move(exports)), m_period(reports::DateRange::today()),
       m_root(new QVBoxLayout(this)), m_scheduler(new ReportRebuildScheduler(state, this, [this] { rebuild(); }))
 {
-    setObjectName(QStringLiteral("product-performance-screen"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QWidget#product-performance-screen { background: #F7F3F0; }"));
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
+    prepareReportScreen(this, QStringLiteral("product-performance-screen"), m_root);
     rebuild();
 }
 
@@ -125,15 +121,10 @@ QWidget* ProductPerformanceScreen::buildReport(const QList<reports::ProductPerfo
                                                        startDetached(self->exportAs(value), "product report export");
                                                },
                                                page));
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("products-body"));
-    body->setStyleSheet(QStringLiteral("QWidget#products-body { background: #F7F3F0; }"));
-    auto* list = new QVBoxLayout(body);
-    list->setContentsMargins(20, 16, 20, 24);
-    list->setSpacing(12);
+    const ReportScrollBody scrolled = reportScrollBody(page, QStringLiteral("products-body"));
+    auto* scroll = scrolled.scroll;
+    auto* body = scrolled.body;
+    auto* list = scrolled.list;
     auto* selector = new PeriodSelector(m_l10n, m_period, body);
     connect(selector, &PeriodSelector::periodChanged, this, [this](const reports::DateRange& range) { setPeriod(range); });
     list->addWidget(selector);
