@@ -89,6 +89,9 @@ QColor DesktopOrdersLayout::serverStatusColor(lan::GarcomHostStatus status)
 DesktopOrdersLayout::DesktopOrdersLayout(const AppLocalizations& l10n, QWidget* parent) : QWidget(parent), m_l10n(l10n)
 {
     setObjectName(QStringLiteral("desktop-orders-layout"));
+    // Each form is chosen by this width and fits inside its breakpoint, so the wide form's rows must not hold
+    // the window wide: below them the narrower form takes over.
+    setMinimumWidth(1);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -71,8 +71,7 @@ TEST_F(DesktopShellTest, EverySidebarDestinationShowsItsOwnWorkArea)
     EXPECT_NE(find<QLabel>(shell->page(kReportsDestination), QStringLiteral("desktop-page-title")), nullptr);
 }
 
-// Disabled: with the orders page shown the shell no longer narrows below 913 px; not diagnosed yet.
-TEST_F(DesktopShellTest, DISABLED_LayoutFollowsTheShellsWidth)
+TEST_F(DesktopShellTest, LayoutFollowsTheShellsWidth)
 {
     struct Case {
         int width;
