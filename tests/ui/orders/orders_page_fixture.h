@@ -27,6 +27,8 @@ protected:
         mesavo::test::seedEngineCatalog(store);
         QCoro::waitFor(state.initialize());
         session = mesavo::test::waitOrThrow(state.openCashSession(QStringLiteral("Ana"), 100));
+        // Orders join the session opened before them, so the clock moves on past its opening.
+        clock.clock().advance(std::chrono::seconds(1));
         settle();
     }
     ~OrdersPageFixture() override

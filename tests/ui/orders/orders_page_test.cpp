@@ -44,7 +44,7 @@ protected:
     QString columnText(const QString& name) const { return labelText(page, name); }
 };
 
-TEST_F(OrdersPageTest, DISABLED_OrdersCreatedThroughTheNewButtonLandInTheirColumns)
+TEST_F(OrdersPageTest, OrdersCreatedThroughTheNewButtonLandInTheirColumns)
 {
     mesavo::test::waitOrThrow(state.addCustomer(QStringLiteral("Rua A"), QStringLiteral("Ana"), QStringLiteral("12"),
                                                 QString(), 5));
@@ -132,7 +132,7 @@ TEST_F(OrdersPageTest, RetentionWindowOnTheManualClock)
     EXPECT_EQ(labelText(page, QStringLiteral("desktop-orders-empty-title")), QStringLiteral("Sem resultados no filtro"));
 }
 
-TEST_F(OrdersPageTest, DISABLED_ClosedListNewestFirstWithTheToggleInert)
+TEST_F(OrdersPageTest, ClosedListNewestFirstWithTheToggleInert)
 {
     QList<GenericOrderPtr> closed;
     for (int i = 0; i < 3; ++i) {
@@ -200,7 +200,7 @@ TEST_F(OrdersPageTest, ReopenAfterTheSessionClosedIsRefused)
     EXPECT_EQ(storeSnapshot(), before);
 }
 
-TEST_F(OrdersPageTest, DISABLED_DeletePermissionsAndTheRecheckWhenAnswered)
+TEST_F(OrdersPageTest, DeletePermissionsAndTheRecheckWhenAnswered)
 {
     struct Case {
         bool allowOpen;
@@ -316,7 +316,7 @@ TEST_F(OrdersPageTest, TypeAndTableChangesSnackbarAndOneTrailingSync)
     state.orderChangesStream().cancel(listener);
 }
 
-TEST_F(OrdersPageTest, DISABLED_RefreshAfterADeletionClosesTheDetail)
+TEST_F(OrdersPageTest, RefreshAfterADeletionClosesTheDetail)
 {
     auto order = makeOrder(QStringLiteral("3"));
     buildPage();
@@ -392,7 +392,7 @@ TEST_F(OrdersPageTest, DISABLED_FailureOfCreationOutsideTheStateIsShown)
 }
 
 // Breakpoints, by sizing the widgets.
-TEST_F(OrdersPageTest, DISABLED_BreakpointsOfHeaderToolbarPanelsAndKanban)
+TEST_F(OrdersPageTest, BreakpointsOfHeaderToolbarPanelsAndKanban)
 {
     auto order = makeOrder(QStringLiteral("1"));
     buildPage();
