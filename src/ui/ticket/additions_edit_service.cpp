@@ -8,6 +8,7 @@
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "ticket/editor_title_block.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -75,15 +76,7 @@ AdditionsEditor::AdditionsEditor(const AppState& state, const AppLocalizations& 
     back->setAutoRaise(true);
     header->addWidget(back);
     header->addWidget(new IconLabel(MaterialIcon::playlistAdd, 22, theme::primary, this));
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    auto* title = new QLabel(l10n.additionsTitle(), this);
-    title->setProperty(textRole::property, textRole::title);
-    titles->addWidget(title);
-    auto* name = new QLabel(product.name, this);
-    name->setStyleSheet(QStringLiteral("color: #747B87;"));
-    titles->addWidget(name);
-    header->addLayout(titles, 1);
+    header->addLayout(editorTitleBlock(l10n.additionsTitle(), product.name, this), 1);
     m_headerTotal->setObjectName(QStringLiteral("additions-editor-unit-total"));
     m_headerTotal->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: #B94C2D;"));
     header->addWidget(m_headerTotal);

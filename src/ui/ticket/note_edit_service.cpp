@@ -6,6 +6,7 @@
 #include "kit/flow_layout.h"
 #include "kit/icon_label.h"
 #include "l10n/app_localizations.h"
+#include "ticket/editor_title_block.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -31,15 +32,7 @@ NoteEditor::NoteEditor(const AppLocalizations& l10n, const Product& product, con
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
     header->addWidget(new IconLabel(MaterialIcon::editNote, 22, theme::primary, this));
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    auto* title = new QLabel(l10n.note(), this);
-    title->setProperty(textRole::property, textRole::title);
-    titles->addWidget(title);
-    auto* name = new QLabel(product.name, this);
-    name->setStyleSheet(QStringLiteral("color: #747B87;"));
-    titles->addWidget(name);
-    header->addLayout(titles, 1);
+    header->addLayout(editorTitleBlock(l10n.note(), product.name, this), 1);
     column->addLayout(header);
 
     const bool hasQuick = !product.quickNotes.isEmpty();
