@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace mesavo::ui {
 
@@ -41,6 +43,36 @@ void bindOrDisable(QPushButton* button, const std::function<void()>& action)
     auto* faded = new QGraphicsOpacityEffect(button);
     faded->setOpacity(0.45);
     button->setGraphicsEffect(faded);
+}
+
+// Buttons sharing a row get a tighter padding than the theme's, so their labels keep their words.
+constexpr int kRowButtonPadding = 4;
+
+// The label as it fits a button of the given width: whole on one line, or broken at the space nearest its
+// middle onto two lines when one line would be clipped.
+QString fittedLabel(QPushButton& button, const QString& label, int width)
+{
+    button.ensurePolished();
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.rect = QRect(0, 0, width, std::max(button.height(), 40));
+    option.text = label;
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    const QRect contents = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+    const int room = contents.width() - button.iconSize().width() - 4;
+    if (button.fontMetrics().horizontalAdvance(label) <= room)
+        return label;
+    qsizetype best = -1;
+    for (qsizetype i = label.indexOf(u' '); i >= 0; i = label.indexOf(u' ', i + 1)) {
+        if (best < 0 || std::abs(label.size() / 2 - i) < std::abs(label.size() / 2 - best))
+            best = i;
+    }
+    if (best < 0)
+        return label;
+    QString broken = label;
+    broken[best] = u'\n';
+    return broken;
 }
 
 QPushButton* outlinedButton(MaterialIcon icon, const QString& text, const QString& name, QWidget* parent)
@@ -109,6 +141,7 @@ void TicketTotalsPanel::rebuild()
     }
     m_barButtons.clear();
     m_desktopButtons = nullptr;
+    m_desktopButtonLabels.clear();
     m_body = new QWidget(this);
     m_column->addWidget(m_body);
     if (m_data.desktop)
@@ -133,9 +166,9 @@ void TicketTotalsPanel::buildNarrow()
                             (d.detailsExpanded ? QStringLiteral("recolher") : QStringLiteral("expandir")) +
                             QStringLiteral(" detalhes"));
     card->setCursor(Qt::PointingHandCursor);
-    card->setMinimumHeight(64);
+    // The height goes in the style sheet: the theme's button minimum would replace a plain minimum at polish.
     card->setStyleSheet(QStringLiteral("QPushButton#ticket-totals-summary { background: white; border: 1px solid #DDE2E4;"
-                                       " border-radius: 14px; text-align: left; }"));
+                                       " border-radius: 14px; text-align: left; min-height: 64px; padding: 0; }"));
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(14, 8, 12, 8);
     cardRow->setSpacing(10);
@@ -231,6 +264,7 @@ void TicketTotalsPanel::buildNarrow()
     add->setObjectName(QStringLiteral("ticket-totals-add"));
     add->setProperty(variant::property, variant::filled);
     add->setMinimumHeight(46);
+    add->setStyleSheet(QStringLiteral("QPushButton#ticket-totals-add { padding: 0 %1px; }").arg(kRowButtonPadding));
     bindOrDisable(add, d.onAddItem);
     barRow->addWidget(add, 1);
     m_barButtons.append({add, m_l10n.addItem()});
@@ -239,7 +273,8 @@ void TicketTotalsPanel::buildNarrow()
         payments->setObjectName(QStringLiteral("ticket-totals-payments"));
         payments->setMinimumHeight(46);
         payments->setStyleSheet(QStringLiteral("QPushButton#ticket-totals-payments { background: white; color: #B94C2D;"
-                                               " border: 1.5px solid #B94C2D; border-radius: 12px; font-weight: 600; }"));
+                                               " border: 1.5px solid #B94C2D; border-radius: 12px; font-weight: 600; padding: 0 %1px; }")
+                                    .arg(kRowButtonPadding));
         bindOrDisable(payments, d.onOpenPayments);
         if (d.paymentsTotal > 0) {
             auto* badge = new QLabel(shortMoneyText(d.paymentsTotal), payments);
@@ -291,7 +326,7 @@ void TicketTotalsPanel::buildDesktop()
                                                           : QStringLiteral(" (opcional)"));
         rows->addWidget(detailRow(feeLabel, m_currency.format(d.serviceFeeValue), QStringLiteral("ticket-row-service-fee"), false,
                                   false, d.serviceFeeValue == 0));
-        rows->addWidget(detailRow(m_l10n.discount() + QStringLiteral(" (opcional)"), m_currency.format(-d.discount),
+        rows->addWidget(detailRow(m_l10n.discount() + QStringLiteral(" (opcional)"), m_currency.format(d.discount == 0 ? 0.0 : -d.discount),
                                   QStringLiteral("ticket-row-discount"), false, false, d.discount == 0));
         if (d.orderType == GenericOrderType::delivery)
             rows->addWidget(detailRow(m_l10n.delivery(), m_currency.format(d.deliveryFee), QStringLiteral("ticket-row-delivery"),
@@ -330,10 +365,12 @@ void TicketTotalsPanel::buildDesktop()
     auto* add = outlinedButton(MaterialIcon::add, m_l10n.addItem(), QStringLiteral("desktop-ticket-add-item"), m_body);
     bindOrDisable(add, d.onAddItem);
     m_desktopButtons->addWidget(add, 1);
+    m_desktopButtonLabels.append({add, m_l10n.addItem()});
     if (d.showPayments) {
         auto* payments = outlinedButton(MaterialIcon::creditCard, m_l10n.payments(), QStringLiteral("desktop-ticket-payments"), m_body);
         bindOrDisable(payments, d.onOpenPayments);
         m_desktopButtons->addWidget(payments, 1);
+        m_desktopButtonLabels.append({payments, m_l10n.payments()});
     }
     const bool open = d.orderStatus == GenericOrderStatus::open;
     auto* toggleOpen = new QPushButton(makeIcon(open ? MaterialIcon::check : MaterialIcon::lockOpen, Qt::white, 18),
@@ -343,20 +380,33 @@ void TicketTotalsPanel::buildDesktop()
     bindOrDisable(toggleOpen, d.onToggleOrderOpen);
     m_desktopButtons->addWidget(toggleOpen, 1);
     column->addLayout(m_desktopButtons);
+    m_desktopButtonLabels.append({toggleOpen, toggleOpen->text()});
+    for (const auto& entry : m_desktopButtonLabels) {
+        entry.first->setStyleSheet(QStringLiteral("QPushButton { padding: 0 %1px; min-height: 44px; }").arg(kRowButtonPadding));
+        entry.first->setToolTip(entry.second);
+    }
 }
 
 void TicketTotalsPanel::applyWidth()
 {
     const int w = width();
     const bool iconOnly = w < kIconOnlyBelow;
+    // The bar's buttons share its width (less the body's margins and the gap between them) equally.
+    const int barButtonWidth = (w - 24 - 10 * (int(m_barButtons.size()) - 1)) / std::max<int>(1, int(m_barButtons.size()));
     for (const auto& [button, label] : m_barButtons) {
-        button->setText(iconOnly ? QString() : label);
+        button->setText(iconOnly ? QString() : fittedLabel(*button, label, barButtonWidth));
         button->setToolTip(iconOnly ? label : QString());
         if (auto* badge = button->findChild<QLabel*>(QStringLiteral("ticket-totals-payments-badge")))
             badge->move(std::max(0, button->width() - badge->width() - 4), 2);
     }
-    if (m_desktopButtons)
-        m_desktopButtons->setDirection(w >= kOneRowFrom ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (m_desktopButtons) {
+        const bool oneRow = w >= kOneRowFrom;
+        m_desktopButtons->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        const int count = std::max<int>(1, int(m_desktopButtonLabels.size()));
+        const int buttonWidth = oneRow ? (w - 32 - 8 * (count - 1)) / count : w - 32;
+        for (const auto& [button, label] : m_desktopButtonLabels)
+            button->setText(fittedLabel(*button, label, buttonWidth));
+    }
 }
 
 void TicketTotalsPanel::resizeEvent(QResizeEvent* event)

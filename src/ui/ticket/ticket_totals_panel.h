@@ -77,6 +77,7 @@ private:
     QWidget* m_body = nullptr;
     QList<std::pair<QPushButton*, QString>> m_barButtons; // narrow bar: button and its label
     QBoxLayout* m_desktopButtons = nullptr;
+    QList<std::pair<QPushButton*, QString>> m_desktopButtonLabels;
 };
 
 } // namespace mesavo::ui

@@ -30,6 +30,14 @@ protected:
         settle();
         widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
     }
+    // Sized once shown, when the style sheets have given the parts their real sizes.
+    void fit(QWidget* widget, int width)
+    {
+        widget->resize(width, 10);
+        widget->show();
+        settle();
+        widget->resize(width, widget->sizeHint().height());
+    }
     QString folder = qEnvironmentVariable("MESAVO_TICKET_LOOK");
 };
 
@@ -64,8 +72,7 @@ TEST_F(TicketLook, Parts)
             data.desktop = false;
             data.detailsExpanded = expanded;
             TicketTotalsPanel panel(*l10n, money, data, &host);
-            panel.resize(width, panel.sizeHint().height());
-            panel.show();
+            fit(&panel, width);
             save(&panel, QStringLiteral("totals-narrow-%1-%2").arg(width).arg(expanded ? "open" : "closed"));
         }
     }
@@ -76,8 +83,7 @@ TEST_F(TicketLook, Parts)
             data.orderStatus = status;
             data.onAddItem = status == GenericOrderStatus::open ? std::function<void()>([] {}) : std::function<void()>();
             TicketTotalsPanel panel(*l10n, money, data, &host);
-            panel.resize(width, panel.sizeHint().height());
-            panel.show();
+            fit(&panel, width);
             save(&panel, QStringLiteral("totals-desktop-%1-%2").arg(width).arg(status == GenericOrderStatus::open ? "open" : "closed"));
         }
     }
@@ -114,8 +120,7 @@ TEST_F(TicketLook, Parts)
         if (expanded)
             set->insert(index);
         TicketItemTile tile(scope, order->id, items[index], index, set, {}, readOnly, &host);
-        tile.resize(560, tile.sizeHint().height());
-        tile.show();
+        fit(&tile, 560);
         save(&tile, QString::fromLatin1(name));
     }
 
@@ -219,8 +224,7 @@ TEST_F(TicketLook, Parts)
     state.updateGenericOrderDelivery(delivery->id, edit);
     {
         DeliveryCourierCard card(*l10n, money, *delivery, [] {}, &host);
-        card.resize(520, card.sizeHint().height());
-        card.show();
+        fit(&card, 520);
         save(&card, QStringLiteral("courier-card"));
     }
     scope.services.courierForm = [](QWidget*) -> QCoro::Task<std::optional<DeliveryCourier>> { co_return std::nullopt; };

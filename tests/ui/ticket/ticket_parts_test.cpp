@@ -1,6 +1,8 @@
 #include "ticket_fixture.h"
 
 #include "kit/app_currency.h"
+#include "kit/desktop_fonts.h"
+#include "kit/desktop_theme.h"
 #include "kit/elided_label.h"
 #include "ticket/order_ticket_content.h"
 #include "ticket/service_fee_dialog.h"
@@ -9,10 +11,13 @@
 #include "ticket/ticket_totals_panel.h"
 #include "ticket/update_badge.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -98,6 +103,57 @@ TEST_F(TicketPartsTest, NarrowDetailsListTheirRowsWithSigns)
     EXPECT_NE(at<QPushButton>(&panel, "ticket-totals-delivery"), nullptr);
     EXPECT_EQ(at<QPushButton>(&panel, "ticket-totals-summary")->accessibleName(),
               QStringLiteral("Total do pedido. Toque para recolher detalhes"));
+}
+
+// Under the program's theme, whose buttons are padded wide: at the widths where the labels show, each line
+// of a label fits inside its button, and the summary card keeps the height its figures need.
+TEST_F(TicketPartsTest, LabelsFitTheirButtonsUnderTheTheme)
+{
+    // The program's font is the application's; put back the test's afterwards.
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    QApplication::setFont(DesktopFonts::body(14));
+    QWidget themed(&host);
+    themed.setStyleSheet(desktopStyleSheet());
+    themed.show();
+    struct Case {
+        bool desktop;
+        int width;
+        const char* buttons[3];
+    };
+    const Case cases[] = {
+        {false, 300, {"ticket-totals-add", "ticket-totals-payments", nullptr}},
+        {true, 390, {"desktop-ticket-add-item", "desktop-ticket-payments", "desktop-ticket-close-order"}},
+    };
+    for (const auto& c : cases) {
+        auto data = totals(c.desktop);
+        data.paymentsTotal = 10;
+        TicketTotalsPanel panel(*l10n, AppCurrency::formatOf(state), data, &themed);
+        panel.resize(c.width, 600);
+        panel.show();
+        settle();
+        for (const char* name : c.buttons) {
+            if (!name)
+                continue;
+            auto* button = at<QPushButton>(&panel, name);
+            ASSERT_NE(button, nullptr) << name;
+            ASSERT_FALSE(button->text().isEmpty()) << name;
+            const QFontMetrics metrics(button->font());
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            option.icon = button->icon();
+            option.iconSize = button->iconSize();
+            const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const int room = contents.width() - button->iconSize().width() - 4;
+            for (const QString& line : button->text().split(u'\n'))
+                EXPECT_LE(metrics.horizontalAdvance(line), room) << name << " at " << c.width << ": " << line.toStdString();
+        }
+        if (!c.desktop) {
+            auto* card = at<QPushButton>(&panel, "ticket-totals-summary");
+            EXPECT_GE(card->height(), card->layout()->minimumSize().height()) << "the card squeezes its figures";
+        }
+    }
 }
 
 TEST_F(TicketPartsTest, DesktopButtonsShareARowFrom390AndFollowTheOrderStatus)
