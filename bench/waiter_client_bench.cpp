@@ -1,7 +1,11 @@
 // The waiter terminal's client:
 // - a menu_list of 2,000 products through the client (frame handling and cache), the menu sync's parse,
 //   the apply into a state and the product cache, against a bare JSON parse of the same text;
+// - add_item send-to-ack through the real client, one of 20 waiters on a host with 60 open orders, against
+//   a plain WebSocket terminal of the same host in the same run;
 // - the customer search's filter over 5,000 customers against 500 (nine keystrokes each).
+
+#include "lan_bench_host.h"
 
 #include "cloud/secret_store.h"
 #include "lan/client/garcom_ticket_menu_sync.h"
@@ -14,7 +18,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace mesavo;
 using namespace mesavo::lan;
@@ -105,8 +111,166 @@ void BM_CustomerFilter(benchmark::State& s)
     }
 }
 
+// The real client, on a thread of its own so that its reading of the host's pushes never delays a plain
+// terminal's send.
+class RealTerminal : public QObject {
+public:
+    std::atomic<int> acks{0};
+    std::atomic<qint64> lastAckNs{0};
+    std::atomic<bool> pending{false};
+    std::atomic<bool> connected{false};
+    qint64 deliveries = 0; // the client's order and detail streams, read on its own thread
+
+    void open(quint16 port)
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_prefs = std::make_unique<PreferenceStore>(m_dir->filePath(QStringLiteral("terminal.sqlite")));
+        m_client = std::make_unique<LocalNetClient>(*m_prefs, std::make_shared<WaiterPinStore>(m_secrets),
+                                                    std::make_shared<FixedNetInterfaceSource>(QList<LocalNetInterface>{}));
+        QObject::connect(m_client.get(), &LocalNetClient::statusChanged, this, [this](GarcomClientStatus status) {
+            pending = status == GarcomClientStatus::pendingApproval;
+            connected = status == GarcomClientStatus::connected;
+            bench::wakeHost();
+        });
+        QObject::connect(m_client.get(), &LocalNetClient::orderDetailReceived, this, [this] { ++deliveries; });
+        QObject::connect(m_client.get(), &LocalNetClient::ordersChanged, this, [this] { ++deliveries; });
+        auto connecting = m_client->connectTo(QStringLiteral("127.0.0.1"), QStringLiteral("Real"), QString(), port);
+        Q_UNUSED(connecting); // runs on; its end is seen through the status
+    }
+    void addItem(const QString& orderId, const QString& productId)
+    {
+        AddItemRequest request;
+        request.orderId = orderId;
+        request.productId = productId;
+        const LocalNetCommandTicket ticket = m_client->requests().addItemToOrder(request);
+        auto waiting = awaitAck(this, ticket.answer);
+        Q_UNUSED(waiting);
+    }
+    void close() { m_client.reset(); }
+
+private:
+    static QCoro::Task<> awaitAck(RealTerminal* self, std::shared_ptr<LocalNetCommandWaiter> answer)
+    {
+        auto waited = LocalNetCommandWaiter::wait(answer, std::chrono::seconds(5));
+        const auto got = co_await std::move(waited);
+        if (got && got->success) {
+            self->lastAckNs = bench::nowNs();
+            ++self->acks;
+            bench::wakeHost();
+        }
+    }
+
+    cloud::MemorySecretStore m_secrets;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PreferenceStore> m_prefs;
+    std::unique_ptr<LocalNetClient> m_client;
+};
+
+struct AddItemSetup : bench::LanBenchHost {
+    QThread realThread;
+    RealTerminal* real = nullptr;
+
+    AddItemSetup()
+        : LanBenchHost(bench::kBenchWaiters - 1)
+    {
+        real = new RealTerminal;
+        real->moveToThread(&realThread);
+        realThread.start();
+        const quint16 port = host->port();
+        QMetaObject::invokeMethod(real, [r = real, port] { r->open(port); }, Qt::QueuedConnection);
+        // Approved once its hello has made it wait, not merely once its socket is open.
+        bench::spinUntil([&] { return real->pending.load(); });
+        approveWaiting();
+        bench::spinUntil([&] { return real->connected.load(); });
+    }
+    ~AddItemSetup()
+    {
+        QMetaObject::invokeMethod(real, [r = real] { r->close(); delete r; }, Qt::BlockingQueuedConnection);
+        realThread.quit();
+        realThread.wait();
+    }
+
+    qint64 realDeliveries()
+    {
+        qint64 n = 0;
+        QMetaObject::invokeMethod(real, [r = real, &n] { n = r->deliveries; }, Qt::BlockingQueuedConnection);
+        return n;
+    }
+    // Lets the pushes of a change reach every terminal before the next one: settled once neither the plain
+    // terminals nor the real client (which reads more slowly: it parses every detail) have taken in a frame
+    // for 3 ms.
+    void settle()
+    {
+        QElapsedTimer quiet;
+        quiet.start();
+        qint64 seen = terminals->framesOfAll.load() + realDeliveries();
+        while (quiet.elapsed() < 3) {
+            QTimer::singleShot(1, bench::g_waker, [] {});
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (const qint64 now = terminals->framesOfAll.load() + realDeliveries(); now != seen) {
+                seen = now;
+                quiet.restart();
+            }
+        }
+    }
+};
+
+std::unique_ptr<AddItemSetup>& addItemSetupSlot()
+{
+    static std::unique_ptr<AddItemSetup> s;
+    return s;
+}
+AddItemSetup& addItemSetup()
+{
+    if (!addItemSetupSlot())
+        addItemSetupSlot() = std::make_unique<AddItemSetup>();
+    return *addItemSetupSlot();
+}
+
+void BM_AddItemPlainTerminal(benchmark::State& st)
+{
+    auto& s = addItemSetup();
+    std::vector<double> us;
+    int n = 0;
+    for (auto _ : st) {
+        const int waiter = n % (bench::kBenchWaiters - 2); // the last plain terminal only listens
+        const int before = s.terminals->acks[waiter].load();
+        const QString frame = s.addItem(n++);
+        const qint64 sentNs = bench::nowNs();
+        s.send(waiter, frame);
+        bench::spinUntil([&] { return s.terminals->acks[waiter].load() > before; });
+        us.push_back(double(s.terminals->lastAckNs[waiter].load() - sentNs) / 1000.0);
+        s.settle();
+    }
+    st.counters["median_us"] = bench::percentile(us, 0.5);
+    st.counters["p99_us"] = bench::percentile(us, 0.99);
+}
+
+void BM_AddItemRealClient(benchmark::State& st)
+{
+    auto& s = addItemSetup();
+    std::vector<double> us;
+    int n = 0;
+    for (auto _ : st) {
+        const int before = s.real->acks.load();
+        const QString orderId = s.orderIds[n % bench::kBenchOpenOrders];
+        const QString productId = QStringLiteral("p%1").arg(1 + n % 40);
+        ++n;
+        const qint64 sentNs = bench::nowNs();
+        QMetaObject::invokeMethod(s.real, [r = s.real, orderId, productId] { r->addItem(orderId, productId); },
+                                  Qt::QueuedConnection);
+        bench::spinUntil([&] { return s.real->acks.load() > before; });
+        us.push_back(double(s.real->lastAckNs.load() - sentNs) / 1000.0);
+        s.settle();
+    }
+    st.counters["median_us"] = bench::percentile(us, 0.5);
+    st.counters["p99_us"] = bench::percentile(us, 0.99);
+}
+
 } // namespace
 
+BENCHMARK(BM_AddItemPlainTerminal)->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddItemRealClient)->Iterations(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MenuListThroughClient)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MenuListBareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CustomerFilter)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -114,8 +278,11 @@ BENCHMARK(BM_CustomerFilter)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QObject waker;
+    bench::g_waker = &waker;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    addItemSetupSlot().reset(); // before the application object goes
     return 0;
 }
