@@ -90,6 +90,12 @@ void DesktopCustomerDialog::setCanClose(bool canClose) { m_close->setEnabled(can
 
 QSize DesktopCustomerDialog::cardSize() const { return size(); }
 
+void DesktopCustomerDialog::setRequestedSize(QSize size)
+{
+    m_requested = size;
+    fitToWindow();
+}
+
 void DesktopCustomerDialog::fitToWindow()
 {
     // Exactly the requested size, unless the window is too small to keep the margin around it.

@@ -34,6 +34,8 @@ public:
 
     void setCanClose(bool canClose);
     QSize cardSize() const;
+    // A new size for the card (a window that changed size), kept within the window as at opening.
+    void setRequestedSize(QSize size);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -2,6 +2,10 @@
 
 #include "catalog/menu_share/menu_share_text.h"
 #include "kit/app_currency.h"
+#include "kit/chip.h"
+#include "kit/desktop_theme.h"
+#include "kit/flow_layout.h"
+#include "kit/icon_label.h"
 #include "kit/detached_task.h"
 #include "kit/money_line_edit.h"
 #include "kit/snackbar.h"
@@ -10,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +43,7 @@ QScrollArea* productFormScroll(QWidget* content, QWidget* parent)
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the lists wrap to the column's width
     scroll->setWidget(content);
     return scroll;
 }
@@ -93,9 +99,17 @@ ProductFormDialog::ProductFormDialog(AppState& state, const AppLocalizations& l1
       m_neighbours(std::move(neighbours)), m_body(body)
 {
     setObjectName(QStringLiteral("desktop-product-form-dialog"));
+    // Refusals show over the form, not in the window behind it.
+    SnackbarHost::install(this);
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    // The card's body is 48 px narrower than the card; the body's own resizes correct this first guess.
     m_twoColumns = optionsFor(l10n, false, nullptr, nullptr, parent).width - 48 >= kTwoColumnsFrom;
+    m_body->installEventFilter(this);
+    if (parent) {
+        m_window = parent->window();
+        m_window->installEventFilter(this);
+    }
 
     auto* actions = new QHBoxLayout(footer);
     actions->setSpacing(12);
@@ -104,6 +118,7 @@ ProductFormDialog::ProductFormDialog(AppState& state, const AppLocalizations& l1
     cancel->setProperty("variant", QStringLiteral("outlined"));
     auto* saveButton = new QPushButton(m_form.editing() ? l10n.update() : l10n.save(), footer);
     saveButton->setObjectName(QStringLiteral("desktop-product-form-submit"));
+    saveButton->setProperty(variant::property, variant::filled);
     saveButton->setDefault(true);
     actions->addWidget(cancel, 1);
     actions->addWidget(saveButton, 1);
@@ -112,7 +127,25 @@ ProductFormDialog::ProductFormDialog(AppState& state, const AppLocalizations& l1
     rebuild();
 }
 
-ProductFormDialog::~ProductFormDialog() = default;
+ProductFormDialog::~ProductFormDialog()
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+bool ProductFormDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_window) {
+            setRequestedSize(sizeFor(m_window->size()));
+        } else if (watched == m_body && (m_body->width() >= kTwoColumnsFrom) != m_twoColumns) {
+            m_twoColumns = !m_twoColumns;
+            // Not inside the body's own resize: the new content changes its layout.
+            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        }
+    }
+    return DesktopCustomerDialog::eventFilter(watched, event);
+}
 
 void ProductFormDialog::rebuild()
 {
@@ -191,9 +224,10 @@ QWidget* ProductFormDialog::buildMain(QWidget* parent)
     if (sections.saleModeChips) {
         v->addWidget(productFormCaption(m_l10n.uiVendido(), main));
         auto* chips = new QHBoxLayout;
-        auto* unit = new QPushButton(m_l10n.uiUnidade(), main);
+        chips->setSpacing(8);
+        auto* unit = new Chip(m_l10n.uiUnidade(), std::nullopt, main);
         unit->setObjectName(QStringLiteral("productFormUnit"));
-        auto* weight = new QPushButton(m_l10n.uiPeso(), main);
+        auto* weight = new Chip(m_l10n.uiPeso(), std::nullopt, main);
         weight->setObjectName(QStringLiteral("productFormWeight"));
         for (auto* chip : {unit, weight})
             chip->setCheckable(true);
@@ -215,22 +249,36 @@ QWidget* ProductFormDialog::buildMain(QWidget* parent)
         v->addLayout(chips);
     }
     if (sections.orderHistoryNotice) {
-        auto* notice = new QLabel(m_l10n.uiEsteProdutoFazParteVendasRealizadasNaoPodeSerAlterado(), main);
+        auto* notice = new QWidget(main);
         notice->setObjectName(QStringLiteral("productFormHistoryNotice"));
-        notice->setWordWrap(true);
+        auto* row = new QHBoxLayout(notice);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(new IconLabel(MaterialIcon::lock, 18, theme::mutedText, notice), 0, Qt::AlignTop);
+        auto* text = new QLabel(m_l10n.uiEsteProdutoFazParteVendasRealizadasNaoPodeSerAlterado(), notice);
+        text->setWordWrap(true);
+        text->setProperty("textRole", QStringLiteral("caption"));
+        row->addWidget(text, 1);
         v->addWidget(notice);
     }
     if (sections.pizzaBox) {
-        auto* box = new QWidget(main);
+        auto* box = new QFrame(main);
         box->setObjectName(QStringLiteral("productFormPizzaBox"));
+        box->setProperty("card", true);
         auto* b = new QVBoxLayout(box);
-        b->addWidget(productFormCaption(m_l10n.uiProdutoPizza(), box));
+        b->setContentsMargins(14, 12, 14, 14);
+        b->setSpacing(8);
+        auto* boxTitle = new QLabel(m_l10n.uiProdutoPizza(), box);
+        boxTitle->setProperty("textRole", QStringLiteral("subtitle"));
+        b->addWidget(boxTitle);
         const double starting = m_form.pizzaConfig ? m_form.pizzaConfig->startingPrice() : 0;
         b->addWidget(new QLabel(m_l10n.uiPrecoInicial() + QStringLiteral(": ") + AppCurrency::formatOf(m_state).format(starting), box));
         auto* configure = new QPushButton(m_form.pizzaConfig ? QStringLiteral("Editar configuracao da pizza")
                                                              : QStringLiteral("Configurar pizza"),
                                           box);
         configure->setObjectName(QStringLiteral("productFormPizzaConfigure"));
+        configure->setProperty(variant::property, variant::outlined);
+        configure->setIcon(makeIcon(MaterialIcon::localPizza, theme::primary, 18));
         connect(configure, &QPushButton::clicked, this, [this] {
             m_form.ensurePizzaConfig();
             if (!m_neighbours.pizzaConfigEditor) {
@@ -251,13 +299,21 @@ QWidget* ProductFormDialog::buildMain(QWidget* parent)
                 "[ProductFormDialog] pizza");
         });
         b->addWidget(configure);
-        if (const auto& config = m_form.pizzaConfig)
-            b->addWidget(new QLabel(QStringLiteral("%1 tamanhos  %2 sabores  %3 bordas  %4 extras")
-                                        .arg(config->activeVariations().size())
-                                        .arg(config->activeFlavors().size())
-                                        .arg(config->activeBorders().size())
-                                        .arg(config->additionalCategoryIds.size()),
-                                    box));
+        if (const auto& config = m_form.pizzaConfig) {
+            auto* counts = new FlowLayout(nullptr, 8);
+            const std::pair<qsizetype, const char*> infos[] = {{config->activeVariations().size(), " tamanhos"},
+                                                                {config->activeFlavors().size(), " sabores"},
+                                                                {config->activeBorders().size(), " bordas"},
+                                                                {config->additionalCategoryIds.size(), " extras"}};
+            for (const auto& [count, what] : infos) {
+                auto* info = new QLabel(QString::number(count) + QString::fromLatin1(what), box);
+                info->setObjectName(QStringLiteral("productFormPizzaInfo"));
+                info->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; padding: 3px 10px;")
+                                        .arg(theme::badgeBackground.name()));
+                counts->addWidget(info);
+            }
+            b->addLayout(counts);
+        }
         v->addWidget(box);
     }
     v->addStretch(1);
@@ -271,7 +327,9 @@ QWidget* ProductFormDialog::buildPresentation(QWidget* parent)
     auto* v = new QVBoxLayout(list);
     v->setSpacing(10);
     const auto sections = m_form.sections(m_state.enableStockControl());
-    v->addWidget(productFormCaption(m_l10n.productMenuAppearance(), list));
+    auto* appearance = new QLabel(m_l10n.productMenuAppearance(), list);
+    appearance->setProperty("textRole", QStringLiteral("subtitle"));
+    v->addWidget(appearance);
     auto* description = new QLineEdit(m_form.menuDescriptionText, list);
     description->setObjectName(QStringLiteral("productFormDescription"));
     description->setMaxLength(120);
@@ -283,11 +341,13 @@ QWidget* ProductFormDialog::buildPresentation(QWidget* parent)
     auto* photoRow = new QHBoxLayout;
     auto* choose = new QPushButton(m_l10n.choosePhoto(), list);
     choose->setObjectName(QStringLiteral("productFormChoosePhoto"));
+    choose->setProperty(variant::property, variant::outlined);
     choose->setEnabled(false); // the photo pick comes with the catalog dialogs
     photoRow->addWidget(choose);
     if (m_form.menuImagePath) {
         auto* remove = new QPushButton(m_l10n.removePhoto(), list);
         remove->setObjectName(QStringLiteral("productFormRemovePhoto"));
+        remove->setProperty(variant::property, variant::text);
         connect(remove, &QPushButton::clicked, this, [this] {
             m_form.removeMenuImage();
             QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
@@ -297,17 +357,16 @@ QWidget* ProductFormDialog::buildPresentation(QWidget* parent)
     photoRow->addStretch(1);
     v->addLayout(photoRow);
     v->addWidget(productFormCaption(m_l10n.productMenuBadges(), list));
-    auto* badges = new QHBoxLayout;
+    auto* badges = new FlowLayout(nullptr, 8);
     for (MenuProductBadge badge : {MenuProductBadge::bestSeller, MenuProductBadge::newItem, MenuProductBadge::promotion,
                                    MenuProductBadge::vegetarian, MenuProductBadge::spicy, MenuProductBadge::servesTwo}) {
-        auto* chip = new QPushButton(productFormBadgeText(badge, m_l10n), list);
+        auto* chip = new Chip(productFormBadgeText(badge, m_l10n), std::nullopt, list);
         chip->setObjectName(QStringLiteral("productFormBadge_") + toStorage(badge));
         chip->setCheckable(true);
         chip->setChecked(m_form.menuBadges.contains(badge));
         connect(chip, &QPushButton::clicked, this, [this, badge] { m_form.toggleBadge(badge); });
         badges->addWidget(chip);
     }
-    badges->addStretch(1);
     v->addLayout(badges);
     auto* highlight = new QCheckBox(m_l10n.productHighlightInMenu(), list);
     highlight->setObjectName(QStringLiteral("productFormHighlight"));
@@ -341,10 +400,10 @@ QWidget* ProductFormDialog::buildPresentation(QWidget* parent)
     }
     if (m_form.isPizzaCategory()) {
         v->addWidget(productFormCaption(m_l10n.quickNotesTitle(), list));
-        auto* add = new QPushButton(m_l10n.add(), list);
+        auto* add = new Chip(m_l10n.add(), MaterialIcon::add, list);
         add->setObjectName(QStringLiteral("productFormAddNote"));
         add->setEnabled(false); // the note dialog comes with the catalog dialogs
-        v->addWidget(add);
+        v->addWidget(add, 0, Qt::AlignLeft);
     }
     auto* active = new QCheckBox(m_l10n.productActive(), list);
     active->setObjectName(QStringLiteral("productFormActive"));

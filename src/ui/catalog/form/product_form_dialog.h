@@ -5,6 +5,7 @@
 #include "catalog/product_form_state.h"
 #include "kit/desktop_customer_dialog.h"
 
+#include <QPointer>
 #include <memory>
 
 class QVBoxLayout;
@@ -16,8 +17,9 @@ class AppState;
 
 namespace mesavo::ui {
 
-// The product form: the category's sections in one column, or two from a 720 px body; the save button runs
-// the checks and the page's save callback, and a refusal stays in the form.
+// The product form: the category's sections in one column, or two from a 720 px body (the card follows the
+// window's size, the columns the body's); the save button runs the checks and the page's save callback, and
+// a refusal stays in the form.
 class ProductFormDialog : public DesktopCustomerDialog {
     Q_OBJECT
 public:
@@ -33,6 +35,9 @@ public:
     bool twoColumns() const { return m_twoColumns; }
     void rebuild();
     QCoro::Task<> save();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ProductFormDialog(AppState& state, const AppLocalizations& l10n, std::optional<Product> editing,
@@ -51,6 +56,7 @@ private:
     QWidget* m_body;
     QVBoxLayout* m_bodyLayout;
     QWidget* m_content = nullptr;
+    QPointer<QWidget> m_window;
     bool m_twoColumns = false;
     bool m_saving = false;
 };

@@ -36,6 +36,7 @@ CatalogPage::CatalogPage(AppState& state, const AppLocalizations& l10n, DesktopS
     share->setProperty("variant", QStringLiteral("outlined"));
     auto* add = new QPushButton(m_l10n.newProduct(), this);
     add->setObjectName(QStringLiteral("catalogAddProduct"));
+    add->setProperty("variant", QStringLiteral("filled"));
     header->addWidget(share);
     header->addWidget(add);
     v->addLayout(header);
