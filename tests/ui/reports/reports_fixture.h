@@ -4,6 +4,7 @@
 #include "core/state/orders/order_engine_fixture.h"
 #include "support/task_wait.h"
 
+#include "kit/animations.h"
 #include "models/clock.h"
 #include "reports/export/report_exports.h"
 #include "reports/export/report_exports_factory.h"
@@ -82,10 +83,13 @@ class ReportsFixture : public ShellFixture {
 protected:
     ReportsFixture()
     {
+        // Charts stand at their final state right away.
+        animations::setEnabled(false);
         mesavo::test::seedEngineStore(store);
         QCoro::waitFor(state.initialize());
         settle();
     }
+    ~ReportsFixture() override { animations::setEnabled(true); }
 
     ReportExportsFactory exportsFactory()
     {

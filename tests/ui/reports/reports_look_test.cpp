@@ -4,6 +4,7 @@
 
 #include "kit/app_currency.h"
 #include "kit/card.h"
+#include "kit/desktop_theme.h"
 #include "reports/blocks/courier_report_blocks.h"
 #include "reports/blocks/daily_summary_blocks.h"
 #include "reports/commission/waiter_commission_report_screen.h"
@@ -13,8 +14,19 @@
 #include "reports/products/product_performance_screen.h"
 #include "shell/desktop_workspace_controller.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QVBoxLayout>
+
+namespace mesavo::test {
+// The page ground of the report screens, for this widget alone (a bare rule would reach every child).
+inline void reportsLookPage(QWidget& page)
+{
+    page.setObjectName(QStringLiteral("reports-look-page"));
+    page.setAttribute(Qt::WA_StyledBackground, true);
+    page.setStyleSheet(QStringLiteral("QWidget#reports-look-page { background: #F7F3F0; }"));
+}
+} // namespace mesavo::test
 
 namespace mesavo::ui::test {
 namespace {
@@ -29,11 +41,26 @@ protected:
         if (folder.isEmpty())
             GTEST_SKIP() << "set MESAVO_REPORTS_LOOK to a folder to grab the report screens";
         QDir().mkpath(folder);
+        // Styled as the program is.
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            savedFont = QApplication::font();
+            savedPalette = QApplication::palette();
+            applyDesktopTheme(*app);
+        }
         mesavo::test::waitOrThrow(state.updateWaiterCommissionRate(std::nullopt, QStringLiteral("Ana Souza"), 12.5));
         closedOrder(QStringLiteral("5"), QStringLiteral("Pix"), 2, QStringLiteral("Ana Souza"));
         closedOrder(QStringLiteral("7"), QStringLiteral("Dinheiro"), 1, QStringLiteral("Servidor"));
         closedOrder(QStringLiteral("9"), QStringLiteral("Cartão de Crédito"), 3, QStringLiteral("Bia"));
         closedOrder(QStringLiteral("2"), QStringLiteral("Pix"), 1, QStringLiteral("Bia"), QStringLiteral("cheese"), 3);
+    }
+
+    void TearDown() override
+    {
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()); app && savedFont) {
+            app->setStyleSheet(QString());
+            QApplication::setFont(*savedFont);
+            QApplication::setPalette(*savedPalette);
+        }
     }
 
     void grab(QWidget* widget, const QString& name, QSize size)
@@ -45,6 +72,8 @@ protected:
     }
 
     QString folder;
+    std::optional<QFont> savedFont;
+    std::optional<QPalette> savedPalette;
 };
 
 TEST_F(ReportsLookTest, Screens)
@@ -80,7 +109,7 @@ TEST_F(ReportsLookTest, Blocks)
     const auto summary = state.reportsManager().getDailyBusinessSummary(Clock::now());
     for (int width : {479, 759, 760}) {
         QWidget page;
-        page.setStyleSheet(QStringLiteral("background: #F7F3F0;"));
+        mesavo::test::reportsLookPage(page);
         auto* column = new QVBoxLayout(&page);
         column->addWidget(new daily::DateHeader(*l10n, summary.date, QStringLiteral("pt_BR"), true, [] {}, [] {}, {}));
         column->addWidget(daily::buildSectionTitle(QStringLiteral("Vendas")));
@@ -92,11 +121,12 @@ TEST_F(ReportsLookTest, Blocks)
         column->addWidget(daily::buildResponsiveDetails(*l10n, summary, money));
         column->addWidget(new daily::ComparisonCard(reports::DailyBusinessComparison{12.34, -7, 0}, *l10n));
         column->addWidget(new daily::EmptySummary(l10n->dailyBusinessNoData()));
+        column->addStretch();
         grab(&page, QStringLiteral("daily-%1").arg(width), {width, 1300});
     }
     for (int width : {519, 899, 900}) {
         QWidget page;
-        page.setStyleSheet(QStringLiteral("background: #F7F3F0;"));
+        mesavo::test::reportsLookPage(page);
         auto* column = new QVBoxLayout(&page);
         reports::DeliveryCourierReport report;
         report.summaries = {{QStringLiteral("c1"), QStringLiteral("Zeca"), 3, 30, 12}, {QStringLiteral("name:lia"), QStringLiteral("Lia"), 1, 5, 9}};
@@ -112,11 +142,12 @@ TEST_F(ReportsLookTest, Blocks)
         column->addWidget(new courier::CourierRanking(*l10n, report.summaries, money));
         column->addWidget(new courier::DeliveryList(*l10n, {entry}, money));
         column->addWidget(new courier::EmptyReport(l10n->deliveryCourierReportEmpty()));
+        column->addStretch();
         grab(&page, QStringLiteral("courier-%1").arg(width), {width, 1000});
     }
     {
         QWidget page;
-        page.setStyleSheet(QStringLiteral("background: #F7F3F0;"));
+        mesavo::test::reportsLookPage(page);
         auto* column = new QVBoxLayout(&page);
         const QList<reports::OperatorPerformance> rows{{QStringLiteral("Ana Souza"), 10, 8, 12, 3, 2, 420.5, 18.25},
                                                        {QStringLiteral("Bia"), 6, 9, 4, 1, 0, 210, 11},
@@ -126,6 +157,7 @@ TEST_F(ReportsLookTest, Blocks)
         column->addWidget(new ops::OperatorHero(*l10n, ops::buildSummary(rows), money));
         for (int i = 0; i < rows.size(); ++i)
             column->addWidget(new ops::OperatorCard(*l10n, rows[i], money, highlights, i + 1));
+        column->addStretch();
         grab(&page, QStringLiteral("operators"), {760, 1100});
         ops::OperatorDetail detail(*l10n, rows[0], money, highlights);
         grab(&detail, QStringLiteral("operator-detail"), {640, 800});

@@ -11,6 +11,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <unicode/dtptngen.h>
@@ -53,8 +54,14 @@ StatusPill::StatusPill(const QString& text, const QColor& color, QWidget* parent
     setTextFormat(Qt::PlainText);
     setText(text);
     setAlignment(Qt::AlignCenter);
-    setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; color: %1; background: %2; border-radius: 10px; padding: 3px 10px;")
-                      .arg(color.name(), reportTint(color, 0.10).name(QColor::HexArgb)));
+    // Fully rounded: the radius is half the pill's own height (a larger one draws square corners).
+    QFont bold = font();
+    bold.setPixelSize(11);
+    bold.setWeight(QFont::Bold);
+    const int radius = (QFontMetrics(bold).height() + 6) / 2;
+    setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; color: %1; background: %2; border-radius: %3px; padding: 3px 10px;")
+                      .arg(color.name(), reportTint(color, 0.10).name(QColor::HexArgb))
+                      .arg(radius));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 

@@ -293,6 +293,10 @@ void WaiterCommissionReportScreen::rebuild()
         m_content->deleteLater();
     }
     auto* page = new QWidget(this);
+    // One sheet for the page: a sheet of its own on each of a month's day cards costs a parse each.
+    page->setStyleSheet(QStringLiteral("QPushButton[dayCard=\"true\"] { background: #FAF6F3; border: none; border-radius: 10px; "
+                                       "text-align: left; min-height: 52px; padding: 0px; }"
+                                       "QPushButton[dayCard=\"true\"]:hover { background: #F4EDE9; }"));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -459,6 +463,8 @@ QWidget* WaiterCommissionReportScreen::buildMemberCard(const reports::WaiterComm
     menuButton->setToolTip(QStringLiteral("Ações do garçom"));
     menuButton->setIcon(makeIcon(MaterialIcon::moreVert, theme::onSurface, 20));
     menuButton->setPopupMode(QToolButton::InstantPopup);
+    // The dots say it is a menu; the style's arrow beside them would only crowd the figures.
+    menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* menu = new QMenu(menuButton);
     menu->setObjectName(QStringLiteral("waiter-menu"));
     QPointer<WaiterCommissionReportScreen> self(this);
@@ -510,8 +516,7 @@ QWidget* WaiterCommissionReportScreen::buildDayCard(const reports::WaiterCommiss
     auto* card = new QPushButton(parent);
     card->setObjectName(QStringLiteral("waiter-day-orders-") + performance.name + u'-' + dayStart.toIsoString());
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(QStringLiteral("QPushButton { background: #FAF6F3; border: none; border-radius: 10px; text-align: left; }"
-                                       "QPushButton:hover { background: #F4EDE9; }"));
+    card->setProperty("dayCard", true); // styled once by the page
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 8, 10, 8);
     row->setSpacing(10);

@@ -3,6 +3,8 @@
 #include "kit/icon_label.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QScrollArea>
 
 namespace mesavo::ui {
@@ -12,11 +14,17 @@ QLabel* reportLabel(const QString& text, int pixelSize, int weight, const QColor
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
+    styleReportText(label, pixelSize, weight, color);
+    return label;
+}
+
+void styleReportText(QWidget* label, int pixelSize, int weight, const QColor& color)
+{
+    // A sheet, not a palette: the application's sheet gives every widget its text colour.
     label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3; background: transparent; border: none;")
                              .arg(pixelSize)
                              .arg(weight)
                              .arg(color.name(QColor::HexArgb)));
-    return label;
 }
 
 QColor reportTint(const QColor& color, double opacity)
@@ -57,11 +65,17 @@ QLabel* reportPill(const QString& text, const QColor& color, double tint, int pi
     auto* pill = new QLabel(parent);
     pill->setTextFormat(Qt::PlainText);
     pill->setText(text);
-    pill->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2; background: %3; border-radius: 10px; "
+    // A radius over half the height draws square corners: round by the pill's own height.
+    QFont font = pill->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Bold);
+    const int radius = (QFontMetrics(font).height() + 6) / 2;
+    pill->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2; background: %3; border-radius: %4px; "
                                        "padding: 3px 9px;")
                             .arg(pixelSize)
                             .arg(color.name())
-                            .arg(reportTint(color, tint).name(QColor::HexArgb)));
+                            .arg(reportTint(color, tint).name(QColor::HexArgb))
+                            .arg(radius));
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return pill;
 }

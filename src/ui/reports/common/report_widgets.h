@@ -15,6 +15,8 @@ namespace mesavo::ui {
 
 // Names from orders and terminals reach these labels: never rendered as markup.
 QLabel* reportLabel(const QString& text, int pixelSize, int weight, const QColor& color, QWidget* parent);
+// The size, weight and colour of a report text, on any label.
+void styleReportText(QWidget* label, int pixelSize, int weight, const QColor& color);
 // The colour at a fraction of its opacity, for tints behind icons and pills.
 QColor reportTint(const QColor& color, double opacity);
 // An icon on a rounded square of its colour at the given opacity.

@@ -30,6 +30,7 @@ const QColor kDashBlue{0x4C, 0x78, 0x9B};
 const QColor kDashBrown{0x9B, 0x67, 0x1A};
 const QColor kDashRed{0xC9, 0x37, 0x37};
 const QColor kDashInk{0x2B, 0x23, 0x20};
+constexpr int kActionCardMaxHeight = 96;
 
 // A tile of the metrics grid.
 QWidget* metricTile(const QString& id, MaterialIcon icon, const QString& label, const QString& value, const QColor& color,
@@ -45,13 +46,15 @@ QWidget* metricTile(const QString& id, MaterialIcon icon, const QString& label, 
     outer->addWidget(tile);
     auto* layout = static_cast<QVBoxLayout*>(tile->layout());
     layout->setSpacing(4);
+    // The tile's height comes from its width: the figures stay together in its middle.
+    layout->addStretch(1);
     auto* top = new QHBoxLayout();
     top->setSpacing(10);
     top->addWidget(reportIconSquare(icon, color, 30, 18, 0.10, tile));
     auto* caption = reportLabel(label, 12, 500, kDashGrey, tile);
     top->addWidget(caption, 1);
     layout->addLayout(top);
-    layout->addStretch();
+    layout->addSpacing(8);
     auto* valueLabel = reportLabel(value, 18, 800, kDashInk, tile);
     valueLabel->setObjectName(QStringLiteral("dashboard-metric-value"));
     layout->addWidget(valueLabel);
@@ -60,6 +63,7 @@ QWidget* metricTile(const QString& id, MaterialIcon icon, const QString& label, 
         line->setObjectName(QStringLiteral("dashboard-metric-change"));
         layout->addWidget(line);
     }
+    layout->addStretch(1);
     return wrapper;
 }
 
@@ -90,6 +94,7 @@ public:
         row->addWidget(reportIconSquare(action.icon, kDashBrand, 40, 22, 0.09, this, 10));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
+        texts->addStretch(1);
         auto* title = reportLabel(action.title, 13, 700, kDashInk, this);
         title->setObjectName(QStringLiteral("report-action-title"));
         texts->addWidget(title);
@@ -97,6 +102,7 @@ public:
         description->setWordWrap(true);
         description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
         texts->addWidget(description);
+        texts->addStretch(1);
         row->addLayout(texts, 1);
         row->addWidget(new IconLabel(MaterialIcon::chevronRight, 20, kDashGrey, this));
     }
@@ -202,7 +208,13 @@ QWidget* DesktopReportsDashboard::buildToolbar(QWidget* parent)
     box->setStyleSheet(QStringLiteral("QFrame#dashboard-period-toolbar { background: white; border: 1px solid #E9E1DC; border-radius: 14px; }"));
     auto* flow = new FlowLayout(box, 8);
     flow->setContentsMargins(12, 10, 12, 10);
-    flow->addWidget(new IconLabel(MaterialIcon::calendarToday, 20, kDashBrand, box));
+    // The flow puts every item at the top of its line: the icon and the label take the buttons' height.
+    auto* calendar = new QWidget(box);
+    calendar->setFixedHeight(34);
+    auto* calendarColumn = new QVBoxLayout(calendar);
+    calendarColumn->setContentsMargins(0, 0, 0, 0);
+    calendarColumn->addWidget(new IconLabel(MaterialIcon::calendarToday, 20, kDashBrand, calendar), 0, Qt::AlignCenter);
+    flow->addWidget(calendar);
     const auto today = reports::DateRange::today();
     const auto week = reports::DateRange::thisWeek();
     const auto month = reports::DateRange::thisMonth();
@@ -229,9 +241,9 @@ QWidget* DesktopReportsDashboard::buildToolbar(QWidget* parent)
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(spec.chosen
                                   ? QStringLiteral("QPushButton { background: #B94C2D; color: white; border: 1px solid #B94C2D; "
-                                                   "border-radius: 10px; font-size: 12px; font-weight: 600; padding: 0 14px; }")
+                                                   "border-radius: 10px; font-size: 12px; font-weight: 600; min-height: 32px; padding: 0 14px; }")
                                   : QStringLiteral("QPushButton { background: white; color: #2B2320; border: 1px solid #E3D8D2; "
-                                                   "border-radius: 10px; font-size: 12px; font-weight: 600; padding: 0 14px; }"
+                                                   "border-radius: 10px; font-size: 12px; font-weight: 600; min-height: 32px; padding: 0 14px; }"
                                                    "QPushButton:hover { background: #FBF7F5; }"));
         const auto action = spec.action;
         connect(button, &QPushButton::clicked, this, [action] { if (action) action(); });
@@ -240,6 +252,7 @@ QWidget* DesktopReportsDashboard::buildToolbar(QWidget* parent)
     auto* label = reportLabel(rangeLabel(period), 13, 600, kDashGrey, box);
     label->setObjectName(QStringLiteral("dashboard-range-label"));
     label->setMinimumHeight(34);
+    label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     flow->addWidget(label);
     return box;
 }
@@ -375,7 +388,10 @@ QWidget* DesktopReportsDashboard::buildChannelSummary(QWidget* parent)
 ReportColumnGrid* DesktopReportsDashboard::buildActions(QWidget* parent)
 {
     auto* grid = new ReportColumnGrid([](int width) { return actionColumns(width); },
-                                      [](int tileWidth, int columns) { return int(tileWidth / (columns == 1 ? 4.4 : 2.7)); },
+                                      [](int tileWidth, int columns) {
+                                          // The width's ratio, up to the height that its icon and two lines of text can use.
+                                          return std::min(kActionCardMaxHeight, int(tileWidth / (columns == 1 ? 4.4 : 2.7)));
+                                      },
                                       12, 12, parent);
     grid->setObjectName(QStringLiteral("dashboard-actions"));
     for (const auto& action : m_inputs.actions)

@@ -1,5 +1,6 @@
 #include "reports/payments/payment_methods_screen.h"
 
+#include "kit/animations.h"
 #include "kit/app_currency.h"
 #include "kit/desktop_theme.h"
 #include "kit/detached_task.h"
@@ -45,11 +46,18 @@ public:
     {
         setObjectName(QStringLiteral("payments-chart"));
         setRenderHint(QPainter::Antialiasing);
+        // The chart sits on its white panel: neither the view nor the plot area paints a ground of its own.
+        setFrameShape(QFrame::NoFrame);
+        setBackgroundBrush(Qt::NoBrush);
+        setStyleSheet(QStringLiteral("background: transparent;"));
+        viewport()->setAutoFillBackground(false);
         auto* chart = new QChart();
         chart->legend()->hide();
         chart->setBackgroundVisible(false);
+        chart->setPlotAreaBackgroundVisible(false);
         chart->setMargins(QMargins(4, 8, 8, 4));
-        chart->setAnimationOptions(QChart::SeriesAnimations);
+        // The bars grow from 0; with animations off (tests, grabs) they stand at their height at once.
+        chart->setAnimationOptions(animations::enabled() ? QChart::SeriesAnimations : QChart::NoAnimation);
         chart->setAnimationDuration(150);
         chart->setAnimationEasingCurve(QEasingCurve::Linear);
         m_series = new QStackedBarSeries();

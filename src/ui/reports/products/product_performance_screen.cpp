@@ -44,7 +44,7 @@ QWidget* productMetric(MaterialIcon icon, const QString& label, const QString& v
     texts->addWidget(reportLabel(label, 11, 400, kProdMuted, box));
     auto* valueLabel = new ElidedLabel(value, box);
     valueLabel->setObjectName(QStringLiteral("product-metric-value"));
-    valueLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #2B2320; border: none;"));
+    styleReportText(valueLabel, 13, 700, kProdInk);
     texts->addWidget(valueLabel);
     row->addLayout(texts, 1);
     return box;
@@ -156,11 +156,12 @@ QWidget* ProductPerformanceScreen::buildReport(const QList<reports::ProductPerfo
         chip->setObjectName(QStringLiteral("sort-chip-") + spec.id);
         chip->setProperty("selected", selected);
         chip->setCursor(Qt::PointingHandCursor);
+        chip->setFixedHeight(30); // twice the radius: fully rounded ends
         chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: 1px solid #B94C2D; color: #B94C2D; "
-                                                      "font-weight: 700; border-radius: 15px; padding: 5px 14px; }")
+                                                      "font-weight: 700; border-radius: 15px; min-height: 0px; padding: 0 14px; }")
                                            .arg(reportTint(kProdBrand, 0.08).name(QColor::HexArgb))
                                      : QStringLiteral("QPushButton { background: white; border: 1px solid #E0E0E0; color: #757575; "
-                                                      "border-radius: 15px; padding: 5px 14px; }"));
+                                                      "border-radius: 15px; min-height: 0px; padding: 0 14px; }"));
         const SortBy key = spec.key;
         connect(chip, &QPushButton::clicked, this, [this, key] { chooseSort(key); });
         sortLayout->addWidget(chip);
@@ -201,7 +202,7 @@ QWidget* ProductPerformanceScreen::buildProductCard(const reports::ProductPerfor
     auto* name = new ElidedLabel(row.productName, card);
     name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("product-name"));
-    name->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: #2B2320; border: none;"));
+    styleReportText(name, 15, 700, kProdInk);
     top->addWidget(name, 1);
     auto* share = reportPill(reportPercentText(row.revenueShare), kProdBrand, 0.10, 11, card);
     share->setObjectName(QStringLiteral("product-share"));

@@ -1,5 +1,6 @@
 #include "reports/products/product_ring_chart.h"
 
+#include "kit/animations.h"
 #include "reports/common/report_period_label.h"
 
 #include <QMouseEvent>
@@ -83,9 +84,10 @@ void ProductRingChart::setTouched(int section)
     if (section == m_touched)
         return;
     m_touched = section;
-    m_growth = 0;
     m_animation->stop();
-    if (section >= 0)
+    // With animations off the touched section shows its full depth at once.
+    m_growth = animations::enabled() ? 0 : 1;
+    if (section >= 0 && animations::enabled())
         m_animation->start();
     update();
     Q_EMIT touchedChanged(section);
@@ -128,8 +130,12 @@ void ProductRingChart::paintEvent(QPaintEvent*)
         font.setBold(true);
         font.setPixelSize(i == m_touched ? 14 : 11);
         painter.setFont(font);
+        // White on the ground would be unreadable: a section too thin for its title goes without.
+        const QString title = reportPercentText(m_rows[i].revenueShare);
+        if (textRadius * qDegreesToRadians(sweep) < QFontMetricsF(font).horizontalAdvance(title))
+            continue;
         painter.setPen(Qt::white);
-        painter.drawText(QRectF(at.x() - 30, at.y() - 10, 60, 20), Qt::AlignCenter, reportPercentText(m_rows[i].revenueShare));
+        painter.drawText(QRectF(at.x() - 30, at.y() - 10, 60, 20), Qt::AlignCenter, title);
     }
     if (m_touched >= 0 && m_touched < m_rows.size()) {
         const double from = startAngleOf(m_touched);

@@ -83,6 +83,16 @@ TEST_F(PaymentMethodsScreenTest, OneMethodFillsFiveSixthsAndIsMostUsed)
     EXPECT_DOUBLE_EQ(axis->max(), 60.0); // 1.2 x 50.00
     EXPECT_EQ(axis->categoriesLabels().size(), 6); // a line every fifth of the total, up to 1.2
     EXPECT_DOUBLE_EQ(axis->endValue(axis->categoriesLabels().at(0)), 10.0);
+    // As soon as it is shown the bar stands at its height: five sixths of the plot area, in the brand colour.
+    const QImage image = view->grab().toImage();
+    const QRectF plot = view->chart()->plotArea();
+    const int x = int(plot.center().x());
+    int barTop = -1;
+    for (int y = int(plot.top()); y < int(plot.bottom()) && barTop < 0; ++y)
+        if (image.pixelColor(x, y) == PaymentMethodsScreen::barColor(0))
+            barTop = y;
+    ASSERT_GE(barTop, 0) << "no bar drawn";
+    EXPECT_NEAR((plot.bottom() - barTop) / plot.height(), 5.0 / 6.0, 0.03);
     const auto cards = screen->findChildren<QFrame*>(QStringLiteral("payment-method-card"));
     ASSERT_EQ(cards.size(), 1);
     EXPECT_TRUE(cards.first()->property("mostUsed").toBool());
