@@ -84,8 +84,14 @@ TEST_F(PaymentMethodsScreenTest, OneMethodFillsFiveSixthsAndIsMostUsed)
     EXPECT_EQ(axis->categoriesLabels().size(), 6); // a line every fifth of the total, up to 1.2
     EXPECT_DOUBLE_EQ(axis->endValue(axis->categoriesLabels().at(0)), 10.0);
     // As soon as it is shown the bar stands at its height: five sixths of the plot area, in the brand colour.
-    const QImage image = view->grab().toImage();
-    const QRectF plot = view->chart()->plotArea();
+    PaymentMethodsScreen fresh(state, *l10n, exportsFactory());
+    fresh.resize(900, 1000);
+    fresh.show();
+    QCoreApplication::processEvents();
+    auto* freshView = fresh.findChild<QChartView*>(QStringLiteral("payments-chart"));
+    ASSERT_NE(freshView, nullptr);
+    const QImage image = freshView->grab().toImage();
+    const QRectF plot = freshView->chart()->plotArea();
     const int x = int(plot.center().x());
     int barTop = -1;
     for (int y = int(plot.top()); y < int(plot.bottom()) && barTop < 0; ++y)
