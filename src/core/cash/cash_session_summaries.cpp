@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 namespace mesavo {
 
 QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItemsById& itemsByOrderId,
@@ -17,7 +19,17 @@ QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItems
         if (sessions[i])
             byId[sessions[i]->id].append(i);
 
-    // Orders come in runs of one session: a run's id is compared with the last one rather than hashed again.
+    // Orders come in runs of one session: a run's id is compared with the last one rather than hashed again,
+    // and a run is summed as it ends, while its orders are still in the cache.
+    std::vector<qsizetype> summed(static_cast<std::size_t>(sessions.size()), 0);
+    const auto sumRun = [&](const QList<qsizetype>* run) {
+        if (!run)
+            return;
+        for (const qsizetype i : *run) {
+            summaries[i].sumOrders(itemsByOrderId, summed[static_cast<std::size_t>(i)]);
+            summed[static_cast<std::size_t>(i)] = summaries[i].orders.size();
+        }
+    };
     QString lastId;
     const QList<qsizetype>* lastFound = nullptr;
     bool haveLast = false;
@@ -26,6 +38,7 @@ QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItems
             continue;
         const QString& id = *order->cashSessionId;
         if (!haveLast || id != lastId) {
+            sumRun(lastFound);
             const auto found = byId.constFind(id);
             lastFound = found != byId.cend() ? &*found : nullptr;
             lastId = id;
@@ -36,6 +49,7 @@ QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItems
         for (const qsizetype i : *lastFound)
             summaries[i].orders.append(order);
     }
+    sumRun(lastFound);
 
     struct Window {
         qsizetype index;
@@ -61,8 +75,9 @@ QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItems
         }
     }
 
-    for (auto& summary : summaries)
-        summary.sumOrders(itemsByOrderId);
+    // The sessions filled by their window, summed whole.
+    for (qsizetype i = 0; i < summaries.size(); ++i)
+        summaries[i].sumOrders(itemsByOrderId, summed[static_cast<std::size_t>(i)]);
     return summaries;
 }
 

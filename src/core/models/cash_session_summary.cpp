@@ -7,7 +7,9 @@
 #include "models/order_financial_check.h"
 #include "models/order_payment.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace mesavo {
 
@@ -40,24 +42,56 @@ CashSessionFinancialSummary CashSessionFinancialSummary::evaluate(const OrderIte
     return summary;
 }
 
-void CashSessionFinancialSummary::sumOrders(const OrderItemsById& itemsByOrderId)
+void CashSessionFinancialSummary::sumOrders(const OrderItemsById& itemsByOrderId) { sumOrders(itemsByOrderId, 0); }
+
+void CashSessionFinancialSummary::sumOrders(const OrderItemsById& itemsByOrderId, qsizetype from)
 {
     static const QList<GenericOrderItem> kNoItems;
-    for (const GenericOrderPtr& order : std::as_const(orders)) {
-        const auto found = itemsByOrderId.constFind(order->id);
-        const OrderFinancialCheck check =
-            OrderFinancialCheck::evaluate(found != itemsByOrderId.cend() ? *found : kNoItems, *order);
+    from = std::clamp<qsizetype>(from, 0, orders.size());
+    const qsizetype count = orders.size() - from;
+    const GenericOrderPtr* list = std::as_const(orders).constData() + from;
+    // The lines of every order are looked up first, in a loop of their own: each lookup waits on memory, and
+    // with nothing between them the processor overlaps several of those waits.
+    std::vector<const QList<GenericOrderItem>*> lines(static_cast<std::size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto found = itemsByOrderId.constFind(list[i]->id);
+        lines[static_cast<std::size_t>(i)] = found != itemsByOrderId.cend() ? &*found : &kNoItems;
+    }
+    // A session sees a handful of methods over many payments: each one is tested for cash once, and its total
+    // runs here, added in the same order as through the map.
+    struct MethodTotal {
+        QString method;
+        double total;
+        bool cash;
+    };
+    std::vector<MethodTotal> methods;
+    for (const auto& [method, total] : std::as_const(totalsByMethod))
+        methods.push_back({method, total, isCashPaymentMethodName(method)});
+    constexpr qsizetype kAhead = 4;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            __builtin_prefetch(lines[static_cast<std::size_t>(i + kAhead)]->constData());
+            __builtin_prefetch(list[i + kAhead]->payments.constData());
+        }
+        const GenericOrder& order = *list[i];
+        const OrderFinancialCheck check = OrderFinancialCheck::evaluate(*lines[static_cast<std::size_t>(i)], order);
         salesTotal += check.grandTotal;
         receivedTotal += check.receivedTotal;
         receivableTotal += check.receivableTotal;
         if (!check.isSettled)
             ++unsettledOrdersCount;
-        for (const OrderPayment& payment : order->payments) {
-            totalsByMethod[payment.method] += payment.amount;
-            if (isCashPaymentMethodName(payment.method))
+        for (const OrderPayment& payment : std::as_const(order.payments)) {
+            auto slot = std::find_if(methods.begin(), methods.end(),
+                                     [&](const MethodTotal& m) { return m.method == payment.method; });
+            if (slot == methods.end())
+                slot = methods.insert(methods.end(), {payment.method, 0.0, isCashPaymentMethodName(payment.method)});
+            slot->total += payment.amount;
+            if (slot->cash)
                 cashReceivedTotal += payment.amount;
         }
     }
+    for (const MethodTotal& m : methods)
+        totalsByMethod.insert(m.method, m.total);
 }
 
 double CashSessionFinancialSummary::averageTicket() const

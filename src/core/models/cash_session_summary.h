@@ -33,6 +33,9 @@ struct CashSessionFinancialSummary {
     double averageTicket() const;
     // Adds up the figures of `orders` (their items looked up by order id) into the totals.
     void sumOrders(const OrderItemsById& itemsByOrderId);
+    // The same for the orders from index `from` on: summing a list in pieces, in order, gives the same totals
+    // as summing it whole.
+    void sumOrders(const OrderItemsById& itemsByOrderId, qsizetype from);
 };
 
 // Cash expected in the drawer against cash counted.

@@ -85,5 +85,47 @@ TEST_F(CashSessionSummariesTest, MixedSessionsLandInTheirOwn)
     EXPECT_EQ(summaries[1].orders.size(), 3);
 }
 
+// A session whose orders come in several runs is summed run by run: the totals, the methods in order of first
+// appearance (one first seen in a later run) and the cash must come out as one summation of all its orders.
+TEST_F(CashSessionSummariesTest, SessionsSummedRunByRunEqualOneSummation)
+{
+    session(QStringLiteral("s1"), at(2026, 3, 5, 8), at(2026, 3, 5, 18));
+    session(QStringLiteral("s2"), at(2026, 3, 5, 8), at(2026, 3, 5, 18));
+    sessions.append(sessions.first());
+    const struct {
+        const char* sessionId;
+        double total;
+        double paid;
+        const char* method;
+    } rows[] = {
+        {"s1", 10.1, 0.1, "Pix"},       {"s1", 20.2, 0.2, "Dinheiro"}, {"s2", 5, 5, "Cartão"},
+        {"s1", 0.7, 0.7, " dinheiro "}, {"s2", 3.3, 0.3, "Pix"},       {"s1", 1.1, 0.1, "Pix"},
+        {"s1", 2.2, 0.2, "Vale"},       {"other", 9, 9, "Dinheiro"},   {"s1", 0.3, 0.3, "Dinheiro"},
+    };
+    int n = 0;
+    for (const auto& r : rows) {
+        auto o = order(QStringLiteral("o%1").arg(n++), at(2026, 3, 5, 9), r.total, GenericOrderType::mesa);
+        o->cashSessionId = QString::fromUtf8(r.sessionId);
+        o->payments.append(OrderPayment(QString::fromUtf8(r.method), r.paid));
+    }
+    const auto summaries = evaluateCashSessionSummaries(items, orders, sessions);
+    ASSERT_EQ(summaries.size(), 3);
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const auto expected = CashSessionFinancialSummary::evaluate(items, orders, *sessions[i]);
+        const auto& got = summaries[i];
+        EXPECT_EQ(got.orders, expected.orders) << i;
+        EXPECT_EQ(got.salesTotal, expected.salesTotal) << i;
+        EXPECT_EQ(got.receivedTotal, expected.receivedTotal) << i;
+        EXPECT_EQ(got.receivableTotal, expected.receivableTotal) << i;
+        EXPECT_EQ(got.cashReceivedTotal, expected.cashReceivedTotal) << i;
+        EXPECT_EQ(got.unsettledOrdersCount, expected.unsettledOrdersCount) << i;
+        EXPECT_EQ(got.totalsByMethod, expected.totalsByMethod) << i;
+    }
+    EXPECT_EQ(summaries[0].totalsByMethod.keys(),
+              (QList<QString>{QStringLiteral("Pix"), QStringLiteral("Dinheiro"), QStringLiteral(" dinheiro "),
+                              QStringLiteral("Vale")}));
+    EXPECT_EQ(summaries[0].cashReceivedTotal, 0.2 + 0.7 + 0.3);
+}
+
 } // namespace
 } // namespace mesavo
