@@ -155,6 +155,30 @@ TEST(MenuSharePdfTest, HoldsTheMenuAndOneFlowPerSection)
     EXPECT_FALSE(text.contains(QStringLiteral("- Bacon")));
 }
 
+QString pdfFontList(const QByteArray& bytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("menu.pdf"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    file.close();
+    QProcess process;
+    process.start(QStringLiteral("pdffonts"), {path});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(MenuSharePdfTest, DrawsWithThePagesRoboto)
+{
+    test::catalog_records::registerMenuFonts();
+    MenuFixture f;
+    const QString fonts = pdfFontList(buildMenuSharePdf(f.currency, f.data(), *f.l10n, f.options, f.store));
+    EXPECT_TRUE(fonts.contains(QStringLiteral("Roboto-Regular"))) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains(QStringLiteral("Roboto-Bold"))) << "titles and section bars";
+    EXPECT_FALSE(fonts.contains(QStringLiteral("Liberation"))) << fonts.toStdString();
+}
+
 TEST(MenuSharePdfTest, AnEmptyMenuStillGetsAPage)
 {
     MenuFixture f;

@@ -1,7 +1,10 @@
 #include "catalog/menu_share/menu_share_text.h"
 
+#include "catalog/menu_share/menu_share_image.h"
 #include "l10n/app_localizations.h"
 #include "reports/export/pdf/pdf_layout.h"
+
+#include <QFontDatabase>
 
 namespace mesavo::catalog {
 
@@ -167,9 +170,16 @@ QString buildMenuShareText(const CurrencyFormat& currency, const MenuShareData& 
 
 namespace {
 
+// The pages' Roboto when the program registered it; the documents' face otherwise.
+QString menuPdfFamily()
+{
+    return QFontDatabase::hasFamily(kMenuShareFontFamily) ? kMenuShareFontFamily : QString();
+}
+
 pdf::TextStyle menuPdfStyle(double size, bool bold = false, QColor color = Qt::black)
 {
     pdf::TextStyle style;
+    style.family = menuPdfFamily();
     style.size = size;
     style.bold = bold;
     style.color = color;

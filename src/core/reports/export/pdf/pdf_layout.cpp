@@ -23,7 +23,7 @@ constexpr int kResolution = 1200;
 
 QFont fontFor(const TextStyle& style)
 {
-    QFont font(documentFontFamily());
+    QFont font(style.family.isEmpty() ? documentFontFamily() : style.family);
     font.setPointSizeF(style.size);
     font.setBold(style.bold);
     font.setKerning(false);

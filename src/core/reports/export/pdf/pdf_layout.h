@@ -33,6 +33,7 @@ struct TextStyle {
     QColor color = Qt::black;
     Qt::Alignment align = Qt::AlignLeft;
     bool singleLine = false; // shrinks to fit instead of wrapping
+    QString family = QString(); // empty: documentFontFamily()
 };
 
 // One positioned thing on a page.
