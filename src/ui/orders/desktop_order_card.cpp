@@ -119,6 +119,8 @@ DesktopOrderCard::DesktopOrderCard(const AppLocalizations& l10n, QWidget* parent
     titles->setSpacing(2);
     m_title = new ElidedLabel(QString(), content);
     m_title->setObjectName(QStringLiteral("desktop-order-title"));
+    // Labels come from waiters and online orders: never read as markup.
+    m_title->setTextFormat(Qt::PlainText);
     titles->addWidget(m_title);
     auto* line = new QHBoxLayout();
     line->setSpacing(6);

@@ -195,8 +195,25 @@ DesktopOrdersLayout::DesktopOrdersLayout(const AppLocalizations& l10n, QWidget* 
         card->setProperty("summaryColor", spec.color);
         card->setProperty("summaryLabel", spec.label);
         card->setProperty("summaryIcon", int(spec.icon));
-        card->setMinimumHeight(56);
+        card->setMinimumHeight(60);
         card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // The icon beside the label, the count under the label; the pieces let the press through.
+        auto* grid = new QGridLayout(card);
+        grid->setContentsMargins(12, 8, 12, 8);
+        grid->setHorizontalSpacing(6);
+        grid->setVerticalSpacing(0);
+        auto* icon = new IconLabel(spec.icon, 18, spec.color, card);
+        icon->setObjectName(spec.name + QStringLiteral("-icon"));
+        auto* label = layoutLabel(spec.label, QString(), card);
+        label->setObjectName(spec.name + QStringLiteral("-label"));
+        auto* count = layoutLabel(QString(), QString(), card);
+        count->setObjectName(spec.name + QStringLiteral("-count"));
+        for (QWidget* piece : {static_cast<QWidget*>(icon), static_cast<QWidget*>(label), static_cast<QWidget*>(count)})
+            piece->setAttribute(Qt::WA_TransparentForMouseEvents);
+        grid->addWidget(icon, 0, 0, Qt::AlignVCenter);
+        grid->addWidget(label, 0, 1);
+        grid->addWidget(count, 1, 1);
+        grid->setColumnStretch(1, 1);
         summaryRow->addWidget(card, 1);
         m_summaryCards.append(card);
     }
@@ -337,8 +354,16 @@ void DesktopOrdersLayout::refreshToolbar()
         auto* card = m_summaryCards[i];
         const QColor color = card->property("summaryColor").value<QColor>();
         card->setChecked(selected[i]);
-        card->setIcon(makeIcon(MaterialIcon(card->property("summaryIcon").toInt()), color, 20));
-        card->setText(card->property("summaryLabel").toString() + u'\n' + QString::number(counts[i]));
+        const QString label = card->property("summaryLabel").toString();
+        const QString count = QString::number(counts[i]);
+        const QString tone = selected[i] ? color.name() : theme::mutedText.name();
+        auto* labelText = card->findChild<QLabel*>(card->objectName() + QStringLiteral("-label"));
+        auto* countText = card->findChild<QLabel*>(card->objectName() + QStringLiteral("-count"));
+        labelText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600; background: transparent;").arg(tone));
+        countText->setText(count);
+        countText->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: 700; background: transparent;")
+                                     .arg(selected[i] ? color.name() : theme::ink.name()));
+        card->setAccessibleName(label + u' ' + count);
         card->setStyleSheet(summaryCardStyle(card->objectName(), color, selected[i]));
         card->setAccessibleDescription(selected[i] ? QStringLiteral("selected") : QString());
     }

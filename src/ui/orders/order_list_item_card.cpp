@@ -87,6 +87,8 @@ OrderListItemCard::OrderListItemCard(const AppLocalizations& l10n, Fields fields
     auto* titles = new QVBoxLayout();
     auto* title = new ElidedLabel(m_fields.title, body);
     title->setObjectName(QStringLiteral("order-list-card-title"));
+    // Labels come from waiters and online orders: never read as markup.
+    title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px; color: %1;").arg(theme::ink.name()));
     titles->addWidget(title);
     auto* tags = new QHBoxLayout();
@@ -166,6 +168,7 @@ OrderListItemCard::OrderListItemCard(const AppLocalizations& l10n, Fields fields
                                      delivery ? QColor(0xEF, 0x6C, 0x00) : theme::mutedText, body));
         auto* text = new ElidedLabel(*m_fields.supportingText, body);
         text->setObjectName(QStringLiteral("order-list-card-supporting"));
+        text->setTextFormat(Qt::PlainText);
         row->addWidget(text, 1);
         column->addLayout(row);
     }

@@ -19,6 +19,8 @@
 #include "orders/desktop_order_card.h"
 #include "orders/desktop_orders_layout.h"
 #include "orders/help/orders_help_dialog.h"
+#include "orders/order_financial_status_pill.h"
+#include "orders/order_list_item_card.h"
 #include "orders/history/order_history_sheet.h"
 #include "printing/print_service.h"
 #include "shell/desktop_scope.h"
@@ -26,6 +28,7 @@
 #include "state/state_error.h"
 #include "state/store/preference_store.h"
 #include "state/store/record_repositories.h"
+#include "ticket/update_badge.h"
 
 #include <QDialog>
 #include <algorithm>
@@ -304,6 +307,30 @@ void OrdersPage::rebuild()
         data.selected = in.selected;
         data.check = in.check;
         card->setData(data, money);
+        if (OrdersBoardModel::isOnlineOrder(*order) && m_neighbours.online) {
+            auto& host = m_onlineHosts[order->id];
+            if (!host) {
+                host = new QWidget(this);
+                host->hide();
+                host->setObjectName(QStringLiteral("desktop-order-online-") + order->id);
+                host->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+                auto* stack = new QVBoxLayout(host);
+                stack->setContentsMargins(0, 0, 0, 0);
+                stack->setSpacing(6);
+                stack->addWidget(card);
+                card->show();
+            }
+            // The strip is made anew: the online order's progress moves on its own.
+            auto* stack = host->layout();
+            if (stack->count() > 1) {
+                auto* old = stack->itemAt(1)->widget();
+                stack->removeWidget(old);
+                old->hide();
+                old->deleteLater();
+            }
+            if (auto* strip = m_neighbours.online->orderProgress(order, host))
+                stack->addWidget(strip);
+        }
     }
 
     DesktopOrdersLayout::Inputs in;
@@ -352,6 +379,18 @@ void OrdersPage::rebuild()
     m_layout->setInputs(std::move(in));
 
     // Cards of orders no longer shown go.
+    for (auto it = m_onlineHosts.begin(); it != m_onlineHosts.end();) {
+        if (!it.value() || !shown.contains(it.key())) {
+            if (it.value()) {
+                it.value()->hide();
+                it.value()->setObjectName(QString());
+                it.value()->deleteLater();
+            }
+            it = m_onlineHosts.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         if (!it.value() || !shown.contains(it.key())) {
             // Its own menu may be what changed the order: it goes after the event.
@@ -374,7 +413,75 @@ QWidget* OrdersPage::cardFor(const GenericOrderPtr& order)
             return nullptr;
         return m_neighbours.online->pendingOrderCard(m_pendingRaw.value(order->id), nullptr);
     }
-    return m_cards.value(order->id).data();
+    return placedCardOf(order->id);
+}
+
+QWidget* OrdersPage::placedCardOf(const QString& orderId) const
+{
+    if (auto host = m_onlineHosts.value(orderId))
+        return host.data();
+    return m_cards.value(orderId).data();
+}
+
+QWidget* OrdersPage::orderCard(const GenericOrderPtr& order, QWidget* parent)
+{
+    const auto items = itemsOf(order->id);
+    const QString id = order->id;
+    const bool updated = m_state.hasGarcomUpdate(id);
+    const auto in = OrdersBoardModel::listCard(m_l10n, *order, items, Clock::now(), canDeleteOrder(*order), updated);
+    const auto money = AppCurrency::formatOf(m_state);
+    OrderListItemCard::Fields f;
+    f.orderId = id;
+    f.type = order->type;
+    f.orderNumber = order->orderNumber;
+    auto* status = new QLabel();
+    setOrderStatusPill(status, m_l10n, order->status);
+    f.statusPill = status;
+    auto* pill = new OrderFinancialStatusPill(m_l10n);
+    pill->setCheck(in.check, money);
+    f.financialPill = pill;
+    if (updated)
+        f.updateBadge = new UpdateBadge(m_state, m_l10n, id);
+    f.supportingText = in.supportingText;
+    if (in.hasProgress && m_neighbours.online)
+        f.progress = m_neighbours.online->orderProgress(order, nullptr);
+    f.showMenu = true;
+    f.title = in.title;
+    f.totalText = money.format(in.itemsTotal);
+    f.authorLabel = in.authorLabel;
+    f.elapsedText = in.elapsedText;
+    f.typeIcon = DesktopOrderCard::typeIcon(order->type);
+    f.isOpen = in.isOpen;
+    f.isSettled = in.isSettled;
+    f.highlight = false;
+    f.createdByServer = in.createdByServer;
+    f.canDelete = in.canDelete;
+    QPointer<OrdersPage> self(this);
+    f.onTap = [self, id] {
+        if (self)
+            if (auto o = self->orderById(id))
+                self->openOrderTicket(o);
+    };
+    f.onToggleOpen = [self, id] {
+        if (self)
+            startDetached(self->toggle(id), "[OrdersPage] toggle");
+    };
+    f.onDelete = [self, id] {
+        if (self)
+            if (auto o = self->orderById(id))
+                startDetached(self->confirmDeleteOrder(o), "[OrdersPage] delete");
+    };
+    f.onIconTap = [self, id] {
+        if (self)
+            if (auto o = self->orderById(id))
+                startDetached(self->changeOrderType(o), "[OrdersPage] type");
+    };
+    f.onMenuAction = [self, id](OrderListItemMenuAction action) {
+        if (self)
+            if (auto o = self->orderById(id))
+                startDetached(self->handleOrderMenuAction(o, action), "[OrdersPage] menu");
+    };
+    return new OrderListItemCard(m_l10n, std::move(f), parent);
 }
 
 QList<QWidget*> OrdersPage::buildOnlineNotices()

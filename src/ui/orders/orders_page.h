@@ -93,6 +93,11 @@ public:
     QString display(const GenericOrder& order) const;
     // The card kept for the order, if the board shows one.
     DesktopOrderCard* cardOf(const QString& orderId) const;
+    // What the board places for the order: the card, or for an imported online order a column of the card
+    // over its progress strip.
+    QWidget* placedCardOf(const QString& orderId) const;
+    // The list variant of an order's card, built whole (the board itself asks for desktop cards only).
+    QWidget* orderCard(const GenericOrderPtr& order, QWidget* parent = nullptr);
 
 private:
     void handleCommand(const DesktopWorkspaceCommand& command);
@@ -134,6 +139,8 @@ private:
     DesktopCatalogDensity m_density = DesktopCatalogDensity::large;
     lan::GarcomHostStatus m_hostStatus = lan::GarcomHostStatus::stopped;
     QHash<QString, QPointer<DesktopOrderCard>> m_cards;
+    // Imported online orders: the column holding the card and the progress strip under it.
+    QHash<QString, QPointer<QWidget>> m_onlineHosts;
     QHash<QString, Json> m_pendingRaw;
     int m_detailGeneration = 0;
 

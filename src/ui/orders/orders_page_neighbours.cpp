@@ -5,11 +5,13 @@
 #include "kit/desktop_theme.h"
 #include "kit/elided_label.h"
 #include "kit/icon_label.h"
+#include "orders/board/orders_board_model.h"
 #include "shell/desktop_pages.h"
 #include "shell/desktop_placeholder_page.h"
 #include "shell/desktop_scope.h"
 #include "state/app_state.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -25,12 +27,16 @@ QWidget* ticketStandIn(const DesktopScope& scope, OrdersTicketInputs in, QWidget
 {
     auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("desktop-order-ticket-") + in.order->id);
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 14px; }")
+                             .arg(panel->objectName(), theme::border.name()));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(20, 16, 16, 16);
     column->setSpacing(12);
     auto* header = new QHBoxLayout();
-    auto* title = new ElidedLabel(in.order->label.isEmpty() ? toStorage(in.order->type) : in.order->label, panel);
+    auto* title = new ElidedLabel(OrdersBoardModel::display(scope.l10n, *in.order), panel);
     title->setObjectName(QStringLiteral("desktop-order-ticket-title"));
+    title->setTextFormat(Qt::PlainText);
     title->setProperty(textRole::property, textRole::title);
     header->addWidget(title, 1);
     auto* close = new QToolButton(panel);
@@ -73,6 +79,30 @@ QWidget* ticketStandIn(const DesktopScope& scope, OrdersTicketInputs in, QWidget
 }
 
 } // namespace
+
+QWidget* OrdersOnlinePort::orderProgress(const GenericOrderPtr& order, QWidget* parent)
+{
+    if (!order)
+        return nullptr;
+    auto* strip = new QFrame(parent);
+    strip->setObjectName(QStringLiteral("desktop-order-online-progress"));
+    strip->setAttribute(Qt::WA_StyledBackground);
+    const QColor teal(0x00, 0x96, 0x88);
+    strip->setStyleSheet(QStringLiteral("#desktop-order-online-progress { background: rgba(0, 150, 136, 20);"
+                                        " border: 1px solid rgba(0, 150, 136, 70); border-radius: 8px; }"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(10, 5, 10, 5);
+    row->setSpacing(6);
+    row->addWidget(new IconLabel(MaterialIcon::publicGlobe, 15, teal, strip));
+    // The status comes from the online service: plain text, one line.
+    auto* text = new ElidedLabel(OrdersBoardModel::onlineProgressText(order->onlineStatus), strip);
+    text->setObjectName(QStringLiteral("desktop-order-online-progress-text"));
+    text->setTextFormat(Qt::PlainText);
+    text->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600; background: transparent; border: none;")
+                            .arg(teal.darker(130).name()));
+    row->addWidget(text, 1);
+    return strip;
+}
 
 OrdersPageNeighbours ordersPageNeighbours(const DesktopPageContext& context)
 {

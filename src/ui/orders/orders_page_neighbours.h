@@ -108,12 +108,8 @@ public:
         Q_UNUSED(parent);
         return nullptr;
     }
-    virtual QWidget* orderProgress(const GenericOrderPtr& order, QWidget* parent)
-    {
-        Q_UNUSED(order);
-        Q_UNUSED(parent);
-        return nullptr;
-    }
+    // The progress strip of an imported online order. Without a receiver it reads what the order stored.
+    virtual QWidget* orderProgress(const GenericOrderPtr& order, QWidget* parent);
     virtual QWidget* quickAccessCard(const OnlineQuickAccessInputs& inputs, QWidget* parent)
     {
         Q_UNUSED(inputs);

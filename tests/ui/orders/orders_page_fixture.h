@@ -126,6 +126,30 @@ protected:
         return all;
     }
 
+    // Every order with its lines, the products and the cash sessions as the state holds them.
+    QByteArray memorySnapshot() const
+    {
+        QByteArray all;
+        for (const auto& order : state.genericOrders())
+            all += QByteArray::fromStdString(order->toJson().dump()) + '\n';
+        const auto items = state.genericOrderItems();
+        auto ids = items.keys();
+        ids.sort();
+        for (const auto& id : ids) {
+            all += id.toUtf8() + ':';
+            for (const auto& line : items.value(id))
+                all += QByteArray::fromStdString(line.toJson().dump());
+            all += '\n';
+        }
+        for (const auto& product : state.products())
+            all += QByteArray::fromStdString(product.toJson().dump()) + '\n';
+        for (const auto& cash : state.cashSessions())
+            all += QByteArray::fromStdString(cash->toJson().dump()) + '\n';
+        return all;
+    }
+    // What a refusal must leave as it was: memory and store.
+    QByteArray refusalSnapshot() const { return memorySnapshot() + "--\n" + storeSnapshot(); }
+
     mesavo::ScopedManualClock clock{LocalDateTime::fromParts(2026, 3, 7, 12, 0)};
     DesktopWorkspaceController workspace;
     CashSessionPtr session;

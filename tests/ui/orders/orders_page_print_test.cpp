@@ -9,6 +9,22 @@
 namespace mesavo::ui::test {
 namespace {
 
+// The detailed receipt of table 5 with one burger, as it comes back from the printed page.
+const char* const kOrderFiveGolden = R"(       CANTINA DA ROSA
+------------------------------
+         PEDIDO #001
+            Mesa 5
+       07/03/2026 12:00
+       Origem: Servidor
+------------------------------
+1x X-Burger           R$ 25,00
+------------------------------
+Subtotal:             R$ 25,00
+------------------------------
+       TOTAL: R$ 25,00
+      A COBRAR: R$ 25,00
+)";
+
 // Ctrl+P prints the selected order in detail through the real print system.
 class OrdersPagePrintTest : public OrdersPageFixture {
 protected:
@@ -47,7 +63,8 @@ TEST_F(OrdersPagePrintTest, CtrlPPrintsTheSelectedOrder)
     const QString file = mesavo::test::waitForCapture(cups->jobs().first().id);
     ASSERT_FALSE(file.isEmpty());
     const auto back = mesavo::test::readPdfFile(file, ReceiptPdfRenderer::layoutFor(30).characterWidthPoints);
-    EXPECT_TRUE(back.text.contains(QStringLiteral("CANTINA DA ROSA"))) << back.text.toStdString();
+    EXPECT_EQ(mesavo::test::joined(mesavo::test::withoutMargin(mesavo::test::normalizedLines(back.text))),
+              mesavo::test::joined(mesavo::test::normalizedLines(QString::fromUtf8(kOrderFiveGolden))));
     const auto rows = log.listarLogsFiltrado();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].tipo, QStringLiteral("pedido_detalhado"));

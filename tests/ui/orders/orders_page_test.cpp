@@ -3,7 +3,12 @@
 #include "orders/order_financial_status_pill.h"
 #include "orders/order_list_item_card.h"
 #include "kit/app_currency.h"
+#include "kit/elided_label.h"
 #include "state/store/collection_write_guard.h"
+#include "state/ports/usage_telemetry_port.h"
+#include "ticket/update_badge.h"
+
+#include <QScopeGuard>
 
 #include <QLayout>
 #include <QPushButton>
@@ -42,6 +47,12 @@ protected:
         return ids;
     }
     QString columnText(const QString& name) const { return labelText(page, name); }
+    // What an eliding label holds, whatever its width shows.
+    static QString fullText(QWidget* root, const QString& name)
+    {
+        auto* label = root ? root->findChild<ElidedLabel*>(name) : nullptr;
+        return label ? label->fullText() : QStringLiteral("<none>");
+    }
 };
 
 TEST_F(OrdersPageTest, OrdersCreatedThroughTheNewButtonLandInTheirColumns)
@@ -79,6 +90,7 @@ TEST_F(OrdersPageTest, OrdersCreatedThroughTheNewButtonLandInTheirColumns)
     EXPECT_EQ(columnText(QStringLiteral("desktop-orders-column-count-mesa")), QStringLiteral("1"));
     EXPECT_EQ(columnText(QStringLiteral("desktop-orders-column-total-delivery")), prefix() + QStringLiteral("5,00"));
     EXPECT_EQ(page->boardInputs().openCount, 3);
+    EXPECT_EQ(labelText(page, QStringLiteral("desktop-orders-open-filter-count")), QStringLiteral("3"));
 
     // Items change the column totals in place: the same card is kept and refreshed.
     const auto table = state.genericOrders().first();
@@ -99,11 +111,11 @@ TEST_F(OrdersPageTest, WithoutACashSessionNothingIsListedAndNewOrderIsRefused)
     buildPage();
     EXPECT_FALSE(page->boardInputs().hasAnyOrders);
     EXPECT_EQ(labelText(page, QStringLiteral("desktop-orders-empty-title")), QStringLiteral("Nenhum pedido ainda"));
-    const auto before = storeSnapshot();
+    const auto before = refusalSnapshot();
     press(page, QStringLiteral("desktop-orders-new"));
     EXPECT_EQ(dialog(QStringLiteral("desktop-new-order-dialog")), nullptr);
     EXPECT_EQ(snackbar(), QStringLiteral("Abra um caixa antes de criar um pedido."));
-    EXPECT_EQ(storeSnapshot(), before);
+    EXPECT_EQ(refusalSnapshot(), before);
 }
 
 TEST_F(OrdersPageTest, RetentionWindowOnTheManualClock)
@@ -172,14 +184,14 @@ TEST_F(OrdersPageTest, SettledOrderClosesAndAnUnsettledOneShowsWhatIsMissing)
     EXPECT_EQ(state.findGenericOrder(settled->id)->status, GenericOrderStatus::closed);
     EXPECT_EQ(page->selectedOrderId(), std::nullopt);
 
-    const auto before = storeSnapshot();
+    const auto before = refusalSnapshot();
     card(owing)->choose(card(owing)->menuEntries().at(1));
     settle();
     EXPECT_EQ(owing->status, GenericOrderStatus::open);
     EXPECT_TRUE(snackbar().startsWith(QStringLiteral("Ainda faltam "))) << snackbar().toStdString();
     EXPECT_EQ(page->selectedOrderId(), owing->id);
     EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("desktop-order-ticket-") + owing->id), nullptr);
-    EXPECT_EQ(storeSnapshot(), before);
+    EXPECT_EQ(refusalSnapshot(), before);
 }
 
 TEST_F(OrdersPageTest, ReopenAfterTheSessionClosedIsRefused)
@@ -190,14 +202,14 @@ TEST_F(OrdersPageTest, ReopenAfterTheSessionClosedIsRefused)
     buildPage();
     mesavo::test::waitOrThrow(state.closeCashSession(session->id, std::nullopt, 125));
     settle();
-    const auto before = storeSnapshot();
+    const auto before = refusalSnapshot();
     const auto history = order->history.size();
     mesavo::test::waitOrThrow(page->toggle(order->id));
     settle();
     EXPECT_EQ(snackbar(), QStringLiteral("Não é possível reabrir um pedido após o caixa associado ter sido fechado."));
     EXPECT_EQ(order->status, GenericOrderStatus::closed);
     EXPECT_EQ(order->history.size(), history);
-    EXPECT_EQ(storeSnapshot(), before);
+    EXPECT_EQ(refusalSnapshot(), before);
 }
 
 TEST_F(OrdersPageTest, DeletePermissionsAndTheRecheckWhenAnswered)
@@ -236,10 +248,10 @@ TEST_F(OrdersPageTest, DeletePermissionsAndTheRecheckWhenAnswered)
     pay(open, 25);
     mesavo::test::waitOrThrow(state.closeGenericOrder(open->id));
     settle();
-    const auto before = storeSnapshot();
+    const auto before = refusalSnapshot();
     answerConfirm(true);
     EXPECT_NE(state.findGenericOrder(open->id), nullptr);
-    EXPECT_EQ(storeSnapshot(), before);
+    EXPECT_EQ(refusalSnapshot(), before);
 
     // Cancelled: nothing; confirmed while still allowed: deleted.
     state.setAllowDeleteClosedOrders(true);
@@ -308,12 +320,46 @@ TEST_F(OrdersPageTest, TypeAndTableChangesSnackbarAndOneTrailingSync)
     pay(order, 25);
     mesavo::test::waitOrThrow(state.closeGenericOrder(order->id));
     settle();
-    const auto before = storeSnapshot();
+    const auto before = refusalSnapshot();
     mesavo::test::waitOrThrow(page->changeTable(order));
     EXPECT_EQ(snackbar(), QStringLiteral("Nao e possivel trocar mesa de pedido fechado."));
     EXPECT_EQ(dialog(QStringLiteral("table-label-sheet")), nullptr);
-    EXPECT_EQ(storeSnapshot(), before);
+    EXPECT_EQ(refusalSnapshot(), before);
     state.orderChangesStream().cancel(listener);
+}
+
+TEST_F(OrdersPageTest, TypeAndTableChangesOfOrdersNotOpenAreRefusedUntouched)
+{
+    auto closed = makeOrder(QStringLiteral("1"));
+    pay(closed, 25);
+    mesavo::test::waitOrThrow(state.closeGenericOrder(closed->id));
+    auto out = makeOrder(QStringLiteral("Ana"), GenericOrderType::delivery);
+    out->markOutForDelivery();
+    buildPage();
+    const QString typeRefusal = QStringLiteral("Não é possível alterar o tipo de um pedido fechado.");
+    const QString tableRefusal = QStringLiteral("Nao e possivel trocar mesa de pedido fechado.");
+    struct Case {
+        GenericOrderPtr order;
+        OrderListItemMenuAction action;
+        QString message;
+    };
+    const Case cases[] = {
+        {closed, OrderListItemMenuAction::changeType, typeRefusal},
+        {closed, OrderListItemMenuAction::changeTable, tableRefusal},
+        {out, OrderListItemMenuAction::changeType, typeRefusal},
+        {out, OrderListItemMenuAction::changeTable, tableRefusal},
+    };
+    for (const auto& c : cases) {
+        const auto before = refusalSnapshot();
+        showSnackbar(&host, SnackbarRequest(QStringLiteral("-")));
+        mesavo::test::waitOrThrow(page->handleOrderMenuAction(c.order, c.action));
+        settle();
+        EXPECT_EQ(snackbar(), c.message) << c.order->label.toStdString();
+        EXPECT_EQ(dialog(QStringLiteral("order-type-picker")), nullptr);
+        EXPECT_EQ(dialog(QStringLiteral("table-label-sheet")), nullptr);
+        EXPECT_EQ(refusalSnapshot(), before) << c.order->label.toStdString();
+        EXPECT_EQ(page->forcedSyncCount(), 0);
+    }
 }
 
 TEST_F(OrdersPageTest, RefreshAfterADeletionClosesTheDetail)
@@ -376,19 +422,55 @@ TEST_F(OrdersPageTest, TickRunsOnlyWhileAnOrderIsOpen)
     EXPECT_TRUE(page->isTicking());
 }
 
-TEST_F(OrdersPageTest, DISABLED_FailureOfCreationOutsideTheStateIsShown)
+// A usage counter that, once armed, breaks its promise to keep its failures inside.
+class OrdersPageThrowingTelemetry : public mesavo::UsageTelemetryPort {
+public:
+    void logAppUsageOperationalMetric(const QString&) override
+    {
+        if (armed)
+            throw std::runtime_error("disco cheio");
+    }
+    QCoro::Task<> recordClosedOrder() override { co_return; }
+    bool armed = false;
+};
+
+TEST_F(OrdersPageTest, FailureOfCreationOutsideTheStateIsShown)
 {
-    buildPage();
-    // A store that refuses every collection save: the failure is no refusal of the state.
+    // A refused save of the orders is logged and kept inside by the state; the order still stands.
     collectionWriteGuard(store).refuse(QStringLiteral("disco cheio"));
+    state.createGenericOrderFromGarcom({});
+    collectionWriteGuard(store).lift();
+    EXPECT_EQ(state.genericOrders().size(), 1);
+
+    // What the state does not handle reaches the page's slot: a state on a usage counter that throws.
+    PreferenceStore otherStore(dataDir.filePath(QStringLiteral("other.sqlite")));
+    auto telemetry = std::make_shared<OrdersPageThrowingTelemetry>();
+    ::mesavo::AppStatePorts ports;
+    ports.telemetry = telemetry;
+    AppState other(otherStore, ports);
+    QCoro::waitFor(other.initialize());
+    mesavo::test::waitOrThrow(other.openCashSession(QStringLiteral("Ana"), 100));
+    clock.clock().advance(std::chrono::seconds(1));
+    DesktopScope otherScope{other, otherStore, *l10n, fakes.services(), window, [](const QString&) {}};
+    DesktopPageContext context{otherScope, workspace, QStringLiteral("Loja"), QStringLiteral("install"), [](int) {}};
+    const auto cleanup = qScopeGuard([this] {
+        delete page;
+        settle();
+    });
+    page = new OrdersPage(otherScope, workspace, ordersPageNeighbours(context), &host);
+    page->resize(host.size());
+    page->show();
+    settle();
+    telemetry->armed = true;
     press(page, QStringLiteral("desktop-orders-new"));
     auto* d = dialog(QStringLiteral("desktop-new-order-dialog"));
     ASSERT_NE(d, nullptr);
     press(d, QStringLiteral("desktop-new-order-type-balcao"));
     press(d, QStringLiteral("desktop-new-order-submit"));
     settle();
-    EXPECT_TRUE(snackbar().contains(QStringLiteral("disco cheio"))) << snackbar().toStdString();
-    collectionWriteGuard(store).lift();
+    EXPECT_EQ(snackbar(), QStringLiteral("disco cheio"));
+    // The state had appended the order before its counter failed.
+    EXPECT_EQ(other.genericOrders().size(), 1);
 }
 
 // Breakpoints, by sizing the widgets.
@@ -458,9 +540,10 @@ TEST_F(OrdersPageTest, BreakpointsOfHeaderToolbarPanelsAndKanban)
     EXPECT_EQ(area->findChild<QWidget*>(QStringLiteral("desktop-orders-kanban-column-mesa"))->width(), 292);
 }
 
-TEST_F(OrdersPageTest, DISABLED_DesktopCardLooksByWidthAndStatus)
+TEST_F(OrdersPageTest, DesktopCardLooksByWidthAndStatus)
 {
-    auto order = makeOrder(QStringLiteral("1"));
+    // A delivery order, the only kind that goes out for delivery.
+    auto order = makeOrder(QStringLiteral("Ana"), GenericOrderType::delivery);
     buildPage();
     auto* c = card(order);
     ASSERT_NE(c, nullptr);
@@ -482,6 +565,90 @@ TEST_F(OrdersPageTest, DISABLED_DesktopCardLooksByWidthAndStatus)
     EXPECT_EQ(c->accent(), QColor(0x81, 0x79, 0x74));
     EXPECT_EQ(c->menuEntries().at(1).label, QStringLiteral("Reabrir pedido"));
     EXPECT_EQ(c->data().elapsedText, QStringLiteral("Fechado"));
+    EXPECT_TRUE(labelText(c, QStringLiteral("desktop-order-status-pill")).endsWith(QStringLiteral("Aberto")));
+
+    // A closed order, under the closed filter, reads the same way with the red pill.
+    auto closed = makeOrder(QStringLiteral("2"));
+    pay(closed, 25);
+    mesavo::test::waitOrThrow(state.closeGenericOrder(closed->id));
+    press(page, QStringLiteral("desktop-orders-closed-filter"));
+    auto* cc = card(closed);
+    ASSERT_NE(cc, nullptr);
+    EXPECT_EQ(cc->statusWord(), QStringLiteral("Encerrado"));
+    EXPECT_EQ(cc->accent(), DesktopOrderCard::kOtherAccent);
+    EXPECT_EQ(cc->menuEntries().at(1).label, QStringLiteral("Reabrir pedido"));
+    EXPECT_TRUE(labelText(cc, QStringLiteral("desktop-order-status-pill")).endsWith(QStringLiteral("Fechado")));
+}
+
+TEST_F(OrdersPageTest, ListCardCarriesTheWaitersBadgeTheCourierAndTheOnlineStrip)
+{
+    auto table = makeOrder(QStringLiteral("3"));
+    auto delivery = makeOrder(QStringLiteral("Ana"), GenericOrderType::delivery);
+    delivery->courierNameSnapshot = QStringLiteral("Caio");
+    auto online = makeOrder(QStringLiteral("Bia"), GenericOrderType::balcao);
+    online->sourceReference = QStringLiteral("online:77");
+    online->onlineStatus = QStringLiteral("preparing");
+    auto unknown = makeOrder(QStringLiteral("Caco"), GenericOrderType::balcao);
+    unknown->sourceReference = QStringLiteral("online:78");
+    unknown->onlineStatus = QStringLiteral("lost_in_transit");
+    state.markOrderAsUpdatedByGarcom(table->id, GarcomUpdateType::itemAdded);
+    buildPage();
+    struct Case {
+        GenericOrderPtr order;
+        bool badge;
+        const char* supporting;
+        const char* progress;
+    };
+    const Case cases[] = {
+        {table, true, "<none>", "<none>"},
+        {delivery, false, "Motoboy: Caio", "<none>"},
+        {online, false, "<none>", "Online · Em preparo"},
+        {unknown, false, "<none>", "Online · lost_in_transit"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QWidget> listCard(page->orderCard(c.order));
+        auto* badge = listCard->findChild<UpdateBadge*>();
+        EXPECT_EQ(badge != nullptr, c.badge) << c.order->label.toStdString();
+        if (badge)
+            EXPECT_EQ(badge->orderId(), c.order->id);
+        EXPECT_EQ(fullText(listCard.get(), QStringLiteral("order-list-card-supporting")), QString::fromUtf8(c.supporting));
+        EXPECT_EQ(fullText(listCard.get(), QStringLiteral("desktop-order-online-progress-text")), QString::fromUtf8(c.progress));
+        EXPECT_EQ(labelText(listCard.get(), QStringLiteral("order-list-card-total")), prefix() + QStringLiteral("25,00"));
+    }
+
+    // On the board an imported online order's card stands over its strip; the others stand alone.
+    auto* placed = page->placedCardOf(online->id);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(card(online)->parentWidget(), placed);
+    EXPECT_EQ(fullText(placed, QStringLiteral("desktop-order-online-progress-text")), QStringLiteral("Online · Em preparo"));
+    EXPECT_EQ(page->placedCardOf(table->id), card(table));
+    // The strip follows the order, the card is kept.
+    auto* before = card(online);
+    online->onlineStatus = QStringLiteral("ready");
+    page->rebuild();
+    settle();
+    EXPECT_EQ(card(online), before);
+    EXPECT_EQ(fullText(placed, QStringLiteral("desktop-order-online-progress-text")), QStringLiteral("Online · Pronto"));
+}
+
+TEST_F(OrdersPageTest, LabelsOfWaitersStayPlainText)
+{
+    const QString hostile = QStringLiteral("<b>Ana</b><img src=x>");
+    auto order = makeOrder(hostile, GenericOrderType::balcao);
+    order->sourceReference = QStringLiteral("online:1");
+    order->onlineStatus = QStringLiteral("<i>x</i>");
+    buildPage();
+    auto* title = card(order)->findChild<QLabel*>(QStringLiteral("desktop-order-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    std::unique_ptr<QWidget> listCard(page->orderCard(order));
+    for (auto* root : {static_cast<QWidget*>(card(order)->parentWidget()), listCard.get()}) {
+        for (const char* name : {"order-list-card-title", "desktop-order-online-progress-text"}) {
+            if (auto* label = root->findChild<QLabel*>(QLatin1String(name)))
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        }
+    }
+    EXPECT_EQ(listCard->findChild<QLabel*>(QStringLiteral("order-list-card-title"))->textFormat(), Qt::PlainText);
 }
 
 TEST_F(OrdersPageTest, FinancialPillAtTheCent)

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -23,6 +24,30 @@ QString boardTwoDigits(qint64 value) { return QString::number(value).rightJustif
 bool OrdersBoardModel::isOnlineOrder(const GenericOrder& order)
 {
     return order.sourceReference && order.sourceReference->startsWith(QLatin1String("online:"));
+}
+
+QString OrdersBoardModel::onlineStatusLabel(const QString& status)
+{
+    static const QHash<QString, QString> labels{
+        {QStringLiteral("awaiting_confirmation"), QStringLiteral("Aguardando confirmação")},
+        {QStringLiteral("confirmed"), QStringLiteral("Confirmado")},
+        {QStringLiteral("preparing"), QStringLiteral("Em preparo")},
+        {QStringLiteral("ready"), QStringLiteral("Pronto")},
+        {QStringLiteral("out_for_delivery"), QStringLiteral("Saiu para entrega")},
+        {QStringLiteral("completed"), QStringLiteral("Finalizado")},
+        {QStringLiteral("rejected"), QStringLiteral("Recusado")},
+        {QStringLiteral("cancelled"), QStringLiteral("Cancelado")},
+        {QStringLiteral("expired"), QStringLiteral("Expirado")},
+    };
+    return labels.value(status, status);
+}
+
+QString OrdersBoardModel::onlineProgressText(const std::optional<QString>& status)
+{
+    const QString prefix = QStringLiteral("Online · ");
+    if (!status || status->isEmpty())
+        return prefix;
+    return prefix + onlineStatusLabel(*status);
 }
 
 bool OrdersBoardModel::hasOperationalContent(const GenericOrder& order, const QList<GenericOrderItem>& items)

@@ -119,6 +119,11 @@ public:
     static bool passesFilter(OrdersStatusFilter filter, const GenericOrder& order, const LocalDateTime& now,
                              int retentionHours);
     static bool isOnlineOrder(const GenericOrder& order);
+    // The label of an online order's status ("Em preparo"); a status without one reads as itself.
+    static QString onlineStatusLabel(const QString& status);
+    // The progress line of an imported online order: "Online · " and its status label; without a
+    // receiver's record the status is the one the order stored.
+    static QString onlineProgressText(const std::optional<QString>& status);
 
     static QString display(const AppLocalizations& l10n, const GenericOrder& order);
     // "1d 2h", "1h 5min", "59min" (a negative duration reads 0min).
