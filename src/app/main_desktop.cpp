@@ -101,7 +101,7 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
             auto quiesce = std::make_shared<backup::LanRestoreQuiesce>();
             backup::BackupService::install(std::make_unique<backup::BackupService>(backup::BackupServiceDeps{
                 &PreferenceStore::instance(), std::make_shared<ui::QtBackupFileDialogs>(),
-                std::make_shared<ui::DesktopShareHandOff>(), quiesce, {}, {}}));
+                std::make_shared<ui::DesktopShareHandOff>(), quiesce, {}, {}, {}, {}, {}}));
             ports.backup = backup::BackupService::instance().statusPort();
             auto startup = ui::openProgramStartupWith(std::move(ports));
             // The restore holds the waiters' commands on the host made just now.

@@ -4,6 +4,10 @@
 #include "backup/backup_exception.h"
 #include "backup/backup_package_writer.h"
 #include "backup/backup_payload_builder.h"
+#include "backup/cloud/drive_files_client.h"
+#include "backup/cloud/drive_session.h"
+#include "cloud/secret_store.h"
+#include "cloud/url_launcher.h"
 #include "config/remote_services_config.h"
 #include "models/clock.h"
 #include "share/share_hand_off.h"
@@ -12,6 +16,7 @@
 #include "state/store/preference_store.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,16 +45,6 @@ int countOf(const Json& payload, const char* key)
     return v && v->is_array() ? int(v->size()) : 0;
 }
 
-QString configuredDriveClientId()
-{
-    const auto& raw = config::RemoteServicesConfig::instance().raw;
-    const auto section = raw.find("googleDrive");
-    if (section == raw.end() || !section->is_object())
-        return {};
-    const auto id = section->find("clientId");
-    return id != section->end() && id->is_string() ? QString::fromStdString(id->get<std::string>()).trimmed() : QString();
-}
-
 const char* kSignInFailedText =
     "Falha na autenticação com o Google. Se o erro persistir (código 10), verifique: a impressão digital SHA-1 de "
     "produção registrada, o id do aplicativo no cliente OAuth Android, o cliente OAuth Web informado como server "
@@ -76,7 +71,7 @@ BackupService& BackupService::instance()
 {
     auto& service = installed();
     if (!service)
-        service = std::make_unique<BackupService>(BackupServiceDeps{&PreferenceStore::instance(), {}, {}, {}, {}, {}});
+        service = std::make_unique<BackupService>(BackupServiceDeps{&PreferenceStore::instance(), {}, {}, {}, {}, {}, {}, {}, {}});
     return *service;
 }
 
@@ -317,26 +312,79 @@ QCoro::Task<> BackupService::restorePickedBackup(AppState& state, BackupPickedFi
 
 // --- the cloud-drive copy ---
 
+drive::DriveSession& BackupService::driveSession()
+{
+    if (!m_drive) {
+        config::GoogleDriveConfig cfg = m_deps.drive ? *m_deps.drive : config::RemoteServicesConfig::instance().googleDrive;
+        if (m_deps.driveClientId)
+            cfg.clientId = m_deps.driveClientId->trimmed();
+        auto secrets = m_deps.secrets;
+        if (!secrets)
+            secrets = std::shared_ptr<cloud::SecretStore>(&cloud::KeychainSecretStore::instance(), [](cloud::SecretStore*) {});
+        auto launcher = m_deps.launcher ? m_deps.launcher : cloud::UrlLauncher::instance();
+        m_drive = std::make_unique<drive::DriveSession>(std::move(cfg), std::move(secrets), std::move(launcher));
+    }
+    return *m_drive;
+}
+
 QCoro::Task<std::optional<QString>> BackupService::ensureAccount(bool interactive, bool withDriveScope)
 {
-    Q_UNUSED(interactive);
-    Q_UNUSED(withDriveScope);
     m_log.log(QString::fromUtf8("Verificando sessão Google Sign-In..."));
-    const QString clientId = m_deps.driveClientId.value_or(configuredDriveClientId());
-    if (clientId.isEmpty()) {
-        // No sign-in without a configured client: every attempt ends with none.
+    auto& session = driveSession();
+    if (!session.configured()) {
+        // No sign-in without a configured client: every attempt ends with none, as on a platform without one.
         m_log.log(QString::fromUtf8("Sessão atual: null"));
         m_log.log(QString::fromUtf8("Sem usuário autenticado"));
         co_return std::nullopt;
     }
-    m_log.log(QString::fromUtf8("Sessão atual: null"));
-    m_log.log(QString::fromUtf8("Sem usuário autenticado"));
+    try {
+        if (!session.account()) {
+            auto silent = session.signInSilently();
+            co_await std::move(silent);
+        }
+        m_log.log(QString::fromUtf8("Sessão atual: ") +
+                  (session.account() ? session.account()->email : QStringLiteral("null")));
+        const bool wantsAnother = !session.account() || (withDriveScope && !session.account()->driveScope);
+        if (wantsAnother && interactive) {
+            auto asking = session.signInInteractive();
+            co_await std::move(asking);
+        }
+        if (!session.account()) {
+            m_log.log(QString::fromUtf8("Sem usuário autenticado"));
+            co_return std::nullopt;
+        }
+        if (!withDriveScope)
+            co_return QString(session.account()->email); // a copy: co_return moves from members
+        m_log.log(QString::fromUtf8("Solicitando escopo Drive (appDataFolder)..."));
+        if (session.account()->driveScope)
+            co_return QString(session.account()->email); // a copy: co_return moves from members
+        co_return std::nullopt;
+    } catch (const BackupException& e) {
+        m_lastSignInError = e.message();
+        m_status.setLastIssue(e.message());
+        m_log.log(e.message());
+    } catch (const std::exception& e) {
+        m_log.log(QString::fromUtf8("_ensureAccount falhou: ") + errorText(e));
+    }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::unique_ptr<drive::DriveFilesClient>> BackupService::driveApi()
+{
+    auto& session = driveSession();
+    auto tokenTask = session.freshAccessToken();
+    const auto token = co_await std::move(tokenTask);
+    if (!token || !session.account() || !session.account()->driveScope)
+        throw BackupException(QStringLiteral("drive_scope_required"), QString::fromUtf8("Permissão do Google Drive não concedida."));
+    co_return std::make_unique<drive::DriveFilesClient>(session.http(), session.config(), *token);
+}
+
+namespace {
+const QString kNamedQuery = QStringLiteral("name='mesavo_backup.json'");
 }
 
 QCoro::Task<bool> BackupService::createBackup(AppState& state)
 {
-    Q_UNUSED(state);
     m_log.log(QString::fromUtf8("Iniciando criação de backup..."));
     auto accountTask = ensureAccount(true, true);
     const auto account = co_await std::move(accountTask);
@@ -344,7 +392,45 @@ QCoro::Task<bool> BackupService::createBackup(AppState& state)
         m_log.log(QString::fromUtf8("Falha na autenticação com Google Drive"));
         throw BackupException(QStringLiteral("signin_failed"), m_lastSignInError.value_or(QString::fromUtf8(kSignInFailedText)));
     }
-    co_return false;
+    try {
+        m_log.log(QString::fromUtf8("Autenticado como: ") + *account);
+        auto apiTask = driveApi();
+        const auto api = co_await std::move(apiTask);
+        // The full category form, pizza configuration included: the copy restores what it was made from.
+        auto payloadTask = buildBackupPayload(state);
+        const Json payload = co_await std::move(payloadTask);
+        QByteArray content = QByteArray::fromStdString(json::compact(payload));
+        m_log.log(QString::fromUtf8("Payload gerado: ") + kib(content.size()) + QStringLiteral("KB"));
+        auto listTask = api->list(kNamedQuery, QStringLiteral("files(id,name)"), 100);
+        const auto previous = co_await std::move(listTask);
+        m_log.log(QString::fromUtf8("Enviando novo backup para Google Drive..."));
+        m_log.log(QString::fromUtf8("Pasta appDataFolder do cliente OAuth ") + driveSession().config().clientId);
+        // Upload first: a failed upload leaves the old copy in place.
+        auto createTask = api->create(QString::fromLatin1(drive::kDriveBackupFileName), std::move(content));
+        const drive::DriveFile created = co_await std::move(createTask);
+        m_log.log(QString::fromUtf8("Removendo backup anterior..."));
+        for (const auto& file : previous) {
+            if (file.id.isEmpty() || file.id == created.id)
+                continue;
+            try {
+                auto removeTask = api->remove(file.id);
+                co_await std::move(removeTask);
+                m_log.log(QString::fromUtf8("Backup anterior removido: ") + file.id);
+            } catch (const std::exception& e) {
+                m_log.log(QString::fromUtf8("Erro ao remover backup anterior: ") + errorText(e));
+            }
+        }
+        recordBackup();
+        m_log.log(QString::fromUtf8("Backup enviado ao Google Drive: ") + created.id);
+        co_return true;
+    } catch (const BackupException&) {
+        throw;
+    } catch (const std::exception& e) {
+        const QString error = errorText(e);
+        m_log.log(QString::fromUtf8("Erro genérico durante backup: ") + error);
+        m_status.setLastIssue(QString::fromUtf8("Falha ao criar backup no Google Drive: ") + error);
+        throw BackupException(QStringLiteral("generic"), error);
+    }
 }
 
 QCoro::Task<RemoteBackupState> BackupService::checkRemoteBackup()
@@ -354,6 +440,54 @@ QCoro::Task<RemoteBackupState> BackupService::checkRemoteBackup()
     if (!account) {
         m_log.log(QString::fromUtf8("checkRemoteBackup: Falha na autenticação"));
         const QString text = m_lastSignInError.value_or(QStringLiteral("Falha ao autenticar para verificar o backup remoto."));
+        m_status.setLastRemoteCheck(false, text);
+        m_status.setLastIssue(text);
+        co_return RemoteBackupState{};
+    }
+    try {
+        m_log.log(QString::fromUtf8("Verificando backup remoto no Google Drive..."));
+        m_log.log(QString::fromUtf8("Conta autenticada: ") + *account);
+        m_log.log(QString::fromUtf8("Buscando arquivo: mesavo_backup.json no appDataFolder"));
+        auto scopedTask = ensureAccount(false, true);
+        const auto scoped = co_await std::move(scopedTask);
+        if (!scoped) {
+            m_log.log(QString::fromUtf8("Escopo Drive não concedido para verificação silenciosa"));
+            m_status.setLastRemoteCheck(false, QString::fromUtf8("Permissão do Google Drive pendente."));
+            co_return RemoteBackupState{};
+        }
+        auto apiTask = driveApi();
+        const auto api = co_await std::move(apiTask);
+        const QString fields = QStringLiteral("files(id,name,modifiedTime,size)");
+        auto allTask = api->list(QString(), fields, 100);
+        const auto all = co_await std::move(allTask);
+        m_log.log(QString::fromUtf8("Total de arquivos no appDataFolder: ") + QString::number(all.size()));
+        for (const auto& f : all)
+            m_log.log(QStringLiteral("  - %1 (%2 bytes, modificado: %3)")
+                          .arg(f.name)
+                          .arg(f.size.value_or(0))
+                          .arg(f.modifiedTime ? drive::driveTimeText(*f.modifiedTime) : QStringLiteral("null")));
+        auto namedTask = api->list(kNamedQuery, fields, 1);
+        const auto named = co_await std::move(namedTask);
+        if (!named.isEmpty() && !named.first().id.isEmpty()) {
+            const auto& f = named.first();
+            const std::optional<QString> when =
+                f.modifiedTime ? std::optional(drive::driveTimeText(*f.modifiedTime)) : std::nullopt;
+            m_log.log(QString::fromUtf8("Backup remoto encontrado: mesavo_backup.json"));
+            m_log.log(QString::fromUtf8("Tamanho: ") + (f.size ? kib(*f.size) : QStringLiteral("?")) +
+                      QString::fromUtf8("KB, modificado em: ") + when.value_or(QStringLiteral("null")));
+            const QString found = when ? QString(QString::fromUtf8("Backup remoto encontrado e atualizado em ") + *when + QLatin1Char('.'))
+                                       : QString::fromUtf8("Backup remoto encontrado.");
+            m_status.setLastRemoteCheck(true, found);
+            m_status.setLastIssue(std::nullopt);
+            co_return RemoteBackupState{true, when};
+        }
+        m_log.log(QString::fromUtf8("Arquivo mesavo_backup.json NÃO encontrado no appDataFolder"));
+        m_log.log(QString::fromUtf8("A cópia fica na pasta appDataFolder do cliente OAuth ") + driveSession().config().clientId);
+        m_status.setLastRemoteCheck(false, QString::fromUtf8("Nenhum backup remoto encontrado no Google Drive."));
+    } catch (const std::exception& e) {
+        const QString error = errorText(e);
+        m_log.log(QString::fromUtf8("checkRemoteBackup erro: ") + error);
+        const QString text = QString::fromUtf8("Falha ao consultar o backup remoto: ") + error;
         m_status.setLastRemoteCheck(false, text);
         m_status.setLastIssue(text);
     }
@@ -371,7 +505,42 @@ QCoro::Task<Json> BackupService::downloadBackup()
                               m_lastSignInError.value_or(QString::fromUtf8(
                                   "Falha ao autenticar (download). Possível erro 10 (SHA1/package/OAuth Web/Drive API).")));
     }
-    throw BackupException(QStringLiteral("not_found"), QStringLiteral("Nenhum backup encontrado."));
+    try {
+        m_log.log(QString::fromUtf8("Autenticado como: ") + *account);
+        auto apiTask = driveApi();
+        const auto api = co_await std::move(apiTask);
+        m_log.log(QString::fromUtf8("Procurando arquivo de backup..."));
+        auto listTask = api->list(kNamedQuery, QStringLiteral("files(id,name,modifiedTime)"), 1);
+        const auto files = co_await std::move(listTask);
+        const auto found = std::find_if(files.cbegin(), files.cend(), [](const drive::DriveFile& f) {
+            return f.name == QLatin1String(drive::kDriveBackupFileName);
+        });
+        if (found == files.cend() || found->id.isEmpty()) {
+            m_log.log(QString::fromUtf8("Nenhum arquivo de backup encontrado no Google Drive"));
+            throw BackupException(QStringLiteral("not_found"), QStringLiteral("Nenhum backup encontrado."));
+        }
+        m_log.log(QString::fromUtf8("Arquivo encontrado: ") + found->id);
+        m_log.log(QString::fromUtf8("Nome: ") + found->name + QString::fromUtf8(", Modificado: ") +
+                  (found->modifiedTime ? drive::driveTimeText(*found->modifiedTime) : QStringLiteral("null")));
+        m_log.log(QString::fromUtf8("Iniciando download do backup..."));
+        auto downloadTask = api->download(found->id, caps::kPayload);
+        const QByteArray bytes = co_await std::move(downloadTask);
+        m_log.log(QString::fromUtf8("Download concluído: ") + kib(bytes.size()) + QStringLiteral("KB"));
+        m_log.log(QString::fromUtf8("Conta usada: ") + *account);
+        Json payload = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+        if (!payload.is_object()) {
+            m_log.log(QString::fromUtf8("Formato inválido do arquivo baixado"));
+            throw BackupException(QStringLiteral("invalid_format"), QString::fromUtf8("Formato inválido do backup."));
+        }
+        m_log.log(QString::fromUtf8("Backup do Google Drive carregado com sucesso"));
+        co_return payload;
+    } catch (const BackupException&) {
+        throw;
+    } catch (const std::exception& e) {
+        const QString error = errorText(e);
+        m_log.log(QString::fromUtf8("Erro genérico durante download: ") + error);
+        throw BackupException(QStringLiteral("generic_download"), error);
+    }
 }
 
 QCoro::Task<> BackupService::restoreBackup(AppState& state)
@@ -407,8 +576,13 @@ QCoro::Task<std::optional<QString>> BackupService::linkAccountInteractive()
 
 QCoro::Task<> BackupService::signOut()
 {
+    // No network call: the refresh token is deleted here and the grant lapses with it.
+    try {
+        auto leaving = driveSession().signOut();
+        co_await std::move(leaving);
+    } catch (const std::exception&) {
+    }
     m_status.forgetEmails();
-    co_return;
 }
 
 } // namespace mesavo::backup

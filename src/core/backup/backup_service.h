@@ -20,6 +20,17 @@ class AppState;
 class PreferenceStore;
 class ShareHandOff;
 }
+namespace mesavo::cloud {
+class SecretStore;
+class UrlLauncher;
+}
+namespace mesavo::config {
+struct GoogleDriveConfig;
+}
+namespace mesavo::backup::drive {
+class DriveSession;
+class DriveFilesClient;
+}
 
 namespace mesavo::backup {
 
@@ -46,8 +57,12 @@ struct BackupServiceDeps {
     std::shared_ptr<ShareHandOff> share;
     std::shared_ptr<RestoreQuiescePort> quiesce;
     QString documentsFolder; // empty: applicationDocumentsFolder()
-    // The cloud drive's client id; empty: the configuration place's "googleDrive" section.
+    // The cloud drive's client id over the drive's configuration; none: the configuration's own.
     std::optional<QString> driveClientId;
+    // The drive's configuration; none: the configuration place's "googleDrive" section.
+    std::shared_ptr<const config::GoogleDriveConfig> drive;
+    std::shared_ptr<cloud::SecretStore> secrets;   // none: the keyring
+    std::shared_ptr<cloud::UrlLauncher> launcher; // none: the program's
 };
 
 // The one service that makes and restores backups. Payload builds and restores run one at a time, in the
@@ -101,6 +116,8 @@ public:
 private:
     QCoro::Task<> writePackageTo(AppState& state, QString path);
     QCoro::Task<std::optional<QString>> ensureAccount(bool interactive, bool withDriveScope);
+    QCoro::Task<std::unique_ptr<drive::DriveFilesClient>> driveApi();
+    drive::DriveSession& driveSession();
     void recordBackup();
 
     BackupServiceDeps m_deps;
@@ -111,6 +128,7 @@ private:
     BackupRestorer m_restorer;
     SerialGate m_gate;
     std::optional<QString> m_lastSignInError;
+    std::unique_ptr<drive::DriveSession> m_drive;
 };
 
 } // namespace mesavo::backup

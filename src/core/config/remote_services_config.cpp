@@ -108,6 +108,24 @@ RemoteServicesConfig RemoteServicesConfig::fromJson(const Json& json)
     const Json& listing = sectionOf(json, "storeListing");
     readText(listing, "webUrl", config.storeListing.webUrl);
     readText(listing, "marketUrl", config.storeListing.marketUrl);
+    const Json& drive = sectionOf(json, "googleDrive");
+    auto& d = config.googleDrive;
+    readText(drive, "clientId", d.clientId);
+    readText(drive, "clientSecret", d.clientSecret);
+    const auto readDriveBase = [&drive](const char* key, QString& target) {
+        QString value;
+        readText(drive, key, value);
+        while (value.endsWith(QLatin1Char('/')))
+            value.chop(1);
+        if (!value.isEmpty())
+            target = value;
+    };
+    readDriveBase("authorizeUrl", d.authorizeUrl);
+    readDriveBase("tokenUrl", d.tokenUrl);
+    readDriveBase("userInfoUrl", d.userInfoUrl);
+    readDriveBase("driveUrl", d.driveBaseUrl);
+    readDriveBase("uploadUrl", d.uploadBaseUrl);
+    readMilliseconds(drive, "requestTimeoutMs", d.requestTimeout);
     return config;
 }
 

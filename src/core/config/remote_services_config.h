@@ -44,10 +44,23 @@ struct StoreListingConfig {
     QString marketUrl;
 };
 
+// The cloud drive that keeps the backup copy: an installed-app OAuth client and the drive's addresses.
+struct GoogleDriveConfig {
+    QString clientId;
+    QString clientSecret; // an installed app's secret is not confidential, but it is still not shipped
+    QString authorizeUrl = QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth");
+    QString tokenUrl = QStringLiteral("https://oauth2.googleapis.com/token");
+    QString userInfoUrl = QStringLiteral("https://openidconnect.googleapis.com/v1/userinfo");
+    QString driveBaseUrl = QStringLiteral("https://www.googleapis.com/drive/v3");
+    QString uploadBaseUrl = QStringLiteral("https://www.googleapis.com/upload/drive/v3");
+    std::chrono::milliseconds requestTimeout{30000}; // until an answer begins
+};
+
 struct RemoteServicesConfig {
     CloudServicesConfig cloud;
     SupportConfig support;
     StoreListingConfig storeListing;
+    GoogleDriveConfig googleDrive;
     // The whole file as read, for the sections other services keep in it ("updates", "online", ...).
     nlohmann::ordered_json raw = nlohmann::ordered_json::object();
     bool loaded = false; // false: no file, or one that could not be read

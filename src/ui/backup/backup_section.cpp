@@ -17,6 +17,7 @@
 #include "state/app_state.h"
 
 #include <QBoxLayout>
+#include <algorithm>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -111,6 +112,19 @@ private:
     }
     QList<QPushButton*> m_buttons;
     bool m_wide = false;
+};
+
+// The desktop column: centred at most 1120 wide. A centred item gets its size hint's width, so the hint
+// asks for the whole column; the minimum stays what the content needs.
+class BackupDesktopColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override
+    {
+        QSize hint = QWidget::sizeHint();
+        hint.setWidth(std::max(hint.width(), maximumWidth()));
+        return hint;
+    }
 };
 
 // The desktop panels: two equal columns 16 apart from 860 px, else one above the other.
@@ -225,7 +239,7 @@ void BackupSection::rebuild()
         m_content->setParent(nullptr);
         m_content->deleteLater();
     }
-    m_content = new QWidget(this);
+    m_content = m_desktop ? new BackupDesktopColumn(this) : new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);

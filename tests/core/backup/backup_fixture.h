@@ -34,10 +34,10 @@ public:
             auto pause = QCoro::sleepFor(std::chrono::milliseconds(delayMs));
             co_await std::move(pause);
         }
-        co_return save;
+        co_return std::optional<QString>(save); // a copy: co_return would move from the member
     }
-    QCoro::Task<std::optional<QString>> chooseFolder(QString) override { co_return folder; }
-    QCoro::Task<std::optional<QString>> openFile(QString, QString) override { co_return open; }
+    QCoro::Task<std::optional<QString>> chooseFolder(QString) override { co_return std::optional<QString>(folder); }
+    QCoro::Task<std::optional<QString>> openFile(QString, QString) override { co_return std::optional<QString>(open); }
     QString lastSuggested;
 };
 
@@ -157,7 +157,7 @@ struct DataFolder {
         drainEvents();
         state->addListener([this] { ++notifications; });
         service = std::make_unique<backup::BackupService>(
-            backup::BackupServiceDeps{&store, dialogs, share, {}, docs, QString()});
+            backup::BackupServiceDeps{&store, dialogs, share, {}, docs, QString(), {}, {}, {}});
         return *state;
     }
 

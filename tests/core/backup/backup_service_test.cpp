@@ -98,12 +98,30 @@ QString runTool(const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Disabled: the loaded state gives the pizza category without its configuration; not diagnosed yet.
-TEST_F(BackupServiceTest, DISABLED_PayloadKeepsTheWritersOrderAndTwoBuildsDifferOnlyInCreatedAt)
+// Storage never keeps a category's pizza configuration (the full category record has no such key); only a
+// catalog taken from a backup carries one in memory, and the payload writes the catalog from memory.
+void givePizzaCategoryItsConfigInMemory(AppState& state)
+{
+    QList<Category> categories = state.categories();
+    for (auto& c : categories)
+        if (c.type == CategoryType::pizza)
+            c.pizzaConfig = PizzaCategoryConfig::defaultConfig(c.name);
+    const QList<Product> products = state.products(); // copies: the replacement clears the lists first
+    const QList<DiningTable> tables = state.tables();
+    state.replaceBackupCatalogData(categories, products, tables);
+}
+
+QString goldenPayloadPath()
+{
+    return QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("data/fixture_payload.json"));
+}
+
+TEST_F(BackupServiceTest, PayloadKeepsTheWritersOrderAndTwoBuildsDifferOnlyInCreatedAt)
 {
     DataFolder f;
     seedStore(f, false);
     auto& state = f.load();
+    givePizzaCategoryItsConfigInMemory(state);
     Json first = waitOrThrow(f.service->buildBackupPayload(state));
     clock.clock().advance(std::chrono::milliseconds(1500));
     Json second = waitOrThrow(f.service->buildBackupPayload(state));
@@ -122,6 +140,38 @@ TEST_F(BackupServiceTest, DISABLED_PayloadKeepsTheWritersOrderAndTwoBuildsDiffer
                                  "globals"}));
     EXPECT_TRUE(first["categories"][1].contains("pizzaConfig"));
     EXPECT_FALSE(first["categories"][0].contains("pizzaConfig"));
+}
+
+// The fixture store's payload, byte for byte. MESAVO_UPDATE_GOLDEN=1 rewrites the file after a deliberate change.
+TEST_F(BackupServiceTest, FixtureStorePayloadMatchesItsGoldenFile)
+{
+    DataFolder f;
+    seedStore(f, false);
+    auto& state = f.load();
+    givePizzaCategoryItsConfigInMemory(state);
+    const QByteArray built = QByteArray::fromStdString(json::compact(waitOrThrow(f.service->buildBackupPayload(state))));
+    QFile golden(goldenPayloadPath());
+    if (qEnvironmentVariableIsSet("MESAVO_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
+        golden.write(built);
+        golden.write("\n");
+        golden.close();
+    }
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << goldenPayloadPath().toStdString();
+    QByteArray expected = golden.readAll();
+    expected.chop(expected.endsWith('\n') ? 1 : 0);
+    EXPECT_EQ(built.toStdString(), expected.toStdString());
+
+    // The package's "backup.json" holds the same bytes.
+    const QByteArray package = waitOrThrow(f.service->buildCompleteBackupPackage(state));
+    QBuffer buffer;
+    buffer.setData(package);
+    QuaZip zip(&buffer);
+    ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
+    ASSERT_TRUE(zip.setCurrentFile(QStringLiteral("backup.json")));
+    QuaZipFile entry(&zip);
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_EQ(entry.readAll().toStdString(), expected.toStdString());
 }
 
 TEST_F(BackupServiceTest, EmptyStoreGivesEmptyListsDefaultsAndAStoredNewId)

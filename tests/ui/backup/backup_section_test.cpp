@@ -27,7 +27,7 @@ protected:
         setApplicationDocumentsFolder(dataDir.filePath(QStringLiteral("docs")));
         QDir().mkpath(dataDir.filePath(QStringLiteral("docs")));
         service = std::make_unique<backup::BackupService>(backup::BackupServiceDeps{
-            &store, dialogs, share, {}, dataDir.filePath(QStringLiteral("docs")), QString()});
+            &store, dialogs, share, {}, dataDir.filePath(QStringLiteral("docs")), QString(), {}, {}, {}});
         SnackbarHost::install(&root);
         root.resize(900, 900);
     }
@@ -118,8 +118,7 @@ TEST_F(BackupSectionTest, LinkedAccountWithoutBackupDisablesTheDriveRestore)
     EXPECT_EQ(button(QStringLiteral("backup-drive-relogin")), nullptr);
 }
 
-// Disabled: fails on the current section; not diagnosed yet.
-TEST_F(BackupSectionTest, DISABLED_SaveCancelledThenSavedThenFailed)
+TEST_F(BackupSectionTest, SaveCancelledThenSavedThenFailed)
 {
     mesavo::ScopedManualClock clock(LocalDateTime::fromParts(2026, 3, 5, 14, 7));
     store.setString(QStringLiteral("gdrive_confirmed_email_v1"), QStringLiteral("a@b.c"));
@@ -204,7 +203,7 @@ TEST_F(BackupSectionTest, LogDialogShowsTheEmptyTextWithALineBreakAndClears)
     settle();
     EXPECT_EQ(section->findChild<QDialog*>(QStringLiteral("backup-logs-dialog")), nullptr);
 
-    backup::BackupService fresh(backup::BackupServiceDeps{&store, {}, {}, {}, dataDir.path(), QString()});
+    backup::BackupService fresh(backup::BackupServiceDeps{&store, {}, {}, {}, dataDir.path(), QString(), {}, {}, {}});
     auto* other = new BackupSection(scope, false, &fresh, &root);
     other->showDiagnosticLogs();
     auto* empty = other->findChild<QLabel*>(QStringLiteral("backup-logs-empty"));
@@ -245,8 +244,7 @@ TEST_F(BackupSectionTest, DesktopFolderCardChoosesAndBacksUp)
                                                  "sincronizada selecionada nao esta disponivel."));
 }
 
-// Disabled: fails on the current section; not diagnosed yet.
-TEST_F(BackupSectionTest, DISABLED_DesktopPanelsStandSideBySideFrom860)
+TEST_F(BackupSectionTest, DesktopPanelsStandSideBySideFrom860)
 {
     open(true);
     auto* panels = section->findChild<QWidget*>(QStringLiteral("backup-desktop-panels"));
@@ -265,16 +263,17 @@ TEST_F(BackupSectionTest, DISABLED_DesktopPanelsStandSideBySideFrom860)
     }
 }
 
-// Disabled: fails on the current section; not diagnosed yet.
-TEST_F(BackupSectionTest, DISABLED_DriveButtonsFlowFrom350)
+TEST_F(BackupSectionTest, DriveButtonsFlowFrom350)
 {
     store.setString(QStringLiteral("gdrive_confirmed_email_v1"), QStringLiteral("a@b.c"));
     open(false);
     auto* card = section->findChild<QWidget*>(QStringLiteral("backup-drive"));
     auto* buttons = section->findChild<QWidget*>(QStringLiteral("backup-drive-buttons"));
     ASSERT_TRUE(card && buttons);
+    // What the section's and the list card's margins and borders take, measured once.
+    const int chrome = section->width() - card->width();
     for (int width : {349, 350}) {
-        section->resize(width + 64, 900); // the section's and the list card's margins
+        section->resize(width + chrome, 900);
         settle();
         ASSERT_EQ(card->width(), width);
         EXPECT_EQ(buttons->property("wide").toBool(), width >= 350) << width;
@@ -297,7 +296,7 @@ TEST_F(BackupSectionTest, Look)
         section = nullptr;
     }
     for (int width : {349, 350}) {
-        open(false, width + 64);
+        open(false, width + 66); // the section's and the list card's margins and the card's 1 px border
         root.resize(width + 64, 1100);
         settle();
         section->grab().save(out + QStringLiteral("/list_%1.png").arg(width));
