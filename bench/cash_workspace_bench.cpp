@@ -1,6 +1,6 @@
 // The cash page's figures and the close sheet's load over 50,000 stored orders: a day with 20 sessions
 // against a day with one, and the sheet's load against a bare pass that compares session ids and evaluates
-// the session's 200 orders.
+// the session's 200 orders, and the busy day against the same pass with the check of its 4,000 orders.
 
 #include "cash/cash_workspace_figures.h"
 #include "cash/close_cash_figures.h"
@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QSet>
 
 using namespace mesavo;
 
@@ -106,6 +107,24 @@ void BM_BarePassAndEvaluation(benchmark::State& st)
     }
 }
 BENCHMARK(BM_BarePassAndEvaluation)->Unit(benchmark::kMillisecond);
+
+// The busy day's floor: one pass looking each order's session up among the day's 20, and the check of each of
+// their 4,000 orders.
+void BM_BarePassAndEvaluationBusyDay(benchmark::State& st)
+{
+    const auto& d = cashData();
+    QSet<QString> ids;
+    for (int s = 0; s < kSessionsOnDay; ++s)
+        ids.insert(QStringLiteral("s%1").arg(s));
+    for (auto _ : st) {
+        double total = 0;
+        for (const auto& order : d.orders)
+            if (order->cashSessionId && ids.contains(*order->cashSessionId))
+                total += OrderFinancialCheck::evaluate(d.items.value(order->id), *order).grandTotal;
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_BarePassAndEvaluationBusyDay)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

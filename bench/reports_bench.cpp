@@ -118,6 +118,18 @@ double baseline(const DateRange& range, bool history, bool deliveriesOnly, bool 
     return sum;
 }
 
+// The operator report counts every history entry of the period whatever its order's dates, so it reads every
+// order's history: the entries of the period, counted over all orders.
+double everyHistoryInPeriod(const DateRange& range)
+{
+    double count = 0;
+    for (const GenericOrderPtr& o : std::as_const(year().orders))
+        for (const OrderHistoryEntry& e : std::as_const(o->history))
+            if (range.contains(e.timestamp))
+                ++count;
+    return count;
+}
+
 template <typename F>
 void measure(benchmark::State& state, F&& body)
 {
@@ -149,6 +161,9 @@ void registerReports()
             measure(s, [&] { return baseline(r, false, false, false) + baseline(r.previousPeriod(), false, false, false); });
         });
         timed(("baseline_history" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return baseline(r, true, false, false); }); });
+        timed(("baseline_all_histories" + suffix).c_str(), [r](benchmark::State& s) {
+            measure(s, [&] { return baseline(r, true, false, false) + everyHistoryInPeriod(r); });
+        });
         timed(("sales" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getSalesReport(r).revenue; }); });
         timed(("payment_methods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getPaymentMethodsSummary(r).total; }); });
         timed(("compare_periods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().comparePeriods(r).revenueChange; }); });
