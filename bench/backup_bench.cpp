@@ -87,9 +87,9 @@ void resetPeak()
 class FixedDialogs final : public backup::BackupFileDialogs {
 public:
     QString save, open;
-    QCoro::Task<std::optional<QString>> savePath(QString, QString, QString) override { co_return save; }
+    QCoro::Task<std::optional<QString>> savePath(QString, QString, QString) override { co_return std::optional<QString>(save); } // copies: co_return moves
     QCoro::Task<std::optional<QString>> chooseFolder(QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> openFile(QString, QString) override { co_return open; }
+    QCoro::Task<std::optional<QString>> openFile(QString, QString) override { co_return std::optional<QString>(open); }
 };
 
 int option(const QStringList& args, const char* name, int fallback)
@@ -242,9 +242,22 @@ int main(int argc, char** argv)
     const Json parsed = Json::parse(entry.constData(), entry.constData() + entry.size());
     const double parseMs = clock.nsecsElapsed() / 1e6;
     PreferenceBatch same;
+    qint64 sameChars = 0;
+    int sameKeys = 0;
     for (const QString& key : otherStore.keys())
-        if (otherStore.typeOf(key) == PreferenceType::text)
-            same.setString(key, otherStore.getString(key).value_or(QString()));
+        if (otherStore.typeOf(key) == PreferenceType::text) {
+            const QString text = otherStore.getString(key).value_or(QString());
+            same.setString(key, text);
+            sameChars += text.size();
+            ++sameKeys;
+        } else if (otherStore.typeOf(key) == PreferenceType::textList) {
+            const QStringList texts = otherStore.getStringList(key).value_or(QStringList());
+            same.setStringList(key, texts);
+            for (const QString& t : texts)
+                sameChars += t.size();
+            ++sameKeys;
+        }
+    std::printf("restore left %d texts and lists, %.1f M characters\n", sameKeys, sameChars / 1e6);
     QTemporaryDir third;
     PreferenceStore thirdStore(third.filePath(QStringLiteral("prefs.sqlite")));
     clock.restart();
