@@ -156,12 +156,12 @@ QWidget* ProductPerformanceScreen::buildReport(const QList<reports::ProductPerfo
         chip->setObjectName(QStringLiteral("sort-chip-") + spec.id);
         chip->setProperty("selected", selected);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setFixedHeight(30); // twice the radius: fully rounded ends
+        chip->setFixedHeight(30); // radius 14 inside the border: fully rounded ends
         chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: 1px solid #B94C2D; color: #B94C2D; "
-                                                      "font-weight: 700; border-radius: 15px; min-height: 0px; padding: 0 14px; }")
+                                                      "font-weight: 700; border-radius: 14px; min-height: 0px; padding: 0 14px; }")
                                            .arg(reportTint(kProdBrand, 0.08).name(QColor::HexArgb))
                                      : QStringLiteral("QPushButton { background: white; border: 1px solid #E0E0E0; color: #757575; "
-                                                      "border-radius: 15px; min-height: 0px; padding: 0 14px; }"));
+                                                      "border-radius: 14px; min-height: 0px; padding: 0 14px; }"));
         const SortBy key = spec.key;
         connect(chip, &QPushButton::clicked, this, [this, key] { chooseSort(key); });
         sortLayout->addWidget(chip);
