@@ -59,7 +59,17 @@ QCoro::Task<CloudHttpResponse> CloudHttp::send(CloudHttpRequest request)
         timedOut = true;
         reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &body, &tooLarge, cap] {
+    const bool onSilence = request.limitOnSilence;
+    if (onSilence) {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &limit, [&limit] { limit.start(); });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &limit, [&limit](qint64 sent, qint64) {
+            if (sent > 0)
+                limit.start();
+        });
+    }
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &body, &tooLarge, &limit, cap, onSilence] {
+        if (onSilence)
+            limit.start();
         body += reply->readAll();
         if (body.size() > cap) {
             tooLarge = true;
@@ -74,7 +84,7 @@ QCoro::Task<CloudHttpResponse> CloudHttp::send(CloudHttpRequest request)
         body += reply->readAll();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    qInfo().noquote() << "[CLOUD]" << QString::fromLatin1(request.method) << request.url.path() << status
+    qInfo().noquote() << request.logTag << QString::fromLatin1(request.method) << request.url.path() << status
                       << QStringLiteral("%1ms").arg(elapsed.elapsed());
     if (timedOut)
         throw CloudTimeoutError(QStringLiteral("tempo esgotado"));

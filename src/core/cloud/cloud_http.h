@@ -23,8 +23,12 @@ struct CloudHttpRequest {
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    std::chrono::milliseconds timeout{30000}; // the whole exchange, not silence
+    std::chrono::milliseconds timeout{30000}; // the whole exchange, unless limitOnSilence
     qint64 maxResponseBytes = 1 << 20;
+    // The limit counts silence instead: the headers, each piece sent and each piece received restart it, so a
+    // large transfer goes on while its bytes flow.
+    bool limitOnSilence = false;
+    const char* logTag = "[CLOUD]";
 };
 
 struct CloudHttpResponse {
@@ -48,6 +52,7 @@ public:
     // How many exchanges are open now, and the most there were at once.
     int inFlight() const { return m_inFlight; }
     int mostInFlight() const { return m_mostInFlight; }
+    QNetworkAccessManager& network() { return *m_network; }
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_network;

@@ -5,6 +5,8 @@
 // exchange, so a large copy goes on while its bytes arrive. Tokens travel in headers only and never reach a
 // log line or an error text.
 
+#include "cloud/cloud_http.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -52,11 +54,11 @@ public:
     // Answers any status but 3xx; throws DriveError for a refused address, a redirect, silence over the limit,
     // an answer over its cap and a connection failure.
     QCoro::Task<DriveResponse> send(DriveRequest request);
-    QNetworkAccessManager& network() { return *m_network; }
+    QNetworkAccessManager& network() { return m_http.network(); }
     std::chrono::milliseconds silenceLimit() const { return m_silence; }
 
 private:
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    cloud::CloudHttp m_http;
     std::chrono::milliseconds m_silence;
 };
 
