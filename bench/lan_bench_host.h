@@ -194,11 +194,14 @@ struct LanBenchHost {
             QCoreApplication::processEvents();
     }
 
-    QString addItem(int n) const
+    // An add_item frame; with a device id, as a terminal of this system sends it, the host also answers the
+    // device with order_updated_ack.
+    QString addItem(int n, const QString& deviceId = {}) const
     {
         lan::AddItemFields f;
         f.orderId = orderIds[n % kBenchOpenOrders];
         f.productId = QStringLiteral("p%1").arg(1 + n % 40);
+        f.deviceId = deviceId;
         return lan::LocalNetProtocol::encodeAddItem(f);
     }
     void send(int waiter, const QString& frame)

@@ -2,7 +2,7 @@
 // - a menu_list of 2,000 products through the client (frame handling and cache), the menu sync's parse,
 //   the apply into a state and the product cache, against a bare JSON parse of the same text;
 // - add_item send-to-ack through the real client, one of 20 waiters on a host with 60 open orders, against
-//   a plain WebSocket terminal of the same host in the same run;
+//   a plain WebSocket terminal of the same host sending the same frame, in the same run;
 // - the customer search's filter over 5,000 customers against 500 (nine keystrokes each).
 
 #include "lan_bench_host.h"
@@ -235,7 +235,8 @@ void BM_AddItemPlainTerminal(benchmark::State& st)
     for (auto _ : st) {
         const int waiter = n % (bench::kBenchWaiters - 2); // the last plain terminal only listens
         const int before = s.terminals->acks[waiter].load();
-        const QString frame = s.addItem(n++);
+        // The frame a terminal of this system sends, device id included, so the host does the same work.
+        const QString frame = s.addItem(n++, QStringLiteral("dev-%1").arg(waiter));
         const qint64 sentNs = bench::nowNs();
         s.send(waiter, frame);
         bench::spinUntil([&] { return s.terminals->acks[waiter].load() > before; });
