@@ -2,8 +2,8 @@
 
 #include "kit/app_currency.h"
 #include "kit/bottom_sheet.h"
+#include "ticket/editor_sheet.h"
 #include "kit/desktop_theme.h"
-#include "kit/dialog_result.h"
 #include "kit/icon_label.h"
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
@@ -222,9 +222,7 @@ QCoro::Task<std::optional<GenericOrderItem>> AdditionsEditService::open(QWidget*
         co_return std::nullopt;
     }
     auto* editor = new AdditionsEditor(state, l10n, product, std::move(model));
-    QPointer<BottomSheet> sheet = new BottomSheet(editor, parent, true);
-    sheet->setObjectName(QStringLiteral("additions-editor-sheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<BottomSheet> sheet = editorSheet(editor, parent, QStringLiteral("additions-editor-sheet"), true);
     sheet->setExtent(BottomSheet::Extent{0.9, 0.55, 0.97});
     auto answer = std::make_shared<std::optional<GenericOrderItem>>();
     QObject::connect(editor, &AdditionsEditor::applied, sheet.data(), [s = sheet.data(), editor, answer] {
@@ -232,10 +230,9 @@ QCoro::Task<std::optional<GenericOrderItem>> AdditionsEditService::open(QWidget*
         s->accept();
     });
     QObject::connect(editor, &AdditionsEditor::cancelled, sheet.data(), &QDialog::reject);
-    sheet->open();
-    DialogFinished finished{sheet.data()};
-    const int result = co_await finished;
-    if (result != QDialog::Accepted)
+    auto running = runEditorSheet(sheet);
+    const bool accepted = co_await std::move(running);
+    if (!accepted)
         co_return std::nullopt;
     co_return *answer;
 }

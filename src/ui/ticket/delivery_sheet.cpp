@@ -2,8 +2,8 @@
 
 #include "kit/app_currency.h"
 #include "kit/bottom_sheet.h"
+#include "ticket/editor_sheet.h"
 #include "kit/desktop_theme.h"
-#include "kit/dialog_result.h"
 #include "kit/icon_label.h"
 #include "kit/money_line_edit.h"
 #include "kit/snackbar.h"
@@ -212,17 +212,14 @@ QCoro::Task<bool> DeliverySheet::open(QWidget* parent, const DesktopScope& scope
     if (!inputs.order || inputs.order->type != GenericOrderType::delivery)
         co_return false;
     auto* content = new DeliverySheet(scope, std::move(inputs));
-    QPointer<BottomSheet> sheet = new BottomSheet(content, parent, true);
-    sheet->setObjectName(QStringLiteral("delivery-sheet-dialog"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<BottomSheet> sheet = editorSheet(content, parent, QStringLiteral("delivery-sheet-dialog"), true);
     sheet->setExtent(BottomSheet::Extent{0.75, 0.5, 1.0});
     SnackbarHost::install(sheet.data());
     QObject::connect(content, &DeliverySheet::applied, sheet.data(), &QDialog::accept);
     QObject::connect(content, &DeliverySheet::closeRequested, sheet.data(), &QDialog::reject);
-    sheet->open();
-    DialogFinished finished{sheet.data()};
-    const int result = co_await finished;
-    co_return result == QDialog::Accepted;
+    auto running = runEditorSheet(sheet);
+    const bool accepted = co_await std::move(running);
+    co_return accepted;
 }
 
 // --- DeliveryCourierCard ---

@@ -2,10 +2,10 @@
 
 #include "items/weight_text.h"
 #include "kit/bottom_sheet.h"
+#include "ticket/editor_sheet.h"
 #include "kit/chip.h"
 #include "kit/desktop_fonts.h"
 #include "kit/desktop_theme.h"
-#include "kit/dialog_result.h"
 #include "l10n/app_localizations.h"
 
 #include <QBoxLayout>
@@ -103,20 +103,16 @@ QCoro::Task<std::optional<double>> ItemWeightEditorService::open(QWidget* parent
                                                                  QString productName, double currentKg)
 {
     auto* editor = new ItemWeightEditor(l10n, productName, currentKg);
-    QPointer<BottomSheet> sheet = new BottomSheet(editor, parent);
-    sheet->setObjectName(QStringLiteral("weight-editor-sheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<BottomSheet> sheet = editorSheet(editor, parent, QStringLiteral("weight-editor-sheet"));
     auto answer = std::make_shared<std::optional<double>>();
     QObject::connect(editor, &ItemWeightEditor::saved, sheet.data(), [s = sheet.data(), answer](double kg) {
         *answer = kg;
         s->accept();
     });
     QObject::connect(editor, &ItemWeightEditor::cancelled, sheet.data(), &QDialog::reject);
-    sheet->open();
-    editor->field()->setFocus();
-    DialogFinished finished{sheet.data()};
-    const int result = co_await finished;
-    if (result != QDialog::Accepted)
+    auto running = runEditorSheet(sheet, editor->field());
+    const bool accepted = co_await std::move(running);
+    if (!accepted)
         co_return std::nullopt;
     co_return *answer;
 }

@@ -1,8 +1,8 @@
 #include "ticket/note_edit_service.h"
 
 #include "kit/bottom_sheet.h"
+#include "ticket/editor_sheet.h"
 #include "kit/desktop_theme.h"
-#include "kit/dialog_result.h"
 #include "kit/flow_layout.h"
 #include "kit/icon_label.h"
 #include "l10n/app_localizations.h"
@@ -156,20 +156,16 @@ QCoro::Task<std::optional<GenericOrderItem>> NoteEditService::open(QWidget* pare
                                                                    Product product, GenericOrderItem line)
 {
     auto* editor = new NoteEditor(l10n, product, line);
-    QPointer<BottomSheet> sheet = new BottomSheet(editor, parent);
-    sheet->setObjectName(QStringLiteral("note-editor-sheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<BottomSheet> sheet = editorSheet(editor, parent, QStringLiteral("note-editor-sheet"));
     auto note = std::make_shared<std::optional<QString>>();
     QObject::connect(editor, &NoteEditor::saved, sheet.data(), [s = sheet.data(), editor, note] {
         *note = editor->model().finalNote();
         s->accept();
     });
     QObject::connect(editor, &NoteEditor::cancelled, sheet.data(), &QDialog::reject);
-    sheet->open();
-    editor->field()->setFocus();
-    DialogFinished finished{sheet.data()};
-    const int result = co_await finished;
-    if (result != QDialog::Accepted)
+    auto running = runEditorSheet(sheet, editor->field());
+    const bool accepted = co_await std::move(running);
+    if (!accepted)
         co_return std::nullopt;
     line.note = *note;
     co_return line;
