@@ -227,51 +227,48 @@ AddItemSetup& addItemSetup()
     return *addItemSetupSlot();
 }
 
-void BM_AddItemPlainTerminal(benchmark::State& st)
+// Both terminals in turn, one command each per iteration: the host's orders grow with every item added,
+// so measuring one terminal's run after the other's would time the second on larger orders.
+void BM_AddItemSendToAck(benchmark::State& st)
 {
     auto& s = addItemSetup();
-    std::vector<double> us;
+    std::vector<double> plainUs;
+    std::vector<double> realUs;
     int n = 0;
     for (auto _ : st) {
         const int waiter = n % (bench::kBenchWaiters - 2); // the last plain terminal only listens
-        const int before = s.terminals->acks[waiter].load();
+        const int plainBefore = s.terminals->acks[waiter].load();
         // The frame a terminal of this system sends, device id included, so the host does the same work.
-        const QString frame = s.addItem(n++, QStringLiteral("dev-%1").arg(waiter));
-        const qint64 sentNs = bench::nowNs();
+        const QString frame = s.addItem(n, QStringLiteral("dev-%1").arg(waiter));
+        qint64 sentNs = bench::nowNs();
         s.send(waiter, frame);
-        bench::spinUntil([&] { return s.terminals->acks[waiter].load() > before; });
-        us.push_back(double(s.terminals->lastAckNs[waiter].load() - sentNs) / 1000.0);
+        bench::spinUntil([&] { return s.terminals->acks[waiter].load() > plainBefore; });
+        plainUs.push_back(double(s.terminals->lastAckNs[waiter].load() - sentNs) / 1000.0);
         s.settle();
-    }
-    st.counters["median_us"] = bench::percentile(us, 0.5);
-    st.counters["p99_us"] = bench::percentile(us, 0.99);
-}
 
-void BM_AddItemRealClient(benchmark::State& st)
-{
-    auto& s = addItemSetup();
-    std::vector<double> us;
-    int n = 0;
-    for (auto _ : st) {
-        const int before = s.real->acks.load();
+        const int realBefore = s.real->acks.load();
         const QString orderId = s.orderIds[n % bench::kBenchOpenOrders];
         const QString productId = QStringLiteral("p%1").arg(1 + n % 40);
-        ++n;
-        const qint64 sentNs = bench::nowNs();
+        sentNs = bench::nowNs();
         QMetaObject::invokeMethod(s.real, [r = s.real, orderId, productId] { r->addItem(orderId, productId); },
                                   Qt::QueuedConnection);
-        bench::spinUntil([&] { return s.real->acks.load() > before; });
-        us.push_back(double(s.real->lastAckNs.load() - sentNs) / 1000.0);
+        bench::spinUntil([&] { return s.real->acks.load() > realBefore; });
+        realUs.push_back(double(s.real->lastAckNs.load() - sentNs) / 1000.0);
         s.settle();
+        ++n;
     }
-    st.counters["median_us"] = bench::percentile(us, 0.5);
-    st.counters["p99_us"] = bench::percentile(us, 0.99);
+    const double plain = bench::percentile(plainUs, 0.5);
+    const double real = bench::percentile(realUs, 0.5);
+    st.counters["plain_median_us"] = plain;
+    st.counters["real_median_us"] = real;
+    st.counters["real_per_plain"] = plain > 0 ? real / plain : 0.0;
+    st.counters["plain_p99_us"] = bench::percentile(plainUs, 0.99);
+    st.counters["real_p99_us"] = bench::percentile(realUs, 0.99);
 }
 
 } // namespace
 
-BENCHMARK(BM_AddItemPlainTerminal)->Iterations(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AddItemRealClient)->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddItemSendToAck)->Iterations(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MenuListThroughClient)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MenuListBareParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CustomerFilter)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

@@ -58,6 +58,16 @@ std::optional<Json> LocalNetProtocol::tryDecode(const QString& frame)
     }
 }
 
+std::optional<Json> LocalNetProtocol::tryDecodeKeeping(const QString& frame,
+                                                       std::initializer_list<std::string_view> keys)
+{
+    try {
+        return json::parseKeeping(frame.toStdString(), keys);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 std::optional<Json> LocalNetProtocol::tryDecode(const QByteArray&) { return std::nullopt; }
 
 QByteArray LocalNetProtocol::buildAnnouncement(quint16 port)

@@ -103,6 +103,8 @@ public:
     static QString dump(const Json& frame);
     // The frame's JSON object; none for anything that is not a JSON object. Never throws.
     static std::optional<Json> tryDecode(const QString& frame);
+    // The same, with only the named top-level members built.
+    static std::optional<Json> tryDecodeKeeping(const QString& frame, std::initializer_list<std::string_view> keys);
     // Binary frames are never valid.
     static std::optional<Json> tryDecode(const QByteArray& binaryFrame);
 

@@ -1,5 +1,6 @@
 #include "models/json_read.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -255,6 +256,20 @@ std::optional<Json> parse(std::string_view text)
 {
     Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<Json> parseKeeping(std::string_view text, std::initializer_list<std::string_view> topLevelKeys)
+{
+    const Json::parser_callback_t keep = [&topLevelKeys](int depth, Json::parse_event_t event, Json& parsed) {
+        if (depth != 1 || event != Json::parse_event_t::key)
+            return true;
+        const std::string& key = parsed.get_ref<const std::string&>();
+        return std::find(topLevelKeys.begin(), topLevelKeys.end(), key) != topLevelKeys.end();
+    };
+    Json value = Json::parse(text.begin(), text.end(), keep, /*allow_exceptions=*/false);
+    if (value.is_discarded() || !value.is_object())
         return std::nullopt;
     return value;
 }

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -100,6 +101,9 @@ Json textArray(const QStringList& values);
 
 // Parses a JSON text; none when it is not valid JSON.
 std::optional<Json> parse(std::string_view text);
+// Parses a JSON object keeping only the named top-level members; the others are read past without being
+// built, which is most of the cost of a large frame. None when the text is not a valid JSON object.
+std::optional<Json> parseKeeping(std::string_view text, std::initializer_list<std::string_view> topLevelKeys);
 
 // Builds an object of many keys (a catalog keyed by id). The object's own insert searches its keys one by
 // one, which makes thousands of keys quadratic. A repeated key keeps its first place and takes the last

@@ -77,3 +77,18 @@ TEST(JsonRead, ObjectBuilderWritesWhatAssigningKeyByKeyWrites)
     EXPECT_EQ(result.at("a"), 5); // lookups still work on the built object
     EXPECT_EQ(built.take().dump(), "{}");
 }
+
+TEST(JsonRead, ParseKeepingBuildsOnlyTheNamedTopLevelMembers)
+{
+    // Nested members of the same name are kept with their parent: only the top level is filtered.
+    const auto kept = json::parseKeeping(R"({"type":"t","order":{"summary":1,"items":[1,2]},"summary":{"id":"o1","type":"x"}})",
+                                         {"type", "summary"});
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->dump(), R"({"type":"t","summary":{"id":"o1","type":"x"}})");
+
+    struct Case {
+        const char* text;
+    } refused[] = {{R"({"type":"t","order":{)"}, {R"([{"type":"t"}])"}, {"\"type\""}, {""}, {R"({"type":"t","order":[1,}]})"}};
+    for (const Case& c : refused)
+        EXPECT_FALSE(json::parseKeeping(c.text, {"type"}).has_value()) << c.text;
+}

@@ -564,7 +564,12 @@ void LocalNetClient::handleFrame(const QString& text)
     // The host is whatever answers at the address: nothing it sends may throw out of here.
     try {
         addLog(QStringLiteral("← Recebido: ") + text.left(kReceivedLogChars) + QStringLiteral("..."));
-        const std::optional<Json> decoded = LocalNetProtocol::tryDecode(text);
+        // An order_updated_ack carries the whole order and its lines, of which only the summary is read here;
+        // the rest is read past unbuilt, so the command's ack right behind it is not held up.
+        const bool summaryOnly = text.startsWith(QLatin1String(R"({"type":"order_updated_ack")"));
+        const std::optional<Json> decoded = summaryOnly
+            ? LocalNetProtocol::tryDecodeKeeping(text, {"type", "summary"})
+            : LocalNetProtocol::tryDecode(text);
         if (!decoded)
             return;
         const Json& frame = *decoded;
