@@ -24,6 +24,7 @@ CloudApp::CloudApp(config::CloudServicesConfig config, std::shared_ptr<SecretSto
     m_documents = std::make_unique<FirestoreDocumentStore>(m_config, *m_http, m_auth.get());
     m_functions = std::make_unique<FunctionsClient>(m_config, *m_http);
     m_analytics = std::make_unique<MeasurementAnalyticsSink>(m_config, *m_http);
+    m_configured = m_config.configured();
 }
 
 CloudApp::~CloudApp()
@@ -52,7 +53,7 @@ QCoro::Task<void> CloudApp::ensureInitialized()
 {
     if (m_initialized)
         co_return;
-    if (!m_config.configured())
+    if (!m_configured)
         throw CloudNotConfiguredError(QStringLiteral("backend não configurado (sem projeto em remote_services.json)"));
     m_initialized = true;
     if (this == g_programApp)

@@ -34,7 +34,7 @@ public:
     // Restores the stored session once. Throws CloudNotConfiguredError when no project is configured.
     QCoro::Task<void> ensureInitialized();
     bool initialized() const { return m_initialized; }
-    bool configured() const { return m_config.configured(); }
+    bool configured() const { return m_configured; }
 
     const config::CloudServicesConfig& config() const { return m_config; }
     CloudHttp& http() { return *m_http; }
@@ -54,6 +54,7 @@ private:
     std::unique_ptr<FunctionsClient> m_functions;
     std::unique_ptr<AnalyticsSink> m_analytics;
     bool m_initialized = false;
+    bool m_configured = false; // the configuration never changes; its check parses every address
 };
 
 } // namespace mesavo::cloud

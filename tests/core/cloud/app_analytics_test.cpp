@@ -318,9 +318,12 @@ TEST_F(AppAnalyticsTest, InstallationIds)
     analytics->setUsageInstallationId(QStringLiteral("  desktop_x  "));
     EXPECT_EQ(analytics->getOrCreateUsageInstallId(), QStringLiteral("desktop_x"));
     prefs.remove(QStringLiteral("app_usage_installation_id_v1"));
-    const QString made = analytics->getOrCreateUsageInstallId();
+    // A store without one: the next start makes an id, stores it and keeps it.
+    AppAnalytics fresh(prefs, *app, AppVersionInfo{"1.4.2", "45"}, [] { return AppUsageLocaleLabels{"pt", "BR", "pt_BR"}; });
+    const QString made = fresh.getOrCreateUsageInstallId();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(made).hasMatch()) << made.toStdString();
-    EXPECT_EQ(analytics->getOrCreateUsageInstallId(), made);
+    EXPECT_EQ(fresh.getOrCreateUsageInstallId(), made);
+    EXPECT_EQ(prefs.getString(QStringLiteral("app_usage_installation_id_v1")), made);
 }
 
 TEST_F(AppAnalyticsTest, EventParametersAreFlattened)

@@ -140,16 +140,19 @@ void AppAnalytics::setUsageInstallationId(const QString& id)
         return;
     try {
         m_store.setString(kInstallIdKey, trimmed);
+        m_installId = trimmed;
     } catch (const std::exception&) {
     }
 }
 
 QString AppAnalytics::getOrCreateUsageInstallId()
 {
+    if (!m_installId.isEmpty())
+        return m_installId;
     try {
         const QString stored = m_store.getString(kInstallIdKey).value_or(QString()).trimmed();
         if (!stored.isEmpty())
-            return stored;
+            return m_installId = stored;
     } catch (const std::exception&) {
     }
     QByteArray bytes(16, Qt::Uninitialized);
@@ -158,6 +161,7 @@ QString AppAnalytics::getOrCreateUsageInstallId()
     const QString id = QString::fromLatin1(bytes.toHex());
     try {
         m_store.setString(kInstallIdKey, id);
+        m_installId = id; // kept only once stored, so that a failed write is tried again
     } catch (const std::exception&) {
     }
     return id;

@@ -109,6 +109,7 @@ private:
     LocaleSource m_locale;
     bool m_cloudReady = false;
     bool m_analyticsReady = false;
+    QString m_installId; // kept once read: only this class writes it, and every counter asks for it
 
     std::optional<TrackingConfig> m_switch;
     qint64 m_switchExpiresAtMs = 0;
