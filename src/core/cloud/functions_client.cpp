@@ -12,7 +12,8 @@ bool FunctionsClient::configured() const
     return !m_config.functionsBaseUrl.isEmpty() && config::isAcceptableServiceUrl(QUrl(m_config.functionsBaseUrl));
 }
 
-QCoro::Task<FunctionResponse> FunctionsClient::post(QString path, nlohmann::ordered_json body, QString idToken)
+QCoro::Task<FunctionResponse> FunctionsClient::post(QString path, nlohmann::ordered_json body, QString idToken,
+                                                    qint64 maxResponseBytes)
 {
     if (!configured())
         throw CloudNotConfiguredError(QStringLiteral("funções do backend não configuradas"));
@@ -26,7 +27,7 @@ QCoro::Task<FunctionResponse> FunctionsClient::post(QString path, nlohmann::orde
         request.headers.push_back({"Authorization", "Bearer " + idToken.toUtf8()});
     request.body = QByteArray::fromStdString(body.dump());
     request.timeout = m_timeout;
-    request.maxResponseBytes = 1 << 20;
+    request.maxResponseBytes = maxResponseBytes;
     const CloudHttpResponse response = co_await m_http.send(std::move(request));
     co_return FunctionResponse{response.status, response.body};
 }

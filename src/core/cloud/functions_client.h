@@ -18,15 +18,17 @@ class CloudHttp;
 
 struct FunctionResponse {
     int status = 0;
-    QByteArray body; // at most 1 MiB
+    QByteArray body; // at most the call's cap (1 MiB unless it names another)
 };
 
 class FunctionsClient {
 public:
     FunctionsClient(const config::CloudServicesConfig& config, CloudHttp& http);
     // Throws CloudNotConfiguredError without a functions address, CloudTimeoutError past the limit,
-    // CloudNetworkError without an answer. Any status is answered.
-    QCoro::Task<FunctionResponse> post(QString path, nlohmann::ordered_json body, QString idToken);
+    // CloudNetworkError without an answer. Any status is answered; a longer answer than maxResponseBytes is a
+    // CloudProtocolError.
+    QCoro::Task<FunctionResponse> post(QString path, nlohmann::ordered_json body, QString idToken,
+                                       qint64 maxResponseBytes = 1 << 20);
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     bool configured() const;
 

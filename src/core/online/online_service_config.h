@@ -1,0 +1,32 @@
+#pragma once
+
+// Where the online ordering client talks to and how long it waits. The program reads the "online" section of
+// the remote services' configuration; tests point it at their fake and shrink the timers.
+
+#include "config/remote_services_config.h"
+
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+#include <chrono>
+
+namespace mesavo::online {
+
+struct OnlineServiceConfig {
+    QString deviceApiBaseUrl;  // ends with "/"; empty: every device request fails as a lost connection
+    QString publicMenuBaseUrl; // the public menu address a slug is appended to
+    QString dataFolder;        // the parent of the "online-menu" folder
+    std::chrono::milliseconds requestTimeout{20000};
+    std::chrono::milliseconds uploadTimeout{60000};
+    std::chrono::milliseconds socketTimeout{15000};
+    // One second of the pending publication's retry delay (5, 10, 20, 40, 60 of them).
+    std::chrono::milliseconds retryUnit{1000};
+    qint64 maxReplyBytes = qint64(32) << 20;
+    qint64 maxAccountReplyBytes = qint64(4) << 20; // the link reply carries the logo and the cover
+    QList<QSslCertificate> extraCaCertificates;     // none in the program
+
+    // "online": {"deviceApiUrl", "publicMenuUrl"}; the data folder is the preference store's.
+    static OnlineServiceConfig fromRemoteServices(const config::RemoteServicesConfig& services, const QString& dataFolder);
+};
+
+} // namespace mesavo::online
