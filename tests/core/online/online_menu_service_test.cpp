@@ -579,6 +579,75 @@ TEST_F(OnlineMenuServiceTest, AStartWithoutAccountSendsThePendingFileOfARecordWi
     EXPECT_EQ(storedRecord()["token"], std::string(64, 'b')) << "a record without owner stays";
 }
 
+TEST_F(OnlineMenuServiceTest, ADamagedRecordEndsTheStartAndStays)
+{
+    const QString texts[] = {QStringLiteral("{not json"),
+                             QStringLiteral(R"({"deviceId":"d","token":"t","ownerUid":"owner-1","store":"s"})")};
+    account.user = CompanyAccountUser{QStringLiteral("owner-1")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        waitOrThrow(secrets.write(OnlineDeviceRecordStore::key(), text));
+        OnlineMenuService& service = makeService();
+        waitOrThrow(service.initialize());
+        EXPECT_EQ(service.status(), QStringLiteral("Não foi possível abrir as configurações do Duvozeda Roravov."));
+        EXPECT_EQ(waitOrThrow(secrets.read(OnlineDeviceRecordStore::key())), text);
+        EXPECT_TRUE(server.requests().empty());
+    }
+}
+
+TEST_F(OnlineMenuServiceTest, ABrokenPendingFileFailsEverySendUntilDiscarded)
+{
+    OnlineMenuService& service = linkedService();
+    const QString kRunFailed =
+        QStringLiteral("Não foi possível preparar o envio. O catálogo local foi preservado; tente publicar novamente.");
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QString message;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"requestId\":", kRunFailed},
+        {"malformed hash", R"({"requestId":"r","expectedVersion":0,"catalog":{},"images":[{"productId":"p","hash":"../../x","mime":"image/png"}]})",
+         QStringLiteral("Envio de foto inválido. Descarte e publique novamente.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(service.pendingFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        server.clearLog();
+        const OnlineRunOutcome outcome = waitOrThrow(service.publish(smallCatalog(1), {}));
+        EXPECT_TRUE(outcome.failed());
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(service.status(), c.message);
+        EXPECT_EQ(server.countRequests(QStringLiteral("sync/catalog")), 0);
+        EXPECT_EQ(server.countRequests(QStringLiteral("/products/")), 0);
+        EXPECT_TRUE(waitOrThrow(service.discardPending()).completed());
+        EXPECT_EQ(service.status(), QStringLiteral("Envio pendente descartado. Seu catálogo local continua salvo."));
+        EXPECT_FALSE(QFile::exists(service.pendingFilePath()));
+        EXPECT_FALSE(service.pending());
+    }
+}
+
+TEST_F(OnlineMenuServiceTest, AProductIdIsOneSegmentOfTheUploadPath)
+{
+    OnlineMenuService& service = linkedService();
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(50, 'n');
+    Product product;
+    product.id = QStringLiteral("a/b ç?");
+    product.name = QStringLiteral("Esquisito");
+    product.price = 1;
+    const Json catalog = exportOnlineCatalog({}, {product});
+    const OnlineRunOutcome outcome = waitOrThrow(service.publish(
+        catalog, {{product.id, assetPhoto(QStringLiteral("produto_cardapio_odd.png"), png)}}));
+    EXPECT_TRUE(outcome.completed()) << outcome.message.toStdString();
+    const auto upload = server.requestsTo(QStringLiteral("/products/"));
+    ASSERT_EQ(upload.size(), 1u);
+    EXPECT_EQ(upload[0].rawPath, QStringLiteral("/device-api/v1/device/products/a%2Fb%20%C3%A7%3F/images/") + sha(png));
+    EXPECT_EQ(upload[0].header("content-type"), QByteArray("image/png"));
+}
+
 TEST_F(OnlineMenuServiceTest, PublicLinkChangesAndAddresses)
 {
     OnlineMenuService& service = linkedService();
