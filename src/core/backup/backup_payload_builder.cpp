@@ -24,30 +24,148 @@ Json categoryJson(const Category& category, CategoryForm form)
     return j;
 }
 
+// The payload as one document.
+class PayloadDocumentWriter final : public BackupPayloadBuilder::Writer {
+public:
+    void member(const char* key, Json value) override { payload[key] = std::move(value); }
+    void beginArray(const char* key) override
+    {
+        m_key = key;
+        m_array = Json::array();
+    }
+    void element(Json value) override { m_array.push_back(std::move(value)); }
+    void endArray() override { payload[m_key] = std::move(m_array); }
+
+    Json payload = Json::object();
+
+private:
+    const char* m_key = nullptr;
+    Json m_array;
+};
+
+// The payload as its compact text, each member and element dumped as it comes (nlohmann's compact form of an
+// object is its members' compact forms, joined).
+class PayloadTextWriter final : public BackupPayloadBuilder::Writer {
+public:
+    explicit PayloadTextWriter(BackupPayloadBuilder::Text& out) : m_out(out) { m_out.text.append('{'); }
+    void member(const char* key, Json value) override
+    {
+        keep(key, value);
+        writeKey(key);
+        append(value);
+    }
+    void beginArray(const char* key) override
+    {
+        writeKey(key);
+        m_out.text.append('[');
+        m_firstElement = true;
+        m_keeping = isKept(key);
+        if (m_keeping)
+            m_keptKey = key;
+    }
+    void element(Json value) override
+    {
+        if (!m_firstElement)
+            m_out.text.append(',');
+        m_firstElement = false;
+        append(value);
+        if (m_keeping)
+            m_out.kept[m_keptKey].push_back(std::move(value));
+    }
+    void endArray() override
+    {
+        m_out.text.append(']');
+        if (m_keeping && !m_out.kept.contains(m_keptKey))
+            m_out.kept[m_keptKey] = Json::array();
+        m_keeping = false;
+    }
+    void finish() { m_out.text.append('}'); }
+
+private:
+    static bool isKept(const char* key)
+    {
+        return qstrcmp(key, "createdAt") == 0 || qstrcmp(key, "catalog") == 0 || qstrcmp(key, "storeInfo") == 0;
+    }
+    void keep(const char* key, const Json& value)
+    {
+        if (isKept(key))
+            m_out.kept[key] = value;
+    }
+    void writeKey(const char* key)
+    {
+        if (!m_firstMember)
+            m_out.text.append(',');
+        m_firstMember = false;
+        m_out.text.append('"').append(key).append("\":");
+    }
+    void append(const Json& value)
+    {
+        const std::string text = json::compact(value);
+        m_out.text.append(text.data(), qsizetype(text.size()));
+    }
+
+    BackupPayloadBuilder::Text& m_out;
+    bool m_firstMember = true;
+    bool m_firstElement = true;
+    bool m_keeping = false;
+    std::string m_keptKey;
+};
+
 } // namespace
 
 QCoro::Task<Json> BackupPayloadBuilder::build(AppState& state, CategoryForm form)
 {
+    PayloadDocumentWriter out;
+    auto task = write(state, form, out);
+    co_await std::move(task);
+    Json payload = std::move(out.payload);
+    co_return payload;
+}
+
+QCoro::Task<BackupPayloadBuilder::Text> BackupPayloadBuilder::buildText(AppState& state, CategoryForm form)
+{
+    Text text;
+    PayloadTextWriter out(text);
+    auto task = write(state, form, out);
+    co_await std::move(task);
+    out.finish();
+    co_return text;
+}
+
+// Members in the payload's order; what is read after the orders' load (the number counters) stays after it.
+QCoro::Task<void> BackupPayloadBuilder::write(AppState& state, CategoryForm form, Writer& out)
+{
+    out.member("version", 1);
+    out.member("createdAt", json::utf8(Clock::now().toIsoString()));
+
     m_log.log(QString::fromUtf8("Coletando dados do catálogo..."));
-    Json catalog = Json::array();
+    out.beginArray("catalog");
     for (const auto& p : state.products())
-        catalog.push_back(p.toJson());
-    Json categories = Json::array();
+        out.element(p.toJson());
+    out.endArray();
+    out.beginArray("categories");
     for (const auto& c : state.categories())
-        categories.push_back(categoryJson(c, form));
-    Json tables = Json::array();
+        out.element(categoryJson(c, form));
+    out.endArray();
+    out.beginArray("productionSectors");
+    for (const auto& s : state.productionSectors())
+        out.element(s.toJson());
+    out.endArray();
+    out.beginArray("tables");
     for (const auto& t : state.tables())
-        tables.push_back(Json{{"id", json::utf8(t.id)}, {"number", t.number}});
+        out.element(Json{{"id", json::utf8(t.id)}, {"number", t.number}});
+    out.endArray();
 
     m_log.log(QStringLiteral("Coletando pedidos e itens..."));
     OrdersRepository ordersRepository(m_store);
     auto loadTask = ordersRepository.load();
     const OrdersSnapshot snapshot = co_await std::move(loadTask);
-    Json orders = Json::array();
+    out.beginArray("orders");
     for (const auto& o : snapshot.orders)
-        orders.push_back(o->toJson());
+        out.element(o->toJson());
+    out.endArray();
     // The line lists in the orders' order, then any left over by id: the same bytes on every build.
-    Json orderItems = Json::array();
+    out.beginArray("orderItems");
     QSet<QString> written;
     auto addItems = [&](const QString& id) {
         if (written.contains(id) || !snapshot.items.contains(id))
@@ -56,7 +174,7 @@ QCoro::Task<Json> BackupPayloadBuilder::build(AppState& state, CategoryForm form
         Json items = Json::array();
         for (const auto& item : snapshot.items.value(id))
             items.push_back(item.toJson());
-        orderItems.push_back(Json{{"orderId", json::utf8(id)}, {"items", std::move(items)}});
+        out.element(Json{{"orderId", json::utf8(id)}, {"items", std::move(items)}});
     };
     for (const auto& o : snapshot.orders)
         addItems(o->id);
@@ -64,29 +182,39 @@ QCoro::Task<Json> BackupPayloadBuilder::build(AppState& state, CategoryForm form
     rest.sort();
     for (const auto& id : rest)
         addItems(id);
+    out.endArray();
+    Json counters = Json::object();
+    for (const auto& entry : state.orderNumberSequences())
+        counters[json::utf8(entry.first)] = entry.second;
+    out.member("orderNumberSequences", std::move(counters));
 
     m_log.log(QString::fromUtf8("Coletando sessões de caixa..."));
-    Json cashSessions = Json::array();
+    out.beginArray("cashSessions");
     for (const auto& s : CashSessionsRepository(m_store).load())
-        cashSessions.push_back(s.toJson());
-    Json paymentMethods = Json::array();
+        out.element(s.toJson());
+    out.endArray();
+    out.beginArray("paymentMethods");
     for (const auto& name : PaymentMethodsRepository(m_store).load(state.businessCurrencyCode()))
-        paymentMethods.push_back(json::utf8(name));
+        out.element(json::utf8(name));
+    out.endArray();
 
     m_log.log(QString::fromUtf8("Coletando histórico de preços..."));
-    Json priceHistory = Json::array();
+    out.beginArray("priceHistory");
     for (const auto& h : state.priceHistory())
-        priceHistory.push_back(h.toJson());
+        out.element(h.toJson());
+    out.endArray();
 
     m_log.log(QStringLiteral("Coletando clientes..."));
-    Json customers = Json::array();
+    out.beginArray("customers");
     for (const auto& c : CustomerPersistence(m_store).load())
-        customers.push_back(c.toMap());
+        out.element(c.toMap());
+    out.endArray();
 
     m_log.log(QStringLiteral("Coletando motoboys..."));
-    Json couriers = Json::array();
+    out.beginArray("deliveryCouriers");
     for (const auto& c : DeliveryCourierPersistence(m_store).load())
-        couriers.push_back(c.toJson());
+        out.element(c.toJson());
+    out.endArray();
 
     m_log.log(QString::fromUtf8("Coletando informações da loja..."));
     const QString storeId = support::StoreIdentityService(m_store).getOrCreateStoreId();
@@ -102,6 +230,7 @@ QCoro::Task<Json> BackupPayloadBuilder::build(AppState& state, CategoryForm form
     storeInfo["hours"] = text("loja_hours");
     storeInfo["ctaText"] = text("loja_cta_text");
     storeInfo["cnpjEnabled"] = m_store.getBool(QStringLiteral("loja_cnpj_enabled")).value_or(true);
+    out.member("storeInfo", std::move(storeInfo));
 
     Json serviceFee = nullptr;
     if (const auto feeText = m_store.getString(prefkeys::serviceFeeConfig)) {
@@ -110,7 +239,9 @@ QCoro::Task<Json> BackupPayloadBuilder::build(AppState& state, CategoryForm form
             throw JsonReadError("service_fee_config_v1: not valid JSON");
         serviceFee = std::move(*decoded);
     }
+    out.member("serviceFeeConfig", std::move(serviceFee));
     const auto terms = m_store.getInt(QStringLiteral("termsAcceptedAtMs"));
+    out.member("termsAcceptedAtMs", terms ? Json(*terms) : Json(nullptr));
 
     Json globals = Json::object();
     globals["enableStockControl"] = state.enableStockControl();
@@ -121,35 +252,7 @@ QCoro::Task<Json> BackupPayloadBuilder::build(AppState& state, CategoryForm form
     globals["allowDeleteClosedOrders"] = state.allowDeleteClosedOrders();
     globals["hideCashScreen"] = state.hideCashScreen();
     globals["closedOrdersRetentionHours"] = state.closedOrdersRetentionHours();
-
-    const QString createdAt = Clock::now().toIsoString();
-    Json sectors = Json::array();
-    for (const auto& s : state.productionSectors())
-        sectors.push_back(s.toJson());
-    Json counters = Json::object();
-    for (const auto& entry : state.orderNumberSequences())
-        counters[json::utf8(entry.first)] = entry.second;
-
-    Json payload = Json::object();
-    payload["version"] = 1;
-    payload["createdAt"] = json::utf8(createdAt);
-    payload["catalog"] = std::move(catalog);
-    payload["categories"] = std::move(categories);
-    payload["productionSectors"] = std::move(sectors);
-    payload["tables"] = std::move(tables);
-    payload["orders"] = std::move(orders);
-    payload["orderItems"] = std::move(orderItems);
-    payload["orderNumberSequences"] = std::move(counters);
-    payload["cashSessions"] = std::move(cashSessions);
-    payload["paymentMethods"] = std::move(paymentMethods);
-    payload["priceHistory"] = std::move(priceHistory);
-    payload["customers"] = std::move(customers);
-    payload["deliveryCouriers"] = std::move(couriers);
-    payload["storeInfo"] = std::move(storeInfo);
-    payload["serviceFeeConfig"] = std::move(serviceFee);
-    payload["termsAcceptedAtMs"] = terms ? Json(*terms) : Json(nullptr);
-    payload["globals"] = std::move(globals);
-    co_return payload;
+    out.member("globals", std::move(globals));
 }
 
 } // namespace mesavo::backup

@@ -100,6 +100,16 @@ QCoro::Task<Json> BackupService::buildBackupPayload(AppState& state)
     co_return payload;
 }
 
+QCoro::Task<BackupPayloadBuilder::Text> BackupService::buildBackupPayloadText(AppState& state)
+{
+    auto turnTask = m_gate.acquire();
+    auto turn = co_await std::move(turnTask);
+    BackupPayloadBuilder builder(m_store, m_log);
+    auto task = builder.buildText(state);
+    BackupPayloadBuilder::Text payload = co_await std::move(task);
+    co_return payload;
+}
+
 namespace {
 struct PackageParts {
     QByteArray payloadText;
@@ -107,12 +117,12 @@ struct PackageParts {
     QList<BackupAssetRef> assets;
 };
 
-PackageParts packageParts(const Json& payload)
+PackageParts packageParts(BackupPayloadBuilder::Text payload)
 {
     PackageParts parts;
-    parts.payloadText = QByteArray::fromStdString(json::compact(payload));
-    parts.assets = collectBackupAssets(payload);
-    const QString createdAt = json::textFormOr(payload, "createdAt");
+    parts.payloadText = std::move(payload.text);
+    parts.assets = collectBackupAssets(payload.kept);
+    const QString createdAt = json::textFormOr(payload.kept, "createdAt");
     parts.manifestText = QByteArray::fromStdString(json::compact(buildManifest(createdAt, parts.assets)));
     return parts;
 }
@@ -123,9 +133,9 @@ QCoro::Task<QByteArray> BackupService::buildCompleteBackupPackage(AppState& stat
     auto turnTask = m_gate.acquire();
     auto turn = co_await std::move(turnTask);
     BackupPayloadBuilder builder(m_store, m_log);
-    auto task = builder.build(state);
-    const Json payload = co_await std::move(task);
-    const PackageParts parts = packageParts(payload);
+    auto task = builder.buildText(state);
+    BackupPayloadBuilder::Text payload = co_await std::move(task);
+    const PackageParts parts = packageParts(std::move(payload));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -141,9 +151,9 @@ QCoro::Task<> BackupService::writePackageTo(AppState& state, QString path)
     auto turnTask = m_gate.acquire();
     auto turn = co_await std::move(turnTask);
     BackupPayloadBuilder builder(m_store, m_log);
-    auto task = builder.build(state);
-    const Json payload = co_await std::move(task);
-    const PackageParts parts = packageParts(payload);
+    auto task = builder.buildText(state);
+    BackupPayloadBuilder::Text payload = co_await std::move(task);
+    const PackageParts parts = packageParts(std::move(payload));
     // A temporary name beside the target, synced and renamed: a crash never leaves a torn archive there.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -397,9 +407,9 @@ QCoro::Task<bool> BackupService::createBackup(AppState& state)
         auto apiTask = driveApi();
         const auto api = co_await std::move(apiTask);
         // The full category form, pizza configuration included: the copy restores what it was made from.
-        auto payloadTask = buildBackupPayload(state);
-        const Json payload = co_await std::move(payloadTask);
-        QByteArray content = QByteArray::fromStdString(json::compact(payload));
+        auto payloadTask = buildBackupPayloadText(state);
+        BackupPayloadBuilder::Text built = co_await std::move(payloadTask);
+        QByteArray content = std::move(built.text);
         m_log.log(QString::fromUtf8("Payload gerado: ") + kib(content.size()) + QStringLiteral("KB"));
         auto listTask = api->list(kNamedQuery, QStringLiteral("files(id,name)"), 100);
         const auto previous = co_await std::move(listTask);

@@ -2,6 +2,7 @@
 
 #include "backup/backup_file_dialogs.h"
 #include "backup/backup_log.h"
+#include "backup/backup_payload_builder.h"
 #include "backup/backup_restorer.h"
 #include "backup/backup_status_store.h"
 #include "backup/restore_quiesce_port.h"
@@ -111,6 +112,7 @@ public:
 
     // The payload and the package bytes (tests, the benchmark).
     QCoro::Task<Json> buildBackupPayload(AppState& state);
+    QCoro::Task<BackupPayloadBuilder::Text> buildBackupPayloadText(AppState& state);
     QCoro::Task<QByteArray> buildCompleteBackupPackage(AppState& state);
 
 private:

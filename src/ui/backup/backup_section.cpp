@@ -223,8 +223,12 @@ QPushButton* BackupSection::button(const QString& name, const QString& text, int
     b->setProperty(variant::property, variantName);
     b->setMinimumHeight(40);
     if (icon) {
-        const QColor color = QLatin1String(variantName) == QLatin1String(variant::filled) ? Qt::white : kAccent;
-        b->setIcon(makeIcon(MaterialIcon(icon), color, 18));
+        const bool filled = QLatin1String(variantName) == QLatin1String(variant::filled);
+        QIcon made = makeIcon(MaterialIcon(icon), filled ? QColor(Qt::white) : kAccent, 18);
+        // A disabled filled button is light grey: its white icon would vanish, so it takes the text's grey.
+        if (filled)
+            made.addPixmap(makeIcon(MaterialIcon(icon), QColor(0x9E, 0x9E, 0x9E), 18).pixmap(18), QIcon::Disabled);
+        b->setIcon(made);
     }
     b->setEnabled(enabled);
     return b;
@@ -298,7 +302,9 @@ QWidget* BackupSection::buildHero()
     chips->setSpacing(8);
     auto chip = [&](MaterialIcon icon, const QString& label) {
         auto* pill = new QFrame(hero);
-        pill->setStyleSheet(QStringLiteral("QFrame { background: rgba(255,255,255,0.2); border-radius: 12px; }"));
+        // By name: a QLabel is a QFrame too, and would paint the translucent pill again behind its text.
+        pill->setObjectName(QStringLiteral("backup-hero-chip"));
+        pill->setStyleSheet(QStringLiteral("QFrame#backup-hero-chip { background: rgba(255,255,255,0.2); border-radius: 12px; }"));
         auto* row = new QHBoxLayout(pill);
         row->setContentsMargins(10, 4, 10, 4);
         row->setSpacing(6);

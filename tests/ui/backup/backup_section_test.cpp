@@ -3,14 +3,17 @@
 
 #include "backup/backup_section.h"
 #include "backup/desktop_backup_restore.h"
+#include "kit/desktop_theme.h"
 #include "kit/snackbar.h"
 #include "models/clock.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace mesavo::ui::test {
@@ -286,6 +289,17 @@ TEST_F(BackupSectionTest, Look)
     const QString out = qEnvironmentVariable("MESAVO_BACKUP_LOOK");
     if (out.isEmpty())
         GTEST_SKIP();
+    // Styled as the program is, and put back after, so later tests of this process see the plain style.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_TRUE(app);
+    const QFont savedFont = QApplication::font();
+    const QPalette savedPalette = QApplication::palette();
+    applyDesktopTheme(*app);
+    const auto restoreStyle = qScopeGuard([&] {
+        app->setStyleSheet(QString());
+        QApplication::setFont(savedFont);
+        QApplication::setPalette(savedPalette);
+    });
     store.setString(QStringLiteral("gdrive_confirmed_email_v1"), QStringLiteral("loja@exemplo.com"));
     for (int width : {859, 860}) {
         open(true, width + 48);
