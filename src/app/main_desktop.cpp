@@ -16,11 +16,13 @@
 #include "shell/desktop_window_control.h"
 #include "share/desktop_share_hand_off.h"
 #include "state/store/preference_store.h"
+#include "ticket/ticket_order_correction.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCursor>
 #include <QDebug>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -90,10 +92,12 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
     auto* windowControl = new ui::DesktopWindowControl(window, window);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The cash closing corrects an order in the ticket, on the scope the root control makes.
+    auto rootHolder = std::make_shared<QPointer<ui::DesktopApp>>();
     // The store and the services on it are opened by the root control inside its start-up guard, so a data
     // folder that cannot be used ends on the start-up error screen.
     auto* root = new ui::DesktopApp(
-        [] {
+        [rootHolder] {
             AppStatePorts ports;
             // The one reminder service; without a notifier until the notification service binds one.
             ports.cashReminders = CashReminderService::instance();
@@ -111,9 +115,12 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
                 return host ? &host->binding() : nullptr;
             });
             startup.services.backup = std::make_shared<ui::DesktopBackupRestore>(backup::BackupService::instance());
+            startup.services.orderCorrection = std::make_shared<ui::TicketOrderCorrection>(
+                [rootHolder]() -> const ui::DesktopScope* { return *rootHolder ? (*rootHolder)->scope() : nullptr; });
             return startup;
         },
         *windowControl, content);
+    *rootHolder = root;
     layout->addWidget(root);
     prepareMainWindow(window);
     return 0;

@@ -146,10 +146,10 @@ QCoro::Task<> AppState::updateGenericOrderItemQuantity(QString orderId, GenericO
                                                           itemIndex, std::move(by));
 }
 QCoro::Task<> AppState::updateGenericOrderItemNote(QString orderId, GenericOrderItem oldItem, GenericOrderItem newItem,
-                                                   std::optional<QString> by)
+                                                   std::optional<QString> by, std::optional<int> itemIndex)
 {
     return m_ordersFacade->updateGenericOrderItemNote(std::move(orderId), std::move(oldItem), std::move(newItem),
-                                                      std::move(by));
+                                                      std::move(by), itemIndex);
 }
 QCoro::Task<> AppState::updateGenericOrderItemServed(OrdersStateFacade::ServedArgs args)
 {

@@ -111,7 +111,7 @@ public:
     QCoro::Task<> updateGenericOrderItemQuantity(QString orderId, GenericOrderItem oldItem, GenericOrderItem newItem,
                                                  int itemIndex, std::optional<QString> updatedByUser = {});
     QCoro::Task<> updateGenericOrderItemNote(QString orderId, GenericOrderItem oldItem, GenericOrderItem newItem,
-                                             std::optional<QString> updatedByUser = {});
+                                             std::optional<QString> updatedByUser = {}, std::optional<int> itemIndex = {});
     QCoro::Task<> updateGenericOrderItemServed(OrdersStateFacade::ServedArgs args);
     QCoro::Task<> updateGenericOrderItemAdditions(QString orderId, QList<GenericOrderItem> newItems,
                                                   QString additionsDescription, std::optional<QString> user);

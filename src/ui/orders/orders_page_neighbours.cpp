@@ -10,6 +10,7 @@
 #include "shell/desktop_placeholder_page.h"
 #include "shell/desktop_scope.h"
 #include "state/app_state.h"
+#include "ticket/order_ticket_screen.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,66 +20,6 @@
 #include <QVBoxLayout>
 
 namespace mesavo::ui {
-
-namespace {
-
-// The ticket of the selected order until the ticket screen lands: its title, its total and a close button.
-QWidget* ticketStandIn(const DesktopScope& scope, OrdersTicketInputs in, QWidget* parent)
-{
-    auto* panel = new QWidget(parent);
-    panel->setObjectName(QStringLiteral("desktop-order-ticket-") + in.order->id);
-    panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 14px; }")
-                             .arg(panel->objectName(), theme::border.name()));
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(20, 16, 16, 16);
-    column->setSpacing(12);
-    auto* header = new QHBoxLayout();
-    auto* title = new ElidedLabel(OrdersBoardModel::display(scope.l10n, *in.order), panel);
-    title->setObjectName(QStringLiteral("desktop-order-ticket-title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setProperty(textRole::property, textRole::title);
-    header->addWidget(title, 1);
-    auto* close = new QToolButton(panel);
-    close->setObjectName(QStringLiteral("desktop-order-ticket-close"));
-    close->setProperty(variant::property, variant::icon);
-    close->setIcon(makeIcon(MaterialIcon::close, theme::ink, 20));
-    close->setToolTip(scope.l10n.close());
-    header->addWidget(close);
-    column->addLayout(header);
-    const auto check = scope.state.evaluateGenericOrderFinancial(*in.order, in.items ? in.items() : QList<GenericOrderItem>());
-    auto* total = new QLabel(QStringLiteral("TOTAL  ") + AppCurrency::formatOf(scope.state).format(check.grandTotal), panel);
-    total->setTextFormat(Qt::PlainText);
-    total->setObjectName(QStringLiteral("desktop-order-ticket-total"));
-    total->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(theme::primary.name()));
-    column->addWidget(total);
-    auto* note = new QLabel(QStringLiteral("O ticket completo do pedido não está nesta versão."), panel);
-    note->setTextFormat(Qt::PlainText);
-    note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: %1;").arg(theme::mutedText.name()));
-    column->addWidget(note);
-    auto* actions = new QHBoxLayout();
-    auto* addItems = new QPushButton(makeIcon(MaterialIcon::add, Qt::white, 18), QStringLiteral("Adicionar itens"), panel);
-    addItems->setObjectName(QStringLiteral("desktop-order-ticket-add-items"));
-    addItems->setProperty(variant::property, variant::filled);
-    auto* toggle = new QPushButton(in.order->status == GenericOrderStatus::open ? scope.l10n.uiFecharPedido2()
-                                                                                : scope.l10n.uiReabrirPedido(),
-                                   panel);
-    toggle->setObjectName(QStringLiteral("desktop-order-ticket-toggle"));
-    toggle->setProperty(variant::property, variant::outlined);
-    addItems->setVisible(in.order->status == GenericOrderStatus::open && in.onOpenCatalog);
-    actions->addWidget(addItems);
-    actions->addWidget(toggle);
-    actions->addStretch(1);
-    column->addLayout(actions);
-    column->addStretch(1);
-    QObject::connect(close, &QToolButton::clicked, panel, [cb = in.onClose] { if (cb) cb(); });
-    QObject::connect(toggle, &QPushButton::clicked, panel, [cb = in.onToggleOpen] { if (cb) cb(); });
-    QObject::connect(addItems, &QPushButton::clicked, panel, [cb = in.onOpenCatalog] { if (cb) cb(); });
-    return panel;
-}
-
-} // namespace
 
 QWidget* OrdersOnlinePort::orderProgress(const GenericOrderPtr& order, QWidget* parent)
 {
@@ -108,7 +49,21 @@ OrdersPageNeighbours ordersPageNeighbours(const DesktopPageContext& context)
 {
     const DesktopScope* scope = &context.scope;
     OrdersPageNeighbours n;
-    n.ticket = [scope](OrdersTicketInputs in, QWidget* parent) { return ticketStandIn(*scope, std::move(in), parent); };
+    n.ticket = [scope](OrdersTicketInputs in, QWidget* parent) -> QWidget* {
+        OrderTicketScreen::Options options;
+        options.order = std::move(in.order);
+        options.loadItems = std::move(in.items);
+        options.onChanged = std::move(in.onChanged);
+        options.customers = std::move(in.customers);
+        options.couriers = std::move(in.couriers);
+        options.desktopMode = in.desktop;
+        options.showBackToOrders = in.fullPage;
+        options.onClose = std::move(in.onClose);
+        options.onToggleOrderOpen = std::move(in.onToggleOpen);
+        options.onAddItemRequested = std::move(in.onOpenCatalog);
+        options.printDependencies = scope->services.printing;
+        return new OrderTicketScreen(*scope, std::move(options), parent);
+    };
     n.itemCatalog = [scope](OrdersCatalogInputs in, QWidget* parent) -> QWidget* {
         AddItemFlow::Options options;
         options.desktopMode = true;

@@ -58,6 +58,8 @@ public:
     Phase phase() const { return m_phase; }
     QString error() const { return m_error; }
     AppState* state() const { return m_state.get(); }
+    // Made once the state is ready; none before.
+    const DesktopScope* scope() const { return m_scope ? &*m_scope : nullptr; }
     DesktopRuntimeGate* gate() const { return m_gate; }
     bool heartbeatRunning() const;
 

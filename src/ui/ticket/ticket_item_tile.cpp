@@ -124,7 +124,7 @@ TicketItemTile::TicketItemTile(const DesktopScope& scope, QString orderId, Gener
     layout->addWidget(m_wrapper);
     new QVBoxLayout(m_card);
     m_card->layout()->setContentsMargins(12, 10, 12, 10);
-    m_listener = m_scope.state.addListener([this] { rebuild(); });
+    m_listener = m_scope.state.addListener([this] { rebuildIfChanged(); });
     rebuild();
 }
 
@@ -139,6 +139,29 @@ void TicketItemTile::setItem(GenericOrderItem item, int index, bool readOnly)
     m_index = index;
     m_readOnly = readOnly;
     setObjectName(QStringLiteral("ticket-item-%1").arg(m_index));
+    rebuildIfChanged();
+}
+
+QString TicketItemTile::lookKey() const
+{
+    const auto& state = m_scope.state;
+    const bool marked = state.hasItemUpdate(m_orderId, m_item.productId, m_index);
+    const auto type = marked ? state.getItemUpdateType(m_orderId, m_item.productId, m_index) : std::nullopt;
+    return QString::fromStdString(m_item.toJson().dump() + ticketLineProduct(state.products(), m_item).toJson().dump())
+           + QStringLiteral("|%1|%2|%3|%4|%5")
+                 .arg(m_index)
+                 .arg(m_readOnly)
+                 .arg(isExpanded())
+                 .arg(type ? int(*type) : -1)
+                 .arg(state.businessCurrencyCode().value_or(QString()));
+}
+
+void TicketItemTile::rebuildIfChanged()
+{
+    // The ticket refreshes every row on each order event and the state notifies on every change: only a row
+    // whose look changed is built again.
+    if (m_cardBody && lookKey() == m_lookKey)
+        return;
     rebuild();
 }
 
@@ -168,6 +191,7 @@ void TicketItemTile::rebuild()
         m_cardBody->setParent(nullptr);
         m_cardBody->deleteLater();
     }
+    m_lookKey = lookKey();
     const auto& state = m_scope.state;
     const Product product = ticketLineProduct(state.products(), m_item);
     const bool expanded = isExpanded();
@@ -380,17 +404,17 @@ QWidget* TicketItemTile::controlBar(const Product& product)
     const QString servedTip = l10n.uiItemServidoNaoPodeAlterar();
     auto* note = barButton(MaterialIcon::editNote, theme::onSurface, m_item.served ? servedTip : l10n.note(), editable,
                            QStringLiteral("ticket-item-note-button"), bar);
-    connect(note, &QToolButton::clicked, this, [this, product, line] {
+    connect(note, &QToolButton::clicked, this, [this, product, line, index] {
         if (m_callbacks.onEditNote)
-            m_callbacks.onEditNote(product, line);
+            m_callbacks.onEditNote(product, line, index);
     });
     row->addWidget(note);
     if (m_item.saleMode != ProductSaleMode::weight) {
         auto* additions = barButton(MaterialIcon::playlistAdd, theme::onSurface, m_item.served ? servedTip : l10n.additionsTitle(),
                                     editable, QStringLiteral("ticket-item-additions"), bar);
-        connect(additions, &QToolButton::clicked, this, [this, product, line] {
+        connect(additions, &QToolButton::clicked, this, [this, product, line, index] {
             if (m_callbacks.onEditAdditions)
-                m_callbacks.onEditAdditions(product, line);
+                m_callbacks.onEditAdditions(product, line, index);
         });
         row->addWidget(additions);
     }
@@ -408,9 +432,9 @@ QWidget* TicketItemTile::controlBar(const Product& product)
     auto* remove = barButton(MaterialIcon::deleteOutline, m_item.served ? theme::outline : theme::error,
                              m_item.served ? l10n.uiItemServidoNaoPodeExcluir() : l10n.uiRemover(), editable,
                              QStringLiteral("ticket-item-remove"), bar);
-    connect(remove, &QToolButton::clicked, this, [this, line] {
+    connect(remove, &QToolButton::clicked, this, [this, line, index] {
         if (m_callbacks.onRemove)
-            m_callbacks.onRemove(line);
+            m_callbacks.onRemove(line, index);
     });
     row->addWidget(remove);
     return bar;

@@ -23,9 +23,10 @@ class UpdateCapsule;
 
 // Where every change of a ticket row goes; the row itself changes nothing.
 struct TicketItemCallbacks {
-    std::function<void(const Product&, const GenericOrderItem&)> onEditNote;
-    std::function<void(const Product&, const GenericOrderItem&)> onEditAdditions;
-    std::function<void(const GenericOrderItem&)> onRemove;
+    // The index is the row's position in the ticket's full list of lines.
+    std::function<void(const Product&, const GenericOrderItem&, int index)> onEditNote;
+    std::function<void(const Product&, const GenericOrderItem&, int index)> onEditAdditions;
+    std::function<void(const GenericOrderItem&, int index)> onRemove;
     std::function<void()> onRefresh; // never called by the row
     std::function<QCoro::Task<bool>(GenericOrderItem line, int quantity, int index)> onQuantityChange;
     std::function<QCoro::Task<bool>(GenericOrderItem line, double kilograms, int index)> onWeightChange;
@@ -82,6 +83,8 @@ protected:
 
 private:
     void rebuild();
+    void rebuildIfChanged();
+    QString lookKey() const;
     void buildCollapsed(QVBoxLayout* column, const Product& product);
     void buildExpanded(QVBoxLayout* column, const Product& product);
     QWidget* controlBar(const Product& product);
@@ -97,6 +100,7 @@ private:
     QWidget* m_cardBody = nullptr;
     BlinkingItemWrapper* m_wrapper;
     ChangeNotifier::ListenerId m_listener = 0;
+    QString m_lookKey; // what the row was last built from
 };
 
 } // namespace mesavo::ui

@@ -82,8 +82,9 @@ public:
     QCoro::Task<> removeItemFromGenericOrder(QString orderId, GenericOrderItem item, std::optional<QString> removedByUser = {});
     QCoro::Task<> updateGenericOrderItemQuantity(QString orderId, GenericOrderItem oldItem, GenericOrderItem newItem,
                                                  int itemIndex, std::optional<QString> updatedByUser = {});
+    // With an index, the line there when it is still the caller's line (of two look-alikes, the one meant).
     QCoro::Task<> updateGenericOrderItemNote(QString orderId, GenericOrderItem oldItem, GenericOrderItem newItem,
-                                             std::optional<QString> updatedByUser = {});
+                                             std::optional<QString> updatedByUser = {}, std::optional<int> itemIndex = {});
     QCoro::Task<> updateGenericOrderItemServed(ServedArgs args);
     QCoro::Task<> updateGenericOrderItemAdditions(QString orderId, QList<GenericOrderItem> newItems,
                                                   QString additionsDescription, std::optional<QString> user);

@@ -277,7 +277,8 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemQuantity(QString orderId,
 }
 
 QCoro::Task<> OrdersStateFacade::updateGenericOrderItemNote(QString orderId, GenericOrderItem oldItem,
-                                                            GenericOrderItem newItem, std::optional<QString> updatedByUser)
+                                                            GenericOrderItem newItem, std::optional<QString> updatedByUser,
+                                                            std::optional<int> itemIndex)
 {
     if (oldItem.served)
         throw StateError(appLocalizations()->errorItemServedCannotChangeNote());
@@ -285,7 +286,12 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemNote(QString orderId, Gen
     const QString user = co_await userTask;
     const auto order = findOrder(orderId);
     auto* found = m_orders.linesToChange(orderId);
-    const qsizetype index = found ? order_lines::findLine(*found, oldItem) : -1;
+    qsizetype index = -1;
+    if (found && itemIndex && *itemIndex >= 0 && *itemIndex < found->size()
+        && order_lines::sameLine((*found)[*itemIndex], oldItem))
+        index = *itemIndex;
+    else if (found)
+        index = order_lines::findLine(*found, oldItem);
     if (index < 0)
         throw StateError(appLocalizations()->errorOrderNotFound());
     auto& lines = *found;

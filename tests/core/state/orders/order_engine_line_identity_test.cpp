@@ -84,6 +84,40 @@ TEST_F(OrderEngineLineIdentityTest, OfTwoLookAlikeLinesTheExactCopyIsTheOneTaken
     EXPECT_EQ(lines(table->id)[0].productionSentQuantity, 2); // the one the kitchen has stays
 }
 
+TEST_F(OrderEngineLineIdentityTest, ANoteGivenAnIndexLandsOnThatLineOfTwoLookAlikes)
+{
+    add(table->id, QStringLiteral("burger"), 2, OrderedMap<QString, int>{{QStringLiteral("cheese"), 1}});
+    ASSERT_EQ(lines(table->id)[0], lines(table->id)[2]);
+    struct Case {
+        const char* name;
+        std::optional<int> index;
+        int noted; // the line that gets the note
+    };
+    const std::vector<Case> cases{
+        {"the row's index", 2, 2},
+        {"no index: the first look-alike, as before", std::nullopt, 0},
+        {"an index past the end: searched", 9, 0},
+        {"an index holding another line: searched", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i : {0, 2}) {
+            auto cleared = lines(table->id)[i];
+            if (!cleared.note)
+                continue;
+            auto plain = cleared;
+            plain.note.reset();
+            waitOrThrow(state->updateGenericOrderItemNote(table->id, cleared, plain, std::nullopt, i));
+        }
+        const auto copy = lines(table->id)[2];
+        auto noted = copy;
+        noted.note = QStringLiteral("bem passado");
+        waitOrThrow(state->updateGenericOrderItemNote(table->id, copy, noted, std::nullopt, c.index));
+        EXPECT_EQ(lines(table->id)[c.noted].note, QStringLiteral("bem passado"));
+        EXPECT_FALSE(lines(table->id)[2 - c.noted].note);
+    }
+}
+
 TEST_F(OrderEngineLineIdentityTest, ALineThatIsNotThereOrIsServedIsRefused)
 {
     auto gone = lines(table->id)[0];

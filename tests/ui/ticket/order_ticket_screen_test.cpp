@@ -1,0 +1,340 @@
+#include "order_ticket_screen_fixture.h"
+
+#include "items/add_item_flow.h"
+#include "kit/bottom_sheet.h"
+#include "l10n/app_localizations.h"
+#include "state/store/preference_store.h"
+#include "ticket/ticket_headers.h"
+#include "ticket/ticket_totals_panel.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace mesavo::ui::test {
+namespace {
+
+class OrderTicketScreenTest : public OrderTicketScreenFixture {
+protected:
+    // Mesa 1: 2 burgers, a soda, 1 burger with a cheese.
+    GenericOrderPtr tableWithLines()
+    {
+        auto order = makeOrder(GenericOrderType::mesa, QStringLiteral("1"));
+        add(order, QStringLiteral("burger"), 2);
+        add(order, QStringLiteral("soda"));
+        add(order, QStringLiteral("burger"), 1, OrderedMap<QString, int>{{QStringLiteral("cheese"), 1}});
+        return order;
+    }
+    QString memoryAndStore() const
+    {
+        QString out;
+        for (const auto& order : state.genericOrders())
+            out += QString::fromStdString(order->toJson().dump());
+        for (const auto& [id, list] : state.genericOrderItems().asKeyValueRange())
+            for (const auto& line : list)
+                out += id + QString::fromStdString(line.toJson().dump());
+        for (const auto& p : state.products())
+            out += QString::fromStdString(p.toJson().dump());
+        QStringList keys = store.keys();
+        keys.sort();
+        for (const auto& key : keys)
+            if (store.typeOf(key) == PreferenceType::text)
+                out += key + store.getString(key).value_or(QString());
+        return out;
+    }
+};
+
+TEST_F(OrderTicketScreenTest, ServingTheFirstPendingLineChangesThatLineInBothLayouts)
+{
+    for (bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "narrow");
+        auto order = tableWithLines();
+        OrdersStateFacade::ServedArgs first;
+        first.orderId = order->id;
+        first.itemIndex = 0;
+        first.served = true;
+        mesavo::test::waitOrThrow(state.updateGenericOrderItemServed(first));
+        open(order, desktop);
+        screen->setFilter(TicketFilter::pending);
+        settle();
+        ASSERT_EQ(screen->content()->rowIndexes(), (QList<int>{1, 2}));
+        changes = 0;
+        pressInRow(1, QStringLiteral("ticket-item-served"));
+        ASSERT_TRUE(waitUntil([&] { return lines(order)[1].served; }));
+        EXPECT_TRUE(lines(order)[0].served);
+        EXPECT_FALSE(lines(order)[2].served);
+        EXPECT_TRUE(waitUntil([&] { return screen->content()->rowIndexes() == QList<int>{2}; }));
+        EXPECT_EQ(changes, 1);
+    }
+}
+
+TEST_F(OrderTicketScreenTest, RefusedEditsShowTheStatesMessageAndChangeNothing)
+{
+    auto order = tableWithLines();
+    add(order, QStringLiteral("queijo"), 1, std::nullopt, 0.5);
+    open(order, true);
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<bool>()> run;
+        QString message;
+    };
+    const auto burgerLine = lines(order)[0];
+    const auto weighed = lines(order)[3];
+    const std::vector<Case> cases{
+        {"quantity beyond stock",
+         [&] { return screen->changeQuantity(burgerLine, 40, 0); },
+         QStringLiteral("Estoque insuficiente para X-Burger")},
+        {"weight beyond stock",
+         [&]() -> QCoro::Task<bool> {
+             auto task = screen->changeWeight(weighed, 0.5, 3);
+             settle();
+             auto* field = static_cast<QLineEdit*>(visible(QStringLiteral("weight-editor-field")));
+             if (!field)
+                 co_return true;
+             field->selectAll();
+             QTest::keyClicks(field, QStringLiteral("5"));
+             press(QStringLiteral("weight-editor-save"));
+             co_return co_await std::move(task);
+         },
+         QStringLiteral("Estoque insuficiente para Queijo minas")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearSnackbar();
+        changes = 0;
+        const QString before = memoryAndStore();
+        auto task = c.run();
+        EXPECT_FALSE(mesavo::test::waitOrThrow(std::move(task)));
+        EXPECT_TRUE(snackbar().startsWith(c.message)) << snackbar().toStdString();
+        EXPECT_EQ(memoryAndStore(), before);
+        EXPECT_EQ(changes, 0);
+    }
+}
+
+TEST_F(OrderTicketScreenTest, PlusButtonGoesToTheStateAwaited)
+{
+    auto order = tableWithLines();
+    open(order, false);
+    pressInRow(0, QStringLiteral("ticket-item-plus"));
+    ASSERT_TRUE(waitUntil([&] { return lines(order)[0].quantity == 3; }));
+    EXPECT_EQ(stockOf(QStringLiteral("burger")), 10 - 2 - 1 - 1);
+    EXPECT_TRUE(waitUntil([&] { return changes == 1; }));
+}
+
+TEST_F(OrderTicketScreenTest, NoteLandsOnTheRowsLineAndAnUnchangedSaveStillRefreshes)
+{
+    auto order = makeOrder(GenericOrderType::mesa, QStringLiteral("2"));
+    add(order, QStringLiteral("burger"));
+    add(order, QStringLiteral("burger"));
+    open(order, false);
+    pressInRow(1, QStringLiteral("ticket-item-note-button"));
+    static_cast<QPlainTextEdit*>(visible(QStringLiteral("note-editor-field")))->setPlainText(QStringLiteral("sem sal"));
+    press(QStringLiteral("note-editor-save"));
+    ASSERT_TRUE(waitUntil([&] { return lines(order)[1].note.has_value(); }));
+    EXPECT_EQ(lines(order)[1].note, QStringLiteral("sem sal"));
+    EXPECT_FALSE(lines(order)[0].note);
+    EXPECT_EQ(order->history.last().action, OrderHistoryAction::itemNoteChanged);
+    EXPECT_EQ(changes, 1);
+
+    const int version = order->syncVersion;
+    pressInRow(0, QStringLiteral("ticket-item-note-button"));
+    press(QStringLiteral("note-editor-save"));
+    EXPECT_TRUE(waitUntil([&] { return changes == 2; }));
+    EXPECT_EQ(order->syncVersion, version);
+}
+
+TEST_F(OrderTicketScreenTest, AdditionsMoveStockOnceAndSurviveARestart)
+{
+    auto order = makeOrder(GenericOrderType::mesa, QStringLiteral("3"));
+    add(order, QStringLiteral("burger"), 3, OrderedMap<QString, int>{{QStringLiteral("cheese"), 2}});
+    ASSERT_EQ(stockOf(QStringLiteral("cheese")), 14);
+    open(order, false);
+    // Served by a waiter while the editor is open: the mark stays.
+    pressInRow(0, QStringLiteral("ticket-item-additions"));
+    press(QStringLiteral("additions-editor-minus-cheese"));
+    press(QStringLiteral("additions-editor-minus-cheese"));
+    press(QStringLiteral("additions-editor-apply"));
+    ASSERT_TRUE(waitUntil([&] { return lines(order)[0].additions.isEmpty(); }));
+    EXPECT_EQ(stockOf(QStringLiteral("cheese")), 20); // 2 → 0 on quantity 3 gives back 6, once
+    EXPECT_EQ(order->history.last().action, OrderHistoryAction::itemAdditionsChanged);
+    EXPECT_EQ(changes, 1);
+
+    AppState restarted(store);
+    QCoro::waitFor(restarted.initialize());
+    EXPECT_TRUE(restarted.genericOrderItems().value(order->id).value(0).additions.isEmpty());
+    for (const auto& p : restarted.products())
+        if (p.id == QStringLiteral("cheese"))
+            EXPECT_EQ(p.stock, 20);
+}
+
+TEST_F(OrderTicketScreenTest, AnEditOfALineThatMovedMeanwhileAppliesNothingAndSaysSo)
+{
+    auto order = tableWithLines();
+    open(order, false);
+    pressInRow(2, QStringLiteral("ticket-item-additions"));
+    press(QStringLiteral("additions-editor-plus-cheese"));
+    // A waiter removes the line before it while the editor is open.
+    mesavo::test::waitOrThrow(state.removeItemFromGenericOrder(order->id, lines(order)[1]));
+    const QString before = memoryAndStore();
+    press(QStringLiteral("additions-editor-apply"));
+    EXPECT_TRUE(waitUntil([&] { return snackbar() == l10n->ticketLineChangedMeanwhile(); }));
+    EXPECT_EQ(memoryAndStore(), before);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(OrderTicketScreenTest, RemovalGoesToTheStateAndLeavesTheRows)
+{
+    auto order = tableWithLines();
+    open(order, true);
+    pressInRow(1, QStringLiteral("ticket-item-remove"));
+    ASSERT_TRUE(waitUntil([&] { return lines(order).size() == 2; }));
+    EXPECT_EQ(lines(order)[1].additions.value(QStringLiteral("cheese")), 1);
+    EXPECT_EQ(stockOf(QStringLiteral("soda")), 50);
+    EXPECT_EQ(screen->controller().items().size(), 2);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(OrderTicketScreenTest, LinesAddedThroughTheSheetOrTheDesktopHook)
+{
+    auto order = tableWithLines();
+    open(order, false);
+    screen->openAddItem();
+    settle();
+    auto* sheet = qobject_cast<BottomSheet*>(visible(QStringLiteral("add-item-sheet")));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->extent());
+    EXPECT_DOUBLE_EQ(sheet->extent()->initial, 0.85);
+    sheet->close();
+    settle();
+
+    ItemEntryLine soda;
+    for (const auto& p : state.products())
+        if (p.id == QStringLiteral("soda"))
+            soda.product = p;
+    soda.quantity = 2;
+    EXPECT_TRUE(mesavo::test::waitOrThrow(screen->addLine(soda)));
+    EXPECT_EQ(lines(order).size(), 4);
+    EXPECT_EQ(lines(order)[3].quantity, 2);
+    EXPECT_EQ(changes, 1);
+    ItemEntryLine tooMany = soda;
+    tooMany.quantity = 100;
+    EXPECT_FALSE(mesavo::test::waitOrThrow(screen->addLine(tooMany)));
+    EXPECT_TRUE(snackbar().startsWith(QStringLiteral("Estoque insuficiente"))) << snackbar().toStdString();
+    EXPECT_EQ(lines(order).size(), 4);
+
+    int asked = 0;
+    open(order, true, [&](OrderTicketScreen::Options& o) { o.onAddItemRequested = [&] { ++asked; }; });
+    screen->openAddItem();
+    settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(visible(QStringLiteral("add-item-sheet")), nullptr);
+}
+
+TEST_F(OrderTicketScreenTest, ServiceFeeIsStoredAsTypedAndAnnouncedRounded)
+{
+    auto order = tableWithLines();
+    open(order, true);
+    struct Case {
+        QString typed;
+        double stored;
+        QString announced;
+    };
+    for (const auto& c : {Case{QStringLiteral("12,5"), 12.5, QStringLiteral("13")}, Case{QStringLiteral("12.4"), 12.4, QStringLiteral("12")}}) {
+        SCOPED_TRACE(c.typed.toStdString());
+        changes = 0;
+        auto task = screen->editServiceFee();
+        settle();
+        auto* field = static_cast<QLineEdit*>(visible(QStringLiteral("service-fee-field")));
+        ASSERT_TRUE(field);
+        field->setText(c.typed);
+        press(QStringLiteral("service-fee-save"));
+        mesavo::test::waitOrThrow(std::move(task));
+        EXPECT_DOUBLE_EQ(order->serviceFeePercent, c.stored);
+        EXPECT_EQ(snackbar(), l10n->uiTaxaServicoAtualizada(c.announced));
+        EXPECT_EQ(changes, 0);
+    }
+}
+
+TEST_F(OrderTicketScreenTest, AWaitersChangeBlinksAndIsClearedAfterTheDelay)
+{
+    auto order = tableWithLines();
+    open(order, true);
+    const int heard = screen->orderEventsHeard();
+    state.updatesManager().markUpdate(order->id, GarcomUpdateType::itemAdded, 1, QStringLiteral("soda"));
+    add(order, QStringLiteral("soda"));
+    ASSERT_TRUE(waitUntil([&] { return screen->orderEventsHeard() > heard; }));
+    EXPECT_TRUE(state.updatesManager().hasUpdates(order->id));
+    EXPECT_EQ(screen->content()->rowIndexes().size(), 4); // reloaded
+    ASSERT_TRUE(waitUntil([&] { return !state.updatesManager().hasUpdates(order->id); }, 2000));
+    // Clearing raises no order event of its own, so it never comes round again.
+    const int after = screen->orderEventsHeard();
+    QTest::qWait(400);
+    settle();
+    EXPECT_EQ(screen->orderEventsHeard(), after);
+}
+
+TEST_F(OrderTicketScreenTest, EscClosesTheDesktopTicketAndIsConsumedEitherWay)
+{
+    auto order = tableWithLines();
+    for (bool withClose : {true, false}) {
+        SCOPED_TRACE(withClose ? "with onClose" : "without");
+        int closed = 0;
+        open(order, true, [&](OrderTicketScreen::Options& o) {
+            if (withClose)
+                o.onClose = [&] { ++closed; };
+        });
+        screen->setFocus();
+        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(screen, &override);
+        EXPECT_TRUE(override.isAccepted());
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(screen, &press);
+        EXPECT_TRUE(press.isAccepted());
+        EXPECT_EQ(closed, withClose ? 1 : 0);
+    }
+}
+
+TEST_F(OrderTicketScreenTest, AClosedOrderOffersNoAdding)
+{
+    auto order = makeOrder(GenericOrderType::mesa, QStringLiteral("9"));
+    order->close(); // closing it through the state would drop an empty order
+    int asked = 0;
+    open(order, true, [&](OrderTicketScreen::Options& o) { o.onAddItemRequested = [&] { ++asked; }; });
+    screen->openAddItem();
+    settle();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(static_cast<QLabel*>(visible(QStringLiteral("order-ticket-empty-hint")))->text(),
+              QStringLiteral("Este pedido está fechado."));
+}
+
+TEST_F(OrderTicketScreenTest, DeliveryEditAndPaymentsOpenFromTheTicket)
+{
+    auto order = makeOrder(GenericOrderType::delivery, QStringLiteral("Ana"));
+    add(order, QStringLiteral("burger"));
+    open(order, true);
+    auto editing = screen->openDelivery();
+    settle();
+    auto* address = static_cast<QPlainTextEdit*>(visible(QStringLiteral("delivery-sheet-address")));
+    ASSERT_TRUE(address);
+    address->setPlainText(QStringLiteral("Rua A, 10"));
+    press(QStringLiteral("delivery-sheet-apply"));
+    mesavo::test::waitOrThrow(std::move(editing));
+    EXPECT_EQ(order->deliveryAddress, QStringLiteral("Rua A, 10"));
+
+    auto paying = screen->openPayments();
+    settle();
+    QDialog* dialog = nullptr;
+    for (auto* d : host.findChildren<QDialog*>())
+        if (d->isVisible())
+            dialog = d;
+    ASSERT_TRUE(dialog);
+    dialog->reject();
+    mesavo::test::waitOrThrow(std::move(paying));
+    EXPECT_EQ(changes, 0);
+}
+
+} // namespace
+} // namespace mesavo::ui::test
