@@ -1,6 +1,7 @@
 #include "shell/desktop_pages.h"
 
 #include "cash/cash_register_screen.h"
+#include "catalog/catalog_neighbours.h"
 #include "catalog/page/catalog_page.h"
 #include "orders/orders_page.h"
 #include "orders/orders_page_neighbours.h"
@@ -23,7 +24,7 @@ QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget*
         return new CashRegisterScreen(context.scope.state, context.scope.l10n, context.scope.services, parent);
     case kCatalogDestination:
         return new CatalogPage(context.scope.state, context.scope.l10n, context.scope.services, context.workspace,
-                               CatalogPageNeighbours(), parent);
+                               catalogPageNeighbours(context.scope), parent);
     case kReportsDestination:
         return new ReportsScreen(context, parent);
     case kServerDestination:

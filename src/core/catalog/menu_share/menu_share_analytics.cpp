@@ -87,4 +87,52 @@ QString MenuShareAnalytics::truncate(const QString& text)
     return trimmed.size() > 180 ? trimmed.left(180) : trimmed;
 }
 
+std::optional<Json> MenuShareAnalytics::supportTicketInsightSnapshot(const PreferenceStore& store)
+{
+    const auto readInt = [&store](const QString& key) -> std::optional<qint64> {
+        try {
+            return store.getInt(key);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    const auto readText = [&store](const QString& key) {
+        try {
+            return store.getString(key).value_or(QString());
+        } catch (const std::exception&) {
+            return QString();
+        }
+    };
+    const auto readFlag = [&store](const QString& key) {
+        try {
+            return store.getBool(key).value_or(false);
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    const qint64 opened = readInt(kOpenedCount).value_or(0);
+    const qint64 generated = readInt(kGeneratedCount).value_or(0);
+    const QString lastFormat = readText(kLastFormat);
+    const QString lastUsedAt = readText(kLastUsedAt);
+    const QString lastError = readText(kLastError);
+    if (opened < 1 && generated < 1 && lastFormat.isEmpty() && lastError.isEmpty())
+        return std::nullopt;
+    const auto intOrNull = [](const std::optional<qint64>& value) { return value ? Json(*value) : Json(nullptr); };
+    Json snapshot = Json::object();
+    snapshot["openedCount"] = opened;
+    snapshot["generatedCount"] = generated;
+    if (!lastFormat.isEmpty())
+        snapshot["lastFormat"] = lastFormat.toStdString();
+    if (!lastUsedAt.isEmpty())
+        snapshot["lastUsedAt"] = lastUsedAt.toStdString();
+    snapshot["lastPagesCount"] = intOrNull(readInt(kLastPages));
+    snapshot["lastProductsCount"] = intOrNull(readInt(kLastProducts));
+    snapshot["usedPhotos"] = readFlag(kUsedPhotos);
+    snapshot["usedCta"] = readFlag(kUsedCta);
+    snapshot["usedLogo"] = readFlag(kUsedLogo);
+    if (!lastError.isEmpty())
+        snapshot["lastError"] = lastError.left(180).toStdString();
+    return snapshot;
+}
+
 } // namespace mesavo::catalog

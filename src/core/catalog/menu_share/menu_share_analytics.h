@@ -3,8 +3,11 @@
 #include "catalog/menu_share/menu_share_data.h"
 #include "catalog/menu_share/menu_share_options.h"
 
+#include "models/json_read.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace mesavo {
 class AppAnalyticsPort;
@@ -33,6 +36,10 @@ public:
     void logOpened();
     void logGenerated(const MenuShareData& data, const MenuShareOptions& options, int pageCount);
     void logFailed(const QString& failure, const MenuShareOptions& options);
+
+    // What a new support ticket carries under "featureInsights" -> "menuShare": the counters in their fixed
+    // key order, or none while the sheet was never opened, never shared and never failed.
+    static std::optional<Json> supportTicketInsightSnapshot(const PreferenceStore& store);
 
     // Trimmed, at most 180 characters.
     static QString truncate(const QString& text);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "models/local_date_time.h"
+#include "models/price_history.h"
+
+#include <QList>
+#include <QString>
+
+namespace mesavo {
+class AppLocalizations;
+}
+
+namespace mesavo::catalog {
+
+// The texts of the price history: prices with a comma and two decimals, the percent badge and the day,
+// always in Brazilian Portuguese form whatever the interface language.
+class PriceHistoryFormat {
+public:
+    // 1234.5 gives "1234,50": no grouping.
+    static QString price(double value);
+    static bool isIncrease(const PriceHistory& entry) { return entry.newPrice > entry.oldPrice; }
+    // "+25.0%", "-20.0%", "0.0%"; an old price of 0 reads 0.
+    static QString percentBadge(const PriceHistory& entry);
+    // "Hoje", "Ontem" (the calendar day before today) or dd/MM/yyyy.
+    static QString day(const LocalDateTime& at, const LocalDateTime& now, const AppLocalizations& l10n);
+    // The day and HH:mm joined by the catalogue's "{1} às {2}".
+    static QString dateTime(const LocalDateTime& at, const LocalDateTime& now, const AppLocalizations& l10n);
+    static QList<PriceHistory> newestFirst(QList<PriceHistory> entries);
+};
+
+} // namespace mesavo::catalog
