@@ -177,15 +177,26 @@ Json decodeBackupData(const QByteArray& bytes)
     return decodeJsonBackupBytes(payloadEntry(archive));
 }
 
-DecodedBackup decodeBackupForRestore(const QByteArray& bytes, const QString& documentsFolder, qint64 nowMs)
+namespace {
+Json takeOrCopy(std::shared_ptr<Json>& decoded)
+{
+    // The payload's picture paths are rewritten below: a pick still held elsewhere keeps its own.
+    Json payload = decoded.use_count() == 1 ? std::move(*decoded) : *decoded;
+    decoded.reset();
+    return payload;
+}
+} // namespace
+
+DecodedBackup decodeBackupForRestore(const QByteArray& bytes, const QString& documentsFolder, qint64 nowMs,
+                                     std::shared_ptr<Json> decoded)
 {
     DecodedBackup out;
     if (!isZipBytes(bytes)) {
-        out.payload = decodeJsonBackupBytes(bytes);
+        out.payload = decoded ? takeOrCopy(decoded) : decodeJsonBackupBytes(bytes);
         return out;
     }
     BackupArchiveReader archive(bytes);
-    out.payload = decodeJsonBackupBytes(payloadEntry(archive));
+    out.payload = decoded ? takeOrCopy(decoded) : decodeJsonBackupBytes(payloadEntry(archive));
     const auto manifestBytes = archive.readFile(QStringLiteral("manifest.json"), caps::kManifest);
     if (!manifestBytes || manifestBytes->isEmpty())
         return out;
@@ -526,7 +537,7 @@ BackupRestorePlan BackupRestorer::readPlan(const Json& payload, const AppState& 
 
 // --- the restore ---
 
-QCoro::Task<> BackupRestorer::restoreFile(AppState& state, QByteArray bytes)
+QCoro::Task<> BackupRestorer::restoreFile(AppState& state, QByteArray bytes, std::shared_ptr<Json> decoded)
 {
     auto holdTask = m_quiesce.hold();
     co_await std::move(holdTask);
@@ -541,9 +552,9 @@ QCoro::Task<> BackupRestorer::restoreFile(AppState& state, QByteArray bytes)
         std::optional<DecodedBackup> decoded;
         std::exception_ptr error;
     };
-    auto future = QtConcurrent::run([bytes, folder, nowMs]() -> Outcome {
+    auto future = QtConcurrent::run([bytes, folder, nowMs, decoded = std::move(decoded)]() mutable -> Outcome {
         try {
-            return Outcome{decodeBackupForRestore(bytes, folder, nowMs), nullptr};
+            return Outcome{decodeBackupForRestore(bytes, folder, nowMs, std::move(decoded)), nullptr};
         } catch (...) {
             return Outcome{std::nullopt, std::current_exception()};
         }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -37,7 +38,10 @@ struct DecodedBackup {
 // Decodes a ".json" payload or a package (reads "backup.json", "manifest.json" and the listed pictures only,
 // within the caps; pictures go to a fresh 0700 staging folder with exclusive creation). Any thread. Throws
 // BackupException invalid_format and the decoder's errors; a failure leaves no staging folder behind.
-DecodedBackup decodeBackupForRestore(const QByteArray& bytes, const QString& documentsFolder, qint64 nowMs);
+// A payload already decoded from these bytes is used instead of parsing "backup.json" again: taken over when
+// nothing else holds it, else copied.
+DecodedBackup decodeBackupForRestore(const QByteArray& bytes, const QString& documentsFolder, qint64 nowMs,
+                                     std::shared_ptr<Json> decoded = {});
 // The payload object of a JSON text; invalid_format "Formato invalido do backup." for another JSON value.
 Json decodeJsonBackupBytes(const QByteArray& bytes);
 // The payload without touching the disk (picking).
@@ -70,7 +74,7 @@ public:
     }
 
     // A picked file's bytes (package or payload).
-    QCoro::Task<> restoreFile(AppState& state, QByteArray bytes);
+    QCoro::Task<> restoreFile(AppState& state, QByteArray bytes, std::shared_ptr<Json> decoded = {});
     // A payload without pictures (the cloud copy).
     QCoro::Task<> restorePayload(AppState& state, Json payload);
 

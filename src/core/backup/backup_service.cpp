@@ -271,7 +271,8 @@ QCoro::Task<QString> BackupService::saveCompleteBackupToDesktopOneDrive(AppState
 
 BackupPickedFile BackupService::describePickedFile(QString fileName, QByteArray bytes)
 {
-    const Json payload = decodeBackupData(bytes);
+    auto decoded = std::make_shared<Json>(decodeBackupData(bytes));
+    const Json& payload = *decoded;
     BackupPickedFile picked;
     picked.fileName = std::move(fileName);
     if (const auto created = json::textForm(json::find(payload, "createdAt")))
@@ -280,6 +281,7 @@ BackupPickedFile BackupService::describePickedFile(QString fileName, QByteArray 
     picked.orderCount = countOf(payload, "orders");
     picked.categoryCount = countOf(payload, "categories");
     picked.bytes = std::move(bytes);
+    picked.payload = std::move(decoded);
     return picked;
 }
 
@@ -315,7 +317,7 @@ QCoro::Task<> BackupService::restorePickedBackup(AppState& state, BackupPickedFi
     auto turnTask = m_gate.acquire();
     auto turn = co_await std::move(turnTask);
     m_log.log(QStringLiteral("Restaurando backup selecionado: ") + file.fileName);
-    auto restore = m_restorer.restoreFile(state, std::move(file.bytes));
+    auto restore = m_restorer.restoreFile(state, std::move(file.bytes), std::move(file.payload));
     co_await std::move(restore);
     m_log.log(QStringLiteral("Backup selecionado restaurado com sucesso"));
 }

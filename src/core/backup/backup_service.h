@@ -39,6 +39,9 @@ namespace mesavo::backup {
 struct BackupPickedFile {
     QString fileName;
     QByteArray bytes;
+    // The payload as the pick decoded it, so that the restore does not parse it again (it takes it over when
+    // no other copy of this pick holds it).
+    std::shared_ptr<Json> payload;
     std::optional<LocalDateTime> createdAt;
     int productCount = 0;
     int orderCount = 0;

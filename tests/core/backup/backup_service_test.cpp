@@ -334,6 +334,37 @@ TEST_F(BackupServiceTest, PackageRestoresIntoAnotherDataFolderWithItsPictures)
     fresh.dispose();
 }
 
+TEST_F(BackupServiceTest, ThePicksPayloadServesTheRestoreWithoutTheRestoreRewritingAPickHeldElsewhere)
+{
+    DataFolder source;
+    seedStore(source);
+    const QString packagePath = source.dir.filePath(QStringLiteral("backup.zip"));
+    source.dialogs->save = packagePath;
+    auto& sourceState = source.load();
+    waitOrThrow(source.service->saveCompleteBackupAs(sourceState));
+    DataFolder target;
+    target.load();
+    target.dialogs->open = packagePath;
+    auto picked = waitOrThrow(target.service->pickBackupFileForRestore());
+    ASSERT_TRUE(picked && picked->payload);
+    auto photoOf = [&] { return target.state->products()[0].menuImagePath.value_or(QString()); };
+    QString first;
+    {
+        const backup::BackupPickedFile kept = *picked; // as the first-run gate keeps its pick
+        waitOrThrow(target.service->restorePickedBackup(*target.state, kept));
+        first = photoOf();
+    }
+    EXPECT_TRUE(first.startsWith(target.docs + "/restored_backup_assets/")) << first.toStdString();
+    const QString pickedPath = QString::fromStdString((*picked->payload)["catalog"][0]["menuImagePath"].get<std::string>());
+    EXPECT_TRUE(pickedPath.startsWith(source.docs)) << pickedPath.toStdString();
+
+    // Now the only holder: the restore takes the payload over, and the pictures land anew.
+    waitOrThrow(target.service->restorePickedBackup(*target.state, std::move(*picked)));
+    const QString second = photoOf();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(QFileInfo::exists(second)) << second.toStdString();
+}
+
 TEST_F(BackupServiceTest, PlainJsonPayloadRestoresAndANullLogoRoundTrips)
 {
     DataFolder source;
