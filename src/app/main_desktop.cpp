@@ -11,6 +11,7 @@
 #include "kit/desktop_url_launcher.h"
 #include "kit/detached_task.h"
 #include "notifications/windows_notification.h"
+#include "printing/desktop_cash_documents.h"
 #include "shell/desktop_app.h"
 #include "shell/desktop_lan_host.h"
 #include "shell/desktop_window_control.h"
@@ -115,6 +116,8 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
                 return host ? &host->binding() : nullptr;
             });
             startup.services.backup = std::make_shared<ui::DesktopBackupRestore>(backup::BackupService::instance());
+            startup.services.cashDocuments = std::make_shared<ui::DesktopCashDocuments>(
+                startup.services.share, PreferenceStore::instance(), startup.services.printing);
             startup.services.orderCorrection = std::make_shared<ui::TicketOrderCorrection>(
                 [rootHolder]() -> const ui::DesktopScope* { return *rootHolder ? (*rootHolder)->scope() : nullptr; });
             return startup;

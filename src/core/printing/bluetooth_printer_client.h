@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace mesavo {
 
@@ -20,6 +21,9 @@ public:
     // Throws on a failed attempt.
     virtual void connectTo(const BluetoothDevice& device) = 0;
     virtual void disconnect() = 0;
+    // Whether Bluetooth is switched on; none when the platform cannot tell (taken as on).
+    virtual std::optional<bool> isBluetoothOn() { return std::nullopt; }
+    virtual void openBluetoothSettings() {}
 };
 
 // This desktop prints through the system's printers: no Bluetooth, no devices, never connected.
@@ -29,6 +33,15 @@ public:
     QList<BluetoothDevice> bondedDevices() override { return {}; }
     void connectTo(const BluetoothDevice&) override {}
     void disconnect() override {}
+    std::optional<bool> isBluetoothOn() override { return std::nullopt; }
+    void openBluetoothSettings() override {}
+};
+
+// Asked before a device scan. A desktop needs no permission for it: always granted.
+class PrinterPermissionService {
+public:
+    virtual ~PrinterPermissionService() = default;
+    virtual bool ensureScanPermissions() { return true; }
 };
 
 } // namespace mesavo

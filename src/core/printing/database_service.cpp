@@ -161,6 +161,11 @@ QList<PrintLogEntry> DatabaseService::listarLogsFiltrado(const PrintLogFilter& f
         conditions << QStringLiteral("data < ?");
         values << stampText(filter.endDay->addDays(1));
     }
+    if (filter.after) {
+        // The order below as a row value, so print_logs_by_data finds where the page starts.
+        conditions << QStringLiteral("(data, id) < (?, ?)");
+        values << filter.after->data << filter.after->id;
+    }
     QString sql = QStringLiteral("SELECT id, tipo, referencia, sucesso, mensagem, data FROM print_logs");
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));

@@ -31,12 +31,21 @@ struct PrintLogEntry {
     bool operator==(const PrintLogEntry&) const = default;
 };
 
+// The last row a screen shows: the next page starts after it in the log's fixed order.
+struct PrintLogCursor {
+    QString data;
+    qint64 id = 0;
+    bool operator==(const PrintLogCursor&) const = default;
+};
+
 struct PrintLogFilter {
     std::optional<bool> success;
     std::optional<LocalDateTime> startDay; // from this moment on
     std::optional<LocalDateTime> endDay;   // up to the end of this day
     std::optional<qint64> offset;
     std::optional<qint64> pageSize;
+    // Rows after this one (older, then lower id): pages that stay put while new jobs are logged.
+    std::optional<PrintLogCursor> after;
 };
 
 // The print log: one row per print job, in the SQLite file "mesavo.db", plus the read-only table of legacy

@@ -200,7 +200,7 @@ QCoro::Task<bool> PrintFacade::imprimirRelatorioCaixa(CashReportInput input)
     co_return co_await job;
 }
 
-QCoro::Task<bool> PrintFacade::imprimirResumoDiarioGerencial(DailyBusinessSummary summary)
+QCoro::Task<bool> PrintFacade::imprimirResumoDiarioGerencial(reports::DailyBusinessSummary summary)
 {
     BuiltBody built = tryBuild([&] {
         const int width = m_runtime.getPaperWidth();
@@ -211,13 +211,13 @@ QCoro::Task<bool> PrintFacade::imprimirResumoDiarioGerencial(DailyBusinessSummar
     co_return co_await job;
 }
 
-QCoro::Task<bool> PrintFacade::imprimirRelatorioMotoboys(DeliveryCourierReport report)
+QCoro::Task<bool> PrintFacade::imprimirRelatorioMotoboys(reports::DeliveryCourierReport report)
 {
     BuiltBody built = tryBuild([&] {
         const int width = m_runtime.getPaperWidth();
         return m_builder.buildDeliveryCourierReportBody(report, width);
     });
-    auto job = runLoggedPrint(std::move(built), report.periodStart.toIsoString(), QStringLiteral("entregas_motoboy"),
+    auto job = runLoggedPrint(std::move(built), report.range.start.toIsoString(), QStringLiteral("entregas_motoboy"),
                               QStringLiteral("Falha ao imprimir relatorio de motoboys."));
     co_return co_await job;
 }
@@ -251,6 +251,13 @@ QCoro::Task<bool> PrintFacade::imprimirPedido(Pedido pedido)
     const std::optional<QString> reference = pedido.id ? std::optional<QString>(QString::number(*pedido.id)) : std::nullopt;
     auto job = runLoggedPrint(std::move(built), reference, QStringLiteral("pedido"), std::nullopt);
     co_return co_await job;
+}
+
+QCoro::Task<QByteArray> PrintFacade::buildPdfReport(PdfCashReportInput input)
+{
+    const PdfCashReportBuilderService builder(*m_deps.store, m_deps.reportAssetFolder);
+    auto task = builder.buildPdfReport(std::move(input));
+    co_return co_await task;
 }
 
 } // namespace mesavo

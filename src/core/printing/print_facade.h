@@ -8,6 +8,7 @@
 #include "models/production_sector.h"
 #include "printing/bluetooth_printer_client.h"
 #include "printing/database_service.h"
+#include "printing/pdf_cash_report_builder_service.h"
 #include "printing/print_job_follower.h"
 #include "printing/print_report_records.h"
 #include "printing/print_runtime_service.h"
@@ -33,6 +34,8 @@ struct PrintDependencies {
     bool requiresPairedPrinter = false;
     // Follows accepted jobs until they print; none leaves an accepted job as printed.
     std::shared_ptr<PrintJobFollower> follower;
+    // Where the PDF report finds fonts/ and logo/; empty: data/ beside the program.
+    QString reportAssetFolder;
     // The program's store and log, the system's printers and their follow-up, no Bluetooth.
     static PrintDependencies forProgram();
 };
@@ -72,12 +75,15 @@ public:
     QCoro::Task<ProductionPrintResult> printProductionOrderTickets(ProductionPrintRequest request);
     QCoro::Task<bool> printDeliveryReceipt(DeliveryReceiptInput input);
     QCoro::Task<bool> imprimirRelatorioCaixa(CashReportInput input);
-    QCoro::Task<bool> imprimirResumoDiarioGerencial(DailyBusinessSummary summary);
-    QCoro::Task<bool> imprimirRelatorioMotoboys(DeliveryCourierReport report);
+    QCoro::Task<bool> imprimirResumoDiarioGerencial(reports::DailyBusinessSummary summary);
+    QCoro::Task<bool> imprimirRelatorioMotoboys(reports::DeliveryCourierReport report);
     QCoro::Task<bool> imprimirTeste();
     QCoro::Task<bool> imprimirPedido(Pedido pedido);
 
     QCoro::Task<QStringList> availablePrinterIds() { return m_runtime.availablePrinterIds(); }
+    QCoro::Task<QList<SystemPrinter>> availablePrinters() { return m_runtime.availablePrinters(); }
+    // The PDF cash-closing report; nothing is printed or logged. Throws PdfCashReportError.
+    QCoro::Task<QByteArray> buildPdfReport(PdfCashReportInput input);
     QList<BluetoothDevice> listarDispositivos() { return m_runtime.listarDispositivos(); }
     std::optional<QString> getSavedAddress() const { return m_runtime.getSavedAddress(); }
     void saveAddress(const QString& address) { m_runtime.saveAddress(address); }

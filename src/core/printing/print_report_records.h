@@ -4,6 +4,8 @@
 #include "models/local_date_time.h"
 #include "models/order_payment.h"
 #include "models/ordered_map.h"
+#include "reports/daily_business_summary.h"
+#include "reports/delivery_courier_report.h"
 
 #include <QList>
 #include <QString>
@@ -11,51 +13,6 @@
 #include <optional>
 
 namespace mesavo {
-
-// One day's management summary as the report engine fills it; the thermal summary reads these fields.
-struct DailyBusinessSummary {
-    struct TopProduct {
-        QString name;
-        double revenue = 0;
-    };
-    LocalDateTime date;
-    bool isPartial = false; // the day is not over
-    double sales = 0;
-    double received = 0;
-    double pending = 0;
-    double averageTicket = 0;
-    int ordersCreated = 0;
-    int ordersClosed = 0;
-    int ordersPending = 0;
-    OrderedMap<QString, double> totalsByPaymentMethod; // in the summary's order
-    double openingCash = 0;
-    double supplies = 0;
-    double withdrawals = 0;
-    double expectedCash = 0;
-    double countedCash = 0;
-    double cashDifference = 0;
-    QList<TopProduct> topProducts;
-};
-
-// The deliveries of a period, with one summary per courier in the report's order.
-struct DeliveryCourierReport {
-    struct Entry {
-        double orderTotal = 0;
-        double deliveryFee = 0;
-        double courierCost = 0;
-        bool hasCourier = false;
-    };
-    struct CourierSummary {
-        QString courierName;
-        int deliveries = 0;
-        double deliveryFees = 0;
-        double costs = 0;
-    };
-    LocalDateTime periodStart;
-    LocalDateTime periodEnd;
-    QList<Entry> entries;
-    QList<CourierSummary> couriers;
-};
 
 // What the thermal cash report of a session prints.
 struct CashReportInput {

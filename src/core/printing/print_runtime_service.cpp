@@ -48,6 +48,31 @@ QCoro::Task<QStringList> PrintRuntimeService::availablePrinterIds()
     co_return co_await task;
 }
 
+QCoro::Task<QList<SystemPrinter>> PrintRuntimeService::availablePrinters()
+{
+    struct Listed {
+        QList<SystemPrinter> printers;
+        std::optional<QString> error;
+    };
+    auto platform = m_printers;
+    auto list = [platform] {
+        Listed out;
+        try {
+            out.printers = platform->printers();
+        } catch (const std::exception& e) {
+            out.error = QString::fromUtf8(e.what());
+        } catch (...) {
+            out.error = QStringLiteral("falha ao listar as impressoras");
+        }
+        return out;
+    };
+    auto task = runOffThread(list);
+    const Listed listed = co_await task;
+    if (listed.error)
+        throw PrinterListError(listed.error->toStdString());
+    co_return listed.printers;
+}
+
 QString PrintRuntimeService::buildHeader(int width) const
 {
     if (!flag(m_store, QStringLiteral("loja_header_enabled"), true))

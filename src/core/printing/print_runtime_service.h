@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <qcoro/qcorotask.h>
 
 namespace mesavo {
@@ -18,6 +19,12 @@ struct ReceiptPrintAttempt {
     QString printerId; // the queue it went to; empty when none was installed
     int jobId = 0;
     QString error;
+};
+
+// The installed printers could not be read.
+class PrinterListError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 inline const QString kReceiptJobName = QStringLiteral("Comanda Mesavo");
@@ -33,6 +40,8 @@ public:
     // "cupom_largura", 30 when absent; no bounds applied.
     int getPaperWidth() const;
     QCoro::Task<QStringList> availablePrinterIds();
+    // The installed printers in the platform's order, read on a worker thread; throws PrinterListError.
+    QCoro::Task<QList<SystemPrinter>> availablePrinters();
     QString buildHeader(int width) const;
     // Advances the stored phrase index when rotating among two or more phrases.
     QString buildFooter(int width);

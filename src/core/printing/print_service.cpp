@@ -34,14 +34,14 @@ QCoro::Task<bool> PrintService::imprimirRelatorioCaixa(CashReportInput input)
     co_return co_await job;
 }
 
-QCoro::Task<bool> PrintService::imprimirResumoDiarioGerencial(DailyBusinessSummary summary)
+QCoro::Task<bool> PrintService::imprimirResumoDiarioGerencial(reports::DailyBusinessSummary summary)
 {
     const std::shared_ptr<PrintFacade> facade = m_facade;
     auto job = facade->imprimirResumoDiarioGerencial(std::move(summary));
     co_return co_await job;
 }
 
-QCoro::Task<bool> PrintService::imprimirRelatorioMotoboys(DeliveryCourierReport report)
+QCoro::Task<bool> PrintService::imprimirRelatorioMotoboys(reports::DeliveryCourierReport report)
 {
     const std::shared_ptr<PrintFacade> facade = m_facade;
     auto job = facade->imprimirRelatorioMotoboys(std::move(report));
@@ -66,6 +66,20 @@ QCoro::Task<QStringList> PrintService::availablePrinterIds()
 {
     const std::shared_ptr<PrintFacade> facade = m_facade;
     auto job = facade->availablePrinterIds();
+    co_return co_await job;
+}
+
+QCoro::Task<QList<SystemPrinter>> PrintService::availablePrinters()
+{
+    const std::shared_ptr<PrintFacade> facade = m_facade;
+    auto job = facade->availablePrinters();
+    co_return co_await job;
+}
+
+QCoro::Task<QByteArray> PrintService::buildPdfReport(PdfCashReportInput input)
+{
+    const std::shared_ptr<PrintFacade> facade = m_facade;
+    auto job = facade->buildPdfReport(std::move(input));
     co_return co_await job;
 }
 

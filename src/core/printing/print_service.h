@@ -24,11 +24,15 @@ public:
     QCoro::Task<ProductionPrintResult> printProductionOrderTickets(ProductionPrintRequest request);
     QCoro::Task<bool> printDeliveryReceipt(DeliveryReceiptInput input);
     QCoro::Task<bool> imprimirRelatorioCaixa(CashReportInput input);
-    QCoro::Task<bool> imprimirResumoDiarioGerencial(DailyBusinessSummary summary);
-    QCoro::Task<bool> imprimirRelatorioMotoboys(DeliveryCourierReport report);
+    QCoro::Task<bool> imprimirResumoDiarioGerencial(reports::DailyBusinessSummary summary);
+    QCoro::Task<bool> imprimirRelatorioMotoboys(reports::DeliveryCourierReport report);
     QCoro::Task<bool> imprimirTeste();
     QCoro::Task<bool> imprimirPedido(Pedido pedido);
     QCoro::Task<QStringList> availablePrinterIds();
+    // The installed printers, read off the UI thread; throws PrinterListError.
+    QCoro::Task<QList<SystemPrinter>> availablePrinters();
+    // The PDF cash-closing report's bytes; throws PdfCashReportError.
+    QCoro::Task<QByteArray> buildPdfReport(PdfCashReportInput input);
 
     QList<BluetoothDevice> listarDispositivos() { return m_facade->listarDispositivos(); }
     std::optional<QString> getSavedAddress() const { return m_facade->getSavedAddress(); }

@@ -273,47 +273,48 @@ QString ThermalReceiptBuilderService::buildCashReportBody(const CashReportInput&
     return out;
 }
 
-QString ThermalReceiptBuilderService::buildDailyBusinessSummaryBody(const DailyBusinessSummary& s, int width) const
+QString ThermalReceiptBuilderService::buildDailyBusinessSummaryBody(const reports::DailyBusinessSummary& s, int width) const
 {
     const AppLocalizations& l = m_fmt.l10n();
     QString out;
     out += line(PrintFormatter::center(l.dailyBusinessSummaryTitle(), width));
     out += line(PrintFormatter::center(PrintFormatter::dateText(s.date), width));
-    if (s.isPartial)
+    // The day is not over yet.
+    if (Clock::now() < s.date.startOfDay().addDays(1))
         out += line(PrintFormatter::center(l.dailyBusinessSummaryPartial(), width));
     out += PrintFormatter::rule(width);
-    PrintFormatter::writeAmountLine(out, l.uiVendas(), s.sales, width);
-    PrintFormatter::writeAmountLine(out, l.uiRecebido(), s.received, width);
-    PrintFormatter::writeAmountLine(out, l.uiPendencias(), s.pending, width);
+    PrintFormatter::writeAmountLine(out, l.uiVendas(), s.totalSold, width);
+    PrintFormatter::writeAmountLine(out, l.uiRecebido(), s.totalReceived, width);
+    PrintFormatter::writeAmountLine(out, l.uiPendencias(), s.totalPending, width);
     PrintFormatter::writeAmountLine(out, l.averageTicket(), s.averageTicket, width);
     out += line(l.dailyBusinessOrdersCreated() + QStringLiteral(": ") + QString::number(s.ordersCreated));
     out += line(l.dailyBusinessOrdersClosed() + QStringLiteral(": ") + QString::number(s.ordersClosed));
-    out += line(l.dailyBusinessOrdersPending() + QStringLiteral(": ") + QString::number(s.ordersPending));
+    out += line(l.dailyBusinessOrdersPending() + QStringLiteral(": ") + QString::number(s.openOrders));
     out += PrintFormatter::rule(width);
     out += line(l.dailyBusinessCashSection());
-    PrintFormatter::writeAmountLine(out, l.initialCashAmount(), s.openingCash, width);
-    PrintFormatter::writeAmountLine(out, l.cashSupplies(), s.supplies, width);
-    PrintFormatter::writeAmountLine(out, l.cashWithdrawals(), s.withdrawals, width);
-    PrintFormatter::writeAmountLine(out, l.expectedCashAmount(), s.expectedCash, width);
-    PrintFormatter::writeAmountLine(out, l.dailyBusinessCountedCash(), s.countedCash, width);
-    PrintFormatter::writeAmountLine(out, l.cashDifference(), s.cashDifference, width);
-    if (s.totalsByPaymentMethod.size() > 0) {
+    PrintFormatter::writeAmountLine(out, l.initialCashAmount(), s.cashInitialTotal, width);
+    PrintFormatter::writeAmountLine(out, l.cashSupplies(), s.cashSuppliesTotal, width);
+    PrintFormatter::writeAmountLine(out, l.cashWithdrawals(), s.cashWithdrawalsTotal, width);
+    PrintFormatter::writeAmountLine(out, l.expectedCashAmount(), s.cashExpectedTotal, width);
+    PrintFormatter::writeAmountLine(out, l.dailyBusinessCountedCash(), s.cashCountedTotal, width);
+    PrintFormatter::writeAmountLine(out, l.cashDifference(), s.cashDifferenceTotal, width);
+    if (s.receivedByMethod.size() > 0) {
         out += PrintFormatter::rule(width);
         out += line(l.paymentMethods());
-        for (const auto& [name, amount] : s.totalsByPaymentMethod)
+        for (const auto& [name, amount] : s.receivedByMethod)
             PrintFormatter::writeAmountLine(out, name, amount, width);
     }
     if (!s.topProducts.isEmpty()) {
         out += PrintFormatter::rule(width);
         out += line(l.topProducts());
         for (const auto& product : s.topProducts)
-            PrintFormatter::writeAmountLine(out, product.name, product.revenue, width);
+            PrintFormatter::writeAmountLine(out, product.productName, product.revenue, width);
     }
     out += u'\n';
     return out;
 }
 
-QString ThermalReceiptBuilderService::buildDeliveryCourierReportBody(const DeliveryCourierReport& r, int width) const
+QString ThermalReceiptBuilderService::buildDeliveryCourierReportBody(const reports::DeliveryCourierReport& r, int width) const
 {
     const AppLocalizations& l = m_fmt.l10n();
     double orderTotal = 0;
@@ -324,13 +325,13 @@ QString ThermalReceiptBuilderService::buildDeliveryCourierReportBody(const Deliv
         orderTotal += e.orderTotal;
         fees += e.deliveryFee;
         costs += e.courierCost;
-        if (!e.hasCourier)
+        if (!e.hasCourier())
             ++withoutCourier;
     }
     QString out;
     out += line(PrintFormatter::center(l.deliveryCourierReportTitle(), width));
     out += line(PrintFormatter::center(
-        PrintFormatter::shortDateText(r.periodStart) + QStringLiteral(" - ") + PrintFormatter::shortDateText(r.periodEnd), width));
+        PrintFormatter::shortDateText(r.range.start) + QStringLiteral(" - ") + PrintFormatter::shortDateText(r.range.end), width));
     out += PrintFormatter::rule(width);
     out += line(l.deliveryCourierDeliveries() + QStringLiteral(": ") + QString::number(r.entries.size()));
     out += line(l.deliveryCourierWithoutCourier() + QStringLiteral(": ") + QString::number(withoutCourier));
@@ -338,11 +339,11 @@ QString ThermalReceiptBuilderService::buildDeliveryCourierReportBody(const Deliv
     PrintFormatter::writeAmountLine(out, l.deliveryCourierFees(), fees, width);
     PrintFormatter::writeAmountLine(out, l.deliveryCourierCosts(), costs, width);
     PrintFormatter::writeAmountLine(out, l.deliveryCourierNetResult(), fees - costs, width);
-    for (const auto& c : r.couriers) {
+    for (const auto& c : r.summaries) {
         out += PrintFormatter::rule(width);
         out += line(c.courierName + QStringLiteral(": ") + QString::number(c.deliveries));
-        PrintFormatter::writeAmountLine(out, l.deliveryCourierCosts(), c.costs, width);
-        PrintFormatter::writeAmountLine(out, l.deliveryCourierNetResult(), c.deliveryFees - c.costs, width);
+        PrintFormatter::writeAmountLine(out, l.deliveryCourierCosts(), c.courierCosts, width);
+        PrintFormatter::writeAmountLine(out, l.deliveryCourierNetResult(), c.deliveryFees - c.courierCosts, width);
     }
     out += u'\n';
     return out;

@@ -29,8 +29,8 @@ public:
                                             const QList<Product>& catalog, const QString& sectorName,
                                             int width) const;
     QString buildCashReportBody(const CashReportInput& input, int width) const;
-    QString buildDailyBusinessSummaryBody(const DailyBusinessSummary& summary, int width) const;
-    QString buildDeliveryCourierReportBody(const DeliveryCourierReport& report, int width) const;
+    QString buildDailyBusinessSummaryBody(const reports::DailyBusinessSummary& summary, int width) const;
+    QString buildDeliveryCourierReportBody(const reports::DeliveryCourierReport& report, int width) const;
     QString buildDeliveryReceiptBody(const DeliveryReceiptInput& input, int width) const;
     QString buildPrinterTestBody(const LocalDateTime& moment, int width) const;
     QString buildLegacyPedidoBody(const Pedido& pedido, int width) const;

@@ -156,6 +156,10 @@ enum class MaterialIcon : char16_t {
     taskAlt = 0xe2e6,
     timer = 0xe425,
     trendingUp = 0xe8e5,
+    // The printing screens.
+    bluetooth = 0xe1a7,
+    bluetoothSearching = 0xe1aa,
+    replay = 0xe042,
 };
 
 inline QString glyph(MaterialIcon icon)

@@ -168,6 +168,10 @@ public:
         connected = true;
     }
     void disconnect() override { connected = false; }
+    std::optional<bool> on;
+    int settingsOpened = 0;
+    std::optional<bool> isBluetoothOn() override { return on; }
+    void openBluetoothSettings() override { ++settingsOpened; }
 };
 
 class RecordingSentSink : public ProductionSentSink {

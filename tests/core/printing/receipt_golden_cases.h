@@ -44,38 +44,59 @@ inline CashReportInput sampleCashReport()
     return in;
 }
 
-inline DailyBusinessSummary sampleDailySummary()
+inline reports::ProductPerformance sampleTopProduct(const QString& name, double revenue)
 {
-    DailyBusinessSummary s;
+    reports::ProductPerformance p;
+    p.productName = name;
+    p.revenue = revenue;
+    return p;
+}
+
+// Today's summary (the clock stands on the 7th), so it prints as partial.
+inline reports::DailyBusinessSummary sampleDailySummary()
+{
+    reports::DailyBusinessSummary s;
     s.date = LocalDateTime::fromParts(2025, 3, 7);
-    s.isPartial = true;
-    s.sales = 1520.4;
-    s.received = 1400;
-    s.pending = 120.4;
+    s.totalSold = 1520.4;
+    s.totalReceived = 1400;
+    s.totalPending = 120.4;
     s.averageTicket = 50.68;
     s.ordersCreated = 30;
     s.ordersClosed = 28;
-    s.ordersPending = 2;
+    s.openOrders = 2;
     // The summary's own order, not the names'.
-    s.totalsByPaymentMethod.insert(QStringLiteral("PIX"), 800);
-    s.totalsByPaymentMethod.insert(QStringLiteral("Dinheiro"), 600);
-    s.openingCash = 100;
-    s.supplies = 50;
-    s.withdrawals = 30;
-    s.expectedCash = 720;
-    s.countedCash = 715;
-    s.cashDifference = -5;
-    s.topProducts = {{QStringLiteral("Pizza Grande"), 490}, {QStringLiteral("Coca-Cola Lata"), 130}};
+    s.receivedByMethod.insert(QStringLiteral("PIX"), 800);
+    s.receivedByMethod.insert(QStringLiteral("Dinheiro"), 600);
+    s.cashInitialTotal = 100;
+    s.cashSuppliesTotal = 50;
+    s.cashWithdrawalsTotal = 30;
+    s.cashExpectedTotal = 720;
+    s.cashCountedTotal = 715;
+    s.cashDifferenceTotal = -5;
+    s.topProducts = {sampleTopProduct(QStringLiteral("Pizza Grande"), 490),
+                     sampleTopProduct(QStringLiteral("Coca-Cola Lata"), 130)};
     return s;
 }
 
-inline DeliveryCourierReport sampleCourierReport()
+inline reports::DeliveryCourierReportEntry sampleCourierEntry(double total, double fee, double cost,
+                                                              std::optional<QString> courier)
 {
-    DeliveryCourierReport r;
-    r.periodStart = LocalDateTime::fromParts(2025, 3, 1);
-    r.periodEnd = LocalDateTime::fromParts(2025, 3, 7, 23, 59);
-    r.entries = {{60, 8, 5, true}, {45.5, 6, 5, true}, {30, 5, 0, false}};
-    r.couriers = {{QStringLiteral("Carlos"), 2, 14, 10}};
+    reports::DeliveryCourierReportEntry e;
+    e.orderTotal = total;
+    e.deliveryFee = fee;
+    e.courierCost = cost;
+    e.courierId = courier;
+    e.courierName = courier;
+    return e;
+}
+
+inline reports::DeliveryCourierReport sampleCourierReport()
+{
+    reports::DeliveryCourierReport r;
+    r.range = reports::DateRange(LocalDateTime::fromParts(2025, 3, 1), LocalDateTime::fromParts(2025, 3, 7, 23, 59));
+    r.entries = {sampleCourierEntry(60, 8, 5, QStringLiteral("carlos")), sampleCourierEntry(45.5, 6, 5, QStringLiteral("carlos")),
+                 sampleCourierEntry(30, 5, 0, std::nullopt)};
+    r.summaries = {{QStringLiteral("carlos"), QStringLiteral("Carlos"), 2, 14, 10}};
     return r;
 }
 

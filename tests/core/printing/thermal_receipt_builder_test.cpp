@@ -279,3 +279,40 @@ TEST(ProductionTicket, HeadingByDestinationWhenTheSectorHasNoName)
 
 } // namespace
 } // namespace mesavo::test
+
+namespace mesavo::test {
+namespace {
+
+// The summary says it is partial while its day is not over, from the report engine's own record.
+TEST(ReceiptReports, DailySummaryIsPartialOnlyUntilItsDayEnds)
+{
+    PrintLocale pin; // the clock stands on 07/03/2025 14:05
+    const ThermalReceiptBuilderService builder;
+    struct Case {
+        LocalDateTime day;
+        bool partial;
+    };
+    const Case cases[] = {{LocalDateTime::fromParts(2025, 3, 7), true}, {LocalDateTime::fromParts(2025, 3, 6), false},
+                          {LocalDateTime::fromParts(2025, 3, 8), true}};
+    for (const Case& c : cases) {
+        auto summary = sampleDailySummary();
+        summary.date = c.day;
+        EXPECT_EQ(builder.buildDailyBusinessSummaryBody(summary, 30).contains("Resumo parcial"), c.partial)
+            << c.day.toIsoString().toStdString();
+    }
+}
+
+// Deliveries without a courier name count as such, whatever their id.
+TEST(ReceiptReports, CourierReportCountsEntriesWithoutCourier)
+{
+    PrintLocale pin;
+    const ThermalReceiptBuilderService builder;
+    auto report = sampleCourierReport();
+    report.entries.append(sampleCourierEntry(10, 1, 0, QStringLiteral("  ")));
+    const QString body = builder.buildDeliveryCourierReportBody(report, 30);
+    EXPECT_TRUE(body.contains("Entregas: 4")) << body.toStdString();
+    EXPECT_TRUE(body.contains("Sem motoboy: 2")) << body.toStdString();
+}
+
+} // namespace
+} // namespace mesavo::test

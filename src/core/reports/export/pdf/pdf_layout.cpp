@@ -444,6 +444,26 @@ private:
     TableSpec m_spec;
 };
 
+// Lays out as one box around its rows; the paginator keeps it whole or splits it between rows.
+class KeptPanelBlock final : public Block {
+public:
+    KeptPanelBlock(QList<BlockPtr> rows, BoxStyle style) : m_rows(std::move(rows)), m_style(std::move(style)) {}
+    double naturalWidth(const Measurer& m) const override { return whole()->naturalWidth(m); }
+    double layout(const Measurer& m, double x, double y, double width, QList<DisplayItem>& out) const override
+    {
+        return whole()->layout(m, x, y, width, out);
+    }
+    const QList<BlockPtr>& rows() const { return m_rows; }
+    BlockPtr part(QList<BlockPtr> rows) const { return box(column(std::move(rows)), m_style); }
+    double rowWidth(double width) const { return std::max(0.0, width - m_style.padding.left - m_style.padding.right); }
+    double frameHeight() const { return m_style.padding.top + m_style.padding.bottom; }
+
+private:
+    BlockPtr whole() const { return part(m_rows); }
+    QList<BlockPtr> m_rows;
+    BoxStyle m_style;
+};
+
 // Places the blocks onto pages.
 class Paginator {
 public:
@@ -471,6 +491,10 @@ public:
         }
         if (const auto* t = dynamic_cast<const TableBlock*>(block.get())) {
             placeTable(*t);
+            return;
+        }
+        if (const auto* panel = dynamic_cast<const KeptPanelBlock*>(block.get())) {
+            placePanel(*panel);
             return;
         }
         QList<DisplayItem> items;
@@ -509,6 +533,49 @@ private:
     {
         m_pages.append(DisplayPage());
         m_y = m_top;
+    }
+
+    // Whole where it starts, else whole on the next page; taller than a page, in parts between its rows,
+    // each part in the panel's own box.
+    void placePanel(const KeptPanelBlock& panel)
+    {
+        QList<DisplayItem> probe;
+        const double h = panel.layout(m_m, m_left, 0, m_width, probe);
+        const double pageHeight = m_bottom - m_top;
+        if (h <= pageHeight + 0.01 || panel.rows().isEmpty()) {
+            if (m_y + h > m_bottom + 0.01 && m_y > m_top)
+                newPage();
+            QList<DisplayItem> items;
+            panel.layout(m_m, m_left, 0, m_width, items);
+            shift(items, 0, 0, m_y);
+            m_pages.last().items += items;
+            m_y += h;
+            return;
+        }
+        QList<BlockPtr> part;
+        double partHeight = panel.frameHeight();
+        const auto flush = [&] {
+            if (part.isEmpty())
+                return;
+            QList<DisplayItem> items;
+            const double ph = panel.part(part)->layout(m_m, m_left, 0, m_width, items);
+            shift(items, 0, 0, m_y);
+            m_pages.last().items += items;
+            m_y += ph;
+            part.clear();
+            partHeight = panel.frameHeight();
+        };
+        for (const BlockPtr& r : panel.rows()) {
+            QList<DisplayItem> rowProbe;
+            const double rh = r->layout(m_m, 0, 0, panel.rowWidth(m_width), rowProbe);
+            if (m_y + partHeight + rh > m_bottom + 0.01 && (!part.isEmpty() || m_y > m_top)) {
+                flush();
+                newPage();
+            }
+            part.append(r);
+            partHeight += rh;
+        }
+        flush();
     }
 
     void placeTable(const TableBlock& t)
@@ -676,6 +743,10 @@ BlockPtr flow(QList<BlockPtr> children, double hgap, double vgap)
     return std::make_shared<FlowBlock>(std::move(children), hgap, vgap);
 }
 BlockPtr table(TableSpec spec) { return std::make_shared<TableBlock>(std::move(spec)); }
+BlockPtr keptPanel(QList<BlockPtr> rows, BoxStyle style)
+{
+    return std::make_shared<KeptPanelBlock>(std::move(rows), std::move(style));
+}
 BlockPtr image(QImage img, double width, double height, double opacity)
 {
     return std::make_shared<ImageBlock>(std::move(img), width, height, opacity);

@@ -140,6 +140,9 @@ struct TableSpec {
     bool repeatHeader = true;
 };
 BlockPtr table(TableSpec spec);
+// Rows in one box kept whole on one page: moved to the next page when it does not fit where it would start;
+// taller than a page, split between its rows, each part drawn in the box.
+BlockPtr keptPanel(QList<BlockPtr> rows, BoxStyle style);
 
 BlockPtr image(QImage image, double width, double height, double opacity = 1);
 // The rest of the page as free space: the blocks after it sit at the foot of the last page.
