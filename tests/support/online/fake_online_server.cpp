@@ -151,6 +151,11 @@ void FakeOnlineServer::seed(const Json& json)
             if (hash.is_string())
                 m_held.insert(QString::fromStdString(hash.get<std::string>()));
     }
+    if (const auto tokens = json.find("deviceTokens"); tokens != json.end() && tokens->is_array()) {
+        for (const Json& token : *tokens)
+            if (token.is_string())
+                m_tokens.insert(QString::fromStdString(token.get<std::string>()));
+    }
     if (const auto taken = json.find("takenSlugs"); taken != json.end() && taken->is_array()) {
         for (const Json& slug : *taken)
             if (slug.is_string())

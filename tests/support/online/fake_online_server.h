@@ -90,7 +90,8 @@ public:
     void pushEvent(const QString& text);
     void closeSockets();
 
-    // Seeds the store, held photos and taken slugs from {"store", "heldPhotos", "takenSlugs"}.
+    // Seeds the store, held photos, linked devices' tokens and taken slugs from
+    // {"store", "heldPhotos", "deviceTokens", "takenSlugs"}.
     void seed(const Json& json);
 
 protected:

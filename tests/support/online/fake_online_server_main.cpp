@@ -1,8 +1,8 @@
 // Serves the fake online ordering service on 127.0.0.1 for scripted runs:
 //   fake_online_server [--seed seed.json] [--ca-out ca.pem] [--config-out remote_services.json]
-// The seed is {"store": {...}, "heldPhotos": [hash, ...], "takenSlugs": [slug, ...]}. The server's authority
-// is made at start; --ca-out writes its certificate for the client to trust. --config-out writes an "online"
-// section pointing here. The port is printed on the first line. SIGTERM or SIGINT ends it.
+// The seed is {"store": {...}, "heldPhotos": [hash, ...], "deviceTokens": [token, ...], "takenSlugs": [slug, ...]}.
+// The server's authority is made at start; --ca-out writes its certificate for the client to trust.
+// --config-out writes an "online" section pointing here. The port is printed on the first line. SIGTERM or SIGINT ends it.
 
 #include "support/online/fake_online_server.h"
 
