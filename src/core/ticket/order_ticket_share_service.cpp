@@ -127,8 +127,7 @@ QCoro::Task<QString> OrderTicketShareService::buildDeliveryShareText(CurrencyFor
     std::optional<Customer> customer;
     if (customerId && loadCustomers) {
         try {
-            auto loading = loadCustomers();
-            const QList<Customer> customers = co_await std::move(loading);
+            const QList<Customer> customers = loadCustomers();
             for (const auto& c : customers)
                 if (c.id == *customerId) {
                     customer = c;

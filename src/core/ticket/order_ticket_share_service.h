@@ -26,7 +26,9 @@ struct OrderTicketShareTexts {
 // is rounded before it is written.
 class OrderTicketShareService {
 public:
-    using CustomerLoader = std::function<QCoro::Task<QList<Customer>>()>;
+    // The stored customers; may throw. A plain function: a coroutine lambda's captures do not survive this
+    // compiler's resumption reliably.
+    using CustomerLoader = std::function<QList<Customer>()>;
 
     explicit OrderTicketShareService(const AppLocalizations& l10n) : m_l10n(l10n) {}
 

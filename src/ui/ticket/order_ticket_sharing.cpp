@@ -62,9 +62,7 @@ QCoro::Task<> OrderTicketScreen::shareDeliveryVersion()
 {
     QPointer<OrderTicketScreen> self(this);
     PreferenceStore* store = &m_scope.store;
-    OrderTicketShareService::CustomerLoader loader = [store]() -> QCoro::Task<QList<Customer>> {
-        co_return CustomerPersistence(*store).load();
-    };
+    OrderTicketShareService::CustomerLoader loader = [store] { return CustomerPersistence(*store).load(); };
     const auto texts = lookupInterfaceAppLocalizations();
     const OrderTicketShareService service(*texts);
     const GenericOrderPtr order = m_options.order; // held while the customers load

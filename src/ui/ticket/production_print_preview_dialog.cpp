@@ -21,9 +21,19 @@ namespace mesavo::ui {
 
 namespace {
 
+// A press-able card whose size is its content's: a plain push button would clip the wrapped hint.
+class PreviewChoiceButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return layout() ? layout()->totalHeightForWidth(width) : -1; }
+};
+
 QPushButton* previewChoice(const QString& title, const QString& hint, const QString& name, QWidget* parent)
 {
-    auto* button = new QPushButton(parent);
+    auto* button = new PreviewChoiceButton(parent);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     button->setCheckable(true);
@@ -31,8 +41,9 @@ QPushButton* previewChoice(const QString& title, const QString& hint, const QStr
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
-    auto* mark = new IconLabel(MaterialIcon::radioButtonChecked, 20, theme::mutedText, button);
+    auto* mark = new QLabel(button);
     mark->setObjectName(QStringLiteral("production-preview-mark"));
+    mark->setFixedSize(20, 20);
     row->addWidget(mark, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
@@ -46,7 +57,9 @@ QPushButton* previewChoice(const QString& title, const QString& hint, const QStr
     row->addLayout(texts, 1);
     for (auto* child : button->findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    button->setMinimumHeight(64);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    button->setSizePolicy(policy);
     return button;
 }
 
@@ -174,13 +187,13 @@ void ProductionPrintPreview::restyleChoices()
         const bool selected = (button == m_pending) == m_pendingOnly;
         button->setChecked(selected);
         button->setStyleSheet(
-            selected ? QStringLiteral("QPushButton { text-align: left; background: #FFF4EE; border: 2px solid %1; border-radius: 12px; }")
+            selected ? QStringLiteral("QPushButton { text-align: left; padding: 0; background: #FFF4EE; border: 2px solid %1; border-radius: 12px; }")
                            .arg(theme::primary.name())
-                     : QStringLiteral("QPushButton { text-align: left; background: white; border: 1px solid #DDE2E4; border-radius: 12px; }"));
-        if (auto* mark = button->findChild<IconLabel*>(QStringLiteral("production-preview-mark"))) {
-            mark->setIcon(selected ? MaterialIcon::radioButtonChecked : MaterialIcon::checkBoxOutlineBlank);
-            mark->setColor(selected ? theme::primary : theme::outline);
-        }
+                     : QStringLiteral("QPushButton { text-align: left; padding: 0; background: white; border: 1px solid #DDE2E4; border-radius: 12px; }"));
+        // A radio mark: a ring, filled round its centre when chosen.
+        if (auto* mark = button->findChild<QLabel*>(QStringLiteral("production-preview-mark")))
+            mark->setStyleSheet(selected ? QStringLiteral("background: white; border: 6px solid %1; border-radius: 10px;").arg(theme::primary.name())
+                                         : QStringLiteral("background: white; border: 2px solid #9AA0A6; border-radius: 10px;"));
         button->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
     }
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 namespace mesavo::ticket_screen_test {
 namespace {
 
@@ -148,6 +150,21 @@ protected:
         return c;
     }()};
 
+    // The goldens write money as "R$ 12,50"; the format's own spacing stands in for the space.
+    QString withMoney(const QString& text) const
+    {
+        static const QRegularExpression amount(QStringLiteral("R\\$ (\\d+),(\\d{2})"));
+        QString out;
+        qsizetype from = 0;
+        for (auto it = amount.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            out += text.mid(from, m.capturedStart() - from);
+            out += money.format(m.captured(1).toDouble() + m.captured(2).toDouble() / 100);
+            from = m.capturedEnd();
+        }
+        return out + text.mid(from);
+    }
+
     QList<GenericOrderItem> items() const
     {
         auto burger = screenLine("burger", 25, 2);
@@ -173,7 +190,7 @@ protected:
 TEST_F(OrderShareTextsTest, FullAndShortTexts)
 {
     const auto texts = OrderTicketShareService(*l10n).buildShareTexts(money, customers, items(), deliveryOrder(), products);
-    EXPECT_EQ(texts.fullText, QStringLiteral("Pedido Ana\n"
+    EXPECT_EQ(texts.fullText, withMoney(QStringLiteral("Pedido Ana\n"
                                              "Status: Aberto\n"
                                              "Tipo: Delivery\n"
                                              "Cliente: Ana & Rui\n"
@@ -192,14 +209,14 @@ TEST_F(OrderShareTextsTest, FullAndShortTexts)
                                              "Total: R$ 71,60\n"
                                              "Recebido: R$ 100,00\n"
                                              "Troco: R$ 28,40\n"
-                                             "Obrigado!\n"));
+                                             "Obrigado!\n")));
     EXPECT_EQ(texts.shortText, QStringLiteral("Pedido Ana (Ana & Rui): 2x X-Burger, 1x Refrigerante, 1x Item"));
 
     auto table = GenericOrder(QStringLiteral("o2"), QStringLiteral("4"), GenericOrderType::mesa);
     table.status = GenericOrderStatus::closed;
     const auto plain = OrderTicketShareService(*l10n).buildShareTexts(money, std::nullopt, {}, table, products);
-    EXPECT_EQ(plain.fullText, QStringLiteral("Pedido 4\nStatus: Fechado\nTipo: Mesa\nItens:\n---\nSubtotal: R$ 0,00\n"
-                                             "Total: R$ 0,00\nObrigado!\n"));
+    EXPECT_EQ(plain.fullText, withMoney(QStringLiteral("Pedido 4\nStatus: Fechado\nTipo: Mesa\nItens:\n---\nSubtotal: R$ 0,00\n"
+                                                       "Total: R$ 0,00\nObrigado!\n")));
     EXPECT_EQ(plain.shortText, QStringLiteral("Pedido 4: "));
 }
 
@@ -250,10 +267,10 @@ TEST_F(OrderShareTextsTest, CourierTextAndWhatTheCourierCollects)
         SCOPED_TRACE(c.name);
         auto order = deliveryOrder();
         order.payments = c.payments;
-        OrderTicketShareService::CustomerLoader loader = [this]() -> QCoro::Task<QList<Customer>> { co_return customers; };
+        OrderTicketShareService::CustomerLoader loader = [this] { return customers; };
         const QString text = mesavo::test::waitOrThrow(
             OrderTicketShareService(*l10n).buildDeliveryShareText(money, items(), loader, order, products));
-        EXPECT_EQ(text, head + c.summary);
+        EXPECT_EQ(text, withMoney(head + c.summary)) << text.toStdString();
     }
 }
 
@@ -261,17 +278,14 @@ TEST_F(OrderShareTextsTest, CourierTextWithoutACustomerWhenTheLoaderFailsOrHasNo
 {
     auto order = deliveryOrder();
     order.deliveryAddress.reset();
-    OrderTicketShareService::CustomerLoader failing = []() -> QCoro::Task<QList<Customer>> {
-        throw std::runtime_error("unreadable");
-        co_return QList<Customer>();
-    };
+    OrderTicketShareService::CustomerLoader failing = []() -> QList<Customer> { throw std::runtime_error("unreadable"); };
     const QString text =
         mesavo::test::waitOrThrow(OrderTicketShareService(*l10n).buildDeliveryShareText(money, items(), failing, order, products));
     EXPECT_TRUE(text.startsWith(QStringLiteral("PEDIDO PARA ENTREGA\nPedido: Ana\n\nENDEREÇO DE ENTREGA\nEndereço não informado\n\n")))
         << text.toStdString();
 
     customers[0].phone.clear();
-    OrderTicketShareService::CustomerLoader loader = [this]() -> QCoro::Task<QList<Customer>> { co_return customers; };
+    OrderTicketShareService::CustomerLoader loader = [this] { return customers; };
     const QString noPhone =
         mesavo::test::waitOrThrow(OrderTicketShareService(*l10n).buildDeliveryShareText(money, items(), loader, order, products));
     EXPECT_TRUE(noPhone.contains(QStringLiteral("CLIENTE\nAna & Rui\n\n"))) << noPhone.toStdString();
