@@ -224,6 +224,7 @@ QWidget* DesktopOrdersWorkArea::buildEmptyState(const QString& title, const QStr
     titleLabel->setAlignment(Qt::AlignCenter);
     column->addWidget(titleLabel);
     auto* messageLabel = workAreaLabel(message, QStringLiteral("color: %1;").arg(theme::mutedText.name()), inner);
+    messageLabel->setObjectName(QStringLiteral("desktop-orders-empty-message"));
     messageLabel->setAlignment(Qt::AlignCenter);
     messageLabel->setWordWrap(true);
     column->addWidget(messageLabel);
@@ -236,7 +237,13 @@ QWidget* DesktopOrdersWorkArea::buildEmptyState(const QString& title, const QStr
         connect(button, &QPushButton::clicked, this, [create] { create(); });
         column->addWidget(button, 0, Qt::AlignHCenter);
     }
-    outer->addWidget(inner, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment: an aligned item gets its size hint's width, and the wrapped
+    // message then gets too little height and is cut.
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(inner, 100);
+    row->addStretch(1);
+    outer->addLayout(row);
     outer->addStretch(1);
     box->setWidget(holder);
     return box;
