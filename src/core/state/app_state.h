@@ -194,6 +194,9 @@ public:
     void clearTemporaryMenuQuiet();
     QCoro::Task<WaiterCommissionMember> updateWaiterCommissionRate(std::optional<QString> memberId, QString name,
                                                                    double commissionPercent);
+    // Each member's id (may be empty), name and rate, saved in order with one store of the orders: a refused
+    // member stops the list there, those before it stay saved and the refusal is thrown.
+    QCoro::Task<QList<WaiterCommissionMember>> updateWaiterCommissionRates(QList<WaiterCommissionMember> changes);
     std::optional<WaiterCommissionMember> waiterCommissionMemberForName(const QString& name) const;
 
     // Settings.

@@ -4,6 +4,9 @@
 #include "models/clock.h"
 #include "state/state_argument_error.h"
 
+#include <algorithm>
+#include <exception>
+
 namespace mesavo {
 
 namespace {
@@ -147,65 +150,111 @@ std::optional<WaiterCommissionMember> AppState::waiterCommissionMemberForName(co
 QCoro::Task<WaiterCommissionMember> AppState::updateWaiterCommissionRate(std::optional<QString> memberId, QString name,
                                                                          double commissionPercent)
 {
-    if (!(commissionPercent >= 0 && commissionPercent <= 100))
-        throw StateArgumentError(QStringLiteral("commissionPercent"), commissionPercent,
-                                 QStringLiteral("A comissão deve estar entre 0 e 100."));
-    const QString key = WaiterCommissionMember::normalizeName(name);
-    if (key.isEmpty())
-        throw StateArgumentError(QStringLiteral("name"), name, QStringLiteral("Informe o nome do garçom."));
+    WaiterCommissionMember change;
+    change.id = memberId.value_or(QString());
+    change.name = name;
+    change.commissionPercent = commissionPercent;
+    auto task = updateWaiterCommissionRates({change});
+    const auto saved = co_await std::move(task);
+    co_return saved.first();
+}
 
+QCoro::Task<QList<WaiterCommissionMember>> AppState::updateWaiterCommissionRates(QList<WaiterCommissionMember> changes)
+{
     const auto names = [](const WaiterCommissionMember& m) {
         QStringList result{WaiterCommissionMember::normalizeName(m.name)};
         for (const auto& alias : m.aliases)
             result.append(WaiterCommissionMember::normalizeName(alias));
         return result;
     };
-    int existingIndex = -1;
-    for (int i = 0; i < m_team.size(); ++i) {
-        if ((memberId && m_team[i].id == *memberId) || names(m_team[i]).contains(key)) {
-            existingIndex = i;
+    // Who claims an unrated order, and at which rate; the first claim in the list's order wins, as if the
+    // changes had been saved one after the other.
+    struct Claim {
+        QString memberId;
+        QStringList waiterNames;
+        double previousRate;
+    };
+    QList<Claim> claims;
+    QList<WaiterCommissionMember> team = m_team;
+    QList<WaiterCommissionMember> saved;
+    std::exception_ptr refusal;
+    for (const auto& change : changes) {
+        if (!(change.commissionPercent >= 0 && change.commissionPercent <= 100)) {
+            refusal = std::make_exception_ptr(StateArgumentError(QStringLiteral("commissionPercent"), change.commissionPercent,
+                                                                 QStringLiteral("A comissão deve estar entre 0 e 100.")));
             break;
         }
+        const QString key = WaiterCommissionMember::normalizeName(change.name);
+        if (key.isEmpty()) {
+            refusal = std::make_exception_ptr(
+                StateArgumentError(QStringLiteral("name"), change.name, QStringLiteral("Informe o nome do garçom.")));
+            break;
+        }
+        int existingIndex = -1;
+        for (int i = 0; i < team.size(); ++i) {
+            if ((!change.id.isEmpty() && team[i].id == change.id) || names(team[i]).contains(key)) {
+                existingIndex = i;
+                break;
+            }
+        }
+        const std::optional<WaiterCommissionMember> existing =
+            existingIndex >= 0 ? std::optional(team[existingIndex]) : std::nullopt;
+
+        WaiterCommissionMember member;
+        if (existing) {
+            member.id = existing->id;
+        } else {
+            // Several new members in one save share a clock reading.
+            const QString stamp = QStringLiteral("waiter_") + QString::number(Clock::currentEpochMicroseconds());
+            member.id = stamp;
+            const auto taken = [&team](const QString& id) {
+                return std::any_of(team.cbegin(), team.cend(), [&id](const auto& m) { return m.id == id; });
+            };
+            for (int n = 2; taken(member.id); ++n)
+                member.id = stamp + QLatin1Char('_') + QString::number(n);
+        }
+        member.name = existing ? existing->name : change.name.trimmed();
+        if (existing)
+            member.aliases = existing->aliases;
+        if (!member.aliases.contains(change.name.trimmed()))
+            member.aliases.append(change.name.trimmed());
+        member.commissionPercent = change.commissionPercent;
+
+        QStringList waiterNames{key};
+        if (existing)
+            waiterNames.append(names(*existing));
+        claims.append({member.id, waiterNames, existing ? existing->commissionPercent : 0});
+        if (existingIndex >= 0)
+            team.removeAt(existingIndex);
+        team.append(member);
+        saved.append(member);
     }
-    const std::optional<WaiterCommissionMember> existing =
-        existingIndex >= 0 ? std::optional(m_team[existingIndex]) : std::nullopt;
-    const double previousRate = existing ? existing->commissionPercent : 0;
 
-    WaiterCommissionMember member;
-    member.id = existing ? existing->id : QStringLiteral("waiter_") + QString::number(Clock::currentEpochMicroseconds());
-    member.name = existing ? existing->name : name.trimmed();
-    if (existing)
-        member.aliases = existing->aliases;
-    if (!member.aliases.contains(name.trimmed()))
-        member.aliases.append(name.trimmed());
-    member.commissionPercent = commissionPercent;
-
-    QStringList waiterNames{key};
-    if (existing)
-        waiterNames.append(names(*existing));
-    // Orders sold before the change keep the rate that applied to them.
-    for (const auto& order : m_orders.orders) {
-        if (!order || order->waiterCommissionPercent)
-            continue;
-        if (!waiterNames.contains(WaiterCommissionMember::normalizeName(order->createdBy))
-            && order->waiterCommissionMemberId != member.id)
-            continue;
-        order->waiterCommissionMemberId = member.id;
-        order->waiterCommissionPercent = previousRate;
-        order->notifyListeners();
+    if (!saved.isEmpty()) {
+        // Orders sold before the change keep the rate that applied to them.
+        for (const auto& order : m_orders.orders) {
+            if (!order || order->waiterCommissionPercent)
+                continue;
+            const QString seller = WaiterCommissionMember::normalizeName(order->createdBy);
+            for (const auto& claim : claims) {
+                if (!claim.waiterNames.contains(seller) && order->waiterCommissionMemberId != claim.memberId)
+                    continue;
+                order->waiterCommissionMemberId = claim.memberId;
+                order->waiterCommissionPercent = claim.previousRate;
+                order->notifyListeners();
+                break;
+            }
+        }
+        // One store of the orders and the team for the whole list.
+        auto saveOrders = m_ordersRepository.save(m_orders.orders, m_orders.items);
+        co_await saveOrders;
+        m_teamRepository.save(team);
+        m_team = team;
+        notify();
     }
-    QList<WaiterCommissionMember> team;
-    for (int i = 0; i < m_team.size(); ++i)
-        if (i != existingIndex)
-            team.append(m_team[i]);
-    team.append(member);
-
-    auto saveOrders = m_ordersRepository.save(m_orders.orders, m_orders.items);
-    co_await saveOrders;
-    m_teamRepository.save(team);
-    m_team = team;
-    notify();
-    co_return member;
+    if (refusal)
+        std::rethrow_exception(refusal);
+    co_return saved;
 }
 
 } // namespace mesavo

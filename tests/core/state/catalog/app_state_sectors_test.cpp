@@ -191,6 +191,60 @@ TEST_F(AppStateSectorsTest, CommissionRatesAreCheckedAndKeepEarlierOrdersAtTheir
     EXPECT_EQ(state->waiterCommissionMemberForName(QStringLiteral("ana souza"))->commissionPercent, 12);
 }
 
+TEST_F(AppStateSectorsTest, ARateListIsSavedInOrderAtOnceAndStopsAtARefusedMember)
+{
+    // o1 was stamped when Ana's rate was first set; her later o4 is still unrated.
+    auto stamped = soldBy("o1", QStringLiteral("Ana"));
+    stamped->waiterCommissionMemberId = QStringLiteral("a");
+    stamped->waiterCommissionPercent = 0;
+    OrdersRepository(store).saveNow({stamped, soldBy("o2", QStringLiteral("bruno")), soldBy("o3", QStringLiteral("Caio")),
+                                     soldBy("o4", QStringLiteral("ANA"))},
+                                    {});
+    const WaiterCommissionMember ana{QStringLiteral("a"), QStringLiteral("Ana"), {QStringLiteral("Ana")}, 10};
+    WaiterCommissionRepository(store).save({ana});
+    buildAndLoad();
+    drain();
+    int notifications = 0;
+    const auto listener = state->addListener([&notifications] { ++notifications; });
+
+    const QList<WaiterCommissionMember> changes{{ana.id, QStringLiteral("Ana"), {}, 12},
+                                                {QStringLiteral("row_1"), QStringLiteral("Bruno"), {}, 5},
+                                                {QStringLiteral("row_2"), QStringLiteral("Davi"), {}, 0},
+                                                {QStringLiteral("row_3"), QStringLiteral("  "), {}, 7},
+                                                {QStringLiteral("row_4"), QStringLiteral("Caio"), {}, 3}};
+    try {
+        test::waitOrThrow(state->updateWaiterCommissionRates(changes));
+        ADD_FAILURE() << "the blank name was accepted";
+    } catch (const StateArgumentError& e) {
+        EXPECT_EQ(e.name(), QStringLiteral("name"));
+    }
+    state->removeListener(listener);
+    EXPECT_EQ(notifications, 1) << "one store and one notification for the list";
+
+    struct Expected {
+        const char* order;
+        std::optional<QString> member;
+        std::optional<double> rate;
+    };
+    const auto team = state->waiterCommissionMembers();
+    ASSERT_EQ(team.size(), 3) << "members after the refused one are not sent";
+    EXPECT_EQ(team[0].id, ana.id);
+    EXPECT_EQ(team[0].commissionPercent, 12);
+    EXPECT_NE(team[1].id, team[2].id) << "new members of one save share the clock's reading";
+    const Expected expected[] = {{"o1", ana.id, 0}, {"o4", ana.id, 10}, {"o2", team[1].id, 0}, {"o3", {}, std::nullopt}};
+    const auto stored = test::waitOrThrow(OrdersRepository(store).load()).orders;
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.order);
+        const auto id = QString::fromUtf8(e.order);
+        EXPECT_EQ(inMemory(id)->waiterCommissionPercent, e.rate);
+        EXPECT_EQ(inMemory(id)->waiterCommissionMemberId, e.member);
+        const auto it = std::find_if(stored.cbegin(), stored.cend(), [&id](const auto& o) { return o->id == id; });
+        ASSERT_NE(it, stored.cend());
+        EXPECT_EQ((*it)->waiterCommissionPercent, e.rate);
+    }
+    EXPECT_EQ(WaiterCommissionRepository(store).load(), team);
+}
+
 TEST_F(AppStateSectorsTest, OverlappingCustomerOperationsKeepBothResults)
 {
     buildAndLoad();
