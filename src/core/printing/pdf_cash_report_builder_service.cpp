@@ -256,7 +256,9 @@ pdf::Document PdfCashReportBuilderService::document(const PdfCashReportInput& in
     if (logo && !logo->isNull() && logo->height() > 0) {
         const double height = 40;
         const double width = height * logo->width() / logo->height();
-        header.append(image(*logo, width, height));
+        // Centred between two flexible gaps: the paginator lays a column's children out one by one.
+        header.append(row({RowItem::flex(hspace(0)), RowItem::natural(image(*logo, width, height)),
+                           RowItem::flex(hspace(0))}));
     }
     TextStyle centredTitle = st.title;
     centredTitle.align = Qt::AlignHCenter;

@@ -107,6 +107,13 @@ TEST(PdfCashReport, FixtureSessionReadsBackInOrder)
 {
     PdfCashFixture f;
     const PdfReadBack back = f.build(pdfCashFixture());
+    // MESAVO_PRINT_LOOK names a folder to keep the document in, for a look at its pages.
+    if (!qEnvironmentVariableIsEmpty("MESAVO_PRINT_LOOK")) {
+        const PdfCashReportBuilderService builder(f.store, pdfCashProgramAssets());
+        QFile out(QDir(qEnvironmentVariable("MESAVO_PRINT_LOOK")).filePath("pdf-cash-report.pdf"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(waitOrThrow(builder.buildPdfReport(pdfCashFixture())));
+    }
     ASSERT_GE(back.pages, 1);
     ASSERT_LE(back.pages, 2) << back.text.toStdString();
     const QString& t = back.text;
