@@ -99,6 +99,23 @@ void BM_HubRebuild(benchmark::State& s)
     }
 }
 
+// The hub after a notification that changes none of its figures: the engine calls and the fingerprint the hub
+// compares before it keeps its dashboard.
+void BM_HubUnchanged(benchmark::State& s)
+{
+    auto& state = *world().state;
+    const auto range = rangeOf(int(s.range(0)));
+    const auto money = AppCurrency::formatOf(state);
+    for (auto _ : s) {
+        DesktopReportsDashboardInputs inputs;
+        inputs.period = range;
+        inputs.report = state.reportsManager().getSalesReport(range);
+        inputs.comparison = state.reportsManager().comparePeriods(range);
+        benchmark::DoNotOptimize(DesktopReportsDashboard::fingerprint(inputs, money));
+    }
+}
+
+// A rebuild after a notification: the screen reads the engine again; figures that did not change keep the page.
 template <typename Screen>
 void screenRebuild(benchmark::State& s, Screen& screen)
 {
@@ -108,6 +125,26 @@ void screenRebuild(benchmark::State& s, Screen& screen)
     for (auto _ : s) {
         screen.scheduler().rebuildNow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A rebuild whose figures did change: the period goes from today to this month and back, so each turn builds
+// the page again (set against the mean of the two periods' engine calls).
+template <typename Screen>
+void screenChangedRebuild(benchmark::State& s, Screen& screen)
+{
+    screen.resize(900, 1000);
+    screen.show();
+    QCoreApplication::processEvents();
+    int which = 0;
+    for (auto _ : s) {
+        which ^= 1;
+        screen.setPeriod(rangeOf(which));
+        screen.scheduler().rebuildNow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        s.PauseTiming();
+        QCoreApplication::processEvents(); // the timer setPeriod started finds nothing left to do
+        s.ResumeTiming();
     }
 }
 
@@ -125,6 +162,12 @@ void BM_PaymentsRebuild(benchmark::State& s)
     screenRebuild(s, screen);
 }
 
+void BM_PaymentsChanged(benchmark::State& s)
+{
+    PaymentMethodsScreen screen(*world().state, *world().l10n, noExports());
+    screenChangedRebuild(s, screen);
+}
+
 void BM_ProductsEngine(benchmark::State& s)
 {
     const auto range = rangeOf(int(s.range(0)));
@@ -137,6 +180,12 @@ void BM_ProductsRebuild(benchmark::State& s)
     ProductPerformanceScreen screen(*world().state, *world().l10n, noExports());
     screen.setPeriod(rangeOf(int(s.range(0))));
     screenRebuild(s, screen);
+}
+
+void BM_ProductsChanged(benchmark::State& s)
+{
+    ProductPerformanceScreen screen(*world().state, *world().l10n, noExports());
+    screenChangedRebuild(s, screen);
 }
 
 void BM_CommissionEngine(benchmark::State& s)
@@ -152,6 +201,12 @@ void BM_CommissionRebuild(benchmark::State& s)
     WaiterCommissionReportScreen screen(*world().state, *world().l10n, noExports(), nullptr);
     screen.setPeriod(rangeOf(int(s.range(0))));
     screenRebuild(s, screen);
+}
+
+void BM_CommissionChanged(benchmark::State& s)
+{
+    WaiterCommissionReportScreen screen(*world().state, *world().l10n, noExports(), nullptr);
+    screenChangedRebuild(s, screen);
 }
 
 void BM_OperatorsEngine(benchmark::State& s)
@@ -221,14 +276,18 @@ void BM_SheetSaveTwentyMembers(benchmark::State& s)
 
 BENCHMARK(BM_HubEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HubRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HubUnchanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaymentsEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaymentsRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaymentsChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductsEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductsRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductsChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorsEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorsRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommissionEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommissionRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommissionChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BurstOfFifty)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPassOverOrders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetSaveTwentyMembers)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -89,12 +89,14 @@ ReportFilters::ReportFilters(const AppLocalizations& l10n, RangePreset preset, s
         auto* chip = new QPushButton(label, this);
         chip->setObjectName(QStringLiteral("courier-chip-") + toString(value).section(u'.', 1));
         chip->setProperty("chosen", chosen);
-        chip->setFixedHeight(30); // radius 14 inside the border: fully rounded ends
+        // The height goes in the sheet (28 inside the border): a sheet's min-height replaces a fixed height when
+        // it is polished, and a radius over half the height draws square corners.
+        chip->setFixedHeight(30);
         chip->setStyleSheet(chosen ? QStringLiteral("QPushButton { background: %1; color: #B94C2D; border: 1px solid #B94C2D; "
-                                                    "border-radius: 14px; min-height: 0px; padding: 0 14px; font-weight: 700; }")
+                                                    "border-radius: 14px; min-height: 28px; max-height: 28px; padding: 0 14px; font-weight: 700; }")
                                          .arg(reportTint(theme::primary, 0.10).name(QColor::HexArgb))
                                    : QStringLiteral("QPushButton { background: white; color: #424242; border: 1px solid #E0E0E0; "
-                                                    "border-radius: 14px; min-height: 0px; padding: 0 14px; }"));
+                                                    "border-radius: 14px; min-height: 28px; max-height: 28px; padding: 0 14px; }"));
         const RangePreset chipPreset = value;
         // A tap on the chosen chip runs too: custom asks for a new period.
         connect(chip, &QPushButton::clicked, this, [onPreset, chipPreset] {

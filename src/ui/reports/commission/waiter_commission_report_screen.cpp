@@ -15,6 +15,7 @@
 #include "reports/commission/waiter_team_sheet.h"
 #include "reports/common/period_selector.h"
 #include "reports/common/report_export_runner.h"
+#include "reports/common/report_fingerprint.h"
 #include "reports/common/report_rebuild_scheduler.h"
 #include "reports/common/report_widgets.h"
 #include "reports/fixed_decimals.h"
@@ -91,8 +92,18 @@ public:
     QWidget* header() const { return m_header; }
     QWidget* content() const { return m_content; }
     bool isExpanded() const { return !m_content->isHidden(); }
+    // Fills the content when the card first opens (at once when it starts open): a closed card's days and
+    // orders cost nothing.
+    void setContentBuilder(std::function<void(QWidget*)> build)
+    {
+        m_build = std::move(build);
+        if (isExpanded())
+            fill();
+    }
     void toggle()
     {
+        if (m_content->isHidden())
+            fill();
         m_content->setVisible(m_content->isHidden());
         if (m_toggled)
             m_toggled(isExpanded());
@@ -110,7 +121,17 @@ protected:
     }
 
 private:
+    void fill()
+    {
+        if (!m_build)
+            return;
+        const auto build = std::move(m_build);
+        m_build = nullptr;
+        build(m_content);
+    }
+
     std::function<void(bool)> m_toggled;
+    std::function<void(QWidget*)> m_build;
     QWidget* m_header;
     QWidget* m_content;
 };
@@ -285,6 +306,27 @@ void WaiterCommissionReportScreen::rebuild()
 {
     const auto report = shownReport();
     const auto money = AppCurrency::formatOf(m_state);
+    ReportFingerprint shown;
+    shown.add(m_period).add(m_selectedMember).add(money.format(1234.5));
+    size_t open = 0; // the open cards, in any order
+    for (const auto& key : m_expanded)
+        open ^= qHash(key);
+    shown.add(qint64(open));
+    for (const auto& member : m_state.waiterCommissionMembers())
+        shown.add(member.id).add(member.name);
+    for (const auto& performance : report->performances) {
+        shown.add(performance.memberId).add(performance.name).add(performance.commissionPercent).add(performance.ordersCount)
+            .add(performance.revenue).add(performance.commission).add(performance.hasEstimatedCommission);
+        for (auto it = performance.closedByCounts.begin(); it != performance.closedByCounts.end(); ++it)
+            shown.add(it->first).add(it->second);
+        for (const auto& [day, total] : performance.dailyTotals)
+            shown.add(day).add(total.ordersCount).add(total.revenue).add(total.commission).add(total.hasEstimatedCommission);
+    }
+    // The day panels and the member actions read the latest report when they open.
+    m_report = report;
+    if (m_content && m_shown == shown.value())
+        return;
+    m_shown = shown.value();
     int scrollValue = 0;
     if (m_content) {
         if (auto* old = m_content->findChild<QScrollArea*>(QStringLiteral("commission-scroll")))
@@ -387,6 +429,16 @@ void WaiterCommissionReportScreen::rebuild()
     }
 }
 
+reports::WaiterCommissionPerformance
+WaiterCommissionReportScreen::latestPerformance(const reports::WaiterCommissionPerformance& shown) const
+{
+    if (m_report)
+        for (const auto& performance : m_report->performances)
+            if (performance.name == shown.name && performance.memberId == shown.memberId)
+                return performance;
+    return shown;
+}
+
 QWidget* WaiterCommissionReportScreen::buildTotals(const reports::WaiterCommissionReport& report, QWidget* parent)
 {
     const auto money = AppCurrency::formatOf(m_state);
@@ -474,37 +526,41 @@ QWidget* WaiterCommissionReportScreen::buildMemberCard(const reports::WaiterComm
         edit->setObjectName(QStringLiteral("edit_commission"));
         connect(edit, &QAction::triggered, this, [self, performance] {
             if (self)
-                startDetached(self->handleMemberAction(QStringLiteral("edit_commission"), performance), "commission edit");
+                startDetached(self->handleMemberAction(QStringLiteral("edit_commission"), self->latestPerformance(performance)),
+                              "commission edit");
         });
     }
     auto* pdf = menu->addAction(QStringLiteral("PDF deste garçom"));
     pdf->setObjectName(QStringLiteral("pdf"));
     connect(pdf, &QAction::triggered, this, [self, performance] {
         if (self)
-            startDetached(self->handleMemberAction(QStringLiteral("pdf"), performance), "commission member export");
+            startDetached(self->handleMemberAction(QStringLiteral("pdf"), self->latestPerformance(performance)),
+                          "commission member export");
     });
     menuButton->setMenu(menu);
     head->addWidget(menuButton);
 
-    auto* body = new QVBoxLayout(card->content());
-    body->setContentsMargins(14, 0, 14, 12);
-    body->setSpacing(8);
-    auto* rateRow = new QHBoxLayout();
-    rateRow->addWidget(reportLabel(QStringLiteral("Percentual"), 12, 600, kWcMuted, card->content()), 1);
-    auto* rateValue = reportLabel(rateText(performance.commissionPercent), 12, 700, kWcInk, card->content());
-    rateValue->setObjectName(QStringLiteral("waiter-member-percent"));
-    rateRow->addWidget(rateValue);
-    body->addLayout(rateRow);
-    QStringList closers;
-    for (auto it = performance.closedByCounts.begin(); it != performance.closedByCounts.end(); ++it)
-        closers.append(it->first + QStringLiteral(": ") + QString::number(it->second));
-    body->addWidget(reportLabel(QStringLiteral("Fechados por"), 12, 600, kWcMuted, card->content()));
-    auto* closedBy = reportLabel(closers.join(QStringLiteral(" | ")), 12, 500, kWcInk, card->content());
-    closedBy->setObjectName(QStringLiteral("waiter-member-closers"));
-    closedBy->setWordWrap(true);
-    body->addWidget(closedBy);
-    for (const auto& [dayStart, total] : performance.dailyTotalsByDate())
-        body->addWidget(buildDayCard(performance, dayStart, total, card->content()));
+    card->setContentBuilder([this, performance](QWidget* content) {
+        auto* body = new QVBoxLayout(content);
+        body->setContentsMargins(14, 0, 14, 12);
+        body->setSpacing(8);
+        auto* rateRow = new QHBoxLayout();
+        rateRow->addWidget(reportLabel(QStringLiteral("Percentual"), 12, 600, kWcMuted, content), 1);
+        auto* rateValue = reportLabel(rateText(performance.commissionPercent), 12, 700, kWcInk, content);
+        rateValue->setObjectName(QStringLiteral("waiter-member-percent"));
+        rateRow->addWidget(rateValue);
+        body->addLayout(rateRow);
+        QStringList closers;
+        for (auto it = performance.closedByCounts.begin(); it != performance.closedByCounts.end(); ++it)
+            closers.append(it->first + QStringLiteral(": ") + QString::number(it->second));
+        body->addWidget(reportLabel(QStringLiteral("Fechados por"), 12, 600, kWcMuted, content));
+        auto* closedBy = reportLabel(closers.join(QStringLiteral(" | ")), 12, 500, kWcInk, content);
+        closedBy->setObjectName(QStringLiteral("waiter-member-closers"));
+        closedBy->setWordWrap(true);
+        body->addWidget(closedBy);
+        for (const auto& [dayStart, total] : performance.dailyTotalsByDate())
+            body->addWidget(buildDayCard(performance, dayStart, total, content));
+    });
     return card;
 }
 
@@ -544,6 +600,11 @@ QWidget* WaiterCommissionReportScreen::buildDayCard(const reports::WaiterCommiss
     const auto performanceCopy = performance;
     const auto totalCopy = total;
     connect(card, &QPushButton::clicked, this, [this, performanceCopy, dayStart, totalCopy] {
+        // The card may stand for an earlier reading with the same figures: the orders come from the latest.
+        const auto latest = latestPerformance(performanceCopy);
+        for (const auto& [day, dayTotal] : latest.dailyTotals)
+            if (day == dayStart)
+                return void(showOrdersPanel(latest, dayStart, dayTotal));
         showOrdersPanel(performanceCopy, dayStart, totalCopy);
     });
     return card;

@@ -57,6 +57,8 @@ public:
     BottomSheet* showOrdersPanel(const reports::WaiterCommissionPerformance& performance, const LocalDateTime& day,
                                  const reports::WaiterCommissionDailyTotal& total);
     ReportRebuildScheduler& scheduler() const { return *m_scheduler; }
+    // The member's performance in the report read last, or the one given when it is gone.
+    reports::WaiterCommissionPerformance latestPerformance(const reports::WaiterCommissionPerformance& shown) const;
 
 private:
     void rebuild();
@@ -74,6 +76,8 @@ private:
     QSet<QString> m_expanded;
     QVBoxLayout* m_root;
     QWidget* m_content = nullptr;
+    reports::WaiterCommissionReportPtr m_report;
+    size_t m_shown = 0;
     ReportRebuildScheduler* m_scheduler;
 };
 

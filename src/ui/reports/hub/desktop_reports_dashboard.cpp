@@ -3,6 +3,7 @@
 #include "kit/desktop_theme.h"
 #include "kit/flow_layout.h"
 #include "kit/icon_label.h"
+#include "reports/common/report_fingerprint.h"
 #include "reports/common/report_layouts.h"
 #include "reports/common/report_widgets.h"
 #include "reports/fixed_decimals.h"
@@ -266,6 +267,22 @@ QWidget* DesktopReportsDashboard::buildSectionHeader(const QString& title, const
     layout->addWidget(reportLabel(title, 17, 700, kDashInk, box));
     layout->addWidget(reportLabel(line, 12, 400, kDashGrey, box));
     return box;
+}
+
+size_t DesktopReportsDashboard::fingerprint(const DesktopReportsDashboardInputs& inputs, const CurrencyFormat& money)
+{
+    const auto& r = inputs.report;
+    ReportFingerprint shown;
+    shown.add(inputs.period).add(money.format(1234.5)).add(r.totalSold).add(r.totalReceived).add(r.totalPending).add(r.orders)
+        .add(r.averageTicket).add(r.tableOrders).add(r.counterOrders).add(r.deliveryOrders);
+    for (auto it = r.receivedByMethod.begin(); it != r.receivedByMethod.end(); ++it)
+        shown.add(it->first).add(it->second);
+    shown.add(inputs.comparison.has_value());
+    if (inputs.comparison)
+        shown.add(inputs.comparison->revenueChange).add(inputs.comparison->ordersChange).add(inputs.comparison->ticketChange);
+    for (const auto& action : inputs.actions)
+        shown.add(action.id).add(action.title).add(action.description);
+    return shown.value();
 }
 
 ReportColumnGrid* DesktopReportsDashboard::buildMetrics(QWidget* parent)

@@ -56,6 +56,9 @@ public:
     static int actionColumns(int width) { return width >= 1180 ? 3 : (width >= 720 ? 2 : 1); }
 
     int currentSideMargin() const;
+    // What the dashboard would show for these inputs (period and figures), folded into one number: the hub
+    // keeps its dashboard while the number stays.
+    static size_t fingerprint(const DesktopReportsDashboardInputs& inputs, const CurrencyFormat& money);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

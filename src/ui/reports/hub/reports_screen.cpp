@@ -65,18 +65,29 @@ void ReportsScreen::rebuild()
     // An open report keeps its workspace (and its screen's own state) across the hub's rebuilds.
     if (m_open && m_openScreen && m_content)
         return;
+    const bool dashboard = !m_open && m_context.scope.state.modeManager().mode() != AppMode::garcom;
+    std::optional<DesktopReportsDashboardInputs> inputs;
+    std::optional<size_t> shown;
+    if (dashboard) {
+        inputs = dashboardInputs();
+        shown = DesktopReportsDashboard::fingerprint(*inputs, AppCurrency::formatOf(m_context.scope.state));
+        // Same figures for the same period: the dashboard on screen stays.
+        if (m_content && m_dashboardShown == shown)
+            return;
+    }
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
         m_content = nullptr;
         m_openScreen = nullptr;
     }
+    m_dashboardShown = shown;
     if (m_open)
         m_content = buildWorkspace();
-    else if (m_context.scope.state.modeManager().mode() == AppMode::garcom)
+    else if (!dashboard)
         m_content = buildWaiterNotice();
     else
-        m_content = buildDashboard();
+        m_content = new DesktopReportsDashboard(std::move(*inputs), AppCurrency::formatOf(m_context.scope.state), this);
     m_root->addWidget(m_content);
 }
 
@@ -138,7 +149,7 @@ QWidget* ReportsScreen::buildWaiterNotice()
     return page;
 }
 
-QWidget* ReportsScreen::buildDashboard()
+DesktopReportsDashboardInputs ReportsScreen::dashboardInputs()
 {
     auto& state = m_context.scope.state;
     const auto& l10n = m_context.scope.l10n;
@@ -194,7 +205,7 @@ QWidget* ReportsScreen::buildDashboard()
         {QStringLiteral("cash-sessions"), MaterialIcon::accountBalance, l10n.cashSessions(), l10n.cashSessionsDescription(),
          [this, context] { openReport([context](QWidget* parent) { return ReportScreenFactories::cashSessions(context, parent); }); }},
     };
-    return new DesktopReportsDashboard(std::move(inputs), AppCurrency::formatOf(state), this);
+    return inputs;
 }
 
 QCoro::Task<> ReportsScreen::showDesktopCustomRange()

@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace mesavo::ui {
 
 class ReportRebuildScheduler;
+struct DesktopReportsDashboardInputs;
 
 // The shell's reports destination: the dashboard for the hub's own period, and the nine reports, each
 // opened in a workspace that takes the dashboard's place until its back button is pressed.
@@ -47,7 +48,7 @@ private:
     void rebuild();
     QWidget* buildWaiterNotice();
     QWidget* buildWorkspace();
-    QWidget* buildDashboard();
+    DesktopReportsDashboardInputs dashboardInputs();
 
     DesktopPageContext m_context;
     ReportExportsFactory m_exports;
@@ -56,6 +57,7 @@ private:
     QVBoxLayout* m_root;
     QWidget* m_content = nullptr;
     QWidget* m_openScreen = nullptr;
+    std::optional<size_t> m_dashboardShown; // the figures of the dashboard on screen
     ReportRebuildScheduler* m_scheduler;
 };
 

@@ -207,18 +207,12 @@ OperatorCard::OperatorCard(const AppLocalizations& l10n, const OperatorPerforman
     setObjectName(QStringLiteral("operator-card-") + row.operatorName);
     setCursor(Qt::PointingHandCursor);
     const bool top = position <= 3;
-    setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border-radius: 16px; border: %2px solid %3; }")
-                      .arg(objectName().replace(u' ', u'_'))
-                      .arg(top ? 1.4 : 1.0)
-                      .arg(top ? reportTint(theme::primary, 0.25).name(QColor::HexArgb) : QStringLiteral("rgba(0,0,0,13)")));
-    setObjectName(QStringLiteral("operator-card-") + row.operatorName);
-    if (objectName().contains(u' ')) {
-        // Style sheet selectors cannot hold blanks: the look goes by a property instead.
-        setProperty("operatorCard", true);
-        setStyleSheet(QStringLiteral("QFrame[operatorCard=\"true\"] { background: white; border-radius: 16px; border: %1px solid %2; }")
-                          .arg(top ? 1.4 : 1.0)
-                          .arg(top ? reportTint(theme::primary, 0.25).name(QColor::HexArgb) : QStringLiteral("rgba(0,0,0,13)")));
-    }
+    // By a property, not the name: a selector cannot hold the blanks or dots an operator's name may have.
+    setProperty("operatorCard", true);
+    const QString selector = QStringLiteral("QFrame[operatorCard=\"true\"]");
+    setStyleSheet(QStringLiteral("%1 { background: white; border-radius: 16px; border: %2px solid %3; }")
+                      .arg(selector, QString::number(top ? 1.4 : 1.0),
+                           top ? reportTint(theme::primary, 0.25).name(QColor::HexArgb) : QStringLiteral("rgba(0,0,0,13)")));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);

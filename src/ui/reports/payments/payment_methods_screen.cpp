@@ -9,6 +9,7 @@
 #include "reports/common/period_selector.h"
 #include "reports/common/report_export_menu.h"
 #include "reports/common/report_export_runner.h"
+#include "reports/common/report_fingerprint.h"
 #include "reports/common/report_period_label.h"
 #include "reports/common/report_rebuild_scheduler.h"
 #include "reports/common/report_widgets.h"
@@ -174,6 +175,14 @@ QString PaymentMethodsScreen::transactionsText(int count)
 void PaymentMethodsScreen::rebuild()
 {
     const auto summary = m_state.reportsManager().getPaymentMethodsSummary(m_period);
+    ReportFingerprint shown;
+    shown.add(m_period).add(AppCurrency::formatOf(m_state).format(1234.5)).add(summary.mostUsedMethod).add(summary.total);
+    for (auto it = summary.amountsByMethod.begin(); it != summary.amountsByMethod.end(); ++it)
+        shown.add(it->first).add(it->second).add(summary.countsByMethod.value(it->first, 0))
+            .add(summary.percentagesByMethod.value(it->first, 0));
+    if (m_content && m_shown == shown.value())
+        return;
+    m_shown = shown.value();
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();

@@ -51,6 +51,7 @@ private:
     reports::DateRange m_period;
     QVBoxLayout* m_root;
     QWidget* m_content = nullptr;
+    size_t m_shown = 0;
     ReportRebuildScheduler* m_scheduler;
 };
 

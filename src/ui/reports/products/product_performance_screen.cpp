@@ -9,6 +9,7 @@
 #include "reports/common/period_selector.h"
 #include "reports/common/report_export_menu.h"
 #include "reports/common/report_export_runner.h"
+#include "reports/common/report_fingerprint.h"
 #include "reports/common/report_period_label.h"
 #include "reports/common/report_rebuild_scheduler.h"
 #include "reports/common/report_widgets.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace mesavo::ui {
@@ -86,11 +88,23 @@ QString ProductPerformanceScreen::formatQuantity(const reports::ProductPerforman
 
 void ProductPerformanceScreen::rebuild()
 {
-    const auto rows = m_state.reportsManager().getProductPerformance(m_period, m_sortBy);
+    auto rows = m_state.reportsManager().getProductPerformance(m_period, m_sortBy);
+    const auto money = AppCurrency::formatOf(m_state);
+    ReportFingerprint shown;
+    shown.add(m_period).add(int(m_sortBy)).add(money.format(1234.5));
+    for (const auto& row : rows)
+        shown.add(row.productId).add(row.productName).add(row.categoryName).add(row.quantity).add(int(row.saleMode))
+            .add(row.revenue).add(row.revenueShare).add(row.averagePrice).add(row.lineCount);
+    if (m_content && m_shown == shown.value())
+        return;
+    m_shown = shown.value();
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
     }
+    m_cards = nullptr;
+    m_rows.clear();
+    m_cardsBuilt = 0;
     if (rows.isEmpty()) {
         auto* empty = new QWidget(this);
         auto* column = new QVBoxLayout(empty);
@@ -99,9 +113,21 @@ void ProductPerformanceScreen::rebuild()
         column->addWidget(reportEmptyState(MaterialIcon::inventory, m_l10n.noDataAvailable(), empty), 1);
         m_content = empty;
     } else {
-        m_content = buildReport(rows);
+        m_rows = std::move(rows);
+        m_content = buildReport(m_rows);
     }
     m_root->addWidget(m_content);
+}
+
+void ProductPerformanceScreen::buildMoreCards()
+{
+    if (!m_cards)
+        return;
+    // A batch at a time, as the list scrolls near its end: a year's catalogue is hundreds of cards.
+    const int until = std::min(int(m_rows.size()), m_cardsBuilt + kCardBatch);
+    auto* body = m_cards->parentWidget();
+    for (; m_cardsBuilt < until; ++m_cardsBuilt)
+        m_cards->insertWidget(m_cards->count() - 1, buildProductCard(m_rows[m_cardsBuilt], body));
 }
 
 QWidget* ProductPerformanceScreen::buildReport(const QList<reports::ProductPerformance>& rows)
@@ -156,12 +182,14 @@ QWidget* ProductPerformanceScreen::buildReport(const QList<reports::ProductPerfo
         chip->setObjectName(QStringLiteral("sort-chip-") + spec.id);
         chip->setProperty("selected", selected);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setFixedHeight(30); // radius 14 inside the border: fully rounded ends
+        // The height goes in the sheet (28 inside the border): a sheet's min-height replaces a fixed height when
+        // it is polished, and a radius over half the height draws square corners.
+        chip->setFixedHeight(30);
         chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: 1px solid #B94C2D; color: #B94C2D; "
-                                                      "font-weight: 700; border-radius: 14px; min-height: 0px; padding: 0 14px; }")
+                                                      "font-weight: 700; border-radius: 14px; min-height: 28px; max-height: 28px; padding: 0 14px; }")
                                            .arg(reportTint(kProdBrand, 0.08).name(QColor::HexArgb))
                                      : QStringLiteral("QPushButton { background: white; border: 1px solid #E0E0E0; color: #757575; "
-                                                      "border-radius: 14px; min-height: 0px; padding: 0 14px; }"));
+                                                      "border-radius: 14px; min-height: 28px; max-height: 28px; padding: 0 14px; }"));
         const SortBy key = spec.key;
         connect(chip, &QPushButton::clicked, this, [this, key] { chooseSort(key); });
         sortLayout->addWidget(chip);
@@ -177,9 +205,16 @@ QWidget* ProductPerformanceScreen::buildReport(const QList<reports::ProductPerfo
     sortScroll->setWidget(sortRow);
     list->addWidget(sortScroll);
 
-    for (const auto& row : rows)
-        list->addWidget(buildProductCard(row, body));
     list->addStretch();
+    m_cards = list;
+    buildMoreCards();
+    const auto nearTheEnd = [this, scroll] {
+        auto* bar = scroll->verticalScrollBar();
+        if (m_cards && m_cardsBuilt < m_rows.size() && bar->value() >= bar->maximum() - 2 * scroll->viewport()->height())
+            buildMoreCards();
+    };
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, page, nearTheEnd);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, page, nearTheEnd);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
     return page;

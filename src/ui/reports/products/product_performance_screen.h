@@ -36,12 +36,16 @@ public:
     int touchedSection() const { return m_touched; }
     QCoro::Task<> exportAs(QString value);
     ReportRebuildScheduler& scheduler() const { return *m_scheduler; }
+    // Cards are made a batch at a time as the list nears its end.
+    static constexpr int kCardBatch = 24;
+    int builtCardCount() const { return m_cardsBuilt; }
 
     // "1.250 kg" for a weighed product, "3 un" otherwise.
     static QString formatQuantity(const reports::ProductPerformance& row);
 
 private:
     void rebuild();
+    void buildMoreCards();
     QWidget* buildReport(const QList<reports::ProductPerformance>& rows);
     QWidget* buildProductCard(const reports::ProductPerformance& row, QWidget* parent);
 
@@ -53,6 +57,10 @@ private:
     int m_touched = -1;
     QVBoxLayout* m_root;
     QWidget* m_content = nullptr;
+    size_t m_shown = 0;
+    QList<reports::ProductPerformance> m_rows;
+    QVBoxLayout* m_cards = nullptr;
+    int m_cardsBuilt = 0;
     ReportRebuildScheduler* m_scheduler;
 };
 

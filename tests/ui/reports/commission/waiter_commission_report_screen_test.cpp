@@ -10,6 +10,7 @@
 #include "kit/detached_task.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QLineEdit>
@@ -121,6 +122,8 @@ TEST_F(WaiterCommissionTest, CardsForMembersAndGroups)
         EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("waiter-member-") + QLatin1String(name)), nullptr) << name;
     auto* ana = screen->findChild<QWidget*>(QStringLiteral("waiter-member-Ana"));
     EXPECT_EQ(labelText(ana, QStringLiteral("waiter-member-rate")), QStringLiteral("12.50%"));
+    EXPECT_EQ(ana->findChild<QLabel*>(QStringLiteral("waiter-member-percent")), nullptr) << "details wait for the card to open";
+    QTest::mouseClick(ana->findChild<QWidget*>(QStringLiteral("expandable-header")), Qt::LeftButton);
     EXPECT_EQ(labelText(ana, QStringLiteral("waiter-member-percent")), QStringLiteral("12.50%"));
     EXPECT_TRUE(labelText(ana, QStringLiteral("waiter-member-subtitle")).startsWith(QStringLiteral("1 pedidos · ")));
     EXPECT_EQ(labelText(screen->findChild<QWidget*>(QStringLiteral("waiter-member-Bia")), QStringLiteral("waiter-member-rate")),
@@ -162,6 +165,37 @@ TEST_F(WaiterCommissionTest, ExpandedCardsStayExpandedAcrossRebuilds)
     EXPECT_FALSE(card->findChild<QWidget*>(QStringLiteral("expandable-content"))->isHidden());
 }
 
+TEST_F(WaiterCommissionTest, ANotificationThatChangesNoFigureKeepsTheCards)
+{
+    closedOrder(QStringLiteral("5"), QStringLiteral("Pix"), 1, QStringLiteral("Bia"));
+    auto* screen = make();
+    QPointer<QWidget> card = screen->findChild<QWidget*>(QStringLiteral("waiter-member-Bia"));
+    ASSERT_TRUE(card);
+    QTest::mouseClick(card->findChild<QWidget*>(QStringLiteral("expandable-header")), Qt::LeftButton);
+    state.notify();
+    settle();
+    card = screen->findChild<QWidget*>(QStringLiteral("waiter-member-Bia"));
+    ASSERT_TRUE(card) << "rebuilt once for the opened card";
+    state.notify();
+    settle();
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("waiter-member-Bia")), card.data());
+
+    // A new order changes her figures: the cards are built again, and the day panel lists both orders.
+    closedOrder(QStringLiteral("8"), QStringLiteral("Pix"), 1, QStringLiteral("Bia"));
+    settle();
+    EXPECT_FALSE(card);
+    const auto days = screen->shownReport()->performances.first().dailyTotalsByDate();
+    ASSERT_EQ(days.size(), 1);
+    auto* day = screen->findChild<QPushButton*>(QStringLiteral("waiter-day-orders-Bia-") + days.first().first.toIsoString());
+    ASSERT_NE(day, nullptr) << "the open card's days are built at once";
+    day->click();
+    settle();
+    auto* sheet = visibleDialog<BottomSheet>(QStringLiteral("waiter-orders-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChildren<QLabel*>(QStringLiteral("waiter-order-title")).size(), 2);
+    sheet->reject();
+}
+
 TEST_F(WaiterCommissionTest, TheDayPanelListsOrdersByClosingTime)
 {
     closedOrder(QStringLiteral("5"), QStringLiteral("Pix"), 1, QStringLiteral("Bia"));
@@ -172,6 +206,8 @@ TEST_F(WaiterCommissionTest, TheDayPanelListsOrdersByClosingTime)
     const auto& bia = report->performances.first();
     const auto days = bia.dailyTotalsByDate();
     ASSERT_EQ(days.size(), 1);
+    QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("waiter-member-Bia"))->findChild<QWidget*>(QStringLiteral("expandable-header")),
+                      Qt::LeftButton);
     auto* day = screen->findChild<QPushButton*>(QStringLiteral("waiter-day-orders-Bia-") + days.first().first.toIsoString());
     ASSERT_NE(day, nullptr);
     EXPECT_EQ(labelText(day, QStringLiteral("waiter-day-count")), QStringLiteral("2 pedidos · estimada"));

@@ -10,6 +10,7 @@
 #include "shell/desktop_workspace_controller.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -151,6 +152,26 @@ TEST_F(ReportsScreenTest, TheDashboardFollowsTheState)
     settle();
     EXPECT_EQ(labelText(hub->findChild<QWidget*>(QStringLiteral("dashboard-metric-orders")), QStringLiteral("dashboard-metric-value")),
               QStringLiteral("1"));
+}
+
+TEST_F(ReportsScreenTest, ANotificationThatChangesNoFigureKeepsTheDashboard)
+{
+    closedOrder(QStringLiteral("1"), QStringLiteral("Pix"));
+    auto hub = makeHub();
+    QPointer<DesktopReportsDashboard> dashboard = hub->findChild<DesktopReportsDashboard*>();
+    ASSERT_TRUE(dashboard);
+    state.notify();
+    settle();
+    EXPECT_EQ(hub->findChild<DesktopReportsDashboard*>(), dashboard.data());
+    // The period is part of what it shows.
+    clickWidget(hub->findChild<QPushButton*>(QStringLiteral("period-button-month")));
+    EXPECT_FALSE(dashboard);
+    dashboard = hub->findChild<DesktopReportsDashboard*>();
+    closedOrder(QStringLiteral("2"), QStringLiteral("Dinheiro"));
+    settle();
+    EXPECT_FALSE(dashboard);
+    EXPECT_EQ(labelText(hub->findChild<QWidget*>(QStringLiteral("dashboard-metric-orders")), QStringLiteral("dashboard-metric-value")),
+              QStringLiteral("2"));
 }
 
 TEST_F(ReportsScreenTest, TheShellBuildsTheHubForItsReportsDestination)

@@ -119,6 +119,21 @@ TEST_F(OperatorPiecesTest, CardsCarryRankingAndLeaderBadges)
     EXPECT_EQ(open.count(), 1);
 }
 
+TEST_F(OperatorPiecesTest, EveryNameKeepsTheCardsGround)
+{
+    // Names a selector by name cannot hold, and one with an argument marker.
+    const auto highlights = ops::buildHighlights({op("Zeca", 1000, 10, 1, 10, 10)});
+    const auto money = AppCurrency::formatOf(state);
+    for (const char* name : {"Ana", "Ana Souza", "J.Silva", "Bar#2", "50%2 off"}) {
+        SCOPED_TRACE(name);
+        ops::OperatorCard card(*l10n, op(QString::fromUtf8(name), 10, 1), money, highlights, 4);
+        card.resize(600, 160);
+        const QImage image = card.grab().toImage();
+        EXPECT_EQ(image.pixelColor(300, 155), QColor(Qt::white)) << "the card's white ground";
+        EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("operator-name"))->text(), QString::fromUtf8(name));
+    }
+}
+
 TEST_F(OperatorPiecesTest, DetailRatios)
 {
     const auto money = AppCurrency::formatOf(state);

@@ -8,6 +8,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QPointer>
 #include <QToolButton>
 
 namespace mesavo::ui::test {
@@ -173,6 +174,21 @@ TEST_F(PaymentMethodsScreenTest, AStateChangeRebuildsOnceWhileShown)
     settle();
     EXPECT_GT(screen->scheduler().rebuildCount(), before);
     EXPECT_EQ(screen->findChildren<QFrame*>(QStringLiteral("payment-method-card")).size(), 1);
+}
+
+TEST_F(PaymentMethodsScreenTest, ANotificationThatChangesNoFigureKeepsTheCards)
+{
+    closedOrder(QStringLiteral("1"), QStringLiteral("Pix"));
+    auto* screen = make();
+    QPointer<QFrame> card = screen->findChild<QFrame*>(QStringLiteral("payment-method-card"));
+    ASSERT_TRUE(card);
+    state.notify();
+    settle();
+    EXPECT_EQ(screen->findChild<QFrame*>(QStringLiteral("payment-method-card")), card.data());
+    closedOrder(QStringLiteral("2"), QStringLiteral("Pix"));
+    settle();
+    EXPECT_FALSE(card);
+    EXPECT_EQ(labelText(screen, QStringLiteral("payment-method-count")), PaymentMethodsScreen::transactionsText(2));
 }
 
 } // namespace

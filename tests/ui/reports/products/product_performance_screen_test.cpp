@@ -2,13 +2,17 @@
 #include "reports/common/report_rebuild_scheduler.h"
 
 #include "kit/snackbar.h"
+#include "reports/blocks/courier_report_blocks.h"
 #include "reports/common/period_selector.h"
 #include "reports/common/report_period_label.h"
 #include "reports/products/product_performance_screen.h"
 #include "reports/products/product_ring_chart.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -101,6 +105,83 @@ TEST_F(ProductPerformanceScreenTest, CardsSortChipsAndExports)
     exportCalls->failure = QStringLiteral("sem espaço");
     mesavo::test::waitOrThrow(screen->exportAs(QStringLiteral("pdf")));
     EXPECT_EQ(SnackbarHost::find(screen)->message(), l10n->exportError() + QStringLiteral(": sem espaço"));
+}
+
+TEST_F(ProductPerformanceScreenTest, ANotificationKeepsTheCardsUnlessTheFiguresChange)
+{
+    closedOrder(QStringLiteral("1"), QStringLiteral("Pix"), 2);
+    auto* screen = make();
+    QPointer<QWidget> card = screen->findChild<QWidget*>(QStringLiteral("product-card"));
+    ASSERT_TRUE(card);
+    const QString before = labelText(card, QStringLiteral("product-metric-value"));
+    state.notify();
+    settle();
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("product-card")), card.data()) << "same figures, same cards";
+
+    closedOrder(QStringLiteral("2"), QStringLiteral("Pix"), 3);
+    settle();
+    card = screen->findChild<QWidget*>(QStringLiteral("product-card"));
+    ASSERT_TRUE(card);
+    EXPECT_NE(labelText(card, QStringLiteral("product-metric-value")), before);
+    EXPECT_EQ(labelText(card, QStringLiteral("product-metric-value")), QStringLiteral("5 un"));
+}
+
+TEST_F(ProductPerformanceScreenTest, CardsAreMadeAsTheListScrolls)
+{
+    const Product burger = state.products().first();
+    QList<Product> menu = state.products();
+    const int count = ProductPerformanceScreen::kCardBatch * 2 + 5;
+    for (int i = 0; i < count; ++i) {
+        Product p = burger;
+        p.id = QStringLiteral("p%1").arg(i);
+        p.name = QStringLiteral("Produto %1").arg(i, 2, 10, QLatin1Char('0'));
+        menu.append(p);
+    }
+    state.injectTemporaryProducts(menu);
+    for (int i = 0; i < count; ++i)
+        closedOrder(QString::number(i + 1), QStringLiteral("Pix"), 1, QStringLiteral("Servidor"), QStringLiteral("p%1").arg(i));
+    auto* screen = make();
+    EXPECT_EQ(screen->builtCardCount(), ProductPerformanceScreen::kCardBatch);
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("product-card")).size(), ProductPerformanceScreen::kCardBatch);
+    auto* scroll = screen->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        return screen->builtCardCount() == count;
+    }));
+    const auto cards = screen->findChildren<QWidget*>(QStringLiteral("product-card"));
+    ASSERT_EQ(cards.size(), count);
+    // Still in the chosen order, the later batches after the first.
+    screen->chooseSort(ProductPerformance::SortBy::name);
+    settle();
+    const auto sorted = screen->findChildren<QWidget*>(QStringLiteral("product-card"));
+    ASSERT_FALSE(sorted.isEmpty());
+    EXPECT_EQ(sorted.first()->property("productId").toString(), QStringLiteral("p0"));
+    EXPECT_EQ(screen->builtCardCount(), ProductPerformanceScreen::kCardBatch);
+}
+
+TEST_F(ProductPerformanceScreenTest, SortAndPeriodChipsStandThirtyHighForTheirRoundEnds)
+{
+    closedOrder(QStringLiteral("1"), QStringLiteral("Pix"), 2);
+    auto* screen = make();
+    reports::DeliveryCourierReport report;
+    auto* filters = new reports::courier::ReportFilters(*l10n, reports::courier::RangePreset::today, {}, report, std::nullopt, {},
+                                                        window.get());
+    filters->move(0, 900);
+    filters->resize(900, 80);
+    filters->show();
+    settle();
+    struct Chip {
+        QWidget* root;
+        const char* name;
+    };
+    for (const Chip& c : {Chip{screen, "sort-chip-revenue"}, Chip{screen, "sort-chip-name"}, Chip{filters, "courier-chip-today"},
+                          Chip{filters, "courier-chip-custom"}}) {
+        auto* chip = c.root->findChild<QPushButton*>(QString::fromUtf8(c.name));
+        ASSERT_NE(chip, nullptr) << c.name;
+        // Their sheets round them by 14: under 30 high the corners come out square.
+        EXPECT_EQ(chip->height(), 30) << c.name;
+    }
 }
 
 TEST_F(ProductPerformanceScreenTest, TheRingShowsTenRowsAndGrowsTheTouchedSection)
