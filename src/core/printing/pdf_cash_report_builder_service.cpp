@@ -239,7 +239,7 @@ pdf::Document PdfCashReportBuilderService::document(const PdfCashReportInput& in
     const std::shared_ptr<const AppLocalizations> l10n = catalogue::systemLocale();
     const PrintFormatter formatter(l10n);
     const PdfCashStyles st = pdfCashStyles(fontFamily);
-    const auto labelled = [](const QString& message) { return message + u':'; };
+    const auto labelled = [](const QString& message) -> QString { return message + QLatin1Char(':'); };
 
     double supplies = 0;
     double withdrawals = 0;

@@ -4,34 +4,13 @@
 // the first line. SIGTERM or SIGINT ends it (and writes the dump).
 
 #include "support/cloud/fake_cloud_server.h"
+#include "support/fake_server_main.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminate(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
-}
-
-bool writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -71,21 +50,14 @@ int main(int argc, char** argv)
               {"analyticsApiSecret", c.analyticsApiSecret.toStdString()}}},
             {"support", {{"email", "suporte@example.com"}}},
             {"storeListing", {{"webUrl", "https://example.com/app"}, {"marketUrl", ""}}}};
-        if (!writeWhole(parser.value(QStringLiteral("config-out")), QByteArray::fromStdString(config.dump(2)))) {
+        if (!mesavo::test::writeWholeFile(parser.value(QStringLiteral("config-out")), QByteArray::fromStdString(config.dump(2)))) {
             std::fprintf(stderr, "cannot write the configuration\n");
             return 2;
         }
     }
 
-    if (::pipe(g_signalPipe) != 0)
-        return 2;
-    std::signal(SIGTERM, onTerminate);
-    std::signal(SIGINT, onTerminate);
-    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+    return mesavo::test::runUntilTerminated(app, [&] {
         if (parser.isSet(QStringLiteral("dump-on-exit")))
-            writeWhole(parser.value(QStringLiteral("dump-on-exit")), QByteArray::fromStdString(server.dump().dump(2)));
-        app.quit();
+            mesavo::test::writeWholeFile(parser.value(QStringLiteral("dump-on-exit")), QByteArray::fromStdString(server.dump().dump(2)));
     });
-    return app.exec();
 }

@@ -5,34 +5,13 @@
 // --config-out writes an "online" section pointing here. The port is printed on the first line. SIGTERM or SIGINT ends it.
 
 #include "support/online/fake_online_server.h"
+#include "support/fake_server_main.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-int g_onlineSignalPipe[2] = {-1, -1};
-
-void onOnlineTerminate(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_onlineSignalPipe[1], &byte, 1);
-}
-
-bool writeOnlineFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -63,7 +42,7 @@ int main(int argc, char** argv)
     server.start(*ca);
     std::printf("%u\n", server.port());
     std::fflush(stdout);
-    if (parser.isSet(QStringLiteral("ca-out")) && !writeOnlineFile(parser.value(QStringLiteral("ca-out")), ca->caCertificate().toPem())) {
+    if (parser.isSet(QStringLiteral("ca-out")) && !mesavo::test::writeWholeFile(parser.value(QStringLiteral("ca-out")), ca->caCertificate().toPem())) {
         std::fprintf(stderr, "cannot write the authority\n");
         return 2;
     }
@@ -73,17 +52,11 @@ int main(int argc, char** argv)
             {"online",
              {{"deviceApiUrl", server.deviceApiBaseUrl().toStdString()},
               {"publicMenuUrl", mesavo::test::FakeOnlineServer::publicMenuBaseUrl().toStdString()}}}};
-        if (!writeOnlineFile(parser.value(QStringLiteral("config-out")), QByteArray::fromStdString(config.dump(2)))) {
+        if (!mesavo::test::writeWholeFile(parser.value(QStringLiteral("config-out")), QByteArray::fromStdString(config.dump(2)))) {
             std::fprintf(stderr, "cannot write the configuration\n");
             return 2;
         }
     }
 
-    if (::pipe(g_onlineSignalPipe) != 0)
-        return 2;
-    std::signal(SIGTERM, onOnlineTerminate);
-    std::signal(SIGINT, onOnlineTerminate);
-    QSocketNotifier notifier(g_onlineSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] { app.quit(); });
-    return app.exec();
+    return mesavo::test::runUntilTerminated(app);
 }

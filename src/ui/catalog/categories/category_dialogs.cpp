@@ -91,6 +91,34 @@ QWidget* categorySectorBlock(const AppLocalizations& l10n, QComboBox*& box, cons
     return block;
 }
 
+// Cancel and the dialog's own action, right-aligned at the foot of both category dialogs.
+QHBoxLayout* categoryDialogButtons(const AppLocalizations& l10n, const QString& prefix, const QString& submitText,
+                                   const QString& submitName, QWidget* parent, QPushButton*& cancel, QPushButton*& submit)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel = new QPushButton(l10n.cancel(), parent);
+    cancel->setObjectName(prefix + QStringLiteral("cancel"));
+    cancel->setProperty(variant::property, variant::text);
+    submit = new QPushButton(submitText, parent);
+    submit->setObjectName(prefix + submitName);
+    submit->setProperty(variant::property, variant::filled);
+    submit->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(submit);
+    return buttons;
+}
+
+// The sector chosen in the block's list, kept in `sectorId`.
+void followSectorChoice(QComboBox* sector, QObject* context, QString& sectorId)
+{
+    QObject::connect(sector, &QComboBox::activated, context, [sector, &sectorId](int index) {
+        const QVariant value = sector->itemData(index);
+        if (value.isValid())
+            sectorId = value.toString();
+    });
+}
+
 QLineEdit* categoryNameField(const AppLocalizations& l10n, const QString& objectName, QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
@@ -201,24 +229,12 @@ AddCategoryDialog::AddCategoryDialog(AppState& state, const AppLocalizations& l1
         v->addWidget(chip);
     }
     m_sectorBox = categorySectorBlock(l10n, m_sector, prefix, content);
-    connect(m_sector, &QComboBox::activated, this, [this](int index) {
-        const QVariant value = m_sector->itemData(index);
-        if (value.isValid())
-            m_sectorId = value.toString();
-    });
+    followSectorChoice(m_sector, this, m_sectorId);
     v->addWidget(m_sectorBox);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(l10n.cancel(), content);
-    cancel->setObjectName(prefix + QStringLiteral("cancel"));
-    cancel->setProperty(variant::property, variant::text);
-    auto* add = new QPushButton(l10n.add(), content);
-    add->setObjectName(prefix + QStringLiteral("submit"));
-    add->setProperty(variant::property, variant::filled);
-    add->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(add);
+    QPushButton* cancel = nullptr;
+    QPushButton* add = nullptr;
+    auto* buttons = categoryDialogButtons(l10n, prefix, l10n.add(), QStringLiteral("submit"), content, cancel, add);
     v->addSpacing(6);
     v->addLayout(buttons);
     scroll->setWidget(content);
@@ -325,24 +341,12 @@ EditCategoryDialog::EditCategoryDialog(AppState& state, const AppLocalizations& 
         v->addWidget(locked);
     }
     m_sectorBox = categorySectorBlock(l10n, m_sector, prefix, this);
-    connect(m_sector, &QComboBox::activated, this, [this](int index) {
-        const QVariant value = m_sector->itemData(index);
-        if (value.isValid())
-            m_sectorId = value.toString();
-    });
+    followSectorChoice(m_sector, this, m_sectorId);
     v->addWidget(m_sectorBox);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(l10n.cancel(), this);
-    cancel->setObjectName(prefix + QStringLiteral("cancel"));
-    cancel->setProperty(variant::property, variant::text);
-    auto* saveButton = new QPushButton(l10n.save(), this);
-    saveButton->setObjectName(prefix + QStringLiteral("save"));
-    saveButton->setProperty(variant::property, variant::filled);
-    saveButton->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(saveButton);
+    QPushButton* cancel = nullptr;
+    QPushButton* saveButton = nullptr;
+    auto* buttons = categoryDialogButtons(l10n, prefix, l10n.save(), QStringLiteral("save"), this, cancel, saveButton);
     v->addSpacing(6);
     v->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
