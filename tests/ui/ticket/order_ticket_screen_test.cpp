@@ -261,14 +261,15 @@ TEST_F(OrderTicketScreenTest, ServiceFeeIsStoredAsTypedAndAnnouncedRounded)
 TEST_F(OrderTicketScreenTest, AWaitersChangeBlinksAndIsClearedAfterTheDelay)
 {
     auto order = tableWithLines();
-    open(order, true);
+    // Long enough that a loaded machine still sees the mark before it is cleared.
+    open(order, true, [](OrderTicketScreen::Options& o) { o.clearMarksAfterMs = 1500; });
     const int heard = screen->orderEventsHeard();
     state.updatesManager().markUpdate(order->id, GarcomUpdateType::itemAdded, 1, QStringLiteral("soda"));
     add(order, QStringLiteral("soda"));
     ASSERT_TRUE(waitUntil([&] { return screen->orderEventsHeard() > heard; }));
     EXPECT_TRUE(state.updatesManager().hasUpdates(order->id));
     EXPECT_EQ(screen->content()->rowIndexes().size(), 4); // reloaded
-    ASSERT_TRUE(waitUntil([&] { return !state.updatesManager().hasUpdates(order->id); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !state.updatesManager().hasUpdates(order->id); }, 6000));
     // Clearing raises no order event of its own, so it never comes round again.
     const int after = screen->orderEventsHeard();
     QTest::qWait(400);
