@@ -258,6 +258,20 @@ void OrderTicketScreen::showRefusal(const std::exception_ptr& error)
     showSnackbar(this, SnackbarRequest(text).withTone(SnackbarTone::red));
 }
 
+QCoro::Task<bool> OrderTicketScreen::awaitStateCall(QCoro::Task<> call)
+{
+    QPointer<OrderTicketScreen> self(this);
+    std::exception_ptr refusal;
+    try {
+        co_await std::move(call);
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    if (refusal && self)
+        showRefusal(refusal);
+    co_return !refusal;
+}
+
 // --- line edits ---
 
 QCoro::Task<> OrderTicketScreen::changeServed(GenericOrderItem line, bool served, int index)
@@ -275,19 +289,11 @@ QCoro::Task<> OrderTicketScreen::changeServed(GenericOrderItem line, bool served
     args.pizzaSelection = line.pizzaSelection;
     args.weightKg = line.weightKg;
     args.note = line.note;
-    std::exception_ptr refusal;
-    try {
-        auto task = state.updateGenericOrderItemServed(std::move(args));
-        co_await std::move(task);
-    } catch (...) {
-        refusal = std::current_exception();
-    }
-    if (!self)
+    auto task = state.updateGenericOrderItemServed(std::move(args));
+    auto awaiting = awaitStateCall(std::move(task));
+    const bool ok = co_await std::move(awaiting);
+    if (!ok || !self)
         co_return;
-    if (refusal) {
-        showRefusal(refusal);
-        co_return;
-    }
     m_controller.reload();
     refresh();
     changed();
@@ -300,19 +306,11 @@ QCoro::Task<bool> OrderTicketScreen::changeQuantity(GenericOrderItem line, int q
     const QString orderId = m_options.order->id;
     GenericOrderItem updated = line;
     updated.quantity = quantity;
-    std::exception_ptr refusal;
-    try {
-        auto task = state.updateGenericOrderItemQuantity(orderId, line, updated, index);
-        co_await std::move(task);
-    } catch (...) {
-        refusal = std::current_exception();
-    }
-    if (!self)
-        co_return !refusal;
-    if (refusal) {
-        showRefusal(refusal);
-        co_return false;
-    }
+    auto task = state.updateGenericOrderItemQuantity(orderId, line, updated, index);
+    auto awaiting = awaitStateCall(std::move(task));
+    const bool ok = co_await std::move(awaiting);
+    if (!ok || !self)
+        co_return ok;
     m_controller.reload();
     refresh();
     changed();
@@ -338,19 +336,11 @@ QCoro::Task<bool> OrderTicketScreen::changeWeight(GenericOrderItem line, double 
     }
     GenericOrderItem updated = line;
     updated.weightKg = *weight;
-    std::exception_ptr refusal;
-    try {
-        auto task = state.updateGenericOrderItemQuantity(orderId, line, updated, index);
-        co_await std::move(task);
-    } catch (...) {
-        refusal = std::current_exception();
-    }
-    if (!self)
-        co_return !refusal;
-    if (refusal) {
-        showRefusal(refusal);
-        co_return false;
-    }
+    auto task = state.updateGenericOrderItemQuantity(orderId, line, updated, index);
+    auto awaiting = awaitStateCall(std::move(task));
+    const bool ok = co_await std::move(awaiting);
+    if (!ok || !self)
+        co_return ok;
     m_controller.reload();
     refresh();
     changed();
@@ -362,19 +352,11 @@ QCoro::Task<> OrderTicketScreen::removeLine(GenericOrderItem line, int index)
     Q_UNUSED(index);
     QPointer<OrderTicketScreen> self(this);
     AppState& state = m_scope.state;
-    std::exception_ptr refusal;
-    try {
-        auto task = state.removeItemFromGenericOrder(m_options.order->id, line);
-        co_await std::move(task);
-    } catch (...) {
-        refusal = std::current_exception();
-    }
-    if (!self)
+    auto task = state.removeItemFromGenericOrder(m_options.order->id, line);
+    auto awaiting = awaitStateCall(std::move(task));
+    const bool ok = co_await std::move(awaiting);
+    if (!ok || !self)
         co_return;
-    if (refusal) {
-        showRefusal(refusal);
-        co_return;
-    }
     m_controller.removeItem(line);
     refresh();
     changed();
@@ -389,23 +371,16 @@ QCoro::Task<> OrderTicketScreen::editNote(Product product, GenericOrderItem line
     const std::optional<GenericOrderItem> saved = co_await std::move(editing);
     if (!saved)
         co_return;
-    std::exception_ptr refusal;
+    bool ok = true;
     if (saved->note.value_or(QString()) != line.note.value_or(QString())) {
         GenericOrderItem noted = line;
         noted.note = saved->note;
-        try {
-            auto task = state.updateGenericOrderItemNote(orderId, line, noted, std::nullopt, index);
-            co_await std::move(task);
-        } catch (...) {
-            refusal = std::current_exception();
-        }
+        auto task = state.updateGenericOrderItemNote(orderId, line, noted, std::nullopt, index);
+        auto awaiting = awaitStateCall(std::move(task));
+        ok = co_await std::move(awaiting);
     }
-    if (!self)
+    if (!ok || !self)
         co_return;
-    if (refusal) {
-        showRefusal(refusal);
-        co_return;
-    }
     m_controller.reload();
     refresh();
     changed();
@@ -430,21 +405,16 @@ QCoro::Task<> OrderTicketScreen::editAdditions(Product product, GenericOrderItem
     }
     lines[index].additions = applied->additions;
     lines[index].additionPrices = applied->additionPrices;
-    std::exception_ptr refusal;
-    try {
-        auto userTask = state.currentUserName();
+    auto task = [](AppState& on, QString id, QList<GenericOrderItem> edited, QString name) -> QCoro::Task<> {
+        auto userTask = on.currentUserName();
         const QString user = co_await std::move(userTask);
-        auto task = state.updateGenericOrderItemAdditions(orderId, lines, product.name, user);
-        co_await std::move(task);
-    } catch (...) {
-        refusal = std::current_exception();
-    }
-    if (!self)
+        auto update = on.updateGenericOrderItemAdditions(id, edited, name, user);
+        co_await std::move(update);
+    }(state, orderId, lines, product.name);
+    auto awaiting = awaitStateCall(std::move(task));
+    const bool ok = co_await std::move(awaiting);
+    if (!ok || !self)
         co_return;
-    if (refusal) {
-        showRefusal(refusal);
-        co_return;
-    }
     m_controller.reload();
     refresh();
     changed();
@@ -492,20 +462,12 @@ QCoro::Task<bool> OrderTicketScreen::addLine(ItemEntryLine line)
         args.additions = line.additions;
     args.note = line.note;
     qDebug().noquote() << QStringLiteral("[OrderTicketScreen] adicionando %1 x%2").arg(line.product.id).arg(line.quantity);
-    std::exception_ptr refusal;
-    try {
-        auto task = state.addItemToGenericOrderFromGarcom(std::move(args));
-        co_await std::move(task);
-    } catch (...) {
-        refusal = std::current_exception();
-    }
-    qDebug().noquote() << QStringLiteral("[OrderTicketScreen] item %1 %2").arg(line.product.id, refusal ? QStringLiteral("recusado") : QStringLiteral("adicionado"));
-    if (!self)
-        co_return !refusal;
-    if (refusal) {
-        showRefusal(refusal);
-        co_return false;
-    }
+    auto task = state.addItemToGenericOrderFromGarcom(std::move(args));
+    auto awaiting = awaitStateCall(std::move(task));
+    const bool ok = co_await std::move(awaiting);
+    qDebug().noquote() << QStringLiteral("[OrderTicketScreen] item %1 %2").arg(line.product.id, ok ? QStringLiteral("adicionado") : QStringLiteral("recusado"));
+    if (!ok || !self)
+        co_return ok;
     changed();
     co_return true;
 }
@@ -543,19 +505,11 @@ QCoro::Task<> OrderTicketScreen::editServiceFee()
     const std::optional<double> percent = co_await std::move(asking);
     if (!percent || !self)
         co_return;
-    std::exception_ptr refusal;
-    try {
-        auto task = state.updateOrderServiceFee(orderId, *percent);
-        co_await std::move(task);
-    } catch (...) {
-        refusal = std::current_exception();
-    }
-    if (!self)
+    auto task = state.updateOrderServiceFee(orderId, *percent);
+    auto awaiting = awaitStateCall(std::move(task));
+    const bool ok = co_await std::move(awaiting);
+    if (!ok || !self)
         co_return;
-    if (refusal) {
-        showRefusal(refusal);
-        co_return;
-    }
     refresh();
     showMessage(m_scope.l10n.uiTaxaServicoAtualizada(QString::number(std::llround(*percent))));
 }

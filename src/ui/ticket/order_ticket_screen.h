@@ -101,6 +101,8 @@ private:
     Product productFor(const QString& productId, double fallbackPrice) const;
     // The state's refusal in the snackbar.
     void showRefusal(const std::exception_ptr& error);
+    // Awaits one state call; a refusal shows the state's message (while the screen lives) and answers false.
+    QCoro::Task<bool> awaitStateCall(QCoro::Task<> call);
     void showMessage(const QString& text);
     void changed();
     bool isOpen() const;
