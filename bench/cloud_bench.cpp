@@ -1,6 +1,6 @@
 // The cloud layer under load, against the loopback fake served from a thread of its own:
 //   1. 50 usage-counter calls a second for 20 s: requests per call, the most requests in flight at once, and
-//      the event loop's largest lateness against the same loop idle for as long;
+//      the event loop's largest lateness against the same loop idle for as long, woken by an empty call as often;
 //   2. a 500-document collection polled with nothing changed: this program's CPU per poll (the fake's thread
 //      left out) against a bare parse of the same answer, and how many callbacks came after the first.
 // Options: --seconds N (the counter run, 20 by default), --polls N (40 by default).
@@ -137,8 +137,15 @@ int main(int argc, char** argv)
     analytics.setUsageInstallationId(QStringLiteral("desktop_bench"));
 
     // 1. Counters.
-    // Idle over as long as under load: the largest lateness grows with the time it is watched.
+    // Idle over as long as under load, and woken as often: the largest lateness grows with the time it is
+    // watched and with the number of wake-ups, which on a virtual machine come late now and then by themselves.
+    QTimer idleCaller;
+    idleCaller.setTimerType(Qt::PreciseTimer);
+    idleCaller.setInterval(20);
+    QObject::connect(&idleCaller, &QTimer::timeout, [] {});
+    idleCaller.start();
     const double idleLateness = largestLateness(std::chrono::seconds(seconds));
+    idleCaller.stop();
     int before = 0;
     fake.run([&] { before = int(fake.server().requests().size()); });
     const int calls = seconds * 50;
