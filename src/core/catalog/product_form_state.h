@@ -61,6 +61,40 @@ public:
 
     ProductFormSections sections(bool globalStockControl) const;
 
+    // Lookups by id: none, and false for every type, for an empty id or one no category has.
+    const Category* selectedCategoryById(const QString& id) const;
+    bool isPrincipalCategory(const QString& id) const;
+    bool isAdditionalCategory(const QString& id) const;
+    bool isPizzaCategory(const QString& id) const;
+    // Anything but a principal category takes no additional categories; notes and badges stay.
+    void clearPrincipalOnlyFieldsIfNeeded(const QString& id);
+    // The selected category, else the first stored one; what the notes and extras sections go by.
+    const Category* referenceCategory() const;
+
+    // The category selector: an edited product with a stored category keeps to its type; by sort order.
+    QList<Category> offeredCategories() const;
+    bool showsCategoryRestriction() const;
+    void chooseCategory(const QString& id);
+    // The replacement selector, for an edited product whose category is missing: the non-pizza categories
+    // (of the stored category's type when it exists) in stored order.
+    bool showsReplacementSelector() const { return m_replacementShown; }
+    QList<Category> replacementCategories() const;
+    QString replacementValue() const;
+    // Takes the replacement value when it differs from the selection; true when something changed.
+    bool adoptReplacementValue();
+    void chooseReplacementCategory(const QString& id);
+
+    void setStockTracking(bool on) { stockTracking = on; }
+    // The photo pick: false when one is already running. Its end keeps the old path when nothing was stored.
+    bool beginMenuImagePick();
+    void finishMenuImagePick(const std::optional<QString>& storedPath);
+    // Trimmed; false (nothing added) for a blank note. Duplicates are allowed.
+    bool addQuickNote(const QString& text);
+    void removeQuickNote(int index);
+    // The additions categories as chips, sorted by name in code-unit order.
+    QList<Category> additionalChoices() const;
+    void setAdditionalCategory(const QString& id, bool selected);
+
     // Controls.
     void selectSaleModeUnit();
     // Weighed products take no additional categories.
@@ -93,6 +127,7 @@ public:
 private:
     std::optional<Product> m_editing;
     Context m_context;
+    bool m_replacementShown = false;
 };
 
 } // namespace mesavo::catalog
