@@ -4,6 +4,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Sql WebSockets
 find_package(Qt6 6.4 REQUIRED COMPONENTS Pdf PdfWidgets PrintSupport)
 # The bar charts of the report screens (qt6-charts-dev).
 find_package(Qt6 6.4 REQUIRED COMPONENTS Charts)
+# The new-order chime (qt6-multimedia-dev).
+find_package(Qt6 6.4 REQUIRED COMPONENTS Multimedia)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)

@@ -10,14 +10,23 @@
 #include "kit/desktop_theme.h"
 #include "kit/desktop_url_launcher.h"
 #include "kit/detached_task.h"
+#include "notifications/notification_cash_reminder_notifier.h"
+#include "notifications/notification_service.h"
+#include "notifications/toast_event_router.h"
+#include "notifications/toast_local_notifications.h"
 #include "notifications/windows_notification.h"
 #include "printing/desktop_cash_documents.h"
 #include "shell/desktop_app.h"
 #include "shell/desktop_lan_host.h"
+#include "shell/desktop_order_alerts_bridge.h"
 #include "shell/desktop_window_control.h"
+#include "shell/qt_alert_sound_player.h"
+#include "shell/updates/desktop_updater.h"
 #include "share/desktop_share_hand_off.h"
 #include "state/store/preference_store.h"
 #include "ticket/ticket_order_correction.h"
+#include "updates/desktop_download_telemetry.h"
+#include "updates/update_version.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -64,6 +73,56 @@ void prepareMainWindow(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+// The local notifications as toasts, the cash reminders over them, and the one handler of the toasts'
+// responses: local notifications to the notification service, the waiters' host buttons to the host.
+void bindLocalNotifications(std::shared_ptr<ui::LanHostPort> lanHost)
+{
+    auto facility = std::make_shared<notifications::ToastLocalNotifications>(PreferenceStore::instance());
+    notifications::NotificationService::setProgramFacility(facility);
+    auto& service = notifications::NotificationService::instance();
+    CashReminderService::instance()->setNotifier(std::make_shared<notifications::NotificationCashReminderNotifier>(service));
+    std::weak_ptr<ui::LanHostPort> host = lanHost;
+    service.setLanActionHandler([host](QString action, QString clientId) {
+        auto held = host.lock();
+        lan::LocalNetService* net = held ? held->hostService() : nullptr;
+        if (!net)
+            return;
+        ui::startDetached(
+            [](QPointer<lan::LocalNetService> net, QString action, QString clientId) -> QCoro::Task<> {
+                auto handled = net->handleNotificationAction(action, clientId);
+                co_await std::move(handled);
+                if (!net || (action != QLatin1String("approve") && action != QLatin1String("reject")))
+                    co_return;
+                // The client's connection request is answered: its notification goes, by the id of its first
+                // six hexadecimal characters.
+                bool ok = false;
+                const int id = clientId.left(6).toInt(&ok, 16);
+                if (!ok)
+                    co_return;
+                try {
+                    auto cancel = notifications::NotificationService::instance().cancelNotification(id);
+                    co_await std::move(cancel);
+                } catch (const std::exception& e) {
+                    net->addLog(QStringLiteral("✗ Erro ao processar ação: ") + QString::fromUtf8(e.what()));
+                }
+            }(QPointer<lan::LocalNetService>(net), action, clientId),
+            "[DESKTOP] Ação da notificação:");
+    });
+    static auto* router = new notifications::ToastEventRouter({
+        [facility](const QString& tag, const QString& launch, const QString& arguments) {
+            facility->handleActivation(tag, launch, arguments);
+        },
+        [host](const QString& button) {
+            auto held = host.lock();
+            if (lan::LocalNetService* net = held ? held->hostService() : nullptr)
+                ui::startDetached(net->handleNotificationButton(button), "[DESKTOP] Botão da notificação:");
+        },
+    });
+    router->install(engine::applicationMessenger());
+    // Arms the scheduled reminders again and shows one that fell due while the program was closed.
+    ui::startDetached(service.initialize(false), "[DESKTOP] Notificações:");
 }
 
 } // namespace
@@ -120,6 +179,16 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
                 startup.services.share, PreferenceStore::instance(), startup.services.printing);
             startup.services.orderCorrection = std::make_shared<ui::TicketOrderCorrection>(
                 [rootHolder]() -> const ui::DesktopScope* { return *rootHolder ? (*rootHolder)->scope() : nullptr; });
+            startup.services.updates = std::make_shared<ui::DesktopUpdater>();
+            auto& alerts = notifications::DesktopOrderAlertService::instance();
+            notifications::DesktopOrderAlertService::Dependencies alertParts;
+            alertParts.makePlayer = [] { return std::make_unique<ui::QtAlertSoundPlayer>(); };
+            alerts.setDependencies(std::move(alertParts));
+            startup.services.orderAlerts = std::make_shared<ui::DesktopOrderAlertsBridge>(alerts);
+            bindLocalNotifications(startup.services.lanHost);
+            // Confirms an update that this start completes; nothing waits for its delivery.
+            ui::startDetached(updates::DesktopDownloadTelemetry::instance().opened(updates::runningVersion()),
+                              "[DESKTOP] Telemetria de download:");
             return startup;
         },
         *windowControl, content);

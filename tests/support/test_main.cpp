@@ -22,6 +22,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", scratch.filePath(QStringLiteral("cache")).toUtf8());
     qputenv("LANG", "en_US.UTF-8");
     qputenv("LC_ALL", "en_US.UTF-8");
+    // The program's own update telemetry records nothing here; its tests build enabled instances.
+    qputenv("MESAVO_TEST_HARNESS", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -126,6 +126,11 @@ RemoteServicesConfig RemoteServicesConfig::fromJson(const Json& json)
     readDriveBase("driveUrl", d.driveBaseUrl);
     readDriveBase("uploadUrl", d.uploadBaseUrl);
     readMilliseconds(drive, "requestTimeoutMs", d.requestTimeout);
+    const Json& updates = sectionOf(json, "updates");
+    readText(updates, "downloadHost", config.updates.downloadHost);
+    readText(updates, "fallbackHost", config.updates.fallbackHost);
+    readText(updates, "cloudAppHost", config.updates.cloudAppHost);
+    readText(updates, "telemetryHost", config.updates.telemetryHost);
     return config;
 }
 

@@ -56,8 +56,18 @@ struct GoogleDriveConfig {
     std::chrono::milliseconds requestTimeout{30000}; // until an answer begins
 };
 
+// The self-updater's hosts, each "host" or "host:port" (443 when no port is given). An empty host is not
+// configured: no check is made against it and no download may come from it.
+struct UpdatesConfig {
+    QString downloadHost;  // the maker's download server: the manifest first, and installers
+    QString fallbackHost;  // the manifest when the download server fails, and installers
+    QString cloudAppHost;  // installers only
+    QString telemetryHost; // where the download events are delivered; never a download source
+};
+
 struct RemoteServicesConfig {
     CloudServicesConfig cloud;
+    UpdatesConfig updates;
     SupportConfig support;
     StoreListingConfig storeListing;
     GoogleDriveConfig googleDrive;

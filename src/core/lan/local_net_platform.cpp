@@ -203,6 +203,8 @@ void ToastHostNotifier::show(const QString& title, const QString& text, const QL
         button["id"] = b.id.toStdString();
         button["label"] = b.label.toStdString();
         list.push_back(std::move(button));
+        // The buttons themselves, so that the notification server shows them and hands their id back.
+        message.actions.append({b.label, b.id});
     }
     message.payload["buttons"] = std::move(list);
     showToast(std::move(message));

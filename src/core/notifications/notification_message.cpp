@@ -58,6 +58,21 @@ QString escapeXml(const QString& text)
     return out;
 }
 
+namespace {
+
+QString notificationActionsXml(const QList<NotificationAction>& actions)
+{
+    if (actions.isEmpty())
+        return {};
+    QString xml = QStringLiteral("  <actions>\n");
+    for (const NotificationAction& action : actions)
+        xml += QStringLiteral("    <action content=\"") % escapeXml(action.label) % QStringLiteral("\" arguments=\"")
+            % escapeXml(action.arguments) % QStringLiteral("\" activationType=\"foreground\"/>\n");
+    return xml + QStringLiteral("  </actions>\n");
+}
+
+} // namespace
+
 QString buildPluginTemplateXml(const NotificationMessage& message)
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -68,8 +83,9 @@ QString buildPluginTemplateXml(const NotificationMessage& message)
         % escapeXml(message.title) % QStringLiteral("</text>\n      <text>") % escapeXml(message.body)
         % QStringLiteral("</text>\n"
                          "    </binding>\n"
-                         "  </visual>\n"
-                         "  <audio silent=\"true\"/>\n"
+                         "  </visual>\n")
+        % notificationActionsXml(message.actions)
+        % QStringLiteral("  <audio silent=\"true\"/>\n"
                          "</toast>\n");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -9,6 +10,13 @@ namespace mesavo::notifications {
 // The toast templates the notification plug-in understands; this system uses only its own XML template.
 enum class TemplateType { plugin };
 QString toStorage(TemplateType type);
+
+// A button of the toast: its label and what its activation hands back.
+struct NotificationAction {
+    QString label;
+    QString arguments;
+    bool operator==(const NotificationAction&) const = default;
+};
 
 struct NotificationAudio {
     bool silent = true;
@@ -29,6 +37,7 @@ struct NotificationMessage {
     std::optional<QString> group;
     nlohmann::ordered_json payload = nlohmann::ordered_json::object(); // handed back on activation
     NotificationAudio audio;
+    QList<NotificationAction> actions; // written into the document only when there are any
 
     // The members in the plug-in's order; absent texts as null.
     nlohmann::ordered_json toPayloadMap() const;
@@ -38,7 +47,7 @@ struct NotificationMessage {
 QString escapeXml(const QString& text);
 
 // The toast document: ten lines, two levels of two-space indentation, title and body escaped, always silent
-// (the application plays its own alert sound).
+// (the application plays its own alert sound); an actions block before the audio line when it has buttons.
 QString buildPluginTemplateXml(const NotificationMessage& message);
 
 } // namespace mesavo::notifications

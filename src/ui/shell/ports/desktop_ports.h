@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/cash_session.h"
+#include "notifications/desktop_order_alert_service.h"
 #include "models/delivery_courier.h"
 #include "models/garcom_client_info.h"
 #include "models/generic_order.h"
@@ -61,11 +62,7 @@ public:
 };
 
 // One new online order to announce.
-struct DesktopOrderAlert {
-    QString orderId;
-    QString customerName;
-    qint64 totalCents = 0;
-};
+using DesktopOrderAlert = notifications::DesktopOrderAlert;
 
 class OrderAlertsPort : public QObject {
     Q_OBJECT
@@ -73,7 +70,7 @@ public:
     // Plays the new-order sound and shows its notification once, as a check of both.
     virtual void testAlert() {}
 Q_SIGNALS:
-    void alert(const mesavo::ui::DesktopOrderAlert& alert);
+    void alert(const mesavo::notifications::DesktopOrderAlert& alert);
 };
 
 // The support tickets' state as the shell shows it.
