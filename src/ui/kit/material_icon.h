@@ -160,6 +160,16 @@ enum class MaterialIcon : char16_t {
     bluetooth = 0xe1a7,
     bluetoothSearching = 0xe1aa,
     replay = 0xe042,
+    // The report screens.
+    addShoppingCart = 0xe854,
+    analytics = 0xef3e,
+    barChart = 0xe26b,
+    campaign = 0xef49,
+    emojiEvents = 0xea23,
+    filterAltOff = 0xeb32,
+    personOff = 0xe510,
+    tableChart = 0xe265,
+    trendingDown = 0xe8e3,
 };
 
 inline QString glyph(MaterialIcon icon)

@@ -7,7 +7,7 @@ namespace mesavo::ui {
 struct DesktopPageContext;
 
 // The report screens that the hub opens but that live in their own work: one function per screen, each
-// given the shell's page context. Until a screen lands its function gives an honest placeholder.
+// given the shell's page context.
 struct ReportScreenFactories {
     static QWidget* dailySales(const DesktopPageContext& context, QWidget* parent);
     static QWidget* dailyBusinessSummary(const DesktopPageContext& context, QWidget* parent);

@@ -1,0 +1,397 @@
+#include "reports/daily_sales/daily_sales_report_screen.h"
+
+#include "kit/animations.h"
+#include "kit/app_currency.h"
+#include "kit/desktop_theme.h"
+#include "kit/detached_task.h"
+#include "kit/elided_label.h"
+#include "l10n/app_localizations.h"
+#include "reports/common/period_selector.h"
+#include "reports/common/report_export_menu.h"
+#include "reports/common/report_export_runner.h"
+#include "reports/common/report_fingerprint.h"
+#include "reports/common/report_period_label.h"
+#include "reports/common/report_rebuild_scheduler.h"
+#include "reports/common/report_widgets.h"
+#include "reports/daily_summary/report_busy_layer.h"
+#include "state/app_state.h"
+
+#include <QAreaSeries>
+#include <QBoxLayout>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QEasingCurve>
+#include <QGraphicsDropShadowEffect>
+#include <QLineSeries>
+#include <QPointer>
+#include <QScatterSeries>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplineSeries>
+#include <QToolButton>
+#include <QToolTip>
+#include <QValueAxis>
+
+#include <algorithm>
+
+namespace mesavo::ui {
+
+namespace daily_sales_detail {
+
+const QColor kSalesBrand{0xB9, 0x4C, 0x2D};
+const QColor kSalesGreen{0x2E, 0x7D, 0x32};
+const QColor kSalesTeal{0x00, 0x69, 0x5C};
+const QColor kSalesBlue{0x15, 0x65, 0xC0};
+const QColor kSalesOrange{0xE6, 0x51, 0x00};
+const QColor kSalesBlueGrey{0x78, 0x90, 0x9C};
+const QColor kSalesSlate{0x54, 0x6E, 0x7A};
+const QColor kSalesPurple{0x6A, 0x1B, 0x9A};
+const QColor kSalesInk{0x2B, 0x23, 0x20};
+const QColor kSalesGrid{0xE6, 0xE6, 0xE6};
+
+void prepareChartView(QChartView* view, QChart* chart)
+{
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setBackgroundBrush(Qt::NoBrush);
+    view->setStyleSheet(QStringLiteral("background: transparent;"));
+    view->viewport()->setAutoFillBackground(false);
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setPlotAreaBackgroundVisible(true);
+    chart->setPlotAreaBackgroundBrush(Qt::white);
+    chart->setPlotAreaBackgroundPen(QPen(kSalesGrid, 1));
+    chart->setMargins(QMargins(4, 8, 8, 4));
+    chart->setAnimationOptions(animations::enabled() ? QChart::SeriesAnimations : QChart::NoAnimation);
+    chart->setAnimationDuration(150);
+    chart->setAnimationEasingCurve(QEasingCurve::Linear);
+}
+
+} // namespace daily_sales_detail
+
+using namespace daily_sales_detail;
+
+DailySalesReportScreen::DailySalesReportScreen(AppState& state, const AppLocalizations& l10n, ReportExportsFactory exports,
+                                               QWidget* parent)
+    : QWidget(parent), m_state(state), m_l10n(l10n), m_exports(std::move(exports)), m_period(reports::DateRange::today()),
+      m_root(new QVBoxLayout(this)), m_scheduler(new ReportRebuildScheduler(state, this, [this] { rebuild(); }))
+{
+    prepareReportScreen(this, QStringLiteral("daily-sales-screen"), m_root);
+    rebuild();
+}
+
+void DailySalesReportScreen::setPeriod(const reports::DateRange& period)
+{
+    m_period = period;
+    m_scheduler->schedule();
+}
+
+DailySalesReportScreen::MethodStyle DailySalesReportScreen::methodStyle(const QString& method)
+{
+    const QString name = method.toLower();
+    if (name == QLatin1String("pix"))
+        return {MaterialIcon::qrCode, kSalesTeal};
+    if (name == QLatin1String("dinheiro"))
+        return {MaterialIcon::localAtm, kSalesGreen};
+    if (name == QStringLiteral("cartão de crédito") || name == QLatin1String("cartao de credito"))
+        return {MaterialIcon::creditCard, kSalesBlue};
+    if (name == QStringLiteral("cartão de débito") || name == QLatin1String("cartao de debito"))
+        return {MaterialIcon::creditCard, kSalesPurple};
+    return {MaterialIcon::payment, kSalesSlate};
+}
+
+double DailySalesReportScreen::chartStep(double max)
+{
+    if (max <= 5)
+        return 1;
+    if (max <= 25)
+        return 5;
+    if (max <= 100)
+        return 10;
+    return max / 5;
+}
+
+int DailySalesReportScreen::hourLabelStep(int firstHour, int lastHour)
+{
+    return lastHour - firstHour <= 8 ? 1 : 2;
+}
+
+QList<QPointF> DailySalesReportScreen::chartPoints(const reports::DailySalesReport& report)
+{
+    QList<QPointF> points;
+    for (auto it = report.salesByHour.begin(); it != report.salesByHour.end(); ++it)
+        if (it->second > 0)
+            points.append(QPointF(it->first, it->second));
+    std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    return points;
+}
+
+QString DailySalesReportScreen::periodDescription() const
+{
+    return reportPeriodLabel(m_period, m_l10n);
+}
+
+void DailySalesReportScreen::rebuild()
+{
+    const auto report = m_state.reportsManager().getSalesReport(m_period);
+    ReportFingerprint shown;
+    shown.add(m_period).add(AppCurrency::formatOf(m_state).format(1234.5)).add(report.totalSold).add(report.totalReceived)
+        .add(report.totalPending).add(report.orders).add(report.pendingOrders).add(report.averageTicket);
+    for (auto it = report.salesByHour.begin(); it != report.salesByHour.end(); ++it)
+        shown.add(it->first).add(it->second);
+    for (auto it = report.receivedByMethod.begin(); it != report.receivedByMethod.end(); ++it)
+        shown.add(it->first).add(it->second);
+    if (m_content && m_shown == shown.value())
+        return;
+    m_shown = shown.value();
+    int scrolled = 0;
+    if (m_content) {
+        if (m_scroll)
+            scrolled = m_scroll->verticalScrollBar()->value();
+        m_content->hide();
+        m_content->deleteLater();
+        m_scroll = nullptr;
+    }
+    if (report.orders == 0) {
+        // No way to change the period here: the page opens on today and shows only this.
+        auto* empty = new QWidget(this);
+        auto* column = new QVBoxLayout(empty);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(reportTopBar(m_l10n.dailySales(), {}, empty, nullptr));
+        column->addWidget(reportEmptyState(MaterialIcon::barChart, m_l10n.noDataAvailable(), empty), 1);
+        m_content = empty;
+    } else {
+        m_content = buildReport(report);
+        restoreReportScroll(m_scroll, scrolled);
+    }
+    m_root->addWidget(m_content);
+}
+
+QWidget* DailySalesReportScreen::buildReport(const reports::DailySalesReport& report)
+{
+    const auto money = AppCurrency::formatOf(m_state);
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QHBoxLayout* actions = nullptr;
+    column->addWidget(reportTopBar(m_l10n.dailySales(), {}, page, &actions));
+    QPointer<DailySalesReportScreen> self(this);
+    actions->addWidget(buildReportExportButton(m_l10n.uiExportar(),
+                                               {{QStringLiteral("pdf"), m_l10n.exportPdf(), ReportExportKind::pdf},
+                                                {QStringLiteral("csv"), m_l10n.exportCsv(), ReportExportKind::csv}},
+                                               [self](const QString& value) {
+                                                   if (self)
+                                                       startDetached(self->exportAs(value), "daily sales export");
+                                               },
+                                               page));
+    const ReportScrollBody scrolled = reportScrollBody(page, QStringLiteral("daily-sales-body"));
+    m_scroll = scrolled.scroll;
+    auto* body = scrolled.body;
+    auto* list = scrolled.list;
+    list->setContentsMargins(16, 16, 16, 80);
+    auto* selector = new PeriodSelector(m_l10n, m_period, body);
+    connect(selector, &PeriodSelector::periodChanged, this, [this](const reports::DateRange& range) { setPeriod(range); });
+    list->addWidget(selector);
+
+    const auto pair = [&](QWidget* a, QWidget* b) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(12);
+        row->addWidget(a, 1);
+        row->addWidget(b, 1);
+        list->addLayout(row);
+    };
+    pair(buildMetricTile(kSalesGreen, MaterialIcon::attachMoney, m_l10n.uiVendas(), money.format(report.totalSold),
+                         QStringLiteral("sales-sold"), body),
+         buildMetricTile(kSalesTeal, MaterialIcon::payments, m_l10n.uiRecebido(), money.format(report.totalReceived),
+                         QStringLiteral("sales-received"), body));
+    pair(buildMetricTile(report.totalPending > 0 ? kSalesBrand : kSalesBlueGrey, MaterialIcon::warning, m_l10n.uiPendencias(),
+                         money.format(report.totalPending), QStringLiteral("sales-pending"), body),
+         buildMetricTile(kSalesBlue, MaterialIcon::receipt, m_l10n.reportOrdersLabel(), QString::number(report.orders),
+                         QStringLiteral("sales-orders"), body));
+    list->addWidget(buildMetricTile(kSalesBrand, MaterialIcon::trendingUp, m_l10n.averageTicket(), money.format(report.averageTicket),
+                                    QStringLiteral("sales-ticket"), body));
+    list->addWidget(buildMetricTile(report.pendingOrders < 1 ? kSalesSlate : kSalesOrange, MaterialIcon::pendingActions,
+                                    m_l10n.uiPedidosPendentes(), QString::number(report.pendingOrders),
+                                    QStringLiteral("sales-pending-orders"), body));
+
+    list->addSpacing(6);
+    list->addWidget(reportLabel(m_l10n.salesByHour(), 17, 700, kSalesInk, body));
+    auto* chartPanel = reportPanel(body, 10, 14);
+    chartPanel->setObjectName(QStringLiteral("sales-chart-panel"));
+    chartPanel->setFixedHeight(280);
+    auto* shadow = new QGraphicsDropShadowEffect(chartPanel);
+    shadow->setBlurRadius(14);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 18));
+    chartPanel->setGraphicsEffect(shadow);
+    chartPanel->layout()->addWidget(buildLineChart(report, chartPanel));
+    list->addWidget(chartPanel);
+
+    list->addSpacing(6);
+    list->addWidget(reportLabel(m_l10n.paymentMethods(), 17, 700, kSalesInk, body));
+    for (auto it = report.receivedByMethod.begin(); it != report.receivedByMethod.end(); ++it) {
+        const double percentage = report.totalReceived > 0 ? it->second / report.totalReceived * 100 : 0;
+        list->addWidget(buildPaymentMethodRow(it->second, it->first, percentage, body));
+    }
+    list->addStretch();
+    m_scroll->setWidget(body);
+    column->addWidget(m_scroll, 1);
+    return page;
+}
+
+QWidget* DailySalesReportScreen::buildMetricTile(const QColor& color, MaterialIcon icon, const QString& label,
+                                                 const QString& value, const QString& name, QWidget* parent)
+{
+    auto* tile = new QFrame(parent);
+    tile->setObjectName(name);
+    tile->setProperty("tileColor", color);
+    tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #EEE6E1; border-radius: 14px; }").arg(name));
+    auto* column = new QVBoxLayout(tile);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(8);
+    auto* top = new QHBoxLayout();
+    top->setSpacing(8);
+    top->addWidget(reportIconSquare(icon, color, 28, 16, 0.12, tile));
+    auto* caption = new ElidedLabel(label, tile);
+    caption->setStyleSheet(QStringLiteral("font-size: 13px; color: #6B6B6B; border: none; background: transparent;"));
+    top->addWidget(caption, 1);
+    column->addLayout(top);
+    auto* valueLabel = reportLabel(value, 22, 800, color, tile);
+    valueLabel->setObjectName(QStringLiteral("sales-tile-value"));
+    column->addWidget(valueLabel);
+    return tile;
+}
+
+QWidget* DailySalesReportScreen::buildPaymentMethodRow(double amount, const QString& method, double percentage, QWidget* parent)
+{
+    const auto money = AppCurrency::formatOf(m_state);
+    const MethodStyle style = methodStyle(method);
+    auto* row = new QFrame(parent);
+    row->setObjectName(QStringLiteral("sales-method"));
+    row->setProperty("method", method);
+    row->setProperty("glyph", int(style.icon));
+    row->setProperty("methodColor", style.color);
+    row->setStyleSheet(QStringLiteral("QFrame#sales-method { background: white; border: 1px solid #EEE6E1; border-radius: 14px; }"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(12);
+    layout->addWidget(reportIconSquare(style.icon, style.color, 40, 22, 0.10, row, 10));
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    auto* name = reportLabel(method, 15, 700, kSalesInk, row);
+    name->setObjectName(QStringLiteral("sales-method-name"));
+    texts->addWidget(name);
+    auto* amountLabel = reportLabel(money.format(amount), 13, 500, QColor(0x6B, 0x6B, 0x6B), row);
+    amountLabel->setObjectName(QStringLiteral("sales-method-amount"));
+    texts->addWidget(amountLabel);
+    layout->addLayout(texts, 1);
+    auto* pill = reportPill(reportPercentText(percentage), style.color, 0.12, 12, row);
+    pill->setObjectName(QStringLiteral("sales-method-percent"));
+    layout->addWidget(pill);
+    return row;
+}
+
+QWidget* DailySalesReportScreen::buildLineChart(const reports::DailySalesReport& report, QWidget* parent)
+{
+    const auto money = AppCurrency::formatOf(m_state);
+    const QList<QPointF> points = chartPoints(report);
+    if (points.isEmpty()) {
+        auto* none = reportLabel(m_l10n.noDataAvailable(), 14, 500, QColor(0x8A, 0x8A, 0x8E), parent);
+        none->setObjectName(QStringLiteral("sales-chart-empty"));
+        none->setAlignment(Qt::AlignCenter);
+        return none;
+    }
+    double max = 0;
+    for (const auto& p : points)
+        max = std::max(max, p.y());
+    const int first = int(points.first().x());
+    const int last = int(points.last().x());
+    auto* view = new QChartView(parent);
+    view->setObjectName(QStringLiteral("sales-chart"));
+    auto* chart = new QChart();
+    prepareChartView(view, chart);
+    // Curved above five points, straight otherwise, over the tinted area.
+    QLineSeries* line = points.size() > 5 ? new QSplineSeries() : new QLineSeries();
+    line->setObjectName(QStringLiteral("sales-line"));
+    auto* lower = new QLineSeries();
+    for (const auto& p : points) {
+        line->append(p);
+        lower->append(p.x(), 0);
+    }
+    auto* area = new QAreaSeries(line, lower);
+    area->setObjectName(QStringLiteral("sales-area"));
+    QColor fill = theme::primary;
+    fill.setAlphaF(0.10f);
+    area->setBrush(fill);
+    area->setPen(QPen(theme::primary, 3));
+    auto* dots = new QScatterSeries();
+    dots->setObjectName(QStringLiteral("sales-dots"));
+    dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    dots->setMarkerSize(12); // radius 4 inside a 2 px white ring
+    dots->setColor(theme::primary);
+    dots->setBorderColor(Qt::white);
+    dots->setPen(QPen(Qt::white, 2));
+    for (const auto& p : points)
+        dots->append(p);
+    chart->addSeries(area);
+    chart->addSeries(dots);
+
+    QFont small;
+    small.setPixelSize(10);
+    auto* x = new QCategoryAxis();
+    x->setObjectName(QStringLiteral("sales-chart-x"));
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const int step = hourLabelStep(first, last);
+    for (int hour = first; hour <= last; hour += step)
+        x->append(m_l10n.uiH(hour), hour);
+    x->setRange(first - 0.5, last + 0.5);
+    x->setLabelsFont(small);
+    x->setLabelsColor(QColor(0x75, 0x75, 0x75));
+    x->setGridLinePen(QPen(kSalesGrid, 1));
+    x->setLineVisible(false);
+    auto* y = new QCategoryAxis();
+    y->setObjectName(QStringLiteral("sales-chart-y"));
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const double top = max * 1.1;
+    const double gridStep = chartStep(max);
+    for (double v = 0; v <= top + 1e-9; v += gridStep)
+        y->append(money.format(v), v);
+    y->setRange(0, top);
+    y->setLabelsFont(small);
+    y->setLabelsColor(QColor(0x75, 0x75, 0x75));
+    y->setGridLinePen(QPen(kSalesGrid, 1));
+    y->setLineVisible(false);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (auto* series : QList<QAbstractSeries*>{area, dots}) {
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
+    view->setChart(chart);
+    QObject::connect(dots, &QScatterSeries::hovered, view, [this, money](const QPointF& point, bool state) {
+        if (state)
+            QToolTip::showText(QCursor::pos(), m_l10n.uiH(int(point.x())) + u'\n' + money.format(point.y()));
+        else
+            QToolTip::hideText();
+    });
+    return view;
+}
+
+QCoro::Task<> DailySalesReportScreen::exportAs(QString value)
+{
+    if (value != QLatin1String("pdf") && value != QLatin1String("csv"))
+        co_return;
+    auto report = m_state.reportsManager().getSalesReport(m_period);
+    auto label = periodDescription();
+    std::function<QCoro::Task<void>(reports::ReportExports&)> run;
+    if (value == QLatin1String("pdf"))
+        run = [report, label](reports::ReportExports& exports) { return exports.exportDailySalesPdf(report, label); };
+    else
+        run = [report](reports::ReportExports& exports) { return exports.exportSalesCsv(report); };
+    auto task = runReportExport(QPointer<QWidget>(this), &m_l10n, m_exports, std::move(run));
+    co_await std::move(task);
+}
+
+} // namespace mesavo::ui

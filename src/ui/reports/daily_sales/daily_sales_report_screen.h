@@ -1,0 +1,75 @@
+#pragma once
+
+#include "kit/material_icon.h"
+#include "reports/date_range.h"
+#include "reports/export/report_exports_factory.h"
+#include "reports/sales_report.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace mesavo {
+class AppLocalizations;
+class AppState;
+} // namespace mesavo
+
+namespace mesavo::ui {
+
+class ReportRebuildScheduler;
+
+// The sales of a period: sold, received and pending, orders, the ticket, the orders still owing, a line of
+// sales by hour and a row per payment method; exported as PDF or CSV. The page stays usable while an
+// export runs, and each export ends in its own message.
+class DailySalesReportScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct MethodStyle {
+        MaterialIcon icon;
+        QColor color;
+    };
+
+    DailySalesReportScreen(AppState& state, const AppLocalizations& l10n, ReportExportsFactory exports,
+                           QWidget* parent = nullptr);
+
+    const reports::DateRange& period() const { return m_period; }
+    void setPeriod(const reports::DateRange& period);
+    // "pdf" or "csv", with the report of this moment.
+    QCoro::Task<> exportAs(QString value);
+    ReportRebuildScheduler& scheduler() const { return *m_scheduler; }
+
+    // By the lower-cased name: pix, cash, credit and debit card, else the generic style.
+    static MethodStyle methodStyle(const QString& method);
+    // The grid and left-label step for the largest hourly amount.
+    static double chartStep(double max);
+    // 1 when the hours span at most 8, else 2.
+    static int hourLabelStep(int firstHour, int lastHour);
+    // The hours with a positive amount, by hour.
+    static QList<QPointF> chartPoints(const reports::DailySalesReport& report);
+    // The PDF's name for the period: the preset's word when it is one of them now, else "d/M - d/M".
+    QString periodDescription() const;
+
+private:
+    void rebuild();
+    QWidget* buildReport(const reports::DailySalesReport& report);
+    QWidget* buildMetricTile(const QColor& color, MaterialIcon icon, const QString& label, const QString& value,
+                             const QString& name, QWidget* parent);
+    QWidget* buildPaymentMethodRow(double amount, const QString& method, double percentage, QWidget* parent);
+    QWidget* buildLineChart(const reports::DailySalesReport& report, QWidget* parent);
+
+    AppState& m_state;
+    const AppLocalizations& m_l10n;
+    ReportExportsFactory m_exports;
+    reports::DateRange m_period;
+    QVBoxLayout* m_root;
+    QWidget* m_content = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    size_t m_shown = 0;
+    ReportRebuildScheduler* m_scheduler;
+};
+
+} // namespace mesavo::ui

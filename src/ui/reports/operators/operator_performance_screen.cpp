@@ -1,0 +1,352 @@
+#include "reports/operators/operator_performance_screen.h"
+
+#include "kit/app_currency.h"
+#include "kit/card.h"
+#include "kit/desktop_theme.h"
+#include "kit/icon_label.h"
+#include "kit/elided_label.h"
+#include "l10n/app_localizations.h"
+#include "reports/common/period_selector.h"
+#include "reports/common/report_fingerprint.h"
+#include "reports/common/report_layouts.h"
+#include "reports/common/report_rebuild_scheduler.h"
+#include "reports/common/report_widgets.h"
+#include "reports/daily_summary/report_busy_layer.h"
+#include "reports/fixed_decimals.h"
+#include "state/app_state.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace mesavo::ui {
+
+namespace operator_screen_detail {
+
+const QColor kOpBlue{0x15, 0x65, 0xC0};
+const QColor kOpGreen{0x2E, 0x7D, 0x32};
+const QColor kOpOrange{0xE6, 0x51, 0x00};
+const QColor kOpPurple{0x6A, 0x1B, 0x9A};
+const QColor kOpInk{0x2B, 0x23, 0x20};
+const QColor kOpGrey{0x75, 0x75, 0x75};
+
+QString sortId(reports::operators::OperatorSortBy key)
+{
+    using reports::operators::OperatorSortBy;
+    switch (key) {
+    case OperatorSortBy::revenue:
+        return QStringLiteral("revenue");
+    case OperatorSortBy::ordersClosed:
+        return QStringLiteral("ordersClosed");
+    case OperatorSortBy::itemsServed:
+        return QStringLiteral("itemsServed");
+    case OperatorSortBy::averageCloseTime:
+        return QStringLiteral("averageCloseTime");
+    }
+    return {};
+}
+
+} // namespace operator_screen_detail
+
+using namespace operator_screen_detail;
+using reports::OperatorPerformance;
+using reports::operators::OperatorSortBy;
+
+OperatorPerformanceScreen::OperatorPerformanceScreen(AppState& state, const AppLocalizations& l10n, QWidget* parent)
+    : QWidget(parent), m_state(state), m_l10n(l10n), m_period(reports::DateRange::today()), m_root(new QVBoxLayout(this)),
+      m_scheduler(new ReportRebuildScheduler(state, this, [this] { rebuild(); }))
+{
+    prepareReportScreen(this, QStringLiteral("operator-performance-screen"), m_root);
+    rebuild();
+}
+
+void OperatorPerformanceScreen::setPeriod(const reports::DateRange& period)
+{
+    m_period = period;
+    m_scheduler->schedule();
+}
+
+void OperatorPerformanceScreen::setSortBy(OperatorSortBy sortBy)
+{
+    m_sortBy = sortBy;
+    m_scheduler->schedule();
+}
+
+void OperatorPerformanceScreen::selectOperator(std::optional<QString> name)
+{
+    m_selected = std::move(name);
+    m_scheduler->schedule();
+}
+
+QStringList OperatorPerformanceScreen::operatorNames(const QList<OperatorPerformance>& rows)
+{
+    QStringList names;
+    for (const auto& row : rows)
+        if (!names.contains(row.operatorName))
+            names.append(row.operatorName);
+    // QString's < compares UTF-16 code units: capitals before small letters, accents after the alphabet.
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a < b; });
+    return names;
+}
+
+void OperatorPerformanceScreen::rebuild()
+{
+    const auto all = m_state.reportsManager().getOperatorPerformance(m_period);
+    QList<OperatorPerformance> rows;
+    for (const auto& row : all)
+        if (!m_selected || row.operatorName == *m_selected)
+            rows.append(row);
+    ReportFingerprint shown;
+    shown.add(m_period).add(int(m_sortBy)).add(m_selected).add(AppCurrency::formatOf(m_state).format(1234.5));
+    for (const auto& row : all)
+        shown.add(row.operatorName).add(row.ordersOpened).add(row.ordersClosed).add(row.itemsServed).add(row.itemsReady)
+            .add(row.dispatches).add(row.revenue).add(row.averageCloseMinutes);
+    if (m_content && m_shown == shown.value())
+        return;
+    m_shown = shown.value();
+    int scrolled = 0;
+    if (m_content) {
+        if (m_scroll)
+            scrolled = m_scroll->verticalScrollBar()->value();
+        m_content->hide();
+        m_content->deleteLater();
+        m_scroll = nullptr;
+    }
+    m_content = rows.isEmpty() ? buildEmpty() : buildPage(all, rows);
+    if (m_scroll)
+        restoreReportScroll(m_scroll, scrolled);
+    m_root->addWidget(m_content);
+}
+
+QWidget* OperatorPerformanceScreen::buildEmpty()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("operators-empty"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* bar = reportTopBar(m_l10n.operatorPerformance(), {}, page, nullptr);
+    brandReportTopBar(bar);
+    column->addWidget(bar);
+    auto* state = reportEmptyState(MaterialIcon::group, m_l10n.noActivityInPeriod(), page);
+    if (auto* text = state->findChild<QLabel*>(QStringLiteral("report-empty-text")))
+        styleReportText(text, 16, 700, kOpInk);
+    auto* hint = reportLabel(m_l10n.uiAssimHouverPedidosFechadosHistoricoOperadoresRankingApareceAqui(), 13, 400, kOpGrey, state);
+    hint->setObjectName(QStringLiteral("operators-empty-hint"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    hint->setMaximumWidth(420);
+    static_cast<QVBoxLayout*>(state->layout())->insertWidget(state->layout()->count() - 1, hint, 0, Qt::AlignHCenter);
+    column->addWidget(state, 1);
+    return page;
+}
+
+QWidget* OperatorPerformanceScreen::buildPage(const QList<OperatorPerformance>& all, const QList<OperatorPerformance>& rows)
+{
+    namespace ops = reports::operators;
+    const auto money = AppCurrency::formatOf(m_state);
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = reportTopBar(m_l10n.operatorPerformance(), QStringLiteral("Pedidos iniciados e ações por operador"), page, nullptr);
+    brandReportTopBar(bar);
+    bar->setFixedHeight(78);
+    const auto labels = bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    for (auto* label : labels)
+        if (label->objectName() != QLatin1String("report-title"))
+            styleReportText(label, 12, 400, QColor(255, 255, 255, 199));
+    column->addWidget(bar);
+
+    const ReportScrollBody scrolled = reportScrollBody(page, QStringLiteral("operators-body"));
+    m_scroll = scrolled.scroll;
+    auto* body = scrolled.body;
+    auto* list = scrolled.list;
+    list->setContentsMargins(16, 16, 16, 80);
+    const auto sorted = ops::sortData(rows, m_sortBy);
+    const auto summary = ops::buildSummary(rows);
+    const auto highlights = ops::buildHighlights(rows);
+    list->addWidget(new ops::OperatorHero(m_l10n, summary, money, body));
+    auto* selector = new PeriodSelector(m_l10n, m_period, body);
+    connect(selector, &PeriodSelector::periodChanged, this, [this](const reports::DateRange& range) { setPeriod(range); });
+    list->addWidget(selector);
+    list->addWidget(buildOperatorFilter(operatorNames(all), body));
+    list->addWidget(buildSummaryGrid(summary, body));
+    list->addWidget(buildHighlightsSection(highlights, body));
+    list->addWidget(buildSortSection(body));
+    list->addWidget(reportLabel(m_l10n.uiRankingOperadores(), 17, 700, kOpInk, body));
+    QPointer<OperatorPerformanceScreen> self(this);
+    for (int i = 0; i < sorted.size(); ++i) {
+        auto* card = new ops::OperatorCard(m_l10n, sorted[i], money, highlights, i + 1, body);
+        const OperatorPerformance row = sorted[i];
+        connect(card, &ops::OperatorCard::openRequested, this, [self, row, highlights] {
+            if (self)
+                ops::openDetail(self, self->m_l10n, row, AppCurrency::formatOf(self->m_state), highlights);
+        });
+        list->addWidget(card);
+    }
+    list->addStretch();
+    m_scroll->setWidget(body);
+    column->addWidget(m_scroll, 1);
+    return page;
+}
+
+QWidget* OperatorPerformanceScreen::buildSummaryGrid(const reports::operators::OperatorPerformanceSummary& summary, QWidget* parent)
+{
+    const auto money = AppCurrency::formatOf(m_state);
+    auto* grid = new ReportColumnGrid([](int) { return 2; }, {}, 12, 12, parent);
+    grid->setObjectName(QStringLiteral("operators-summary"));
+    const struct {
+        QString title;
+        QString value;
+        MaterialIcon icon;
+        QColor color;
+        const char* name;
+    } tiles[] = {{m_l10n.uiOperadoresAtivos(), QString::number(summary.operators), MaterialIcon::group, kOpBlue, "operators-active"},
+                 {m_l10n.uiReceitaAssociada(), money.format(summary.revenue), MaterialIcon::attachMoney, kOpGreen, "operators-revenue"},
+                 {m_l10n.uiPedidosFechados(), QString::number(summary.ordersClosed), MaterialIcon::receiptLong, kOpOrange, "operators-closed"},
+                 {m_l10n.uiTempoMedioGeral(), fixedDecimals(summary.averageCloseMinutes, 1) + QStringLiteral(" min"), MaterialIcon::timer,
+                  kOpPurple, "operators-average"}};
+    for (const auto& t : tiles) {
+        auto* card = new MetricCard(t.icon, t.title, t.value, t.color, std::nullopt, grid);
+        card->setObjectName(QString::fromLatin1(t.name));
+        grid->addTile(card);
+    }
+    return grid;
+}
+
+QWidget* OperatorPerformanceScreen::buildHighlightsSection(const reports::operators::OperatorHighlights& highlights, QWidget* parent)
+{
+    const auto money = AppCurrency::formatOf(m_state);
+    auto* section = new QWidget(parent);
+    section->setObjectName(QStringLiteral("operators-highlights"));
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(reportLabel(m_l10n.uiDestaquesPeriodo(), 17, 700, kOpInk, section));
+    column->addWidget(reportLabel(m_l10n.uiAtalhosIdentificarLiderancaFechamentoAgilidadeTime(), 13, 400, kOpGrey, section));
+    const auto& revenue = highlights.revenueLeader;
+    const auto& closings = highlights.closingsLeader;
+    const auto& agile = highlights.mostAgile;
+    auto* pair = new QHBoxLayout();
+    pair->setSpacing(12);
+    pair->addWidget(buildHighlightTile(kOpGreen, MaterialIcon::emojiEvents, revenue,
+                                       revenue ? money.format(revenue->revenue) : m_l10n.uiSemDados(), m_l10n.uiMaiorReceita(),
+                                       QStringLiteral("operators-highlight-revenue"), section),
+                    1);
+    pair->addWidget(buildHighlightTile(kOpOrange, MaterialIcon::localFireDepartment, closings,
+                                       closings ? m_l10n.uiPedidosQuantidade(QString::number(closings->ordersClosed)) : m_l10n.uiSemDados(),
+                                       m_l10n.uiMaisFechamentos(), QStringLiteral("operators-highlight-closings"), section),
+                    1);
+    column->addLayout(pair);
+    column->addWidget(buildHighlightTile(kOpPurple, MaterialIcon::bolt, agile,
+                                         agile ? m_l10n.uiMinPorFechamento(fixedDecimals(agile->averageCloseMinutes, 1)) : m_l10n.uiSemDados(),
+                                         m_l10n.uiMaisAgilFechamento(), QStringLiteral("operators-highlight-agile"), section));
+    return section;
+}
+
+QWidget* OperatorPerformanceScreen::buildHighlightTile(const QColor& color, MaterialIcon icon, const std::optional<OperatorPerformance>& row,
+                                                       const QString& value, const QString& label, const QString& name, QWidget* parent)
+{
+    auto* tile = new QFrame(parent);
+    tile->setObjectName(name);
+    tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
+                            .arg(name, reportTint(color, 0.08).name(QColor::HexArgb), reportTint(color, 0.26).name(QColor::HexArgb)));
+    auto* rowLayout = new QHBoxLayout(tile);
+    rowLayout->setContentsMargins(14, 12, 14, 12);
+    rowLayout->setSpacing(12);
+    rowLayout->addWidget(reportIconSquare(icon, color, 44, 24, 0.14, tile, 12));
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    texts->addWidget(reportLabel(label, 12, 700, color, tile));
+    auto* who = new ElidedLabel(row ? row->operatorName : m_l10n.uiSemOperador(), tile);
+    who->setObjectName(QStringLiteral("operators-highlight-name"));
+    who->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 900; color: #2B2320; border: none; background: transparent;"));
+    texts->addWidget(who);
+    auto* valueLabel = new ElidedLabel(value, tile);
+    valueLabel->setObjectName(QStringLiteral("operators-highlight-value"));
+    valueLabel->setStyleSheet(QStringLiteral("font-size: 13px; color: #757575; border: none; background: transparent;"));
+    texts->addWidget(valueLabel);
+    rowLayout->addLayout(texts, 1);
+    return tile;
+}
+
+QString OperatorPerformanceScreen::sortLabel(OperatorSortBy key) const
+{
+    switch (key) {
+    case OperatorSortBy::revenue:
+        return m_l10n.reportRevenueLabel();
+    case OperatorSortBy::ordersClosed:
+        return m_l10n.reportOrdersClosedLabel();
+    case OperatorSortBy::itemsServed:
+        return m_l10n.reportItemsServedLabel();
+    case OperatorSortBy::averageCloseTime:
+        return m_l10n.reportAverageTimeLabel();
+    }
+    return {};
+}
+
+QWidget* OperatorPerformanceScreen::buildSortSection(QWidget* parent)
+{
+    auto* section = new QWidget(parent);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(reportLabel(m_l10n.sortBy(), 17, 700, kOpInk, section));
+    auto* scroll = new QScrollArea(section);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setFixedHeight(44);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* chips = new QWidget(scroll);
+    auto* row = new QHBoxLayout(chips);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (OperatorSortBy key : {OperatorSortBy::revenue, OperatorSortBy::ordersClosed, OperatorSortBy::itemsServed, OperatorSortBy::averageCloseTime}) {
+        const bool selected = key == m_sortBy;
+        auto* chip = new QPushButton(selected ? QStringLiteral("✓ ") + sortLabel(key) : sortLabel(key), chips);
+        chip->setObjectName(QStringLiteral("report-operators-sort-") + sortId(key));
+        chip->setProperty("selected", selected);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setFixedHeight(30);
+        chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: 1px solid #B94C2D; color: #B94C2D; font-weight: 700; "
+                                                      "border-radius: 14px; min-height: 28px; max-height: 28px; padding: 0 14px; }")
+                                           .arg(reportTint(QColor(0xB9, 0x4C, 0x2D), 0.10).name(QColor::HexArgb))
+                                     : QStringLiteral("QPushButton { background: white; border: 1px solid #D1C4C0; color: #616161; "
+                                                      "border-radius: 14px; min-height: 28px; max-height: 28px; padding: 0 14px; }"));
+        connect(chip, &QPushButton::clicked, this, [this, key] { setSortBy(key); });
+        row->addWidget(chip);
+    }
+    row->addStretch();
+    scroll->setWidget(chips);
+    column->addWidget(scroll);
+    return section;
+}
+
+QWidget* OperatorPerformanceScreen::buildOperatorFilter(const QStringList& names, QWidget* parent)
+{
+    auto* panel = reportPanel(parent, 10, 14);
+    auto* box = new QComboBox(panel);
+    box->setObjectName(QStringLiteral("report-operators-filter"));
+    box->addItem(makeIcon(MaterialIcon::person, theme::onSurface, 18), QStringLiteral("Todos os operadores"), QVariant());
+    for (const auto& name : names)
+        box->addItem(name, name);
+    box->setCurrentIndex(m_selected ? std::max(0, box->findData(*m_selected)) : 0);
+    QPointer<OperatorPerformanceScreen> self(this);
+    connect(box, &QComboBox::activated, this, [self, box](int index) {
+        if (!self)
+            return;
+        const QVariant value = box->itemData(index);
+        self->selectOperator(value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt);
+    });
+    panel->layout()->addWidget(box);
+    return panel;
+}
+
+} // namespace mesavo::ui
