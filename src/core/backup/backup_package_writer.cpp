@@ -28,24 +28,40 @@ std::optional<QString> jsonTextOf(const Json& object, const char* key)
     return json::textForm(json::find(object, key));
 }
 
-void addEntry(QuaZip& zip, const QString& name, const QByteArray& bytes)
+std::unique_ptr<QuaZipFile> openEntry(QuaZip& zip, const QString& name)
 {
     QuaZipNewInfo info(name);
     info.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION))
+    auto file = std::make_unique<QuaZipFile>(&zip);
+    if (!file->open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION))
         throw std::runtime_error("zip: cannot add " + name.toStdString() + " (error " +
-                                 std::to_string(file.getZipError()) + ")");
+                                 std::to_string(file->getZipError()) + ")");
+    return file;
+}
+
+void writeEntry(QuaZipFile& file, const QByteArray& bytes)
+{
     qint64 written = 0;
     while (written < bytes.size()) {
         const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
         if (n <= 0)
-            throw std::runtime_error("zip: cannot write " + name.toStdString());
+            throw std::runtime_error("zip: cannot write " + file.getActualFileName().toStdString());
         written += n;
     }
+}
+
+void closeEntry(QuaZipFile& file)
+{
     file.close();
     if (file.getZipError() != ZIP_OK)
-        throw std::runtime_error("zip: cannot finish " + name.toStdString());
+        throw std::runtime_error("zip: cannot finish " + file.getActualFileName().toStdString());
+}
+
+void addEntry(QuaZip& zip, const QString& name, const QByteArray& bytes)
+{
+    const auto file = openEntry(zip, name);
+    writeEntry(*file, bytes);
+    closeEntry(*file);
 }
 
 } // namespace
@@ -111,44 +127,56 @@ QString backupPackageFileName()
     return QStringLiteral("mesavo_backup_") + now.toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".zip");
 }
 
-void writeBackupPackage(QIODevice& target, const QByteArray& payloadText, const QByteArray& manifestText,
-                        const QList<BackupAssetRef>& assets, BackupLog& log)
+BackupPackageWriter::BackupPackageWriter(QIODevice& target, BackupLog& log)
+    : m_log(log), m_zip(std::make_unique<QuaZip>(&target))
 {
-    QuaZip zip(&target);
-    zip.setUtf8Enabled(true);
-    zip.setAutoClose(false);
-    if (!zip.open(QuaZip::mdCreate))
-        throw std::runtime_error("zip: cannot create the archive (error " + std::to_string(zip.getZipError()) + ")");
-    addEntry(zip, QStringLiteral("backup.json"), payloadText);
-    addEntry(zip, QStringLiteral("manifest.json"), manifestText);
+    m_zip->setUtf8Enabled(true);
+    m_zip->setAutoClose(false);
+    if (!m_zip->open(QuaZip::mdCreate))
+        throw std::runtime_error("zip: cannot create the archive (error " + std::to_string(m_zip->getZipError()) + ")");
+    m_payload = openEntry(*m_zip, QStringLiteral("backup.json"));
+}
+
+BackupPackageWriter::~BackupPackageWriter() = default;
+
+void BackupPackageWriter::writePayload(const QByteArray& piece) { writeEntry(*m_payload, piece); }
+
+int BackupPackageWriter::finish(const Json& kept)
+{
+    closeEntry(*m_payload);
+    m_payload.reset();
+    const QList<BackupAssetRef> assets = collectBackupAssets(kept);
+    const Json manifest = buildManifest(json::textFormOr(kept, "createdAt"), assets);
+    addEntry(*m_zip, QStringLiteral("manifest.json"), QByteArray::fromStdString(json::compact(manifest)));
     for (const auto& asset : assets) {
         const QFileInfo info(asset.sourcePath);
         if (!info.exists()) {
-            log.log(QStringLiteral("Asset ignorado porque nao existe: ") + asset.sourcePath);
+            m_log.log(QStringLiteral("Asset ignorado porque nao existe: ") + asset.sourcePath);
             continue;
         }
         // Only the program's own pictures: a payload naming any other file must not copy it out.
         if (!isAppAssetFile(asset.sourcePath)) {
-            log.log(QStringLiteral("Asset ignorado fora das pastas do app: ") + asset.sourcePath);
+            m_log.log(QStringLiteral("Asset ignorado fora das pastas do app: ") + asset.sourcePath);
             continue;
         }
         QFile file(asset.sourcePath);
         if (!file.open(QIODevice::ReadOnly)) {
-            log.log(QStringLiteral("Asset ignorado por erro de leitura: ") + asset.sourcePath + QStringLiteral(" - ") +
-                    file.errorString());
+            m_log.log(QStringLiteral("Asset ignorado por erro de leitura: ") + asset.sourcePath + QStringLiteral(" - ") +
+                      file.errorString());
             continue;
         }
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            log.log(QStringLiteral("Asset ignorado por erro de leitura: ") + asset.sourcePath + QStringLiteral(" - ") +
-                    file.errorString());
+            m_log.log(QStringLiteral("Asset ignorado por erro de leitura: ") + asset.sourcePath + QStringLiteral(" - ") +
+                      file.errorString());
             continue;
         }
-        addEntry(zip, asset.archivePath, bytes);
+        addEntry(*m_zip, asset.archivePath, bytes);
     }
-    zip.close();
-    if (zip.getZipError() != ZIP_OK)
-        throw std::runtime_error("zip: cannot finish the archive (error " + std::to_string(zip.getZipError()) + ")");
+    m_zip->close();
+    if (m_zip->getZipError() != ZIP_OK)
+        throw std::runtime_error("zip: cannot finish the archive (error " + std::to_string(m_zip->getZipError()) + ")");
+    return int(assets.size());
 }
 
 } // namespace mesavo::backup

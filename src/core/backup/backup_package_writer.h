@@ -5,9 +5,12 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QIODevice;
+class QuaZip;
+class QuaZipFile;
 
 namespace mesavo::backup {
 
@@ -32,10 +35,27 @@ Json buildManifest(const QString& createdAt, const QList<BackupAssetRef>& assets
 // "mesavo_backup_YYYYMMDD_HHMM.zip" for the clock's local time.
 QString backupPackageFileName();
 
-// Writes the archive: "backup.json", "manifest.json", then each asset that is one of the program's own files
-// and can be read. Entries are Deflate, mode 0644, UTF-8 names, no folders. A skipped asset is logged and
-// never fails the package. Throws std::runtime_error when the target cannot be written.
-void writeBackupPackage(QIODevice& target, const QByteArray& payloadText, const QByteArray& manifestText,
-                        const QList<BackupAssetRef>& assets, BackupLog& log);
+// Writes the archive as the payload comes: "backup.json" in pieces, then "manifest.json" and each asset that is
+// one of the program's own files and can be read. Entries are Deflate, mode 0644, UTF-8 names, no folders. A
+// skipped asset is logged and never fails the package. Throws std::runtime_error when the target cannot be
+// written.
+class BackupPackageWriter {
+public:
+    // Opens the archive and its "backup.json".
+    BackupPackageWriter(QIODevice& target, BackupLog& log);
+    ~BackupPackageWriter();
+    BackupPackageWriter(const BackupPackageWriter&) = delete;
+    BackupPackageWriter& operator=(const BackupPackageWriter&) = delete;
+
+    void writePayload(const QByteArray& piece);
+    // Closes "backup.json" and adds the manifest and pictures of what the payload's kept members name
+    // ("createdAt", "catalog", "storeInfo"); answers how many pictures the manifest lists.
+    int finish(const Json& kept);
+
+private:
+    BackupLog& m_log;
+    std::unique_ptr<QuaZip> m_zip;
+    std::unique_ptr<QuaZipFile> m_payload;
+};
 
 } // namespace mesavo::backup

@@ -8,7 +8,6 @@
 #include "state/store/record_repositories.h"
 #include "support/identity/store_identity_service.h"
 
-#include <QSet>
 
 namespace mesavo::backup {
 
@@ -47,7 +46,11 @@ private:
 // object is its members' compact forms, joined).
 class PayloadTextWriter final : public BackupPayloadBuilder::Writer {
 public:
-    explicit PayloadTextWriter(BackupPayloadBuilder::Text& out) : m_out(out) { m_out.text.append('{'); }
+    PayloadTextWriter(BackupPayloadBuilder::Text& out, std::function<void(const QByteArray&)> sink)
+        : m_out(out), m_sink(std::move(sink))
+    {
+        m_out.text.append('{');
+    }
     void member(const char* key, Json value) override
     {
         keep(key, value);
@@ -79,7 +82,14 @@ public:
             m_out.kept[m_keptKey] = Json::array();
         m_keeping = false;
     }
-    void finish() { m_out.text.append('}'); }
+    void finish()
+    {
+        m_out.text.append('}');
+        if (m_sink) {
+            m_sink(m_out.text);
+            m_out.text.clear();
+        }
+    }
 
 private:
     static bool isKept(const char* key)
@@ -102,9 +112,16 @@ private:
     {
         const std::string text = json::compact(value);
         m_out.text.append(text.data(), qsizetype(text.size()));
+        if (m_sink && m_out.text.size() >= kSinkPiece) {
+            m_sink(m_out.text);
+            m_out.text.resize(0);
+        }
     }
 
+    static constexpr qsizetype kSinkPiece = 1 << 20;
+
     BackupPayloadBuilder::Text& m_out;
+    std::function<void(const QByteArray&)> m_sink; // none: the whole text stays in m_out
     bool m_firstMember = true;
     bool m_firstElement = true;
     bool m_keeping = false;
@@ -125,14 +142,26 @@ QCoro::Task<Json> BackupPayloadBuilder::build(AppState& state, CategoryForm form
 QCoro::Task<BackupPayloadBuilder::Text> BackupPayloadBuilder::buildText(AppState& state, CategoryForm form)
 {
     Text text;
-    PayloadTextWriter out(text);
+    PayloadTextWriter out(text, {});
     auto task = write(state, form, out);
     co_await std::move(task);
     out.finish();
     co_return text;
 }
 
-// Members in the payload's order; what is read after the orders' load (the number counters) stays after it.
+QCoro::Task<Json> BackupPayloadBuilder::streamText(AppState& state, CategoryForm form,
+                                                  std::function<void(const QByteArray&)> sink)
+{
+    Text text;
+    PayloadTextWriter out(text, std::move(sink));
+    auto task = write(state, form, out);
+    co_await std::move(task);
+    out.finish();
+    Json kept = std::move(text.kept);
+    co_return kept;
+}
+
+// Members in the payload's order; what is read after the orders (the number counters) stays after them.
 QCoro::Task<void> BackupPayloadBuilder::write(AppState& state, CategoryForm form, Writer& out)
 {
     out.member("version", 1);
@@ -157,31 +186,19 @@ QCoro::Task<void> BackupPayloadBuilder::write(AppState& state, CategoryForm form
     out.endArray();
 
     m_log.log(QStringLiteral("Coletando pedidos e itens..."));
-    OrdersRepository ordersRepository(m_store);
-    auto loadTask = ordersRepository.load();
-    const OrdersSnapshot snapshot = co_await std::move(loadTask);
+    // Read from the store a page at a time: the orders decoded all at once took several times the payload.
+    const StoredOrdersReader stored(m_store);
     out.beginArray("orders");
-    for (const auto& o : snapshot.orders)
-        out.element(o->toJson());
+    const QStringList orderIds = stored.forEachOrder([&](const GenericOrder& o) { out.element(o.toJson()); });
     out.endArray();
     // The line lists in the orders' order, then any left over by id: the same bytes on every build.
     out.beginArray("orderItems");
-    QSet<QString> written;
-    auto addItems = [&](const QString& id) {
-        if (written.contains(id) || !snapshot.items.contains(id))
-            return;
-        written.insert(id);
+    stored.forEachItems(orderIds, [&](const QString& id, const QList<GenericOrderItem>& lines) {
         Json items = Json::array();
-        for (const auto& item : snapshot.items.value(id))
+        for (const auto& item : lines)
             items.push_back(item.toJson());
         out.element(Json{{"orderId", json::utf8(id)}, {"items", std::move(items)}});
-    };
-    for (const auto& o : snapshot.orders)
-        addItems(o->id);
-    QStringList rest = snapshot.items.keys();
-    rest.sort();
-    for (const auto& id : rest)
-        addItems(id);
+    });
     out.endArray();
     Json counters = Json::object();
     for (const auto& entry : state.orderNumberSequences())
@@ -253,6 +270,7 @@ QCoro::Task<void> BackupPayloadBuilder::write(AppState& state, CategoryForm form
     globals["hideCashScreen"] = state.hideCashScreen();
     globals["closedOrdersRetentionHours"] = state.closedOrdersRetentionHours();
     out.member("globals", std::move(globals));
+    co_return;
 }
 
 } // namespace mesavo::backup

@@ -4,6 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 namespace mesavo {
 class AppState;
 class PreferenceStore;
@@ -43,6 +45,9 @@ public:
     QCoro::Task<Json> build(AppState& state, CategoryForm form = CategoryForm::full);
     // The same payload as text, byte for byte the compact form of what build() gives.
     QCoro::Task<Text> buildText(AppState& state, CategoryForm form = CategoryForm::full);
+    // The same text handed to `sink` in pieces as it is written, for a package that deflates it as it goes;
+    // answers the kept members.
+    QCoro::Task<Json> streamText(AppState& state, CategoryForm form, std::function<void(const QByteArray&)> sink);
 
 private:
     QCoro::Task<void> write(AppState& state, CategoryForm form, Writer& out);

@@ -8,6 +8,7 @@
 #include "models/clock.h"
 #include "models/legacy_pizza_migration.h"
 #include "state/app_state.h"
+#include "state/async_support.h"
 #include "state/store/app_folders.h"
 #include "state/store/collection_write_guard.h"
 #include "state/store/preference_keys.h"
@@ -359,31 +360,61 @@ BackupRestorePlan BackupRestorer::readPlan(const Json& payload, const AppState& 
     }
 
     log.log(QStringLiteral("Restaurando pedidos e itens..."));
+    // Orders and lines read on the workers, then filed in the payload's order.
     if (const Json* orders = arrayAt(payload, "orders")) {
-        d.orders.reserve(qsizetype(orders->size()));
-        for (const Json& e : *orders) {
+        struct ReadOrder {
+            GenericOrderPtr order;
+            std::optional<QString> error;
+        };
+        auto read = mapIndexesInParallel(orders->size(), [orders](size_t i) {
+            const Json& e = (*orders)[i];
             if (!e.is_object())
-                continue;
+                return ReadOrder{};
             try {
-                d.orders << std::make_shared<GenericOrder>(GenericOrder::fromJson(e));
+                return ReadOrder{std::make_shared<GenericOrder>(GenericOrder::fromJson(e)), {}};
             } catch (const std::exception& ex) {
-                log.log(QStringLiteral("Erro ao restaurar pedido: ") + errorText(ex));
+                return ReadOrder{nullptr, errorText(ex)};
             }
+        });
+        d.orders.reserve(qsizetype(read.size()));
+        for (auto& r : read) {
+            if (r.order)
+                d.orders << std::move(r.order);
+            else if (r.error)
+                log.log(QStringLiteral("Erro ao restaurar pedido: ") + *r.error);
         }
     }
     if (const Json* items = arrayAt(payload, "orderItems")) {
-        for (const Json& e : *items) {
+        struct ReadLines {
+            std::optional<QString> orderId;
+            QList<GenericOrderItem> lines;
+            std::exception_ptr error;
+        };
+        auto read = mapIndexesInParallel(items->size(), [items](size_t i) {
+            ReadLines r;
+            const Json& e = (*items)[i];
             if (!e.is_object())
-                continue;
+                return r;
             const auto id = textOf(e, "orderId");
             const Json* list = json::find(e, "items");
             if (!id || !list || !list->is_array())
-                continue;
-            QList<GenericOrderItem> lines;
-            for (const Json& line : *list)
-                if (line.is_object())
-                    lines << GenericOrderItem::fromJson(line);
-            d.items.insert(*id, lines);
+                return r;
+            try {
+                for (const Json& line : *list)
+                    if (line.is_object())
+                        r.lines << GenericOrderItem::fromJson(line);
+            } catch (...) {
+                r.error = std::current_exception();
+                return r;
+            }
+            r.orderId = id;
+            return r;
+        });
+        for (auto& r : read) {
+            if (r.error)
+                std::rethrow_exception(r.error); // a line that cannot be read fails the restore, as before
+            if (r.orderId)
+                d.items.insert(*r.orderId, std::move(r.lines));
         }
     }
     // The counters, with the restored orders renumbered as the state would, without saving yet.

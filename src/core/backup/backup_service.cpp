@@ -110,60 +110,49 @@ QCoro::Task<BackupPayloadBuilder::Text> BackupService::buildBackupPayloadText(Ap
     co_return payload;
 }
 
-namespace {
-struct PackageParts {
-    QByteArray payloadText;
-    QByteArray manifestText;
-    QList<BackupAssetRef> assets;
-};
-
-PackageParts packageParts(BackupPayloadBuilder::Text payload)
-{
-    PackageParts parts;
-    parts.payloadText = std::move(payload.text);
-    parts.assets = collectBackupAssets(payload.kept);
-    const QString createdAt = json::textFormOr(payload.kept, "createdAt");
-    parts.manifestText = QByteArray::fromStdString(json::compact(buildManifest(createdAt, parts.assets)));
-    return parts;
-}
-} // namespace
-
 QCoro::Task<QByteArray> BackupService::buildCompleteBackupPackage(AppState& state)
 {
     auto turnTask = m_gate.acquire();
     auto turn = co_await std::move(turnTask);
-    BackupPayloadBuilder builder(m_store, m_log);
-    auto task = builder.buildText(state);
-    BackupPayloadBuilder::Text payload = co_await std::move(task);
-    const PackageParts parts = packageParts(std::move(payload));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    writeBackupPackage(buffer, parts.payloadText, parts.manifestText, parts.assets, m_log);
+    auto write = writePackage(state, buffer);
+    const int assets = co_await std::move(write);
     buffer.close();
     m_log.log(QStringLiteral("Backup completo gerado: ") + kib(bytes.size()) + QStringLiteral("KB, ") +
-              QString::number(parts.assets.size()) + QStringLiteral(" assets"));
+              QString::number(assets) + QStringLiteral(" assets"));
     co_return bytes;
+}
+
+// The payload deflated into the archive as it is written: the whole text is never held.
+QCoro::Task<int> BackupService::writePackage(AppState& state, QIODevice& target)
+{
+    BackupPackageWriter package(target, m_log);
+    BackupPayloadBuilder builder(m_store, m_log);
+    auto task = builder.streamText(state, CategoryForm::full, [&package](const QByteArray& piece) {
+        package.writePayload(piece);
+    });
+    const Json kept = co_await std::move(task);
+    const int assets = package.finish(kept);
+    co_return assets;
 }
 
 QCoro::Task<> BackupService::writePackageTo(AppState& state, QString path)
 {
     auto turnTask = m_gate.acquire();
     auto turn = co_await std::move(turnTask);
-    BackupPayloadBuilder builder(m_store, m_log);
-    auto task = builder.buildText(state);
-    BackupPayloadBuilder::Text payload = co_await std::move(task);
-    const PackageParts parts = packageParts(std::move(payload));
     // A temporary name beside the target, synced and renamed: a crash never leaves a torn archive there.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(file.errorString().toStdString());
-    writeBackupPackage(file, parts.payloadText, parts.manifestText, parts.assets, m_log);
+    auto write = writePackage(state, file);
+    const int assets = co_await std::move(write);
     const qint64 size = file.size();
     if (!file.commit())
         throw std::runtime_error(file.errorString().toStdString());
     m_log.log(QStringLiteral("Backup completo gerado: ") + kib(size) + QStringLiteral("KB, ") +
-              QString::number(parts.assets.size()) + QStringLiteral(" assets"));
+              QString::number(assets) + QStringLiteral(" assets"));
 }
 
 // --- local targets ---

@@ -11,6 +11,7 @@
 #include "models/local_date_time.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -119,6 +120,7 @@ public:
     QCoro::Task<QByteArray> buildCompleteBackupPackage(AppState& state);
 
 private:
+    QCoro::Task<int> writePackage(AppState& state, QIODevice& target);
     QCoro::Task<> writePackageTo(AppState& state, QString path);
     QCoro::Task<std::optional<QString>> ensureAccount(bool interactive, bool withDriveScope);
     QCoro::Task<std::unique_ptr<drive::DriveFilesClient>> driveApi();

@@ -7,8 +7,10 @@
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
+#include <vector>
 
 namespace mesavo {
 
@@ -23,6 +25,32 @@ auto runOffThread(Fn fn) -> QCoro::Task<decltype(fn())>
     auto future = QtConcurrent::run(std::move(fn));
     co_await future;
     co_return future.result();
+}
+
+// fn(0) .. fn(n - 1) on the worker pool, in chunks, while the caller waits without running the event loop;
+// the results in index order. For many independent records read or written at once: fn may only read what
+// the others read, and an exception it throws reaches the caller.
+template <typename Fn>
+auto mapIndexesInParallel(size_t n, Fn fn) -> std::vector<decltype(fn(size_t(0)))>
+{
+    using Out = decltype(fn(size_t(0)));
+    constexpr size_t chunk = 512;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    for (size_t i = 0; i < n; i += chunk)
+        ranges.emplace_back(i, std::min(n, i + chunk));
+    auto parts = QtConcurrent::blockingMapped<QList<std::vector<Out>>>(ranges, [&fn](const std::pair<size_t, size_t>& r) {
+        std::vector<Out> out;
+        out.reserve(r.second - r.first);
+        for (size_t i = r.first; i < r.second; ++i)
+            out.push_back(fn(i));
+        return out;
+    });
+    std::vector<Out> all;
+    all.reserve(n);
+    for (auto& part : parts)
+        for (auto& value : part)
+            all.push_back(std::move(value));
+    return all;
 }
 
 // Yields to the event loop while a long loop builds records, at most once per time slice: a turn per few

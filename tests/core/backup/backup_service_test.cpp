@@ -174,6 +174,27 @@ TEST_F(BackupServiceTest, FixtureStorePayloadMatchesItsGoldenFile)
     EXPECT_EQ(entry.readAll().toStdString(), expected.toStdString());
 }
 
+// The payload reads the stored orders beside the state's save tracking: after a backup, a change to one
+// order rewrites that order alone, not the whole list under new places.
+TEST_F(BackupServiceTest, ABackupLeavesTheNextOrderSaveToTheChangedOrder)
+{
+    DataFolder f;
+    seedStore(f);
+    auto& state = f.load();
+    auto seqs = [&] {
+        std::vector<qint64> out;
+        for (const auto& e : f.store.getListElements(prefkeys::genericOrders).value_or(std::vector<PreferenceListElement>{}))
+            out.push_back(e.seq);
+        return out;
+    };
+    const auto before = seqs();
+    ASSERT_EQ(before.size(), 2u);
+    waitOrThrow(f.service->buildBackupPayload(state));
+    waitOrThrow(state.reopenGenericOrder(QStringLiteral("o2")));
+    EXPECT_EQ(seqs(), before);
+    EXPECT_EQ(state.findGenericOrder(QStringLiteral("o2"))->status, GenericOrderStatus::open);
+}
+
 TEST_F(BackupServiceTest, EmptyStoreGivesEmptyListsDefaultsAndAStoredNewId)
 {
     DataFolder f;

@@ -325,6 +325,91 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
 
 namespace {
 
+// A page decoded on the workers while the caller waits without running the event loop.
+template <typename Decode>
+auto decodePage(const std::vector<PreferenceListElement>& page, Decode decode)
+{
+    return mapIndexesInParallel(page.size(), [&page, decode](size_t i) { return decode(page[i].value); });
+}
+
+// Every element of a stored list, a page at a time.
+template <typename Fn>
+void forEachStoredPage(const PreferenceStore& store, const QString& key, int pageSize, Fn fn)
+{
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        const auto page = store.getListElementsAfter(key, after, pageSize);
+        if (page.empty())
+            return;
+        after = page.back().seq;
+        fn(page);
+        if (int(page.size()) < pageSize)
+            return;
+    }
+}
+
+} // namespace
+
+QStringList StoredOrdersReader::forEachOrder(const std::function<void(const GenericOrder&)>& fn) const
+{
+    QStringList ids;
+    forEachStoredPage(m_store, prefkeys::genericOrders, m_pageSize, [&](const std::vector<PreferenceListElement>& page) {
+        for (const auto& decoded : decodePage(page, decodeOrder)) {
+            if (!decoded.order)
+                continue;
+            ids << decoded.order->id;
+            fn(*decoded.order);
+        }
+    });
+    return ids;
+}
+
+void StoredOrdersReader::forEachItems(const QStringList& orderIds,
+                                      const std::function<void(const QString&, const QList<GenericOrderItem>&)>& fn) const
+{
+    // Where each id's kept entry is; only the ids are held, the lines are read again when their turn comes.
+    QHash<QString, qint64> seqOf;
+    forEachStoredPage(m_store, prefkeys::genericOrderItems, m_pageSize, [&](const std::vector<PreferenceListElement>& page) {
+        const auto decoded = decodePage(page, decodeItems);
+        for (size_t i = 0; i < page.size(); ++i)
+            if (decoded[i].orderId)
+                seqOf.insert(*decoded[i].orderId, page[i].seq);
+    });
+    QSet<QString> done;
+    done.reserve(seqOf.size());
+    std::vector<QString> ids;
+    std::vector<PreferenceListElement> texts;
+    auto flush = [&] {
+        const auto decoded = decodePage(texts, decodeItems);
+        for (size_t i = 0; i < ids.size(); ++i)
+            fn(ids[i], decoded[i].items);
+        ids.clear();
+        texts.clear();
+    };
+    auto take = [&](const QString& id) {
+        const auto found = seqOf.constFind(id);
+        if (found == seqOf.cend() || done.contains(id))
+            return;
+        done.insert(id);
+        ids.push_back(id);
+        texts.push_back({*found, m_store.getListElement(prefkeys::genericOrderItems, *found).value_or(QString())});
+        if (int(texts.size()) == m_pageSize)
+            flush();
+    };
+    for (const QString& id : orderIds)
+        take(id);
+    QStringList rest;
+    for (auto it = seqOf.cbegin(); it != seqOf.cend(); ++it)
+        if (!done.contains(it.key()))
+            rest << it.key();
+    rest.sort();
+    for (const QString& id : std::as_const(rest))
+        take(id);
+    flush();
+}
+
+namespace {
+
 constexpr qint64 kUnset = std::numeric_limits<qint64>::min();
 
 // New seqs for elements between kept neighbours; false when a gap is too narrow.
@@ -362,15 +447,24 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
     auto tracker = m_tracker;
     auto& t = *tracker;
     if (!t.synced) {
-        // Nothing known about what is stored: replace both lists, as a restore does.
+        // Nothing known about what is stored: replace both lists, as a restore does, every text made on the
+        // workers.
         QStringList orderTexts;
         orderTexts.reserve(orders.size());
-        for (const auto& o : orders)
-            orderTexts << encodeOrder(*o);
+        auto encodedOrders = mapIndexesInParallel(size_t(orders.size()),
+                                                  [&orders](size_t k) { return encodeOrder(*orders[qsizetype(k)]); });
+        for (auto& text : encodedOrders)
+            orderTexts << std::move(text);
+        std::vector<OrderItemsById::const_iterator> entries;
+        entries.reserve(size_t(items.size()));
+        for (auto it = items.cbegin(); it != items.cend(); ++it)
+            entries.push_back(it);
         QStringList itemTexts;
         itemTexts.reserve(items.size());
-        for (auto it = items.cbegin(); it != items.cend(); ++it)
-            itemTexts << encodeItems(it.key(), it.value());
+        auto encodedItems = mapIndexesInParallel(
+            entries.size(), [&entries](size_t k) { return encodeItems(entries[k].key(), entries[k].value()); });
+        for (auto& text : encodedItems)
+            itemTexts << std::move(text);
         batch.setStringList(prefkeys::genericOrders, orderTexts);
         batch.setStringList(prefkeys::genericOrderItems, itemTexts);
         return [tracker, orders, items] {

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <qcoro/qcorotask.h>
+#include <functional>
 #include <memory>
 
 namespace mesavo {
@@ -65,6 +66,25 @@ public:
 private:
     PreferenceStore& m_store;
     std::shared_ptr<OrdersSaveTracker> m_tracker;
+};
+
+// The stored orders and lines read once through, a page at a time, for a reader that needs every stored order
+// but no live list (the backup): what a load gives, in the same order, without the load's memory and without
+// touching the save tracking the state relies on. Reads only and never waits, so no save lands halfway.
+class StoredOrdersReader {
+public:
+    explicit StoredOrdersReader(const PreferenceStore& store, int pageSize = 4096) : m_store(store), m_pageSize(pageSize) {}
+
+    // The readable orders in stored order; answers their ids in that order.
+    QStringList forEachOrder(const std::function<void(const GenericOrder&)>& fn) const;
+    // The readable lines lists, each id once with what a load keeps (its last entry): first those of
+    // `orderIds` in that order, then the others by id.
+    void forEachItems(const QStringList& orderIds,
+                      const std::function<void(const QString&, const QList<GenericOrderItem>&)>& fn) const;
+
+private:
+    const PreferenceStore& m_store;
+    int m_pageSize;
 };
 
 } // namespace mesavo

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QUuid>
+#include <algorithm>
 #include <functional>
 
 namespace mesavo {
@@ -256,6 +257,36 @@ std::optional<std::vector<PreferenceListElement>> PreferenceStore::getListElemen
     while (query.next())
         result.push_back({query.value(0).toLongLong(), query.value(1).toString()});
     return result;
+}
+
+std::vector<PreferenceListElement> PreferenceStore::getListElementsAfter(const QString& key, qint64 afterSeq,
+                                                                        int limit) const
+{
+    std::vector<PreferenceListElement> result;
+    if (!readScalar(key, PreferenceType::textList))
+        return result;
+    QSqlQuery& query = statement("SELECT seq, value FROM pref_list WHERE key = ? AND seq > ? ORDER BY seq LIMIT ?");
+    FinishOnExit done(query);
+    query.bindValue(0, key);
+    query.bindValue(1, afterSeq);
+    query.bindValue(2, limit);
+    exec(query, "read");
+    result.reserve(size_t(std::max(0, limit)));
+    while (query.next())
+        result.push_back({query.value(0).toLongLong(), query.value(1).toString()});
+    return result;
+}
+
+std::optional<QString> PreferenceStore::getListElement(const QString& key, qint64 seq) const
+{
+    QSqlQuery& query = statement("SELECT value FROM pref_list WHERE key = ? AND seq = ?");
+    FinishOnExit done(query);
+    query.bindValue(0, key);
+    query.bindValue(1, seq);
+    exec(query, "read");
+    if (!query.next())
+        return std::nullopt;
+    return query.value(0).toString();
 }
 
 std::optional<QStringList> PreferenceStore::getStringList(const QString& key) const

@@ -108,6 +108,10 @@ public:
     std::optional<bool> getBool(const QString& key) const;
     std::optional<QStringList> getStringList(const QString& key) const;
     std::optional<std::vector<PreferenceListElement>> getListElements(const QString& key) const;
+    // A long list read a page at a time: up to `limit` elements after `afterSeq`, in order (empty when
+    // absent or past the end). One element by its seq, none when it is not there.
+    std::vector<PreferenceListElement> getListElementsAfter(const QString& key, qint64 afterSeq, int limit) const;
+    std::optional<QString> getListElement(const QString& key, qint64 seq) const;
 
     void setString(const QString& key, const QString& value);
     void setInt(const QString& key, qint64 value);

@@ -107,6 +107,54 @@ TEST_F(OrdersRepositoryTest, DamagedEntriesAreKeptThroughLoadAndSave)
     EXPECT_EQ(store->getStringList(prefkeys::genericOrders), QStringList());
 }
 
+// The page-at-a-time reader gives what a load gives, in the same order, whatever the page size: damaged
+// entries skipped, an id's last lines entry kept, lines without an order after the orders' ones by id.
+TEST_F(OrdersRepositoryTest, StoredOrdersReaderGivesWhatALoadGivesAtEveryPageSize)
+{
+    auto text = [](const GenericOrderPtr& o) { return QString::fromStdString(o->toJson().dump()); };
+    auto lines = [](const QString& id, const QList<GenericOrderItem>& list) {
+        return QString::fromStdString(Json{{"orderId", json::text(id)}, {"items", linesJson(list)}}.dump());
+    };
+    store->setStringList(prefkeys::genericOrders,
+                         {text(order(QStringLiteral("c"))), QStringLiteral("{\"id\": 12"), text(order(QStringLiteral("a"))),
+                          text(order(QStringLiteral("b"))), QStringLiteral("[1]"), text(order(QStringLiteral("d")))});
+    store->setStringList(prefkeys::genericOrderItems,
+                         {lines(QStringLiteral("z"), {item(QStringLiteral("p9"))}),
+                          lines(QStringLiteral("a"), {item(QStringLiteral("p1"))}), QStringLiteral(R"({"items":[]})"),
+                          lines(QStringLiteral("c"), {item(QStringLiteral("p2")), item(QStringLiteral("p3"), 2)}),
+                          lines(QStringLiteral("a"), {item(QStringLiteral("p4"), 3)}),
+                          lines(QStringLiteral("y"), {}), QStringLiteral("not json")});
+    const OrdersSnapshot loaded = QCoro::waitFor(OrdersRepository(*store).load());
+    QStringList expectedOrders;
+    for (const auto& o : loaded.orders)
+        expectedOrders << text(o);
+    QStringList expectedLines;
+    QStringList rest = loaded.items.keys();
+    rest.sort();
+    QStringList taken;
+    for (const QString& id : ids(loaded.orders) + rest)
+        if (loaded.items.contains(id) && !taken.contains(id)) {
+            taken << id;
+            expectedLines << lines(id, loaded.items.value(id));
+        }
+    ASSERT_EQ(taken, (QStringList{"c", "a", "y", "z"})); // a with its last entry; b and d have none
+
+    for (int pageSize : {1, 2, 3, 4096}) {
+        const StoredOrdersReader reader(*store, pageSize);
+        QStringList orders;
+        const QStringList orderIds = reader.forEachOrder([&](const GenericOrder& o) {
+            orders << QString::fromStdString(o.toJson().dump());
+        });
+        EXPECT_EQ(orders, expectedOrders) << pageSize;
+        EXPECT_EQ(orderIds, ids(loaded.orders)) << pageSize;
+        QStringList read;
+        reader.forEachItems(orderIds, [&](const QString& id, const QList<GenericOrderItem>& list) {
+            read << lines(id, list);
+        });
+        EXPECT_EQ(read, expectedLines) << pageSize;
+    }
+}
+
 TEST_F(OrdersRepositoryTest, EditsInPlaceReachTheStore)
 {
     OrdersRepository repository(*store);
