@@ -54,6 +54,7 @@ DesktopUpdateDialog::DesktopUpdateDialog(updates::DesktopUpdateManifest manifest
     column->addWidget(heading);
 
     auto* body = new QWidget(this);
+    m_body = body;
     body->setFixedWidth(460);
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
@@ -92,6 +93,7 @@ DesktopUpdateDialog::DesktopUpdateDialog(updates::DesktopUpdateManifest manifest
     bodyColumn->addWidget(m_errorLabel);
 
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidget(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -122,8 +124,6 @@ DesktopUpdateDialog::DesktopUpdateDialog(updates::DesktopUpdateManifest manifest
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancelDownload(); });
     connect(m_primary, &QPushButton::clicked, this, [this] { startDetached(start(), "[UPDATE] Atualizacao:"); });
     render();
-    // The scroll area follows its content up to what the screen allows.
-    scroll->setMinimumHeight(std::min(body->sizeHint().height(), 420));
 }
 
 DesktopUpdateDialog::~DesktopUpdateDialog()
@@ -152,6 +152,12 @@ void DesktopUpdateDialog::render()
     m_cancel->setVisible(m_busy && m_canCancel);
     m_primary->setVisible(!m_busy);
     m_primary->setText(m_error ? QStringLiteral("Tentar novamente") : QStringLiteral("Atualizar agora"));
+    // The body scrolls only past what a screen allows; otherwise it takes the height of what it shows.
+    m_body->layout()->activate();
+    const int wanted = m_body->layout()->hasHeightForWidth() ? m_body->layout()->totalHeightForWidth(460)
+                                                              : m_body->sizeHint().height();
+    m_scroll->setFixedHeight(std::min(wanted, 420));
+    adjustSize();
 }
 
 void DesktopUpdateDialog::reject()

@@ -18,6 +18,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace mesavo::updates {
@@ -81,6 +82,8 @@ private:
     qint64 m_received = 0;
     std::optional<qint64> m_total;
 
+    QWidget* m_body;
+    QScrollArea* m_scroll;
     QLabel* m_stageLabel;
     QProgressBar* m_bar;
     QLabel* m_progressLabel;

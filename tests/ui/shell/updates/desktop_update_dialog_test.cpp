@@ -1,6 +1,8 @@
 #include "shell/updates/desktop_update_dialog.h"
 #include "shell/updates/desktop_updater.h"
 
+#include "kit/desktop_fonts.h"
+#include "kit/desktop_theme.h"
 #include "kit/detached_task.h"
 #include "state/store/preference_store.h"
 #include "support/task_wait.h"
@@ -82,6 +84,12 @@ protected:
             return std::make_unique<updates::DesktopUpdateInstaller>(o);
         };
         parentWindow.resize(900, 700);
+        // Looks are taken under the program's own style and faces.
+        if (!qEnvironmentVariable("MESAVO_UPDATE_LOOK").isEmpty()) {
+            if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+                applyDesktopTheme(*app);
+            DesktopFonts::load(DesktopFonts::defaultFolder());
+        }
     }
 
     // A stand-in for the helper: gets ready (or ends at once) and then waits.
