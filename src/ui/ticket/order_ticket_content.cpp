@@ -58,8 +58,15 @@ OrderTicketContent::OrderTicketContent(const DesktopScope& scope, Inputs inputs,
         m_watermark->lower();
     }
 
-    m_empty = new QWidget(m_listStack);
+    // The empty state scrolls, so it sets no height of its own on a low panel.
+    auto* emptyScroll = new QScrollArea(m_listStack);
+    emptyScroll->setWidgetResizable(true);
+    emptyScroll->setFrameShape(QFrame::NoFrame);
+    emptyScroll->viewport()->setAutoFillBackground(false);
+    m_empty = new QWidget(emptyScroll);
     m_empty->setObjectName(QStringLiteral("order-ticket-empty"));
+    m_empty->setAttribute(Qt::WA_TranslucentBackground);
+    emptyScroll->setWidget(m_empty);
     auto* emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch();
     auto* square = new QFrame(m_empty);
@@ -80,7 +87,7 @@ OrderTicketContent::OrderTicketContent(const DesktopScope& scope, Inputs inputs,
     m_emptyHint->setStyleSheet(QStringLiteral("color: #747B87; font-size: 13px;"));
     emptyColumn->addWidget(m_emptyHint);
     emptyColumn->addStretch();
-    m_listStack->addWidget(m_empty);
+    m_listStack->addWidget(emptyScroll);
     m_column->addWidget(m_listStack, 1);
 
     m_totals = new TicketTotalsPanel(scope.l10n, AppCurrency::formatOf(scope.state), {}, this);
@@ -176,7 +183,7 @@ void OrderTicketContent::refresh()
                              : m_inputs.onAddItem ? QStringLiteral("Use Adicionar Item abaixo para começar.")
                                                   : QStringLiteral("Este pedido está fechado."));
     }
-    m_listStack->setCurrentWidget(empty ? m_empty : static_cast<QWidget*>(m_scroll));
+    m_listStack->setCurrentIndex(empty ? 1 : 0);
 
     TicketTotalsData totals;
     totals.itemsTotal = m_inputs.itemsTotal;

@@ -42,7 +42,8 @@ OrderTicketScreen::OrderTicketScreen(const DesktopScope& scope, Options options,
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     rebuildHeader();
-    m_content = new OrderTicketContent(scope, {.order = m_options.order}, this);
+    // The layout is fixed at construction (compact pills, list margins, no watermark on the desktop).
+    m_content = new OrderTicketContent(scope, {.order = m_options.order, .desktop = m_options.desktopMode}, this);
     m_column->addWidget(m_content, 1);
     refresh();
     QPointer<OrderTicketScreen> self(this);

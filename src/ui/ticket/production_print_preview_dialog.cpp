@@ -373,7 +373,9 @@ QCoro::Task<std::optional<ProductionPrintChoice>> ProductionPrintPreview::open(Q
         frame->setFixedWidth(width);
         const int tallest = int(area.height() * 0.84);
         frame->setMaximumHeight(tallest);
-        frame->resize(width, std::min(tallest, std::max(frame->sizeHint().height(), 420)));
+        // The scroll area's own hint is capped; the dialog grows with the whole list up to its 84 %.
+        const int wanted = frame->sizeHint().height() - scroll->sizeHint().height() + scrolled->sizeHint().height();
+        frame->resize(width, std::min(tallest, std::max(wanted, 420)));
         dialog = frame;
     }
     dialog->setObjectName(QStringLiteral("production-preview-dialog"));

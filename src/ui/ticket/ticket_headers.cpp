@@ -73,7 +73,7 @@ TicketFiltersBar::TicketFiltersBar(const AppLocalizations& l10n, bool compact, T
 {
     setObjectName(QStringLiteral("ticket-filters"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 6, 12, 6);
+    row->setContentsMargins(12, 6, 12, compact ? 4 : 6);
     row->setSpacing(8);
     const std::tuple<TicketFilter, QString, MaterialIcon, const char*> pills[] = {
         {TicketFilter::all, l10n.all(), MaterialIcon::check, "ticket-filter-all"},
@@ -111,14 +111,18 @@ void TicketFiltersBar::restyle()
         pill->setIcon(makeIcon(icon, ink, 16));
         pill->setProperty("selected", selected);
         const QString radius = m_compact ? QStringLiteral("8px") : QStringLiteral("20px");
-        QString style;
+        // A narrow padding, so three pills and their labels fit the board's side panel; the height goes in
+        // the sheet, where the theme's button minimum would otherwise win over the fixed height.
+        const int bordered = selected && !m_compact ? 0 : 2;
+        QString style = QStringLiteral("QPushButton { padding: 0 6px; min-height: %1px; max-height: %1px; }")
+                            .arg((m_compact ? 32 : 40) - bordered);
         if (selected && !m_compact)
-            style = QStringLiteral("QPushButton { background: #B94C2D; color: white; border: none; border-radius: %1; font-weight: 600; }");
+            style += QStringLiteral("QPushButton { background: #B94C2D; color: white; border: none; border-radius: %1; font-weight: 600; }");
         else if (selected)
-            style = QStringLiteral("QPushButton { background: rgba(185,76,45,0.10); color: #B94C2D; border: 1px solid #B94C2D;"
+            style += QStringLiteral("QPushButton { background: rgba(185,76,45,0.10); color: #B94C2D; border: 1px solid #B94C2D;"
                                    " border-radius: %1; font-weight: 600; }");
         else
-            style = QStringLiteral("QPushButton { background: white; color: #747B87; border: 1px solid #DDE2E4; border-radius: %1; }");
+            style += QStringLiteral("QPushButton { background: white; color: #747B87; border: 1px solid #DDE2E4; border-radius: %1; }");
         pill->setStyleSheet(style.arg(radius));
     }
 }
@@ -181,13 +185,15 @@ DesktopTicketSummary::DesktopTicketSummary(const QString& grandTotalText, const 
         auto* iconLabel = new IconLabel(icon, 20, theme::primary, tile);
         iconLabel->setObjectName(QStringLiteral("summary-icon"));
         tileRow->addWidget(iconLabel);
+        m_icons.append({tileRow, iconLabel, icon});
         auto* texts = new QVBoxLayout();
         texts->setSpacing(0);
-        auto* small = new QLabel(label, tile);
+        // Elided rather than setting a width: the strip follows the panel down to its compact size.
+        auto* small = new ElidedLabel(label, tile);
         small->setObjectName(QStringLiteral("summary-label"));
         small->setStyleSheet(QStringLiteral("color: #747B87; font-size: 11px;"));
         texts->addWidget(small);
-        auto* big = new QLabel(value, tile);
+        auto* big = new ElidedLabel(value, tile);
         big->setObjectName(QStringLiteral("summary-value"));
         big->setStyleSheet(highlight ? QStringLiteral("color: #B94C2D; font-weight: 700; font-size: 15px;")
                                      : QStringLiteral("color: #20282C; font-weight: 600; font-size: 14px;"));
@@ -212,8 +218,16 @@ void DesktopTicketSummary::resizeEvent(QResizeEvent* event)
                       compact ? QStringLiteral("font-size: 12px") : QStringLiteral("font-size: 14px"));
         label->setStyleSheet(style);
     }
-    for (auto* icon : findChildren<QWidget*>(QStringLiteral("summary-icon")))
-        icon->setVisible(!compact || width() > 300);
+    for (auto& entry : m_icons) {
+        auto* smaller = new IconLabel(entry.glyph, compact ? 16 : 20, theme::primary, entry.icon->parentWidget());
+        smaller->setObjectName(QStringLiteral("summary-icon"));
+        entry.row->replaceWidget(entry.icon, smaller);
+        smaller->show();
+        delete entry.icon;
+        entry.icon = smaller;
+        entry.row->setContentsMargins(compact ? 6 : 10, 0, compact ? 6 : 10, 0);
+        entry.row->setSpacing(compact ? 6 : 8);
+    }
 }
 
 // --- TicketWatermark ---

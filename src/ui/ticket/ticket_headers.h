@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/material_icon.h"
 #include "models/generic_order.h"
 #include "ticket/ticket_texts.h"
 
@@ -7,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+class QBoxLayout;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -16,6 +18,8 @@ class AppLocalizations;
 }
 
 namespace mesavo::ui {
+
+class IconLabel;
 
 // The three filter pills: all, pending, served. Compact on the desktop.
 class TicketFiltersBar : public QWidget {
@@ -53,7 +57,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct TileIcon {
+        QBoxLayout* row;
+        IconLabel* icon;
+        MaterialIcon glyph;
+    };
     bool m_compact = false;
+    QList<TileIcon> m_icons;
 };
 
 // The faint brand mark behind the narrow ticket's list; takes no presses.

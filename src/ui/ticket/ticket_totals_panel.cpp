@@ -75,6 +75,13 @@ QString fittedLabel(QPushButton& button, const QString& label, int width)
     return broken;
 }
 
+// A button whose label is fitted to the width it is given (fittedLabel): its text sets no minimum width, so
+// the row can shrink to the panel and stack below its breakpoint.
+void letLabelFollowWidth(QPushButton* button)
+{
+    button->setSizePolicy(QSizePolicy::Ignored, button->sizePolicy().verticalPolicy());
+}
+
 QPushButton* outlinedButton(MaterialIcon icon, const QString& text, const QString& name, QWidget* parent)
 {
     auto* button = new QPushButton(makeIcon(icon, theme::primary, 18), text, parent);
@@ -115,7 +122,8 @@ QWidget* TicketTotalsPanel::detailRow(const QString& label, const QString& value
     auto* row = new QWidget(m_body);
     row->setObjectName(name);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
+    const int gap = m_data.desktop ? 1 : 2;
+    layout->setContentsMargins(0, gap, 0, gap);
     const QString colour = emphasised ? QStringLiteral("#D32F2F") : muted ? QStringLiteral("#9E9E9E") : QStringLiteral("#212121");
     const QString weight = bold ? QStringLiteral("700") : QStringLiteral("400");
     auto* left = new QLabel(label, row);
@@ -265,6 +273,7 @@ void TicketTotalsPanel::buildNarrow()
     add->setProperty(variant::property, variant::filled);
     add->setMinimumHeight(46);
     add->setStyleSheet(QStringLiteral("QPushButton#ticket-totals-add { padding: 0 %1px; }").arg(kRowButtonPadding));
+    letLabelFollowWidth(add);
     bindOrDisable(add, d.onAddItem);
     barRow->addWidget(add, 1);
     m_barButtons.append({add, m_l10n.addItem()});
@@ -276,6 +285,7 @@ void TicketTotalsPanel::buildNarrow()
                                                " border: 1.5px solid #B94C2D; border-radius: 12px; font-weight: 600; padding: 0 %1px; }")
                                     .arg(kRowButtonPadding));
         bindOrDisable(payments, d.onOpenPayments);
+        letLabelFollowWidth(payments);
         if (d.paymentsTotal > 0) {
             auto* badge = new QLabel(shortMoneyText(d.paymentsTotal), payments);
             badge->setObjectName(QStringLiteral("ticket-totals-payments-badge"));
@@ -295,8 +305,9 @@ void TicketTotalsPanel::buildDesktop()
     const auto& d = m_data;
     const double remaining = ticketRemaining(d.grandTotal, d.paymentsTotal);
     auto* column = new QVBoxLayout(m_body);
-    column->setContentsMargins(16, 12, 16, 14);
-    column->setSpacing(8);
+    // Tight enough that the board's side panel (389 x 539) keeps a row of the list above it.
+    column->setContentsMargins(16, 8, 16, 8);
+    column->setSpacing(6);
 
     auto* header = new QHBoxLayout();
     auto* title = new QLabel(QStringLiteral("Resumo financeiro"), m_body);
@@ -308,6 +319,7 @@ void TicketTotalsPanel::buildDesktop()
     toggle->setObjectName(QStringLiteral("desktop-ticket-financial-toggle"));
     toggle->setProperty(variant::property, variant::text);
     toggle->setLayoutDirection(Qt::RightToLeft);
+    toggle->setStyleSheet(QStringLiteral("QPushButton { min-height: 28px; padding: 0 6px; }"));
     bindOrDisable(toggle, d.onToggleDetails);
     header->addWidget(toggle);
     column->addLayout(header);
@@ -343,13 +355,13 @@ void TicketTotalsPanel::buildDesktop()
     box->setObjectName(QStringLiteral("ticket-totals-box"));
     box->setStyleSheet(QStringLiteral("#ticket-totals-box { background: #FFF4EF; border-radius: 12px; }"));
     auto* boxRow = new QHBoxLayout(box);
-    boxRow->setContentsMargins(14, 10, 14, 10);
+    boxRow->setContentsMargins(14, 7, 14, 7);
     auto* boxLabel = new QLabel(QStringLiteral("Total do pedido"), box);
     boxLabel->setStyleSheet(QStringLiteral("font-weight: 600; color: #8B3921; background: transparent;"));
     boxRow->addWidget(boxLabel, 1);
     auto* grand = new QLabel(m_currency.format(d.grandTotal), box);
     grand->setObjectName(QStringLiteral("ticket-totals-grand"));
-    grand->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: #B94C2D; background: transparent;"));
+    grand->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: #B94C2D; background: transparent;"));
     boxRow->addWidget(grand);
     column->addWidget(box);
     if (remaining > 0) {
@@ -361,15 +373,15 @@ void TicketTotalsPanel::buildDesktop()
     }
 
     m_desktopButtons = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_desktopButtons->setSpacing(8);
+    m_desktopButtons->setSpacing(6);
     auto* add = outlinedButton(MaterialIcon::add, m_l10n.addItem(), QStringLiteral("desktop-ticket-add-item"), m_body);
     bindOrDisable(add, d.onAddItem);
-    m_desktopButtons->addWidget(add, 1);
+    m_desktopButtons->addWidget(add, 1, Qt::AlignTop);
     m_desktopButtonLabels.append({add, m_l10n.addItem()});
     if (d.showPayments) {
         auto* payments = outlinedButton(MaterialIcon::creditCard, m_l10n.payments(), QStringLiteral("desktop-ticket-payments"), m_body);
         bindOrDisable(payments, d.onOpenPayments);
-        m_desktopButtons->addWidget(payments, 1);
+        m_desktopButtons->addWidget(payments, 1, Qt::AlignTop);
         m_desktopButtonLabels.append({payments, m_l10n.payments()});
     }
     const bool open = d.orderStatus == GenericOrderStatus::open;
@@ -378,12 +390,16 @@ void TicketTotalsPanel::buildDesktop()
     toggleOpen->setObjectName(open ? QStringLiteral("desktop-ticket-close-order") : QStringLiteral("desktop-ticket-reopen-order"));
     toggleOpen->setProperty(variant::property, variant::filled);
     bindOrDisable(toggleOpen, d.onToggleOrderOpen);
-    m_desktopButtons->addWidget(toggleOpen, 1);
+    m_desktopButtons->addWidget(toggleOpen, 1, Qt::AlignTop);
     column->addLayout(m_desktopButtons);
     m_desktopButtonLabels.append({toggleOpen, toggleOpen->text()});
     for (const auto& entry : m_desktopButtonLabels) {
-        entry.first->setStyleSheet(QStringLiteral("QPushButton { padding: 0 %1px; min-height: 44px; }").arg(kRowButtonPadding));
+        // The filled button has no border: two more pixels keep the three the same height.
+        const int height = entry.first == toggleOpen ? 42 : 40;
+        entry.first->setStyleSheet(
+            QStringLiteral("QPushButton { padding: 0 %1px; min-height: %2px; }").arg(kRowButtonPadding).arg(height));
         entry.first->setToolTip(entry.second);
+        letLabelFollowWidth(entry.first);
     }
 }
 
@@ -403,7 +419,7 @@ void TicketTotalsPanel::applyWidth()
         const bool oneRow = w >= kOneRowFrom;
         m_desktopButtons->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         const int count = std::max<int>(1, int(m_desktopButtonLabels.size()));
-        const int buttonWidth = oneRow ? (w - 32 - 8 * (count - 1)) / count : w - 32;
+        const int buttonWidth = oneRow ? (w - 32 - 6 * (count - 1)) / count : w - 32;
         for (const auto& [button, label] : m_desktopButtonLabels)
             button->setText(fittedLabel(*button, label, buttonWidth));
     }

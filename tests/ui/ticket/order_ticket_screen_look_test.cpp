@@ -49,9 +49,10 @@ TEST_F(OrderTicketScreenLook, Screens)
     three.quantity = 3;
     mesavo::test::waitOrThrow(state.updateGenericOrderItemQuantity(order->id, more, three, 0));
 
-    // Desktop, as the board's side panel: 389 and 390 wide, 539 and 540 high.
-    for (const QSize size : {QSize(389, 539), QSize(390, 540), QSize(620, 760)}) {
-        open(order, true);
+    // Desktop, as the board's side panel: 389 and 390 wide, 539 and 540 high, and with a body of 539 and 540
+    // (the summary strip's threshold).
+    for (const QSize size : {QSize(389, 539), QSize(390, 540), QSize(389, 615), QSize(390, 616), QSize(620, 760)}) {
+        open(order, true, [](OrderTicketScreen::Options& o) { o.onToggleOrderOpen = [] {}; });
         host.layout()->removeWidget(screen);
         screen->setParent(nullptr);
         screen->resize(size);

@@ -2,8 +2,11 @@
 
 #include "items/add_item_flow.h"
 #include "kit/bottom_sheet.h"
+#include "kit/desktop_theme.h"
+#include "kit/elided_label.h"
 #include "l10n/app_localizations.h"
 #include "state/store/preference_store.h"
+#include "ticket/production_print_preview_dialog.h"
 #include "ticket/ticket_headers.h"
 #include "ticket/ticket_totals_panel.h"
 
@@ -13,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
 
 namespace mesavo::ui::test {
 namespace {
@@ -122,6 +127,20 @@ TEST_F(OrderTicketScreenTest, PlusButtonGoesToTheStateAwaited)
     ASSERT_TRUE(waitUntil([&] { return lines(order)[0].quantity == 3; }));
     EXPECT_EQ(stockOf(QStringLiteral("burger")), 10 - 2 - 1 - 1);
     EXPECT_TRUE(waitUntil([&] { return changes == 1; }));
+
+    // The last burgers sold elsewhere: plus is refused with the stock's message.
+    Product burger;
+    for (const auto& p : state.products())
+        if (p.id == QStringLiteral("burger"))
+            burger = p;
+    mesavo::test::waitOrThrow(state.catalog().adjustStock(burger, -burger.stock));
+    ASSERT_EQ(stockOf(QStringLiteral("burger")), 0);
+    const QString before = memoryAndStore();
+    clearSnackbar();
+    pressInRow(0, QStringLiteral("ticket-item-plus"));
+    EXPECT_TRUE(waitUntil([&] { return snackbar() == l10n->errorInsufficientStock(); })) << snackbar().toStdString();
+    EXPECT_EQ(memoryAndStore(), before);
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(OrderTicketScreenTest, NoteLandsOnTheRowsLineAndAnUnchangedSaveStillRefreshes)
@@ -201,25 +220,51 @@ TEST_F(OrderTicketScreenTest, LinesAddedThroughTheSheetOrTheDesktopHook)
 {
     auto order = tableWithLines();
     open(order, false);
-    screen->openAddItem();
-    settle();
+    press(QStringLiteral("ticket-totals-add"));
     auto* sheet = qobject_cast<BottomSheet*>(visible(QStringLiteral("add-item-sheet")));
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->extent());
     EXPECT_DOUBLE_EQ(sheet->extent()->initial, 0.85);
+    auto* flow = sheet->findChild<AddItemFlow*>();
+    ASSERT_TRUE(flow);
+    const auto pressInFlow = [&](const QString& name) {
+        QAbstractButton* button = nullptr;
+        for (auto* b : flow->findChildren<QAbstractButton*>(name))
+            if (b->isVisibleTo(flow))
+                button = b;
+        ASSERT_TRUE(button) << name.toStdString();
+        button->click();
+        settle();
+    };
+
+    // Two sodas through the picker, the quantity sheet and its confirmation.
+    pressInFlow(QStringLiteral("add-item-row-soda"));
+    pressInFlow(QStringLiteral("add-item-qty-plus"));
+    pressInFlow(QStringLiteral("add-item-confirm"));
+    ASSERT_TRUE(waitUntil([&] { return lines(order).size() == 4; }));
+    EXPECT_EQ(lines(order)[3].productId, QStringLiteral("soda"));
+    EXPECT_EQ(lines(order)[3].quantity, 2);
+    EXPECT_TRUE(lines(order)[3].additions.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return changes == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return screen->content()->rowIndexes().size() == 4; }));
+
+    // The order is closed while the sheet is open: the state refuses the next line and says why.
+    pressInFlow(QStringLiteral("add-item-add-another"));
+    pressInFlow(QStringLiteral("add-item-row-soda"));
+    order->close();
+    pressInFlow(QStringLiteral("add-item-confirm"));
+    EXPECT_TRUE(waitUntil([&] { return snackbar() == l10n->uiPedidoJaEstaFechado(); })) << snackbar().toStdString();
+    EXPECT_EQ(lines(order).size(), 4);
+    EXPECT_EQ(changes, 1);
     sheet->close();
     settle();
+    order->reopen();
 
-    ItemEntryLine soda;
+    // Stock short of the quantity: the state's refusal is shown as well.
+    ItemEntryLine tooMany;
     for (const auto& p : state.products())
         if (p.id == QStringLiteral("soda"))
-            soda.product = p;
-    soda.quantity = 2;
-    EXPECT_TRUE(mesavo::test::waitOrThrow(screen->addLine(soda)));
-    EXPECT_EQ(lines(order).size(), 4);
-    EXPECT_EQ(lines(order)[3].quantity, 2);
-    EXPECT_EQ(changes, 1);
-    ItemEntryLine tooMany = soda;
+            tooMany.product = p;
     tooMany.quantity = 100;
     EXPECT_FALSE(mesavo::test::waitOrThrow(screen->addLine(tooMany)));
     EXPECT_TRUE(snackbar().startsWith(QStringLiteral("Estoque insuficiente"))) << snackbar().toStdString();
@@ -227,8 +272,7 @@ TEST_F(OrderTicketScreenTest, LinesAddedThroughTheSheetOrTheDesktopHook)
 
     int asked = 0;
     open(order, true, [&](OrderTicketScreen::Options& o) { o.onAddItemRequested = [&] { ++asked; }; });
-    screen->openAddItem();
-    settle();
+    press(QStringLiteral("desktop-ticket-add-item"));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(visible(QStringLiteral("add-item-sheet")), nullptr);
 }
@@ -311,7 +355,68 @@ TEST_F(OrderTicketScreenTest, AClosedOrderOffersNoAdding)
               QStringLiteral("Este pedido está fechado."));
 }
 
-TEST_F(OrderTicketScreenTest, DeliveryEditAndPaymentsOpenFromTheTicket)
+// The board's side panel is 389 or 390 wide and as low as 539: the ticket must fit it whole, with the
+// summary strip only from a 540 px body, the three buttons stacked below 390 px, no label cut and at least one
+// row of the list in view.
+TEST_F(OrderTicketScreenTest, TheDesktopTicketFitsTheBoardsSidePanel)
+{
+    // Styled as the program is, and put back after, so later tests of this process see the plain style.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_TRUE(app);
+    const QFont savedFont = QApplication::font();
+    const QPalette savedPalette = QApplication::palette();
+    applyDesktopTheme(*app);
+    const auto restoreStyle = qScopeGuard([&] {
+        app->setStyleSheet(QString());
+        QApplication::setFont(savedFont);
+        QApplication::setPalette(savedPalette);
+    });
+    auto order = makeOrder(GenericOrderType::delivery, QStringLiteral("Ana Souza"));
+    add(order, QStringLiteral("burger"), 2, OrderedMap<QString, int>{{QStringLiteral("cheese"), 1}});
+    add(order, QStringLiteral("soda"));
+    add(order, QStringLiteral("queijo"), 1, std::nullopt, 0.35);
+    struct Case {
+        QSize size;
+        bool oneRow;
+    };
+    for (const Case c : {Case{{389, 539}, false}, Case{{390, 540}, true}, Case{{389, 620}, false}, Case{{390, 620}, true}}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.size.width()).arg(c.size.height()).toStdString());
+        open(order, true, [](OrderTicketScreen::Options& o) { o.onToggleOrderOpen = [] {}; });
+        host.resize(c.size);
+        settle();
+        ASSERT_EQ(screen->size(), c.size) << screen->minimumSizeHint().width() << "x" << screen->minimumSizeHint().height();
+        auto* content = screen->content();
+        EXPECT_EQ(content->summaryShown(), content->height() >= OrderTicketContent::kSummaryFromHeight);
+
+        // The desktop's compact pills, and no watermark behind its list.
+        EXPECT_EQ(visible(QStringLiteral("ticket-filter-all"))->height(), 32);
+        EXPECT_EQ(content->findChild<TicketWatermark*>(), nullptr);
+        auto* list = content->findChild<QScrollArea*>(QStringLiteral("order-ticket-list"));
+        ASSERT_TRUE(list);
+        EXPECT_GE(list->viewport()->height(), row(0)->height());
+
+        const QRect inScreen = screen->rect();
+        for (auto* button : content->findChildren<QPushButton*>()) {
+            if (!button->isVisibleTo(screen))
+                continue;
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_TRUE(inScreen.contains(QRect(button->mapTo(screen, QPoint(0, 0)), button->size())));
+            const int room = button->width() - button->iconSize().width() - 8;
+            for (const auto& line : button->text().split(QLatin1Char('\n')))
+                EXPECT_LE(button->fontMetrics().horizontalAdvance(line), room) << line.toStdString();
+        }
+        auto* add = visible(QStringLiteral("desktop-ticket-add-item"));
+        auto* close = visible(QStringLiteral("desktop-ticket-close-order"));
+        ASSERT_TRUE(add && close);
+        EXPECT_EQ(add->height(), close->height());
+        EXPECT_EQ(close->y() >= add->y() + add->height(), !c.oneRow);
+        for (auto* label : content->findChildren<ElidedLabel*>())
+            if (label->isVisibleTo(screen))
+                EXPECT_EQ(label->text(), label->fullText());
+    }
+}
+
+TEST_F(OrderTicketScreenTest, ADeliveryEditFromTheTicket)
 {
     auto order = makeOrder(GenericOrderType::delivery, QStringLiteral("Ana"));
     add(order, QStringLiteral("burger"));
@@ -324,17 +429,107 @@ TEST_F(OrderTicketScreenTest, DeliveryEditAndPaymentsOpenFromTheTicket)
     press(QStringLiteral("delivery-sheet-apply"));
     mesavo::test::waitOrThrow(std::move(editing));
     EXPECT_EQ(order->deliveryAddress, QStringLiteral("Rua A, 10"));
+}
 
-    auto paying = screen->openPayments();
+// A payment taken in the sheet and the order closed from it: the ticket follows the state at each step.
+TEST_F(OrderTicketScreenTest, APaymentCompletedInTheSheetIsFollowedByTheTicket)
+{
+    auto order = tableWithLines();
+    open(order, true, [](OrderTicketScreen::Options& o) { o.onToggleOrderOpen = [] {}; });
+    const auto inDialog = [&](const QString& name) -> QWidget* {
+        auto* dialog = host.findChild<QDialog*>(QStringLiteral("desktop-payments-dialog"));
+        return dialog ? dialog->findChild<QWidget*>(name) : nullptr;
+    };
+    const auto click = [&](QWidget* widget, const char* what) {
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        ASSERT_TRUE(button && button->isEnabled()) << what;
+        button->click();
+        settle();
+    };
+
+    EXPECT_NE(visible(QStringLiteral("ticket-totals-missing")), nullptr);
+    press(QStringLiteral("desktop-ticket-payments"));
+    ASSERT_TRUE(inDialog(QStringLiteral("desktop-payments-amount")));
+    click(inDialog(QStringLiteral("desktop-payments-method-pix")), "pix");
+    auto* amount = static_cast<QLineEdit*>(inDialog(QStringLiteral("desktop-payments-amount")));
+    amount->setFocus();
+    amount->selectAll();
+    // 2 burgers at 20, a soda at 6 and a burger with a cheese at 20 + 3, in cents.
+    QTest::keyClicks(amount, QString::number(qRound(screen->controller().itemsTotal() * 100)));
     settle();
-    QDialog* dialog = nullptr;
-    for (auto* d : host.findChildren<QDialog*>())
-        if (d->isVisible())
-            dialog = d;
-    ASSERT_TRUE(dialog);
-    dialog->reject();
-    mesavo::test::waitOrThrow(std::move(paying));
-    EXPECT_EQ(changes, 0);
+    click(inDialog(QStringLiteral("desktop-payments-add")), "add");
+    ASSERT_EQ(order->payments.size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return visible(QStringLiteral("ticket-row-payments")) != nullptr; }));
+    EXPECT_EQ(visible(QStringLiteral("ticket-totals-missing")), nullptr);
+
+    click(inDialog(QStringLiteral("desktop-payments-finish")), "finish");
+    auto* confirm = host.findChild<QDialog*>(QStringLiteral("desktop-payments-confirm"));
+    ASSERT_TRUE(confirm);
+    click(confirm->findChild<QAbstractButton*>(QStringLiteral("desktop-payments-confirm-close")), "close");
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return order->status == GenericOrderStatus::closed; }));
+    EXPECT_TRUE(waitUntil([&] { return visible(QStringLiteral("desktop-ticket-reopen-order")) != nullptr; }));
+    EXPECT_FALSE(visible(QStringLiteral("desktop-ticket-add-item"))->isEnabled());
+    EXPECT_GE(changes, 1);
+}
+
+// The production preview: the compact dialog at most 480 wide and 84 % of the window high, the desktop frame
+// at min(window - 48, 900) x min(window - 48, 680) with the choices beside the items from a 700 px body.
+TEST_F(OrderTicketScreenTest, ThePreviewTakesItsSizeFromTheWindow)
+{
+    auto order = makeOrder(GenericOrderType::mesa, QStringLiteral("4"));
+    for (int i = 0; i < 14; ++i) {
+        std::optional<OrderedMap<QString, int>> cheese;
+        if (i % 2 == 0 && i < 8)
+            cheese = OrderedMap<QString, int>{{QStringLiteral("cheese"), 1}};
+        add(order, i % 2 ? QStringLiteral("soda") : QStringLiteral("burger"), 1, cheese);
+    }
+    const auto shownPreview = [&]() -> QDialog* {
+        for (auto* d : host.findChildren<QDialog*>(QStringLiteral("production-preview-dialog")))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    };
+    struct Compact {
+        QSize window;
+        QSize dialog;
+    };
+    // 14 lines want more than 84 % of either window.
+    for (const Compact c : {Compact{{900, 600}, {480, 504}}, Compact{{420, 700}, {388, 588}}}) {
+        SCOPED_TRACE(QStringLiteral("compact in %1x%2").arg(c.window.width()).arg(c.window.height()).toStdString());
+        open(order, false);
+        host.resize(c.window);
+        settle();
+        auto task = screen->chooseProductionPrint(ProductionPrintMode::complete, {});
+        settle();
+        auto* dialog = shownPreview();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->size(), c.dialog);
+        dialog->reject();
+        mesavo::test::waitOrThrow(std::move(task));
+    }
+    struct Desktop {
+        QSize window;
+        QSize dialog;
+        bool sideBySide;
+    };
+    for (const Desktop c : {Desktop{{1300, 900}, {900, 680}, true}, Desktop{{796, 700}, {748, 652}, true},
+                            Desktop{{795, 700}, {747, 652}, false}}) {
+        SCOPED_TRACE(QStringLiteral("desktop in %1x%2").arg(c.window.width()).arg(c.window.height()).toStdString());
+        open(order, true);
+        host.resize(c.window);
+        settle();
+        auto task = screen->chooseProductionPrint(ProductionPrintMode::complete, {});
+        settle();
+        auto* dialog = shownPreview();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->size(), c.dialog);
+        auto* body = dialog->findChild<ProductionPreviewBody*>();
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->sideBySide(), c.sideBySide) << body->width();
+        dialog->reject();
+        mesavo::test::waitOrThrow(std::move(task));
+    }
 }
 
 } // namespace
