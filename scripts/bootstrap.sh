@@ -35,6 +35,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-websockets-dev
   libicu-dev qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev libcups2-dev qt6-pdf-dev qt6-charts-dev libqt6opengl6-dev
   libquazip1-qt6-dev qt6-networkauth-dev
+  # webp and tiff previews of the store logo and menu cover.
+  qt6-image-formats-plugins
   # The new-order chime.
   qt6-multimedia-dev
   fonts-roboto fonts-material-design-icons-iconfont fonts-liberation fonts-urw-base35

@@ -16,6 +16,7 @@
 #include "notifications/toast_local_notifications.h"
 #include "notifications/windows_notification.h"
 #include "printing/desktop_cash_documents.h"
+#include "settings/sections/courier_screens.h"
 #include "shell/desktop_app.h"
 #include "shell/desktop_lan_host.h"
 #include "shell/desktop_order_alerts_bridge.h"
@@ -179,6 +180,13 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
                 startup.services.share, PreferenceStore::instance(), startup.services.printing);
             startup.services.orderCorrection = std::make_shared<ui::TicketOrderCorrection>(
                 [rootHolder]() -> const ui::DesktopScope* { return *rootHolder ? (*rootHolder)->scope() : nullptr; });
+            // The settings' courier form, for the quick adds of the order forms and the waiter terminal.
+            startup.services.courierForm = [rootHolder](QWidget* parent) {
+                const ui::DesktopScope* scope = *rootHolder ? (*rootHolder)->scope() : nullptr;
+                if (!scope)
+                    return []() -> QCoro::Task<std::optional<DeliveryCourier>> { co_return std::nullopt; }();
+                return ui::showDeliveryCourierFormDialog(parent, *scope, std::nullopt);
+            };
             startup.services.updates = std::make_shared<ui::DesktopUpdater>();
             auto& alerts = notifications::DesktopOrderAlertService::instance();
             notifications::DesktopOrderAlertService::Dependencies alertParts;

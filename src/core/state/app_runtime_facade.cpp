@@ -214,9 +214,8 @@ QCoro::Task<> AppRuntimeFacade::updateServiceFeeConfig(std::optional<QHash<Gener
         m_stores.runtime.globalServiceFeePercent = *globalPercent;
     if (byType)
         m_stores.runtime.serviceFeeByType = *byType;
-    m_services.persistence.persistServiceFeeConfig(m_stores.runtime, m_services.preferences, m_trace);
-    if (m_notify)
-        m_notify();
+    // The state keeps the new values either way; a failed write reaches the caller after the notification.
+    writeThenNotify([&] { m_services.persistence.persistServiceFeeConfig(m_stores.runtime, m_services.preferences, m_trace); });
     co_return;
 }
 

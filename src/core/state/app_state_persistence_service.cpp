@@ -56,6 +56,7 @@ void AppStatePersistenceService::persistServiceFeeConfig(const RuntimeStateStore
             trace(line);
         else
             qWarning().noquote() << line;
+        throw;
     }
 }
 

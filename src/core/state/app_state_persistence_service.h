@@ -24,7 +24,7 @@ public:
     // The same writes added to a batch; call the returned function once the batch is committed.
     std::function<void()> addOrdersToBatch(PreferenceBatch& batch, const LegacyOrdersByTable& legacyOrders,
                                            const QList<GenericOrderPtr>& orders, const OrderItemsById& items);
-    // Writes "service_fee_config_v1". Never throws: a failure is traced (with a trace function) and logged.
+    // Writes "service_fee_config_v1". A failure is traced (with a trace function) or logged, then rethrown.
     static void persistServiceFeeConfig(const RuntimeStateStore& runtime, AppStatePreferencesService& preferences,
                                         const std::function<void(const QString&)>& trace = {});
 

@@ -6,6 +6,8 @@
 #include "kit/elided_label.h"
 #include "kit/icon_label.h"
 #include "orders/board/orders_board_model.h"
+#include "settings/config_screen.h"
+#include "settings/sections/store_settings_screen.h"
 #include "shell/desktop_pages.h"
 #include "shell/desktop_placeholder_page.h"
 #include "shell/desktop_scope.h"
@@ -76,7 +78,7 @@ OrdersPageNeighbours ordersPageNeighbours(const DesktopPageContext& context)
     n.courierForm = scope->services.courierForm;
     n.supportReplies = std::make_shared<OrdersSupportRepliesPort>();
     n.online = std::make_shared<OrdersOnlinePort>();
-    n.pushedPage = [](OrdersPushedPage page, QWidget* parent) -> QWidget* {
+    n.pushedPage = [scope](OrdersPushedPage page, QWidget* parent) -> QWidget* {
         switch (page) {
         case OrdersPushedPage::onlineMenu:
             return new DesktopPlaceholderPage(QStringLiteral("Cardápio online"), MaterialIcon::restaurantMenu,
@@ -85,11 +87,9 @@ OrdersPageNeighbours ordersPageNeighbours(const DesktopPageContext& context)
             return new DesktopPlaceholderPage(QStringLiteral("Conta da empresa"), MaterialIcon::businessCenter,
                                               QStringLiteral("Os dados e a conta da empresa serão gerenciados aqui."), parent);
         case OrdersPushedPage::storeData:
-            return new DesktopPlaceholderPage(QStringLiteral("Dados da loja"), MaterialIcon::store,
-                                              QStringLiteral("Os dados da loja serão editados aqui."), parent);
+            return new StoreSettingsScreen(*scope, parent);
         case OrdersPushedPage::settingsLocalNetwork:
-            return new DesktopPlaceholderPage(QStringLiteral("Configurações"), MaterialIcon::settings,
-                                              QStringLiteral("A rede local dos garçons será configurada aqui."), parent);
+            return makeSettingsHubPage(*scope, QStringLiteral("local_network"), QStringLiteral("garcom"), parent);
         case OrdersPushedPage::supportConversation:
             return new DesktopPlaceholderPage(QStringLiteral("Suporte"), MaterialIcon::supportAgent,
                                               QStringLiteral("As conversas com o suporte aparecerão aqui."), parent);

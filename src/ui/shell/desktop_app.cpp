@@ -4,11 +4,15 @@
 #include "kit/detached_task.h"
 #include "kit/progress_ring.h"
 #include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
 #include "l10n/app_localizations_lookup.h"
 #include "share/desktop_share_hand_off.h"
 #include "shell/desktop_identity.h"
 #include "shell/desktop_lan_host.h"
+#include "settings/config_screen.h"
+#include "shell/desktop_navigation.h"
 #include "shell/desktop_runtime_gate.h"
+#include "shell/desktop_shell.h"
 #include "shell/desktop_usage_telemetry.h"
 #include "shell/desktop_window_control.h"
 #include "shell/mode_transition_screen.h"
@@ -99,8 +103,12 @@ DesktopApp::DesktopApp(std::function<DesktopStartup()> open, DesktopWindowContro
 DesktopApp::~DesktopApp()
 {
     m_heartbeat->stop();
+    if (m_state && m_localeListener)
+        m_state->removeListener(m_localeListener);
     delete m_content; // the screens hold the scope and the state: they go first
     m_content = nullptr;
+    // Screens of an earlier locale still waiting for their deletion.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 bool DesktopApp::heartbeatRunning() const { return m_heartbeat->isActive(); }
@@ -216,11 +224,23 @@ void DesktopApp::showReady()
 {
     m_phase = Phase::ready;
     if (!m_l10n) {
-        const auto chosen = m_state->appLocale();
-        const AppLocale locale = chosen ? *chosen : resolveInterfaceLocale(AppLocale::systemPreferred());
-        m_l10n = lookupAppLocalizations(locale);
+        m_l10n = lookupAppLocalizations(effectiveLocale());
         m_scope.emplace(DesktopScope{*m_state, *m_store, *m_l10n, m_services, m_window,
                                      [this](const QString& label) { showModeTransition(label); }});
+        m_localeListener = m_state->addListener([self = QPointer<DesktopApp>(this)] {
+            if (!self || self->m_localeQueued)
+                return;
+            self->m_localeQueued = true;
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (!self)
+                        return;
+                    self->m_localeQueued = false;
+                    self->followInterfaceLocale();
+                },
+                Qt::QueuedConnection);
+        });
     }
     m_gate = new DesktopRuntimeGate(*m_scope, this);
     setContent(m_gate);
@@ -234,6 +254,58 @@ void DesktopApp::showModeTransition(const QString& modeLabel)
     auto* screen = new ModeTransitionScreen(*m_l10n, modeLabel, this);
     connect(screen, &ModeTransitionScreen::finished, this, [this] { showReady(); });
     setContent(screen);
+}
+
+AppLocale DesktopApp::effectiveLocale() const
+{
+    const auto chosen = m_state->appLocale();
+    return chosen ? *chosen : resolveInterfaceLocale(AppLocale::systemPreferred());
+}
+
+QString DesktopApp::interfaceLocaleName() const
+{
+    return m_l10n ? m_l10n->localeName() : QString();
+}
+
+// A new interface locale rebuilds the whole frame in it and comes back to the system settings.
+void DesktopApp::followInterfaceLocale()
+{
+    if (!m_state || !m_l10n || m_phase != Phase::ready)
+        return;
+    std::unique_ptr<AppLocalizations> next;
+    try {
+        next = lookupAppLocalizations(effectiveLocale());
+    } catch (const std::exception& error) {
+        logOptionalFailure("[DESKTOP] Idioma: ", QString::fromUtf8(error.what()));
+        return;
+    }
+    if (next->localeName() == m_l10n->localeName())
+        return;
+    m_retiredL10n.push_back(std::move(m_l10n));
+    m_l10n = std::move(next);
+    m_scope.emplace(DesktopScope{*m_state, *m_store, *m_l10n, m_services, m_window,
+                                 [this](const QString& label) { showModeTransition(label); }});
+    showReady();
+    startDetached(reopenSystemSettings(), "[DESKTOP] Idioma:");
+}
+
+QCoro::Task<> DesktopApp::reopenSystemSettings()
+{
+    QPointer<DesktopApp> self(this);
+    QPointer<DesktopRuntimeGate> gate = m_gate;
+    auto* shell = gate ? gate->findChild<DesktopShell*>() : nullptr;
+    if (!shell)
+        co_return;
+    QPointer<DesktopShell> guard(shell);
+    auto select = shell->selectDestination(kSettingsDestination);
+    co_await std::move(select);
+    if (!self || !guard)
+        co_return;
+    auto* settings = qobject_cast<ConfigScreen*>(guard->page(kSettingsDestination));
+    if (!settings)
+        co_return;
+    settings->openSection(QStringLiteral("system"), std::nullopt);
+    showSnackbar(settings, SnackbarRequest(m_l10n->languageUpdated(), std::nullopt, {}, 2000));
 }
 
 } // namespace mesavo::ui

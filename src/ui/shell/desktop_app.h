@@ -1,5 +1,6 @@
 #pragma once
 
+#include "l10n/app_locale.h"
 #include "shell/desktop_scope.h"
 #include "state/ports/app_state_ports.h"
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 class QTimer;
 
@@ -66,6 +68,8 @@ public:
     // The start-up sequence; never throws. Started by the constructor on the next turn.
     QCoro::Task<> initialize();
     void showModeTransition(const QString& modeLabel);
+    // The interface locale the catalogue is for ("pt_BR"); empty before the state is ready.
+    QString interfaceLocaleName() const;
 
 private:
     void showLoading();
@@ -73,6 +77,9 @@ private:
     void showReady();
     void setContent(QWidget* content);
     void logHeartbeat(const QString& trigger);
+    AppLocale effectiveLocale() const;
+    void followInterfaceLocale();
+    QCoro::Task<> reopenSystemSettings();
 
     std::function<DesktopStartup()> m_open;
     PreferenceStore* m_store = nullptr; // once opened
@@ -81,6 +88,10 @@ private:
     MakeAppState m_makeState;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<AppLocalizations> m_l10n;
+    // Catalogues of earlier locales: the widgets made with them are deleted later than the switch.
+    std::vector<std::unique_ptr<AppLocalizations>> m_retiredL10n;
+    quint64 m_localeListener = 0;
+    bool m_localeQueued = false;
     std::optional<DesktopScope> m_scope;
     QTimer* m_heartbeat;
     Phase m_phase = Phase::loading;

@@ -90,6 +90,8 @@ DesktopLanHost::DesktopLanHost(PreferenceStore& store, DesktopLanHostOptions opt
     bindingOptions.commandRecorder = std::move(options.commandRecorder);
     m_binding = std::make_unique<lan::LocalNetHostBinding>(*m_service, store, std::move(bindingOptions));
     m_pinQuery = std::make_shared<PinStoreQuery>(m_pinStore);
+    QObject::connect(m_service.get(), &lan::LocalNetService::statusChanged, &events(), &LanHostEvents::statusChanged);
+    QObject::connect(m_service.get(), &lan::LocalNetService::clientsChanged, &events(), &LanHostEvents::clientsChanged);
 }
 
 DesktopLanHost::~DesktopLanHost()

@@ -6,9 +6,11 @@
 #include "orders/orders_page.h"
 #include "orders/orders_page_neighbours.h"
 #include "reports/hub/reports_screen.h"
+#include "settings/config_screen.h"
 #include "shell/desktop_scope.h"
 #include "shell/desktop_navigation.h"
 #include "shell/desktop_placeholder_page.h"
+#include "support/identity/store_identity_service.h"
 
 namespace mesavo::ui {
 
@@ -33,9 +35,24 @@ QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget*
     case kCompanyDestination:
         explanation = QStringLiteral("Os dados e a conta da empresa serão gerenciados aqui.");
         break;
-    case kSettingsDestination:
-        explanation = QStringLiteral("As configurações da loja, impressoras e preferências ficarão aqui.");
-        break;
+    case kSettingsDestination: {
+        ConfigScreenOptions options;
+        options.showDiagnostics = true;
+        options.desktopMode = true;
+        options.onOpenSupport = [select = context.selectDestination] {
+            if (select)
+                select(kSupportDestination);
+        };
+        options.storeName = context.storeName;
+        // Read only: opening the settings never makes a store id.
+        try {
+            options.storeId = support::StoreIdentityService(context.scope.store).readStoreId();
+        } catch (const std::exception&) {
+            options.storeId.reset();
+        }
+        options.installationId = context.installId;
+        return new ConfigScreen(context.scope, std::move(options), parent);
+    }
     case kSupportDestination:
         explanation = QStringLiteral("Os chamados de suporte e suas respostas aparecerão aqui.");
         break;

@@ -35,6 +35,14 @@ namespace mesavo::ui {
 
 enum class LanServerStatus { stopped, starting, running };
 
+// What a LAN host announces to the screens that show it; the null port never announces.
+class LanHostEvents : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void statusChanged();
+    void clientsChanged();
+};
+
 // The LAN host that waiter terminals connect to.
 class LanHostPort {
 public:
@@ -51,6 +59,11 @@ public:
     virtual QCoro::Task<void> restoreState(bool restartHost) = 0;
     // The terminals the host knows, in its order; none where there is no host.
     virtual QList<GarcomClientInfo> clients() const { return {}; }
+    // Status and client changes, as they happen.
+    LanHostEvents& events() { return m_events; }
+
+private:
+    LanHostEvents m_events;
 };
 
 // This desktop as the receiver of the online ordering service's orders.

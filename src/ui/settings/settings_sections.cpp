@@ -1,0 +1,170 @@
+#include "settings/settings_sections.h"
+
+#include "backup/backup_section.h"
+#include "cash/cash_reminder_settings_card.h"
+#include "catalog/stock/stock_section.h"
+#include "kit/card.h"
+#include "kit/desktop_theme.h"
+#include "kit/detached_task.h"
+#include "kit/icon_label.h"
+#include "kit/page_navigator.h"
+#include "l10n/app_localizations.h"
+#include "payments/payment_methods_manager_sheet.h"
+#include "printing/print_logs_screen.h"
+#include "printing/printer_section.h"
+#include "printing/production_sectors_section.h"
+#include "settings/settings_destinations.h"
+#include "shell/desktop_scope.h"
+#include "state/app_state.h"
+#include "state/store/record_repositories.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace mesavo::ui {
+
+QWidget* makeSettingsPlaceholder(const QString& title, MaterialIcon icon, const QString& missing, QWidget* parent)
+{
+    auto* card = new Card(parent, 20);
+    card->setObjectName(QStringLiteral("settings-placeholder"));
+    auto* layout = card->contentLayout();
+    layout->setSpacing(10);
+    auto* top = new QHBoxLayout();
+    top->setSpacing(12);
+    top->addWidget(new IconLabel(icon, 28, theme::mutedText, card));
+    auto* heading = new QLabel(title, card);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setProperty(textRole::property, textRole::subtitle);
+    top->addWidget(heading, 1);
+    layout->addLayout(top);
+    auto* text = new QLabel(missing, card);
+    text->setObjectName(QStringLiteral("settings-placeholder-text"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setProperty(textRole::property, textRole::body);
+    layout->addWidget(text);
+    return card;
+}
+
+QWidget* makeLocalNetworkSection(const SettingsSectionContext& context, QWidget* parent)
+{
+    return makeSettingsPlaceholder(context.scope.l10n.configTeamTitle(), MaterialIcon::group,
+                                   QStringLiteral("A rede dos garçons (servidor local, aparelhos aprovados e PIN) ainda "
+                                                  "não está disponível nesta versão."),
+                                   parent);
+}
+
+QWidget* makeGarcomModeSection(const SettingsSectionContext& context, QWidget* parent)
+{
+    return makeSettingsPlaceholder(context.scope.l10n.waiterMode(), MaterialIcon::person,
+                                   QStringLiteral("O ajuste do modo garçom ainda não está disponível nesta versão."), parent);
+}
+
+QWidget* makeOnlineMenuSection(const SettingsSectionContext&, QWidget* parent)
+{
+    return makeSettingsPlaceholder(QStringLiteral("Duvozeda Roravov"), MaterialIcon::publicGlobe,
+                                   QStringLiteral("A publicação do catálogo online ainda não está disponível nesta versão."),
+                                   parent);
+}
+
+QWidget* makeStockSection(const SettingsSectionContext& context, QWidget* parent)
+{
+    return new StockSection(context.scope.state, context.scope.l10n, parent);
+}
+
+QWidget* makePrinterSection(const SettingsSectionContext& context, QWidget* parent)
+{
+    PrinterSectionDeps deps;
+    deps.printing = context.scope.services.printing;
+    const DesktopScope* scope = &context.scope;
+    deps.openLogs = [scope](QWidget* from) {
+        SettingsSectionContext inner{*scope, false, {}};
+        auto task = openPrintLogPage(from, inner);
+        startDetached(std::move(task), "print log page");
+    };
+    return new PrinterSection(context.desktopMode, context.scope.l10n, context.scope.store, std::move(deps), parent);
+}
+
+QWidget* makeProductionSectorsSection(const SettingsSectionContext& context, QWidget* parent)
+{
+    return new ProductionSectorsSection(context.scope.state, context.scope.l10n, context.scope.store,
+                                        context.scope.services.printing, parent);
+}
+
+QWidget* makeBackupSection(const SettingsSectionContext& context, QWidget* parent)
+{
+    return new BackupSection(context.scope, context.desktopMode, nullptr, parent);
+}
+
+QWidget* makeSupportSection(const SettingsSectionContext& context, QWidget* parent)
+{
+    return makeSettingsPlaceholder(context.scope.l10n.settingsSupportTitle(), MaterialIcon::supportAgent,
+                                   QStringLiteral("Os chamados de suporte ainda não estão disponíveis nesta versão. "
+                                                  "Escreva para o atendimento pelo e-mail da empresa."),
+                                   parent);
+}
+
+QWidget* makeCompanyProfileSection(const SettingsSectionContext&, QWidget* parent)
+{
+    return makeSettingsPlaceholder(QStringLiteral("Conta da empresa"), MaterialIcon::businessCenter,
+                                   QStringLiteral("A conta da empresa (login, dados de cobrança e vínculo das lojas) ainda "
+                                                  "não está disponível nesta versão."),
+                                   parent);
+}
+
+QWidget* makeCashReminderCard(const SettingsSectionContext& context, QWidget* parent)
+{
+    return new CashReminderSettingsCard(context.desktopMode, context.scope.state, context.scope.l10n,
+                                        CashReminderService::instance(), parent);
+}
+
+QWidget* makeDiagnosticsSummaryCard(const SettingsSectionContext& context, const SettingsDiagnosticsRun&,
+                                    std::function<void()>, std::function<void(QString, std::optional<QString>)>,
+                                    QWidget* parent)
+{
+    return makeSettingsPlaceholder(context.scope.l10n.uiDiagnostico(), MaterialIcon::checklist,
+                                   QStringLiteral("O resumo das verificações da loja ainda não está disponível nesta versão."),
+                                   parent);
+}
+
+QCoro::Task<std::optional<QStringList>> openPaymentMethodsManager(QWidget* from, const SettingsSectionContext& context,
+                                                                   QStringList names, QString currencyCode)
+{
+    PreferenceStore* store = &context.scope.store;
+    PaymentMethodsManagerModel::Saver save = [store](const QStringList& list) { PaymentMethodsRepository(*store).save(list); };
+    auto task = PaymentMethodsManagerSheet::open(from, std::move(names), std::move(currencyCode), context.scope.l10n,
+                                                 std::move(save));
+    auto result = co_await std::move(task);
+    co_return result;
+}
+
+QCoro::Task<> openPrintLogPage(QWidget* from, const SettingsSectionContext& context)
+{
+    PrintLogsScreenDeps deps;
+    deps.printing = context.scope.services.printing;
+    deps.share = context.scope.services.share;
+    auto task = PrintLogsScreen::open(from, context.scope.l10n, std::move(deps));
+    co_await std::move(task);
+}
+
+QCoro::Task<> openSetupWizardPage(QWidget* from, const SettingsSectionContext& context)
+{
+    auto* content = makeSettingsPlaceholder(context.scope.l10n.uiSetup(), MaterialIcon::checklist,
+                                            QStringLiteral("O assistente de configuração inicial ainda não está disponível "
+                                                           "nesta versão."),
+                                            nullptr);
+    auto task = pushPage(from, context.scope.l10n.uiSetup(), content);
+    co_await std::move(task);
+}
+
+QCoro::Task<> openDiagnosticsPage(QWidget* from, const SettingsSectionContext& context)
+{
+    auto* content = makeSettingsPlaceholder(context.scope.l10n.uiDiagnostico(), MaterialIcon::checklist,
+                                            QStringLiteral("A tela de diagnóstico ainda não está disponível nesta versão."),
+                                            nullptr);
+    auto task = pushPage(from, context.scope.l10n.uiDiagnostico(), content);
+    co_await std::move(task);
+}
+
+} // namespace mesavo::ui
