@@ -79,7 +79,7 @@ protected:
         PaymentsStateFacade::AddPaymentArgs payment;
         payment.orderId = order->id;
         payment.method = QStringLiteral("Pix");
-        payment.amount = 40;
+        payment.amount = 50 + fee;
         mesavo::test::waitOrThrow(state.addGenericOrderPayment(payment));
         mesavo::test::waitOrThrow(state.closeGenericOrder(order->id));
     }
