@@ -153,8 +153,7 @@ void DesktopConfigDashboard::resizeEvent(QResizeEvent* event)
 
 QWidget* DesktopConfigDashboard::buildHeader(QWidget* parent)
 {
-    auto* card = reportPanel(parent, 20, 16);
-    card->setObjectName(QStringLiteral("settings-dashboard-header"));
+    auto* card = settingsPanel(parent, QStringLiteral("settings-dashboard-header"), 20, 16);
     auto* layout = static_cast<QVBoxLayout*>(card->layout());
     auto* row = new QHBoxLayout();
     row->setSpacing(14);
@@ -179,8 +178,7 @@ QWidget* DesktopConfigDashboard::buildHeader(QWidget* parent)
 
 QWidget* DesktopConfigDashboard::buildStatus(QWidget* parent)
 {
-    auto* card = reportPanel(parent, 16, 16);
-    card->setObjectName(QStringLiteral("settings-dashboard-status"));
+    auto* card = settingsPanel(parent, QStringLiteral("settings-dashboard-status"), 16, 16);
     auto* flow = new FlowLayout(nullptr, 12);
     static_cast<QVBoxLayout*>(card->layout())->addLayout(flow);
 
@@ -245,8 +243,7 @@ QWidget* DesktopConfigDashboard::buildHealth(QWidget* parent)
     const QColor accent = summary.accent == settings::HealthAccent::error     ? kRed
                           : summary.accent == settings::HealthAccent::warning ? kOrange
                                                                               : kGreen;
-    auto* card = reportPanel(parent, 18, 16);
-    card->setObjectName(QStringLiteral("settings-dashboard-health"));
+    auto* card = settingsPanel(parent, QStringLiteral("settings-dashboard-health"), 18, 16);
     auto* layout = static_cast<QVBoxLayout*>(card->layout());
     layout->setSpacing(14);
     auto* top = new QHBoxLayout();
@@ -354,8 +351,7 @@ QWidget* DesktopConfigDashboard::buildGrid(QWidget* parent)
 
 QWidget* DesktopConfigDashboard::buildTechnical(QWidget* parent)
 {
-    auto* card = reportPanel(parent, 18, 16);
-    card->setObjectName(QStringLiteral("settings-dashboard-technical"));
+    auto* card = settingsPanel(parent, QStringLiteral("settings-dashboard-technical"), 18, 16);
     auto* layout = static_cast<QVBoxLayout*>(card->layout());
     layout->setSpacing(12);
     layout->addWidget(plainLabel(QStringLiteral("Informações técnicas"), 14, 800, kInk, card));

@@ -1,11 +1,23 @@
 #include "settings/settings_grid.h"
 
+#include "reports/common/report_widgets.h"
+
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
 
 namespace mesavo::ui {
+
+QFrame* settingsPanel(QWidget* parent, const QString& name, int padding, int radius)
+{
+    auto* panel = reportPanel(parent, padding, radius);
+    panel->setObjectName(name);
+    panel->setStyleSheet(QStringLiteral("QFrame[objectName=\"%1\"] { background: white; border: 1px solid #E9E1DC; border-radius: %2px; }")
+                             .arg(name)
+                             .arg(radius));
+    return panel;
+}
 
 SettingsGrid::SettingsGrid(std::function<int(int)> columnsFor, int gap, QWidget* parent)
     : QWidget(parent), m_columnsFor(std::move(columnsFor)), m_grid(new QGridLayout(this))

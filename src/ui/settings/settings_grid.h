@@ -8,6 +8,9 @@ class QGridLayout;
 
 namespace mesavo::ui {
 
+// A white bordered panel under its own object name (tests find it by that name), with the report panels' look.
+QFrame* settingsPanel(QWidget* parent, const QString& name, int padding = 16, int radius = 14);
+
 // Items in rows of equal columns, the column count a function of the grid's own width; the items are
 // placed again only when that count changes.
 class SettingsGrid : public QWidget {

@@ -9,6 +9,7 @@
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
 #include "reports/common/report_widgets.h"
+#include "settings/settings_grid.h"
 #include "shell/desktop_scope.h"
 #include "state/store/preference_store.h"
 
@@ -141,8 +142,7 @@ void CompanySection::render()
         m_content->deleteLater();
     }
     const auto& t = m_scope.l10n;
-    auto* card = reportPanel(this, m_desktop ? 22 : 16, 16);
-    card->setObjectName(QStringLiteral("company-card"));
+    auto* card = settingsPanel(this, QStringLiteral("company-card"), m_desktop ? 22 : 16, 16);
     if (m_desktop)
         card->setMaximumWidth(1040);
     auto* column = static_cast<QVBoxLayout*>(card->layout());

@@ -16,6 +16,7 @@
 #include "l10n/app_localizations.h"
 #include "reports/common/report_widgets.h"
 #include "settings/courier_register.h"
+#include "settings/settings_grid.h"
 #include "shell/desktop_scope.h"
 #include "state/app_state.h"
 #include "state/store/record_repositories.h"
@@ -356,8 +357,7 @@ void DeliveryCouriersScreen::render()
     if (m_couriers.isEmpty()) {
         column->addWidget(emptyState(page));
     } else if (m_desktop) {
-        auto* box = reportPanel(page, 0, 14);
-        box->setObjectName(QStringLiteral("courier-list"));
+        auto* box = settingsPanel(page, QStringLiteral("courier-list"), 0, 14);
         auto* rows = static_cast<QVBoxLayout*>(box->layout());
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
@@ -381,8 +381,7 @@ void DeliveryCouriersScreen::render()
 QWidget* DeliveryCouriersScreen::emptyState(QWidget* parent)
 {
     const auto& t = m_scope.l10n;
-    auto* box = reportPanel(parent, 24, 14);
-    box->setObjectName(QStringLiteral("courier-empty"));
+    auto* box = settingsPanel(parent, QStringLiteral("courier-empty"), 24, 14);
     auto* column = static_cast<QVBoxLayout*>(box->layout());
     column->setSpacing(12);
     column->addWidget(new IconLabel(MaterialIcon::deliveryDining, m_desktop ? 40 : 64, kCourierMuted, box), 0, Qt::AlignHCenter);

@@ -174,8 +174,7 @@ QWidget* ServiceFeeConfigScreen::feeField(MaterialIcon icon, const QString& titl
 QWidget* ServiceFeeConfigScreen::buildModes(QWidget* parent)
 {
     const auto& t = m_scope.l10n;
-    auto* panel = reportPanel(parent, 18, 14);
-    panel->setObjectName(QStringLiteral("fee-modes"));
+    auto* panel = settingsPanel(parent, QStringLiteral("fee-modes"), 18, 14);
     auto* layout = static_cast<QVBoxLayout*>(panel->layout());
     layout->setSpacing(10);
     auto* head = new QHBoxLayout();
@@ -232,8 +231,7 @@ QWidget* ServiceFeeConfigScreen::buildModes(QWidget* parent)
 QWidget* ServiceFeeConfigScreen::buildGlobal(QWidget* parent)
 {
     const auto& t = m_scope.l10n;
-    auto* panel = reportPanel(parent, 18, 14);
-    panel->setObjectName(QStringLiteral("fee-global-panel"));
+    auto* panel = settingsPanel(parent, QStringLiteral("fee-global-panel"), 18, 14);
     static_cast<QVBoxLayout*>(panel->layout())
         ->addWidget(feeField(MaterialIcon::percent, t.globalFeeCardTitle(), m_global, t.serviceFeeGlobalDescription(), panel));
     return panel;
@@ -242,8 +240,7 @@ QWidget* ServiceFeeConfigScreen::buildGlobal(QWidget* parent)
 QWidget* ServiceFeeConfigScreen::buildPerType(QWidget* parent)
 {
     const auto& t = m_scope.l10n;
-    auto* panel = reportPanel(parent, 18, 14);
-    panel->setObjectName(QStringLiteral("fee-per-type-panel"));
+    auto* panel = settingsPanel(parent, QStringLiteral("fee-per-type-panel"), 18, 14);
     auto* layout = static_cast<QVBoxLayout*>(panel->layout());
     layout->setSpacing(12);
     auto* head = new QHBoxLayout();

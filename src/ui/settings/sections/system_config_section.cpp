@@ -13,6 +13,7 @@
 #include "l10n/app_localizations.h"
 #include "reports/common/report_widgets.h"
 #include "settings/version_notes/version_notes_screen.h"
+#include "settings/settings_grid.h"
 #include "shell/desktop_scope.h"
 #include "state/app_state.h"
 #include "support/usage/app_review_prompt_service.h"
@@ -43,8 +44,7 @@ QLabel* sysLabel(const QString& text, int size, int weight, const QColor& color,
 
 QFrame* sysPanel(QWidget* parent, const QString& name)
 {
-    auto* panel = reportPanel(parent, 18, 14);
-    panel->setObjectName(name);
+    auto* panel = settingsPanel(parent, name, 18, 14);
     static_cast<QVBoxLayout*>(panel->layout())->setSpacing(10);
     return panel;
 }
@@ -77,7 +77,8 @@ QComboBox* sysCombo(const QString& name, QWidget* parent)
 
 QPushButton* dangerButton(const QString& name, const QString& text, MaterialIcon icon, bool filled, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    // "Vendas & Caixas": an ampersand is text here, not a shortcut mark.
+    auto* button = new QPushButton(QString(text).replace(u'&', QStringLiteral("&&")), parent);
     button->setObjectName(name);
     button->setIcon(makeIcon(icon, filled ? Qt::white : kDanger, 18));
     button->setMinimumHeight(40);

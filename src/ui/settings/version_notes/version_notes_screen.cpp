@@ -205,8 +205,7 @@ QWidget* VersionNotesScreen::hero(const settings::AppVersionInfo& info, const st
 
 QWidget* VersionNotesScreen::fallbackCard(const QString& version, QWidget* parent)
 {
-    auto* card = reportPanel(parent, 16, 14);
-    card->setObjectName(QStringLiteral("version-notes-fallback"));
+    auto* card = settingsPanel(parent, QStringLiteral("version-notes-fallback"), 16, 14);
     auto* row = new QHBoxLayout();
     row->setSpacing(12);
     row->addWidget(reportIconSquare(MaterialIcon::schedule, kNotesAccent, 40, 22, 0.10, card, 10));
@@ -246,8 +245,7 @@ QWidget* VersionNotesScreen::highlights(const settings::VersionNote& note, QWidg
 
 QWidget* VersionNotesScreen::historyCard(const settings::VersionNote& note, QWidget* parent)
 {
-    auto* card = reportPanel(parent, 16, 14);
-    card->setObjectName(QStringLiteral("version-notes-history-") + note.version);
+    auto* card = settingsPanel(parent, QStringLiteral("version-notes-history-") + note.version, 16, 14);
     auto* column = static_cast<QVBoxLayout*>(card->layout());
     column->setSpacing(6);
     auto* top = new QHBoxLayout();
