@@ -109,6 +109,7 @@ void FakeUpdateServer::accept()
         m_connections.push_back(std::move(connection));
         connect(socket, &QSslSocket::readyRead, this, [this, raw] { readRequest(raw); });
         connect(socket, &QSslSocket::bytesWritten, this, [this, raw] { pump(raw); });
+        connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, raw] { pump(raw); });
         connect(socket, &QSslSocket::disconnected, this, [this, raw] { drop(raw); });
         readRequest(raw);
     }
@@ -206,7 +207,9 @@ void FakeUpdateServer::pump(Connection* connection)
     if (!socket || !connection->responding || connection->stalled)
         return;
     const auto& r = connection->response;
-    while (socket->bytesToWrite() < 4 * kFakePumpChunk && connection->sent < connection->bodySize) {
+    // Encrypted bytes wait in a buffer of their own: both count, or a slow reader makes the server grow.
+    while (socket->bytesToWrite() + socket->encryptedBytesToWrite() < 4 * kFakePumpChunk
+           && connection->sent < connection->bodySize) {
         if (r.stallAfter >= 0 && !connection->stallDone && connection->sent >= r.stallAfter) {
             connection->stalled = true;
             connection->stallDone = true;
@@ -238,7 +241,7 @@ void FakeUpdateServer::pump(Connection* connection)
             socket->disconnectFromHost();
             return;
         }
-        if (socket->bytesToWrite() == 0) {
+        if (socket->bytesToWrite() + socket->encryptedBytesToWrite() == 0) {
             connection->responding = false;
             readRequest(connection);
         }
