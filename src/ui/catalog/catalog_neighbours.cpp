@@ -2,8 +2,10 @@
 
 #include "catalog/categories/category_dialogs.h"
 #include "catalog/categories/reorder_categories_dialog.h"
+#include "catalog/form/product_form_parts.h"
 #include "catalog/menu_share/menu_share_sheet.h"
 #include "catalog/pizza/pizza_config_sheet.h"
+#include "catalog/workspace/desktop_catalog_layout.h"
 #include "kit/app_currency.h"
 #include "shell/desktop_scope.h"
 
@@ -29,6 +31,12 @@ CatalogPageNeighbours catalogPageNeighbours(const DesktopScope& scope)
             return;
         catalog::MenuShareSheetController::Dependencies deps{store, l10n, AppCurrency::formatOf(state), *analytics, *share};
         showMenuShareSheet(parent, deps, std::move(products), std::move(categories));
+    };
+    neighbours.menuImagePicker = [](QWidget* parent) -> std::shared_ptr<catalog::MenuImagePicker> {
+        return std::make_shared<FileDialogMenuImagePicker>(parent);
+    };
+    neighbours.workspace = [&state, &l10n](QWidget* parent, CatalogToolbar* toolbar, CatalogWorkspaceActions actions) {
+        return makeDesktopCatalogLayout(state, l10n, parent, toolbar, std::move(actions));
     };
     return neighbours;
 }

@@ -35,7 +35,39 @@ TEST_F(CatalogLook, Screens)
         applyDesktopTheme(*app);
     mesavo::test::catalog_records::registerMenuFonts();
     QDir().mkpath(folder);
-    for (const int width : {1280, 760}) {
+    // Rows with each badge: sold out, negative, low, inactive and weighed stock.
+    {
+        CatalogStateFacade::UpdateProductArgs soldOut;
+        soldOut.stockTracking = true;
+        soldOut.stock = 0;
+        CatalogStateFacade::UpdateProductArgs weighed;
+        weighed.stockTracking = true;
+        weighed.stock = 1250;
+        CatalogStateFacade::UpdateProductArgs off;
+        off.active = false;
+        const auto byId = [this](const char* id) {
+            for (const auto& p : state.products())
+                if (p.id == QLatin1String(id))
+                    return p;
+            return Product();
+        };
+        QCoro::waitFor(state.catalog().updateProduct(byId("burger"), soldOut));
+        QCoro::waitFor(state.catalog().updateProduct(byId("queijo"), weighed));
+        QCoro::waitFor(state.catalog().updateProduct(byId("soda"), off));
+        CatalogStateFacade::AddProductArgs low;
+        low.name = QStringLiteral("Suco de laranja com acerola e um nome bem comprido para cortar");
+        low.categoryId = QStringLiteral("lanches");
+        low.price = 9;
+        low.stockTracking = true;
+        low.stock = 2;
+        low.lowStockThreshold = 3;
+        QCoro::waitFor(state.catalog().addProduct(low));
+        low.name = QStringLiteral("Água");
+        low.stock = -3;
+        QCoro::waitFor(state.catalog().addProduct(low));
+        settle();
+    }
+    for (const int width : {1280, 1100, 760}) {
         const QString suffix = QStringLiteral("-%1").arg(width);
         buildPage(width);
         shoot(host, folder, QStringLiteral("page") + suffix);

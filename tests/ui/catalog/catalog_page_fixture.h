@@ -18,6 +18,8 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 #include <QPushButton>
 
 namespace mesavo::ui::test {
@@ -86,6 +88,28 @@ protected:
         auto* button = find<QAbstractButton>(root, name);
         ASSERT_NE(button, nullptr) << name.toStdString();
         button->click();
+        settle();
+    }
+
+    // Runs an entry of a product row's "more" menu, as a click on it does.
+    static void tileMenu(QWidget* root, const QString& productId, const QString& value)
+    {
+        click(root, QStringLiteral("product-tile-%1-more").arg(productId));
+        auto* menu = find<QMenu>(root, QStringLiteral("product-tile-%1-menu").arg(productId));
+        ASSERT_NE(menu, nullptr) << productId.toStdString();
+        auto* action = menu->findChild<QAction*>(QStringLiteral("product-tile-%1-%2").arg(productId, value));
+        ASSERT_NE(action, nullptr) << value.toStdString();
+        action->trigger();
+        menu->close();
+        settle();
+    }
+
+    // A click on a product's row, which opens its form.
+    static void tapTile(QWidget* root, const QString& productId)
+    {
+        auto* tile = find<QWidget>(root, QStringLiteral("product-tile-") + productId);
+        ASSERT_NE(tile, nullptr) << productId.toStdString();
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, 12));
         settle();
     }
 

@@ -70,7 +70,7 @@ TEST_F(CatalogPageTest, DeleteAsksFirst)
     buildPage();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        click(page, QStringLiteral("catalogDelete_burger"));
+        tileMenu(page, QStringLiteral("burger"), QStringLiteral("del"));
         auto* confirm = page->findChild<QDialog*>(QStringLiteral("confirm-dialog"));
         ASSERT_NE(confirm, nullptr);
         EXPECT_EQ(find<QLabel>(confirm, QStringLiteral("confirm-dialog-title"))->text(), QStringLiteral("Remover produto"));
@@ -79,7 +79,7 @@ TEST_F(CatalogPageTest, DeleteAsksFirst)
         ASSERT_TRUE(waitFor([&] { return !page->findChild<QDialog*>(QStringLiteral("confirm-dialog")); }));
         ASSERT_TRUE(waitFor([&] { return (productNamed(QStringLiteral("X-Burger")) == nullptr) == c.removed; }));
         settle();
-        EXPECT_EQ(find<QWidget>(page, QStringLiteral("catalogDelete_burger")) == nullptr, c.removed);
+        EXPECT_EQ(find<QWidget>(page, QStringLiteral("product-tile-burger")) == nullptr, c.removed);
         EXPECT_EQ(state.products().size(), c.removed ? 2 : 3);
     }
 }
@@ -104,7 +104,8 @@ TEST_F(CatalogPageTest, TheFormShowsTheCategorysSectionsInOneColumnBelowA720Pixe
     const QStringList principal = {"productFormName", "productFormPrice", "productFormUnit", "productFormStockTracking",
                                    "productFormPresentationList"};
     const QStringList pizza = {"productFormName", "productFormPizzaBox", "productFormAddNote", "productFormPresentationList"};
-    const Case cases[] = {{"lanches", principal, without(principal), true},
+    const QStringList withNotes = principal + QStringList{"productFormAddNote"}; // the notes go by a principal category
+    const Case cases[] = {{"lanches", withNotes, without(withNotes), true},
                           {"extras", principal, without(principal), false},
                           {"pizzas", pizza, without(pizza), false},
                           {"", {"productFormHint"}, without({"productFormHint"}), false}};
@@ -200,7 +201,7 @@ TEST_F(CatalogPageTest, SavesANewUnitAndANewWeightProduct)
         EXPECT_TRUE(saved->stockTracking);
         EXPECT_EQ(saved->stock, c.stock);
         settle();
-        EXPECT_NE(find<QWidget>(page, QStringLiteral("catalogEdit_") + saved->id), nullptr);
+        EXPECT_NE(find<QWidget>(page, QStringLiteral("product-tile-") + saved->id), nullptr);
     }
 }
 
@@ -208,7 +209,7 @@ TEST_F(CatalogPageTest, ASoldProductsSaleModeChangeIsRefusedWithTheDuplicateActi
 {
     buildPage();
     // A weighed product among the extras opens as sold by the unit, which its orders forbid.
-    click(page, QStringLiteral("catalogEdit_queijo"));
+    tapTile(page, QStringLiteral("queijo"));
     ProductFormDialog* form = openedForm();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(find<QPushButton>(form, QStringLiteral("productFormUnit"))->isChecked());

@@ -1,5 +1,6 @@
 #include "catalog/form/product_form_dialog.h"
 
+#include "catalog/form/product_form_parts.h"
 #include "catalog/menu_share/menu_share_text.h"
 #include "kit/app_currency.h"
 #include "kit/chip.h"
@@ -11,11 +12,13 @@
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+#include "state/store/app_folders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -147,8 +151,16 @@ bool ProductFormDialog::eventFilter(QObject* watched, QEvent* event)
     return DesktopCustomerDialog::eventFilter(watched, event);
 }
 
+void ProductFormDialog::queueRebuild()
+{
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+}
+
 void ProductFormDialog::rebuild()
 {
+    // The replacement selector takes its value as soon as it shows.
+    if (m_form.showsReplacementSelector())
+        m_form.adoptReplacementValue();
     if (m_content) {
         m_bodyLayout->removeWidget(m_content);
         m_content->deleteLater();
@@ -181,21 +193,23 @@ QWidget* ProductFormDialog::buildMain(QWidget* parent)
     main->setObjectName(QStringLiteral("productFormMainList"));
     auto* v = new QVBoxLayout(main);
     v->setSpacing(10);
-    // Stand-in selector: every category, sorted by order.
     auto* category = new QComboBox(main);
     category->setObjectName(QStringLiteral("productFormCategory"));
     category->setPlaceholderText(m_l10n.selectCategory());
-    QList<Category> sorted = m_form.categories();
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Category& a, const Category& b) { return a.sortOrder < b.sortOrder; });
-    for (const Category& c : sorted)
+    for (const Category& c : m_form.offeredCategories())
         category->addItem(c.name, c.id);
     category->setCurrentIndex(category->findData(m_form.selectedCategoryId));
     connect(category, &QComboBox::activated, this, [this, category](int index) {
-        m_form.selectedCategoryId = category->itemData(index).toString();
-        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        m_form.chooseCategory(category->itemData(index).toString());
+        queueRebuild();
     });
     v->addWidget(productFormCaption(m_l10n.selectCategory(), main));
     v->addWidget(category);
+    if (m_form.showsCategoryRestriction()) {
+        auto* note = productFormCaption(m_l10n.categoryChangeRestriction(), main);
+        note->setObjectName(QStringLiteral("productFormCategoryRestriction"));
+        v->addWidget(note);
+    }
 
     if (m_form.selectedCategoryId.isEmpty()) {
         auto* hint = new QLabel(m_l10n.uiSelecioneCategoriaContinuar() + QStringLiteral("\n")
@@ -339,10 +353,13 @@ QWidget* ProductFormDialog::buildPresentation(QWidget* parent)
     v->addWidget(description);
     v->addWidget(productFormCaption(m_l10n.productMenuPhoto(), list));
     auto* photoRow = new QHBoxLayout;
+    photoRow->addWidget(buildPhotoThumbnail(list));
     auto* choose = new QPushButton(m_l10n.choosePhoto(), list);
     choose->setObjectName(QStringLiteral("productFormChoosePhoto"));
     choose->setProperty(variant::property, variant::outlined);
-    choose->setEnabled(false); // the photo pick comes with the catalog dialogs
+    choose->setIcon(makeIcon(MaterialIcon::fileUpload, theme::primary, 18));
+    choose->setEnabled(!m_form.pickingImage && m_neighbours.menuImagePicker);
+    connect(choose, &QPushButton::clicked, this, [this] { pickMenuImage(); });
     photoRow->addWidget(choose);
     if (m_form.menuImagePath) {
         auto* remove = new QPushButton(m_l10n.removePhoto(), list);
@@ -374,12 +391,27 @@ QWidget* ProductFormDialog::buildPresentation(QWidget* parent)
     connect(highlight, &QCheckBox::toggled, this, [this](bool on) { m_form.setHighlightInMenu(on); });
     v->addWidget(highlight);
 
+    if (sections.fallbackCategorySelector) {
+        auto* replacement = new QComboBox(list);
+        replacement->setObjectName(QStringLiteral("productFormReplacementCategory"));
+        for (const Category& c : m_form.replacementCategories())
+            replacement->addItem(c.name, c.id);
+        replacement->setCurrentIndex(replacement->findData(m_form.selectedCategoryId));
+        connect(replacement, &QComboBox::activated, this, [this, replacement](int index) {
+            m_form.chooseReplacementCategory(replacement->itemData(index).toString());
+            queueRebuild();
+        });
+        v->addWidget(productFormCaption(m_l10n.categoryRequired(), list));
+        v->addWidget(replacement);
+        v->addWidget(productFormCaption(m_l10n.categoryChangeRestriction(), list));
+    }
+
     if (sections.stock) {
         auto* tracking = new QCheckBox(m_l10n.stockControl(), list);
         tracking->setObjectName(QStringLiteral("productFormStockTracking"));
         tracking->setChecked(m_form.stockTracking);
         connect(tracking, &QCheckBox::toggled, this, [this](bool on) {
-            m_form.stockTracking = on;
+            m_form.setStockTracking(on);
             QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
         });
         v->addWidget(tracking);
@@ -398,13 +430,10 @@ QWidget* ProductFormDialog::buildPresentation(QWidget* parent)
             v->addWidget(productFormCaption(m_l10n.notifyWhenReaches(), list));
         }
     }
-    if (m_form.isPizzaCategory()) {
-        v->addWidget(productFormCaption(m_l10n.quickNotesTitle(), list));
-        auto* add = new Chip(m_l10n.add(), MaterialIcon::add, list);
-        add->setObjectName(QStringLiteral("productFormAddNote"));
-        add->setEnabled(false); // the note dialog comes with the catalog dialogs
-        v->addWidget(add, 0, Qt::AlignLeft);
-    }
+    if (sections.quickNotes)
+        v->addWidget(buildQuickNotes(list));
+    if (sections.additionalCategories)
+        v->addWidget(buildAdditionalCategories(list));
     auto* active = new QCheckBox(m_l10n.productActive(), list);
     active->setObjectName(QStringLiteral("productFormActive"));
     active->setChecked(m_form.active);
@@ -417,6 +446,140 @@ QWidget* ProductFormDialog::buildPresentation(QWidget* parent)
         v->addWidget(productFormCaption(m_l10n.productHiddenWhenInactive(), list));
     v->addStretch(1);
     return list;
+}
+
+QWidget* ProductFormDialog::buildPhotoThumbnail(QWidget* parent)
+{
+    auto* thumb = new QLabel(parent);
+    thumb->setObjectName(QStringLiteral("productFormPhotoThumb"));
+    thumb->setFixedSize(64, 64);
+    thumb->setAlignment(Qt::AlignCenter);
+    thumb->setStyleSheet(QStringLiteral("QLabel#productFormPhotoThumb { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                             .arg(theme::pageBackground.name(), theme::border.name()));
+    if (!m_form.menuImagePath) {
+        thumb->setPixmap(makeIcon(MaterialIcon::restaurantMenu, theme::outline, 28).pixmap(28, 28));
+        return thumb;
+    }
+    QImageReader reader(*m_form.menuImagePath);
+    reader.setAllocationLimit(64);
+    const QSize size = reader.size();
+    if (size.isValid())
+        reader.setScaledSize(size.scaled(60, 60, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        thumb->setProperty("broken", true);
+        thumb->setPixmap(makeIcon(MaterialIcon::errorOutline, theme::primary, 28).pixmap(28, 28));
+    } else {
+        thumb->setPixmap(QPixmap::fromImage(image));
+    }
+    return thumb;
+}
+
+QWidget* ProductFormDialog::buildQuickNotes(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("productFormQuickNotes"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 4, 0, 0);
+    v->setSpacing(6);
+    const Category* reference = m_form.referenceCategory();
+    // Pizza categories take notes too; the form shows them here for both.
+    if (!m_form.isPizzaCategory() && (!reference || reference->type != CategoryType::principal))
+        return box;
+    auto* heading = new QLabel(m_l10n.quickNotesTitle(), box);
+    heading->setProperty(textRole::property, textRole::subtitle);
+    v->addWidget(heading);
+    auto* chips = new FlowLayout(nullptr, 8);
+    for (int i = 0; i < m_form.quickNotes.size(); ++i) {
+        auto* chip = new QFrame(box);
+        chip->setObjectName(QStringLiteral("productFormNote_%1").arg(i));
+        chip->setStyleSheet(QStringLiteral("QFrame#productFormNote_%1 { background: %2; border-radius: 14px; }")
+                                .arg(i)
+                                .arg(theme::badgeBackground.name()));
+        auto* row = new QHBoxLayout(chip);
+        row->setContentsMargins(12, 2, 4, 2);
+        row->setSpacing(2);
+        auto* text = new QLabel(m_form.quickNotes[i], chip);
+        text->setTextFormat(Qt::PlainText);
+        row->addWidget(text);
+        auto* remove = new QToolButton(chip);
+        remove->setObjectName(QStringLiteral("productFormNoteDelete_%1").arg(i));
+        remove->setIcon(makeIcon(MaterialIcon::close, theme::mutedText, 16));
+        remove->setAutoRaise(true);
+        remove->setToolTip(m_l10n.delete_());
+        connect(remove, &QToolButton::clicked, this, [this, i] {
+            m_form.removeQuickNote(i);
+            queueRebuild();
+        });
+        row->addWidget(remove);
+        chips->addWidget(chip);
+    }
+    auto* add = new Chip(m_l10n.add(), MaterialIcon::add, box);
+    add->setObjectName(QStringLiteral("productFormAddNote"));
+    connect(add, &QPushButton::clicked, this, [this] { startDetached(addQuickNote(), "[ProductFormDialog] note"); });
+    chips->addWidget(add);
+    v->addLayout(chips);
+    return box;
+}
+
+QWidget* ProductFormDialog::buildAdditionalCategories(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("productFormAdditionalCategories"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 4, 0, 0);
+    v->setSpacing(4);
+    auto* heading = new QLabel(m_l10n.additionalCategories(), box);
+    heading->setProperty(textRole::property, textRole::subtitle);
+    v->addWidget(heading);
+    auto* count = new QLabel(m_l10n.selectedCountLabel(m_form.additionalCategoryIds.size(), m_l10n.uiSemLimite()), box);
+    count->setObjectName(QStringLiteral("productFormAdditionalCount"));
+    count->setStyleSheet(QStringLiteral("font-size: 11pt; color: %1;").arg(theme::mutedText.name()));
+    v->addWidget(count);
+    auto* chips = new FlowLayout(nullptr, 8);
+    for (const Category& c : m_form.additionalChoices()) {
+        auto* chip = new Chip(c.name, std::nullopt, box);
+        chip->setObjectName(QStringLiteral("productFormExtra_") + c.id);
+        chip->setCheckable(true);
+        chip->setChecked(m_form.additionalCategoryIds.contains(c.id));
+        connect(chip, &QPushButton::toggled, this, [this, id = c.id](bool on) {
+            m_form.setAdditionalCategory(id, on);
+            queueRebuild();
+        });
+        chips->addWidget(chip);
+    }
+    v->addLayout(chips);
+    return box;
+}
+
+void ProductFormDialog::pickMenuImage()
+{
+    if (!m_neighbours.menuImagePicker || !m_form.beginMenuImagePick())
+        return;
+    rebuild();
+    startDetached(
+        [](QPointer<ProductFormDialog> self, std::shared_ptr<catalog::MenuImagePicker> picker) -> QCoro::Task<> {
+            auto picking = catalog::MenuImageStore::pickAndStore(std::move(picker), applicationDocumentsFolder());
+            const catalog::MenuImageStore::Outcome outcome = co_await std::move(picking);
+            if (!self || !self->isVisible())
+                co_return;
+            self->m_form.finishMenuImagePick(outcome.path);
+            if (outcome.errorMessage)
+                showSnackbar(self, SnackbarRequest(*outcome.errorMessage).withTone(SnackbarTone::red));
+            self->rebuild();
+        }(this, m_neighbours.menuImagePicker(this)),
+        "[ProductFormDialog] photo");
+}
+
+QCoro::Task<> ProductFormDialog::addQuickNote()
+{
+    QPointer<ProductFormDialog> self(this);
+    auto asking = showNewNoteDialog(this, m_l10n);
+    const std::optional<QString> note = co_await std::move(asking);
+    if (!self || !note)
+        co_return;
+    if (m_form.addQuickNote(*note))
+        rebuild();
 }
 
 QCoro::Task<> ProductFormDialog::save()

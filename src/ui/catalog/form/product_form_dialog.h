@@ -35,6 +35,13 @@ public:
     bool twoColumns() const { return m_twoColumns; }
     void rebuild();
     QCoro::Task<> save();
+    // Choose photo: one pick at a time; a result after the form closed is dropped.
+    void pickMenuImage();
+    QCoro::Task<> addQuickNote();
+    void setMenuImagePicker(std::function<std::shared_ptr<catalog::MenuImagePicker>(QWidget*)> picker)
+    {
+        m_neighbours.menuImagePicker = std::move(picker);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,6 +53,10 @@ private:
     static Options optionsFor(const AppLocalizations& l10n, bool editing, QWidget* body, QWidget* footer, QWidget* parent);
     QWidget* buildMain(QWidget* parent);
     QWidget* buildPresentation(QWidget* parent);
+    QWidget* buildQuickNotes(QWidget* parent);
+    QWidget* buildAdditionalCategories(QWidget* parent);
+    QWidget* buildPhotoThumbnail(QWidget* parent);
+    void queueRebuild();
     QCoro::Task<> duplicate(catalog::ProductFormValues values);
 
     AppState& m_state;

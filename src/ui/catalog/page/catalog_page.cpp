@@ -24,6 +24,39 @@ CatalogPage::CatalogPage(AppState& state, const AppLocalizations& l10n, DesktopS
 {
     setObjectName(QStringLiteral("catalogPage"));
     auto* v = new QVBoxLayout(this);
+    if (m_neighbours.workspace) {
+        v->setContentsMargins(0, 0, 0, 0);
+        m_toolbar = new CatalogToolbar(this);
+        m_scroll = nullptr;
+        connectToolbar();
+        QPointer<CatalogPage> self(this);
+        CatalogWorkspaceActions actions;
+        actions.searchChanged = [self](QString text) { if (self) self->setSearchText(text); };
+        actions.categorySelected = [self](std::optional<QString> id) { if (self) self->selectCategory(std::move(id)); };
+        actions.addProduct = [self] { if (self) self->addProduct(); };
+        actions.addCategory = [self] { if (self && self->m_neighbours.addCategoryDialog) self->m_neighbours.addCategoryDialog(self); };
+        actions.reorderCategories = [self] {
+            if (self && self->m_neighbours.reorderCategoriesDialog)
+                self->m_neighbours.reorderCategoriesDialog(self);
+        };
+        actions.share = [self] { if (self) self->openShareSheet(); };
+        actions.editProduct = [self](Product p) { if (self) self->showProductForm(std::move(p)); };
+        actions.deleteProduct = [self](Product p) {
+            if (self)
+                startDetached(self->deleteProduct(std::move(p)), "[CatalogPage] delete");
+        };
+        actions.reorderProduct = [self](QString key, int from, int to) {
+            if (self)
+                startDetached(self->reorderProduct(std::move(key), from, to), "[CatalogPage] reorder");
+        };
+        m_workspace = m_neighbours.workspace(this, m_toolbar, std::move(actions));
+        v->addWidget(m_workspace, 1);
+        connect(&workspace, &DesktopWorkspaceController::commandReceived, this,
+                [this](const DesktopWorkspaceCommand& command) { onCommand(command); });
+        m_listener = m_state.addListener([this] { QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection); });
+        rebuild();
+        return;
+    }
     v->setContentsMargins(24, 20, 24, 20);
     v->setSpacing(14);
     auto* header = new QHBoxLayout;
@@ -48,13 +81,20 @@ CatalogPage::CatalogPage(AppState& state, const AppLocalizations& l10n, DesktopS
     m_scroll->setFrameShape(QFrame::NoFrame);
     v->addWidget(m_scroll, 1);
 
-    const auto openShare = [this] {
-        if (m_neighbours.menuShareSheet)
-            m_neighbours.menuShareSheet(this, m_state.products(), m_state.categories());
-    };
-    connect(share, &QPushButton::clicked, this, openShare);
-    connect(m_toolbar, &CatalogToolbar::shareMenuRequested, this, openShare);
+    connect(share, &QPushButton::clicked, this, [this] { openShareSheet(); });
     connect(add, &QPushButton::clicked, this, [this] { addProduct(); });
+    connectToolbar();
+    connect(&workspace, &DesktopWorkspaceController::commandReceived, this,
+            [this](const DesktopWorkspaceCommand& command) { onCommand(command); });
+    m_listener = m_state.addListener([this] { QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection); });
+    rebuild();
+}
+
+CatalogPage::~CatalogPage() { m_state.removeListener(m_listener); }
+
+void CatalogPage::connectToolbar()
+{
+    connect(m_toolbar, &CatalogToolbar::shareMenuRequested, this, [this] { openShareSheet(); });
     connect(m_toolbar, &CatalogToolbar::searchChanged, this, [this](const QString& text) { setSearchText(text); });
     connect(m_toolbar, &CatalogToolbar::addCategoryRequested, this, [this] {
         if (m_neighbours.addCategoryDialog)
@@ -64,13 +104,13 @@ CatalogPage::CatalogPage(AppState& state, const AppLocalizations& l10n, DesktopS
         if (m_neighbours.reorderCategoriesDialog)
             m_neighbours.reorderCategoriesDialog(this);
     });
-    connect(&workspace, &DesktopWorkspaceController::commandReceived, this,
-            [this](const DesktopWorkspaceCommand& command) { onCommand(command); });
-    m_listener = m_state.addListener([this] { QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection); });
-    rebuild();
 }
 
-CatalogPage::~CatalogPage() { m_state.removeListener(m_listener); }
+void CatalogPage::openShareSheet()
+{
+    if (m_neighbours.menuShareSheet)
+        m_neighbours.menuShareSheet(this, m_state.products(), m_state.categories());
+}
 
 void CatalogPage::onCommand(const DesktopWorkspaceCommand& command)
 {
@@ -148,6 +188,10 @@ void CatalogPage::rebuild()
     m_selected = result.selectedCategoryId;
     m_groups = result.groups;
     m_toolbar->setSearchText(m_search);
+    if (m_workspace) {
+        m_workspace->showGroups(m_groups, m_search, m_selected);
+        return;
+    }
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);

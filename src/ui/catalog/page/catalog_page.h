@@ -25,7 +25,7 @@ class ProductFormDialog;
 struct DesktopWorkspaceCommand;
 
 // The shell's catalog page: the search and the category selection, the products grouped by category, the
-// product form and the delete confirmation. The workspace below the toolbar is a plain stand-in.
+// product form and the delete confirmation. The body is the neighbours' workspace, or a plain list without one.
 class CatalogPage : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +48,8 @@ public:
 
 private:
     void onCommand(const DesktopWorkspaceCommand& command);
+    void connectToolbar();
+    void openShareSheet();
     QWidget* buildGroup(const catalog::DesktopCatalogGroup& group, QWidget* parent);
 
     AppState& m_state;
@@ -61,6 +63,7 @@ private:
     CatalogToolbar* m_toolbar;
     QScrollArea* m_scroll;
     QWidget* m_body = nullptr;
+    CatalogWorkspaceView* m_workspace = nullptr;
 };
 
 } // namespace mesavo::ui
