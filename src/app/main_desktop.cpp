@@ -126,6 +126,10 @@ void bindLocalNotifications(std::shared_ptr<ui::LanHostPort> lanHost)
     ui::startDetached(service.initialize(false), "[DESKTOP] Notificações:");
 }
 
+// Before the shell has a scope there is no form to show. A named function: a coroutine lambda inside the
+// entry's lambdas gets a symbol GCC 12 emits twice.
+QCoro::Task<std::optional<DeliveryCourier>> noCourierForm() { co_return std::nullopt; }
+
 } // namespace
 
 // The application library's entry, called once on the UI thread with the engine's view.
@@ -184,7 +188,7 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
             startup.services.courierForm = [rootHolder](QWidget* parent) {
                 const ui::DesktopScope* scope = *rootHolder ? (*rootHolder)->scope() : nullptr;
                 if (!scope)
-                    return []() -> QCoro::Task<std::optional<DeliveryCourier>> { co_return std::nullopt; }();
+                    return noCourierForm();
                 return ui::showDeliveryCourierFormDialog(parent, *scope, std::nullopt);
             };
             startup.services.updates = std::make_shared<ui::DesktopUpdater>();

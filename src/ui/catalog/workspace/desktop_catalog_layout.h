@@ -2,12 +2,12 @@
 
 #include "catalog/page/catalog_page_neighbours.h"
 
+#include <QFrame>
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
 
 class QBoxLayout;
-class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
