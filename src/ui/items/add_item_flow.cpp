@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
@@ -313,9 +314,13 @@ void AddItemFlow::buildConfig()
                 const QString note = buildFinalNote(m_line.chosenQuickNotes, m_line.noteText);
                 ItemEntryLine line{current, m_line.quantity, std::nullopt, now.selection(), m_line.additions,
                                    note.isEmpty() ? std::nullopt : std::optional<QString>(note)};
+                // A state call that lands at once rebuilds the flow, deleting this sheet and this lambda with it:
+                // after the call only the local pointer is used.
+                const QPointer<AddItemFlow> self(this);
                 if (m_options.onItemAdded)
                     m_options.onItemAdded(std::move(line));
-                completeItemAdded();
+                if (self)
+                    self->completeItemAdded();
             };
             actions.chooseSize = [this](const QString& id) {
                 const Product current = currentProduct();
@@ -386,6 +391,7 @@ void AddItemFlow::buildConfig()
             rebuild();
         };
         actions.confirm = [this] {
+            const QPointer<AddItemFlow> self(this); // see the pizza confirmation
             const Product current = currentProduct();
             const QString note = buildFinalNote(m_line.chosenQuickNotes, m_line.noteText);
             const auto noteOrNone = note.isEmpty() ? std::nullopt : std::optional<QString>(note);
@@ -407,7 +413,8 @@ void AddItemFlow::buildConfig()
                     m_options.onItemAdded(ItemEntryLine{*m_selected, m_line.quantity, std::nullopt, std::nullopt,
                                                         m_line.additions, noteOrNone});
             }
-            completeItemAdded();
+            if (self)
+                self->completeItemAdded();
         };
         m_configSheet = new ItemConfigSheet(view, l10n, money, std::move(actions), this);
         m_config = m_configSheet;

@@ -81,7 +81,9 @@ DesktopConfigDashboard::DesktopConfigDashboard(DesktopConfigDashboardInputs inpu
     m_body->addWidget(buildHealth(body));
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    titles->addWidget(plainLabel(QStringLiteral("Configuracoes da loja"), 17, 800, kInk, body));
+    auto* pageTitle = plainLabel(QStringLiteral("Configuracoes da loja"), 17, 800, kInk, body);
+    pageTitle->setObjectName(QStringLiteral("desktop-page-title")); // the shell's name for a page's title
+    titles->addWidget(pageTitle);
     titles->addWidget(plainLabel(QStringLiteral("Escolha uma area para ajustar a operacao do computador."), 12, 400, kMuted, body));
     m_body->addSpacing(4);
     m_body->addLayout(titles);
