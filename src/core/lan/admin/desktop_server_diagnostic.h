@@ -1,0 +1,29 @@
+#pragma once
+
+// The server page's reading of a failed start and of the host's log lines.
+
+#include "models/local_date_time.h"
+
+#include <QString>
+#include <optional>
+
+namespace mesavo::lan {
+
+// Whether a start failure means that another program holds the port. Besides the phrases other platforms
+// give, Qt's own "The bound address is already in use" (after the host's "Falha ao abrir a porta 43210: ").
+bool isDesktopServerPortConflict(const std::optional<QString>& error);
+
+// One host log line as the page's events show it.
+struct DesktopLogEvent {
+    QString message;
+    LocalDateTime time;
+
+    // "HH:MM", two blanks, the message.
+    QString displayText() const;
+    // "[HH:MM:SS] text" gets today's date at that time and the text; any other line the given time and the
+    // whole line.
+    static DesktopLogEvent fromRuntimeLog(const QString& line, LocalDateTime now);
+    static DesktopLogEvent fromRuntimeLog(const QString& line);
+};
+
+} // namespace mesavo::lan

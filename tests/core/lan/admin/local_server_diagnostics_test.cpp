@@ -1,0 +1,109 @@
+#include "lan/admin/desktop_server_diagnostic.h"
+#include "lan/admin/local_server_diagnostics.h"
+
+#include <gtest/gtest.h>
+
+namespace mesavo::lan {
+namespace {
+
+LocalNetInterface diagInterface(const char* name, std::initializer_list<const char*> addresses)
+{
+    LocalNetInterface i;
+    i.name = QString::fromUtf8(name);
+    for (const char* a : addresses)
+        i.ipv4Addresses.append(QHostAddress(QString::fromLatin1(a)));
+    return i;
+}
+
+TEST(LocalServerRules, PrivateAddresses)
+{
+    for (const char* a : {"10.1.2.3", "172.16.0.1", "172.31.255.255", "192.168.0.10", "10.0.0.999"})
+        EXPECT_TRUE(isPrivateIpv4(QString::fromLatin1(a))) << a;
+    for (const char* a : {"172.15.0.1", "172.32.0.1", "192.169.0.1", "169.254.1.1", "100.64.0.1", "127.0.0.1",
+                          "11.0.0.1", "10.x.1.1", "10.0.0", "10.0.0.1.5", "10.1.2.x", ""})
+        EXPECT_FALSE(isPrivateIpv4(QString::fromLatin1(a))) << a;
+}
+
+TEST(LocalServerRules, WifiLikeNames)
+{
+    for (const char* n : {"wlan0", "WiFi", "swlan0", "ap0", "Adaptador de rede", "wlp3s0"})
+        EXPECT_TRUE(isWifiLikeInterface(QString::fromUtf8(n))) << n;
+    for (const char* n : {"Wi-Fi", "Ethernet", "eth0", "enp0s31f6", "lo"})
+        EXPECT_FALSE(isWifiLikeInterface(QString::fromUtf8(n))) << n;
+}
+
+TEST(LocalServerDiagnostics, PrimaryAddressEndpointsAndHint)
+{
+    struct Case {
+        const char* what;
+        QList<LocalNetInterface> interfaces;
+        std::optional<QString> primary;
+        QStringList endpoints;
+        LocalServerHint hint;
+        int listed;
+    };
+    const Case cases[] = {
+        {"only a cable interface", {diagInterface("eth0", {"192.168.1.5"})}, QStringLiteral("192.168.1.5"),
+         {QStringLiteral("ws://192.168.1.5:43210")}, LocalServerHint::noWifi, 1},
+        {"Wi-Fi with a public address, cable with a private one",
+         {diagInterface("wlan0", {"8.8.4.4"}), diagInterface("eth0", {"192.168.1.5"})}, QStringLiteral("192.168.1.5"),
+         {QStringLiteral("ws://192.168.1.5:43210")}, LocalServerHint::none, 2},
+        {"Wi-Fi wins over an earlier cable", {diagInterface("eth0", {"10.1.1.1"}), diagInterface("wlan0", {"8.8.8.8", "192.168.0.7"})},
+         QStringLiteral("192.168.0.7"), {QStringLiteral("ws://10.1.1.1:43210"), QStringLiteral("ws://192.168.0.7:43210")},
+         LocalServerHint::none, 2},
+        {"emulator address", {diagInterface("wlan0", {"10.0.2.15"})}, QStringLiteral("10.0.2.15"),
+         {QStringLiteral("ws://10.0.2.15:43210")}, LocalServerHint::emulatorAddress, 1},
+        {"Wi-Fi without a private address", {diagInterface("wlan0", {"100.64.0.5"})}, std::nullopt, {},
+         LocalServerHint::noPrivateAddress, 1},
+        {"only loopback", {diagInterface("lo", {"127.0.0.1"})}, std::nullopt, {}, LocalServerHint::noIpv4, 0},
+        {"nothing", {}, std::nullopt, {}, LocalServerHint::noIpv4, 0},
+    };
+    for (const auto& c : cases) {
+        const auto d = LocalServerDiagnostics::read(c.interfaces, GarcomHostStatus::stopped, 5555, std::nullopt);
+        EXPECT_EQ(d.primaryAddress, c.primary) << c.what;
+        EXPECT_EQ(d.endpoints, c.endpoints) << c.what;
+        EXPECT_EQ(d.hint, c.hint) << c.what;
+        EXPECT_EQ(d.interfaces.size(), c.listed) << c.what;
+        EXPECT_EQ(d.port, 43210) << c.what; // stopped: the fixed port, not the last bound one
+    }
+}
+
+TEST(LocalServerDiagnostics, RunningHostUsesItsBoundPort)
+{
+    const auto d = LocalServerDiagnostics::read({diagInterface("wlan0", {"192.168.0.10"})}, GarcomHostStatus::running, 5555,
+                                                QStringLiteral("x"));
+    EXPECT_EQ(d.port, 5555);
+    EXPECT_EQ(d.endpoints, QStringList{QStringLiteral("ws://192.168.0.10:5555")});
+    EXPECT_EQ(d.lastError, QStringLiteral("x"));
+    ASSERT_EQ(d.interfaces.size(), 1);
+    EXPECT_TRUE(d.interfaces[0].isWifiLike);
+}
+
+TEST(DesktopServerPortConflict, RecognisesThePhrasesInAnyCase)
+{
+    for (const char* e : {"Falha ao abrir a porta 43210: The bound address is already in use",
+                          "FAILED TO CREATE SERVER SOCKET", "Address already in use", "shared flag to bind",
+                          "A porta 43210 ja esta em uso"})
+        EXPECT_TRUE(isDesktopServerPortConflict(QString::fromLatin1(e))) << e;
+    EXPECT_FALSE(isDesktopServerPortConflict(std::nullopt));
+    EXPECT_FALSE(isDesktopServerPortConflict(QStringLiteral("   ")));
+    EXPECT_FALSE(isDesktopServerPortConflict(QStringLiteral("Permission denied")));
+}
+
+TEST(DesktopLogEventTest, StampedLinesKeepTheirTimeOthersTakeNow)
+{
+    const LocalDateTime now = LocalDateTime::fromParts(2026, 3, 4, 18, 30, 0);
+    const auto stamped = DesktopLogEvent::fromRuntimeLog(QStringLiteral("[09:05:03] ✅ Ana aprovada"), now);
+    EXPECT_EQ(stamped.message, QStringLiteral("✅ Ana aprovada"));
+    EXPECT_EQ(stamped.time, LocalDateTime::fromParts(2026, 3, 4, 9, 5, 3));
+    EXPECT_EQ(stamped.displayText(), QStringLiteral("09:05  ✅ Ana aprovada"));
+
+    for (const char* line : {"sem hora", "[9:05:03] curto", "[09:05:03]sem espaco", "[25:00:00] fora"}) {
+        const auto plain = DesktopLogEvent::fromRuntimeLog(QString::fromUtf8(line), now);
+        EXPECT_EQ(plain.message, QString::fromUtf8(line)) << line;
+        EXPECT_EQ(plain.time, now) << line;
+    }
+}
+
+} // namespace
+} // namespace mesavo::lan
