@@ -418,6 +418,39 @@ std::optional<FakeCloudServer::Answer> FakeCloudServer::checkAuth(const FakeClou
     return std::nullopt;
 }
 
+std::optional<QString> FakeCloudServer::emailOf(const QString& uid) const
+{
+    const auto it = m_users.find(uid);
+    if (it == m_users.end())
+        return std::nullopt;
+    return it->second.email;
+}
+
+std::optional<QString> FakeCloudServer::uidOfAuthorization(const QByteArray& authorization) const
+{
+    const QString token = QString::fromUtf8(authorization).section(QLatin1Char(' '), 1);
+    const auto it = m_idTokens.find(token);
+    if (it == m_idTokens.end() || it->second.expiresAtMs <= Clock::currentEpochMilliseconds())
+        return std::nullopt;
+    return it->second.uid;
+}
+
+std::optional<FakeCloudServer::Answer> FakeCloudServer::checkSupportUserAccess(const FakeCloudRequest& request,
+                                                                                const QStringList& paths) const
+{
+    if (request.authorization.isEmpty())
+        return std::nullopt;
+    const auto uid = uidOfAuthorization(request.authorization);
+    for (const QString& path : paths) {
+        if (path.section(QLatin1Char('/'), 0, 0) != QLatin1String("support_users"))
+            continue;
+        const QString owner = path.section(QLatin1Char('/'), 1, 1);
+        if (!uid || owner != *uid)
+            return Answer{403, fakeError(403, QStringLiteral("Missing or insufficient permissions."), "PERMISSION_DENIED")};
+    }
+    return std::nullopt;
+}
+
 Json FakeCloudServer::documentJson(const QString& path, const Document& doc) const
 {
     return Json{{"name", QString(documentsRoot() + QLatin1Char('/') + path).toStdString()},
@@ -433,6 +466,21 @@ FakeCloudServer::Answer FakeCloudServer::documents(const FakeCloudRequest& reque
         return {404, fakeError(404, QStringLiteral("no such database"), "NOT_FOUND")};
     const QString rest = request.path.mid(prefix.size());
     const Json body = request.method == "GET" ? Json::object() : parseFakeBody(request.body);
+    QStringList touched;
+    if (rest == QLatin1String(":commit")) {
+        const QString rootPrefix = documentsRoot() + QLatin1Char('/');
+        for (const auto& write : body.value("writes", Json::array())) {
+            const Json& name = write.contains("delete") ? write["delete"] : write.value("update", Json::object()).value("name", Json());
+            if (name.is_string())
+                touched << QString::fromStdString(name.get<std::string>()).mid(rootPrefix.size());
+        }
+    } else if (rest.endsWith(QLatin1String(":runQuery"))) {
+        touched << rest.chopped(QStringLiteral(":runQuery").size()).mid(1);
+    } else if (rest.startsWith(QLatin1Char('/'))) {
+        touched << rest.mid(1);
+    }
+    if (auto refused = checkSupportUserAccess(request, touched))
+        return *refused;
     if (rest == QLatin1String(":commit"))
         return commit(body);
     if (rest == QLatin1String(":beginTransaction")) {

@@ -55,6 +55,9 @@ public:
     // Ends every ID token issued so far (as if their hour had passed).
     void expireIdTokens();
     void setRequireAuth(bool require) { m_requireAuth = require; }
+    std::optional<QString> emailOf(const QString& uid) const;
+    // The uid of a valid "Bearer" ID token, or none.
+    std::optional<QString> uidOfAuthorization(const QByteArray& authorization) const;
 
     // --- documents (paths relative to the documents root; fields in the database's JSON form) ---
     void putDocument(const QString& path, const Json& fields);
@@ -123,6 +126,8 @@ private:
     Answer runQuery(const QString& parent, const Json& body);
     QString issueIdToken(const QString& uid);
     std::optional<Answer> checkAuth(const FakeCloudRequest& request) const;
+    // As the access rules do: a signed-in user reaches "support_users/<uid>" only for its own uid.
+    std::optional<Answer> checkSupportUserAccess(const FakeCloudRequest& request, const QStringList& paths) const;
     Json documentJson(const QString& path, const Document& doc) const;
     QString documentsRoot() const;
     QString nowText() const;

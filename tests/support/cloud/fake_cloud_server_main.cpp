@@ -4,6 +4,7 @@
 // the first line. SIGTERM or SIGINT ends it (and writes the dump).
 
 #include "support/cloud/fake_cloud_server.h"
+#include "support/cloud/fake_company_functions.h"
 #include "support/fake_server_main.h"
 
 #include <QCommandLineParser>
@@ -31,6 +32,12 @@ int main(int argc, char** argv)
         }
         server.seed(nlohmann::ordered_json::parse(file.readAll().toStdString()));
     }
+    // The company and ticket functions, each body they receive on standard error.
+    mesavo::test::FakeCompanyFunctions company(server);
+    company.onBody = [](const QString& path, const QByteArray& body) {
+        std::fprintf(stderr, "function %s %s\n", qPrintable(path), body.constData());
+    };
+    company.install();
     server.start();
     std::printf("%u\n", server.port());
     std::fflush(stdout);
