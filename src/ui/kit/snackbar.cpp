@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace mesavo::ui {
 
 namespace {
@@ -140,6 +142,18 @@ bool SnackbarHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_root && event->type() == QEvent::Resize && isVisible())
         place();
+    if (watched == m_root && event->type() == QEvent::Hide && m_passOnWhenHidden && !isHidden()) {
+        SnackbarHost* behind = m_root->parentWidget() ? find(m_root->parentWidget()) : nullptr;
+        if (behind && behind != this) {
+            const SnackbarRequest current = m_request;
+            const QList<SnackbarRequest> queued = std::exchange(m_queue, {});
+            m_timer->stop();
+            hide();
+            behind->show(current);
+            for (const auto& request : queued)
+                behind->enqueue(request);
+        }
+    }
     return QFrame::eventFilter(watched, event);
 }
 

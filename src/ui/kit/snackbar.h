@@ -63,6 +63,8 @@ public:
     void enqueue(SnackbarRequest request);
     // Hides the current message; a queued one follows.
     void hideCurrent();
+    // For a host on a modal dialog: when the dialog goes, what it still shows moves to the window behind it.
+    void passOnWhenRootHides() { m_passOnWhenHidden = true; }
     int queuedCount() const { return int(m_queue.size()); }
     SnackbarTone tone() const { return m_request.tone; }
     bool isLasting() const { return m_request.lasting; }
@@ -85,6 +87,7 @@ private:
     QTimer* m_timer;
     SnackbarRequest m_request;
     QList<SnackbarRequest> m_queue;
+    bool m_passOnWhenHidden = false;
 };
 
 // Shows the snackbar of the window that holds the widget; does nothing when that window has no host.

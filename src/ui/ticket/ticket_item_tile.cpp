@@ -118,6 +118,8 @@ TicketItemTile::TicketItemTile(const DesktopScope& scope, QString orderId, Gener
       m_wrapper(new BlinkingItemWrapper(scope.l10n, m_card, this))
 {
     setObjectName(QStringLiteral("ticket-item-%1").arg(m_index));
+    // Never taller than its content: the stretches inside would otherwise claim a share of the list's spare room.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_card->setObjectName(QStringLiteral("ticket-item-card"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -283,6 +285,7 @@ void TicketItemTile::buildCollapsed(QVBoxLayout* column, const Product& product)
         noteRow->addWidget(note, 1);
         middle->addLayout(noteRow);
     }
+    middle->addStretch(1); // a row taller than its text (price and chevron beside it) keeps the text at the top
     top->addLayout(middle, 1);
     auto* right = new QVBoxLayout();
     right->setSpacing(4);

@@ -330,6 +330,8 @@ TEST_P(CatalogWorkspaceDragTest, TheDraggedProductLandsWhereItWasDropped)
         y = find<QWidget>(rows, QStringLiteral("catalog-row-") + c.before)->geometry().top() + 2;
     }
     const QPoint target = handle->mapFrom(rows, QPoint(10, y));
+    // A real press goes to the widget under the pointer, so the handle must be the one found there.
+    EXPECT_EQ(handle->window()->childAt(handle->mapTo(handle->window(), QPoint(8, 8))), handle);
     sendWorkspaceMouse(handle, QEvent::MouseButtonPress, QPoint(8, 8), Qt::LeftButton);
     sendWorkspaceMouse(handle, QEvent::MouseMove, target, Qt::LeftButton);
     sendWorkspaceMouse(handle, QEvent::MouseButtonRelease, target, Qt::NoButton);

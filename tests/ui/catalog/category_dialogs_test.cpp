@@ -69,6 +69,8 @@ protected:
         auto* handle = find<QWidget>(dialog, QStringLiteral("category-row-handle-") + id);
         auto* list = find<QWidget>(dialog, QStringLiteral("category-reorder-list"));
         const QPoint inHandle = handle->mapFrom(list, QPoint(10, listY));
+        // A real press goes to the widget under the pointer, so the handle must be the one found there.
+        EXPECT_EQ(dialog->childAt(handle->mapTo(dialog, QPoint(8, 8))), handle);
         sendMouse(handle, QEvent::MouseButtonPress, QPoint(8, 8), Qt::LeftButton);
         sendMouse(handle, QEvent::MouseMove, inHandle, Qt::LeftButton);
         sendMouse(handle, QEvent::MouseButtonRelease, inHandle, Qt::NoButton);
@@ -274,9 +276,11 @@ TEST_F(CategoryDialogsTest, DeletionOffersAnUndoThatOutlivesTheDialogForEightSec
         const char* name;
         std::chrono::milliseconds wait;
         bool restored;
+        bool undoWhileOpen;
     };
-    const Case cases[] = {{"within the window", std::chrono::milliseconds(7'000), true},
-                          {"after it", std::chrono::milliseconds(8'000), false}};
+    const Case cases[] = {{"within the window, from the open dialog", std::chrono::milliseconds(7'000), true, true},
+                          {"within the window", std::chrono::milliseconds(7'000), true, false},
+                          {"after it", std::chrono::milliseconds(8'000), false, false}};
     Product linking = *productNamed(QStringLiteral("Refri"));
     QCoro::waitFor(state.catalog().updateProduct(linking, {.additionalCategoryIds = QStringList{QStringLiteral("lanches")}}));
     buildPage();
@@ -290,14 +294,21 @@ TEST_F(CategoryDialogsTest, DeletionOffersAnUndoThatOutlivesTheDialogForEightSec
                   QStringLiteral("Excluir \"Lanches\"? TODOS os produtos desta categoria serão removidos."));
         click(confirm, QStringLiteral("confirm-dialog-confirm"));
         ASSERT_TRUE(waitFor([&] { return !categoryNamed(QStringLiteral("Lanches")); }));
-        auto* snackbar = SnackbarHost::find(page);
+        // Shown in the modal dialog, where it can be pressed, and handed to the page when the dialog goes.
+        auto* snackbar = SnackbarHost::find(dialog);
+        ASSERT_NE(snackbar, SnackbarHost::find(page));
         ASSERT_TRUE(waitFor([&] { return snackbar->isShowing(); }));
         // The product that only linked it stays, uncounted.
         EXPECT_EQ(snackbar->message(), QStringLiteral("Categoria \"Lanches\" e 1 produto(s) removidos."));
         EXPECT_TRUE(snackbar->isLasting());
         EXPECT_NE(productNamed(QStringLiteral("Refri")), nullptr);
-        click(dialog, QStringLiteral("category-reorder-close"));
-        ASSERT_TRUE(waitFor([&] { return !page->findChild<ReorderCategoriesDialog*>(); }));
+        if (!c.undoWhileOpen) {
+            click(dialog, QStringLiteral("category-reorder-close"));
+            ASSERT_TRUE(waitFor([&] { return !page->findChild<ReorderCategoriesDialog*>(); }));
+            snackbar = SnackbarHost::find(page);
+            EXPECT_EQ(snackbar->message(), QStringLiteral("Categoria \"Lanches\" e 1 produto(s) removidos."));
+            EXPECT_TRUE(snackbar->isLasting());
+        }
         clock.clock().advance(c.wait);
         auto* undo = snackbar->findChild<QPushButton*>();
         for (auto* button : snackbar->findChildren<QPushButton*>())
@@ -307,6 +318,11 @@ TEST_F(CategoryDialogsTest, DeletionOffersAnUndoThatOutlivesTheDialogForEightSec
         undo->click();
         settle();
         EXPECT_TRUE(waitFor([&] { return (categoryNamed(QStringLiteral("Lanches")) != nullptr) == c.restored; }, 500));
+        if (c.undoWhileOpen) {
+            EXPECT_NE(find<QWidget>(dialog, QStringLiteral("category-row-lanches")), nullptr);
+            click(dialog, QStringLiteral("category-reorder-close"));
+            ASSERT_TRUE(waitFor([&] { return !page->findChild<ReorderCategoriesDialog*>(); }));
+        }
         EXPECT_EQ(productNamed(QStringLiteral("X-Burger")) != nullptr, c.restored);
         if (c.restored) {
             EXPECT_EQ(categoryIds().first(), QStringLiteral("lanches"));

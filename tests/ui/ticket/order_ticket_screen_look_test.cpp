@@ -60,6 +60,26 @@ TEST_F(OrderTicketScreenLook, Screens)
         save(screen, QStringLiteral("desktop-%1x%2").arg(size.width()).arg(size.height()));
         screen->setParent(&host);
     }
+    {
+        // One pizza line alone: the row is as tall as its two lines, not as the expanded row.
+        auto pizzaOrder = makeOrder(GenericOrderType::mesa, QStringLiteral("7"));
+        OrdersStateFacade::AddItemArgs args;
+        args.orderId = pizzaOrder->id;
+        args.productId = QStringLiteral("burger");
+        PizzaSelection pizza;
+        pizza.variationName = QStringLiteral("Grande");
+        pizza.basePrice = 50;
+        pizza.flavors = {PizzaFlavorSelection{QStringLiteral("f1"), QStringLiteral("Calabresa"), 1, 50}};
+        args.pizzaSelection = pizza;
+        mesavo::test::waitOrThrow(state.addItemToGenericOrderFromGarcom(args));
+        open(pizzaOrder, true);
+        host.layout()->removeWidget(screen);
+        screen->setParent(nullptr);
+        screen->resize(390, 700);
+        screen->show();
+        save(screen, QStringLiteral("desktop-pizza-390x700"));
+        screen->setParent(&host);
+    }
     open(order, false);
     host.resize(420, 800);
     save(&host, QStringLiteral("narrow-420x800"));

@@ -76,6 +76,22 @@ TEST_F(OrderTicketScreenTest, ServingTheFirstPendingLineChangesThatLineInBothLay
     }
 }
 
+TEST_F(OrderTicketScreenTest, RowsAreAsTallAsTheirContentWhateverTheRoomLeftBelow)
+{
+    for (bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "narrow");
+        auto order = makeOrder(GenericOrderType::mesa, QStringLiteral("7"));
+        add(order, QStringLiteral("burger"));
+        open(order, desktop);
+        screen->resize(390, 760);
+        settle();
+        auto* row = screen->findChild<QWidget*>(QStringLiteral("ticket-item-0"));
+        ASSERT_NE(row, nullptr);
+        const int wanted = row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->sizeHint().height();
+        EXPECT_EQ(row->height(), wanted);
+    }
+}
+
 TEST_F(OrderTicketScreenTest, RefusedEditsShowTheStatesMessageAndChangeNothing)
 {
     auto order = tableWithLines();

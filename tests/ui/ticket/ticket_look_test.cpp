@@ -108,20 +108,33 @@ TEST_F(TicketLook, Parts)
         c.saleMode = ProductSaleMode::weight;
         c.unitPrice = 80;
         c.weightKg = 0.35;
-        items = {a, b, c};
+        GenericOrderItem d;
+        d.productId = QStringLiteral("burger");
+        d.unitPrice = 50;
+        PizzaSelection pizza;
+        pizza.variationName = QStringLiteral("Grande");
+        pizza.basePrice = 50;
+        pizza.flavors = {PizzaFlavorSelection{QStringLiteral("f1"), QStringLiteral("Calabresa"), 1, 50}};
+        d.pizzaSelection = pizza;
+        items = {a, b, c, d};
     }
     state.updatesManager().markUpdate(order->id, GarcomUpdateType::quantityUp, 0, QStringLiteral("burger"));
     const auto expandedSet = std::make_shared<QSet<int>>(QSet<int>{2});
     for (const auto& [name, index, readOnly, expanded] :
          {std::tuple{"row-collapsed", 0, false, false}, std::tuple{"row-expanded", 0, false, true},
           std::tuple{"row-served", 1, false, true}, std::tuple{"row-readonly", 0, true, true},
-          std::tuple{"row-weighed", 2, false, true}}) {
+          std::tuple{"row-weighed", 2, false, true}, std::tuple{"row-pizza", 3, false, false}}) {
         auto set = std::make_shared<QSet<int>>();
         if (expanded)
             set->insert(index);
         TicketItemTile tile(scope, order->id, items[index], index, set, {}, readOnly, &host);
         fit(&tile, 560);
         save(&tile, QString::fromLatin1(name));
+        if (index == 3) {
+            tile.resize(400, tile.hasHeightForWidth() ? tile.heightForWidth(400) : tile.sizeHint().height());
+            settle();
+            save(&tile, QStringLiteral("row-pizza-400"));
+        }
     }
 
     for (int kind = 0; kind < kGarcomUpdateTypeCount; ++kind) {

@@ -163,10 +163,13 @@ CategoryTypeChip::CategoryTypeChip(const QString& label, MaterialIcon icon, QWid
 void CategoryTypeChip::setSelected(bool selected)
 {
     m_selected = selected;
-    setStyleSheet(selected ? QStringLiteral("CategoryTypeChip { background: #FFF4EF; border: 2px solid %1; border-radius: 12px; }"
+    // The chip's own sheet holds its height: the theme's button min-height would win over setMinimumHeight.
+    setStyleSheet(selected ? QStringLiteral("mesavo--ui--CategoryTypeChip { background: #FFF4EF; border: 2px solid %1; border-radius: 12px;"
+                                            " min-height: 60px; padding: 0; }"
                                             "QFrame#iconBox { background: #FBE3D9; border-radius: 10px; }")
                                  .arg(theme::primary.name())
-                           : QStringLiteral("CategoryTypeChip { background: white; border: 1px solid %1; border-radius: 12px; }"
+                           : QStringLiteral("mesavo--ui--CategoryTypeChip { background: white; border: 1px solid %1; border-radius: 12px;"
+                                            " min-height: 60px; padding: 0; }"
                                             "QFrame#iconBox { background: #F3F5F6; border-radius: 10px; }")
                                  .arg(theme::border.name()));
     m_mark->setText(selected ? glyph(MaterialIcon::check) : QString());
@@ -243,15 +246,13 @@ AddCategoryDialog::AddCategoryDialog(AppState& state, const AppLocalizations& l1
     connect(add, &QPushButton::clicked, this, [this] { submit(); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] { submit(); });
 
-    refreshTypeSection();
-    // At most 400 wide and 85 % of the window's height, 16 from its sides.
+    m_content = content;
+    // At most 400 wide, 16 from the window's sides.
     const QWidget* window = parent ? parent->window() : nullptr;
     const int width = window ? std::min(400, window->width() - 32) : 400;
     setFixedWidth(std::max(280, width));
     content->setFixedWidth(std::max(280, width));
-    const int wanted = content->sizeHint().height() + 4;
-    const int most = window ? int(window->height() * 0.85) : wanted;
-    setFixedHeight(std::min(wanted, std::max(200, most)));
+    refreshTypeSection();
     QTimer::singleShot(0, m_name, [name = QPointer<QLineEdit>(m_name)] {
         if (name)
             name->setFocus();
@@ -271,6 +272,19 @@ void AddCategoryDialog::refreshTypeSection()
         m_chips[i]->setSelected(kCategoryTypeChoices[i].type == m_type);
     m_sectorBox->setVisible(m_type != CategoryType::adicional);
     fillCategorySectors(m_sector, catalog::CategoryRules::sectorEntries(m_state.productionSectors()), m_sectorId, m_l10n);
+    fitHeight();
+}
+
+// As tall as the fields (the sector block comes and goes with the type), at most 85 % of the window's height.
+void AddCategoryDialog::fitHeight()
+{
+    if (!m_content)
+        return;
+    m_content->layout()->activate();
+    const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    const int wanted = m_content->layout()->sizeHint().height() + 4;
+    const int most = window ? int(window->height() * 0.85) : wanted;
+    setFixedHeight(std::min(wanted, std::max(200, most)));
 }
 
 void AddCategoryDialog::submit()
@@ -328,6 +342,16 @@ EditCategoryDialog::EditCategoryDialog(AppState& state, const AppLocalizations& 
         segment->setCheckable(true);
         segment->setMinimumHeight(38);
         segment->setEnabled(!m_linked);
+        const int index = int(m_segments.size());
+        const QString corners = index == 0 ? QStringLiteral("border-top-left-radius: 8px; border-bottom-left-radius: 8px;")
+                                : index == int(std::size(kCategoryTypeChoices)) - 1
+                                    ? QStringLiteral("border-top-right-radius: 8px; border-bottom-right-radius: 8px;")
+                                    : QString();
+        segment->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 0;"
+                                              " padding: 0 10px; font-weight: 600; %4 }"
+                                              "QPushButton:checked { background: #FBE3D9; color: %3; border-color: %3; }"
+                                              "QPushButton:disabled { color: #9E9E9E; }")
+                                   .arg(theme::onSurface.name(), theme::border.name(), theme::primary.name(), corners));
         connect(segment, &QPushButton::clicked, this, [this, type = choice.type] { chooseType(type); });
         m_segments.append(segment);
         segments->addWidget(segment, 1);

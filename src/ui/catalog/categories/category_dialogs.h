@@ -51,12 +51,14 @@ public:
 
 private:
     void refreshTypeSection();
+    void fitHeight();
 
     AppState& m_state;
     const AppLocalizations& m_l10n;
     AddAction m_onAdd;
     QLineEdit* m_name;
     QList<CategoryTypeChip*> m_chips;
+    QWidget* m_content = nullptr;
     QWidget* m_sectorBox;
     QComboBox* m_sector;
     CategoryType m_type = CategoryType::principal;

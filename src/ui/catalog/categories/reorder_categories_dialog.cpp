@@ -82,6 +82,8 @@ ReorderCategoriesDialog::ReorderCategoriesDialog(AppState& state, const AppLocal
       m_l10n(l10n), m_model(new catalog::ReorderListModel(this))
 {
     setObjectName(QStringLiteral("category-reorder-dialog"));
+    // A deletion's undo must be reachable while this modal dialog is open, and outlive it.
+    SnackbarHost::install(this)->passOnWhenRootHides();
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(16);
@@ -246,6 +248,8 @@ CategoryReorderRow::CategoryReorderRow(const Category& category, int position, R
     m_handle->setObjectName(QStringLiteral("category-row-handle-") + category.id);
     m_handle->setCursor(Qt::OpenHandCursor);
     m_handle->setFixedSize(32, 40);
+    // Icon labels let presses through to what is under them; this one is the drag's grip.
+    m_handle->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_handle->installEventFilter(this);
     row->addWidget(m_handle);
     auto* badge = new QLabel(QString::number(position), m_front);

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QWidgetAction>
 
 namespace mesavo::ui {
 
@@ -146,6 +147,45 @@ private:
         o.height = 250;
         return o;
     }
+};
+
+// The delete entry, drawn by us so its label takes the error colour: a menu gives all its items one text colour.
+class DangerMenuRow : public QFrame {
+public:
+    DangerMenuRow(const QIcon& icon, const QString& text, QAction* action, QMenu* menu)
+        : QFrame(menu), m_action(action), m_menu(menu)
+    {
+        setObjectName(QStringLiteral("dangerMenuRow"));
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(48);
+        setStyleSheet(QStringLiteral("QFrame#dangerMenuRow { background: transparent; }"
+                                     "QFrame#dangerMenuRow:hover { background: rgba(211, 47, 47, 0.08); }"
+                                     "QLabel { color: %1; background: transparent; }")
+                          .arg(theme::error.name()));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 6, 18, 6); // lined up with the menu's own icon column
+        row->setSpacing(10);
+        auto* iconLabel = new QLabel(this);
+        iconLabel->setPixmap(icon.pixmap(20, 20));
+        row->addWidget(iconLabel);
+        row->addWidget(new QLabel(text, this), 1);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
+        QPointer<QAction> action(m_action);
+        m_menu->close();
+        if (action)
+            action->trigger();
+    }
+
+private:
+    QAction* m_action;
+    QMenu* m_menu;
 };
 
 } // namespace product_tile_detail
@@ -301,17 +341,25 @@ QMenu* ProductTile::showMenu()
             continue;
         }
         const bool del = entry.value == QLatin1String("del");
-        auto* action = menu->addAction(makeIcon(menuIcon(entry.value), del ? theme::error : theme::mutedText, 20),
-                                       menu->fontMetrics().elidedText(entry.label, Qt::ElideRight, 260));
+        const QIcon icon = makeIcon(menuIcon(entry.value), del ? theme::error : theme::mutedText, 20);
+        const QString label = menu->fontMetrics().elidedText(entry.label, Qt::ElideRight, 260);
+        QAction* action = nullptr;
+        if (del) {
+            auto* widgetAction = new QWidgetAction(menu);
+            widgetAction->setText(label);
+            widgetAction->setDefaultWidget(new DangerMenuRow(icon, label, widgetAction, menu));
+            menu->addAction(widgetAction);
+            action = widgetAction;
+        } else {
+            action = menu->addAction(icon, label);
+        }
         action->setObjectName(objectName() + QLatin1Char('-') + entry.value);
         // After the menu has closed: an action may open a dialog or change the state that rebuilds the row.
         connect(action, &QAction::triggered, this, [this, value = entry.value] {
             QMetaObject::invokeMethod(this, [this, value] { handleMenu(value); }, Qt::QueuedConnection);
         });
     }
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 36px; padding: 6px 18px 6px 10px; }"
-                                       "QMenu::item:last { color: %1; }")
-                            .arg(theme::error.name()));
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 36px; padding: 6px 18px 6px 10px; }"));
     menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
     return menu;
 }

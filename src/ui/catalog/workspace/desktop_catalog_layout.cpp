@@ -598,6 +598,8 @@ CatalogProductRow::CatalogProductRow(ProductTile* tile, QWidget* parent) : QWidg
     m_handle->setObjectName(QStringLiteral("catalog-row-handle-") + tile->product().id);
     m_handle->setCursor(Qt::OpenHandCursor);
     m_handle->setFixedSize(28, 40);
+    // Icon labels let presses through to what is under them; this one is the drag's grip.
+    m_handle->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_handle->installEventFilter(this);
     row->addWidget(m_handle, 0, Qt::AlignVCenter);
     tile->setParent(this);
