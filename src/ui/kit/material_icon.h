@@ -184,6 +184,10 @@ enum class MaterialIcon : char16_t {
     personOff = 0xe510,
     tableChart = 0xe265,
     trendingDown = 0xe8e3,
+    // The company account.
+    login = 0xea77,
+    logout = 0xe9ba,
+    verifiedUser = 0xe8e8,
 };
 
 inline QString glyph(MaterialIcon icon)

@@ -1,5 +1,6 @@
 #include "orders/orders_page_neighbours.h"
 
+#include "cloud/cloud_app.h"
 #include "items/add_item_flow.h"
 #include "kit/app_currency.h"
 #include "kit/desktop_theme.h"
@@ -12,6 +13,9 @@
 #include "shell/desktop_placeholder_page.h"
 #include "shell/desktop_scope.h"
 #include "state/app_state.h"
+#include "support/company/company_profile_screen.h"
+#include "support/support_replies_port.h"
+#include "support/tickets/support_reply_attention.h"
 #include "ticket/order_ticket_screen.h"
 
 #include <QFrame>
@@ -76,7 +80,7 @@ OrdersPageNeighbours ordersPageNeighbours(const DesktopPageContext& context)
         return new AddItemFlow(*scope, std::move(options), parent);
     };
     n.courierForm = scope->services.courierForm;
-    n.supportReplies = std::make_shared<OrdersSupportRepliesPort>();
+    n.supportReplies = std::make_shared<ControllerSupportRepliesPort>(support::SupportReplyAttentionController::instance());
     n.online = std::make_shared<OrdersOnlinePort>();
     n.pushedPage = [scope](OrdersPushedPage page, QWidget* parent) -> QWidget* {
         switch (page) {
@@ -84,10 +88,9 @@ OrdersPageNeighbours ordersPageNeighbours(const DesktopPageContext& context)
             return new DesktopPlaceholderPage(QStringLiteral("Cardápio online"), MaterialIcon::restaurantMenu,
                                               QStringLiteral("O cardápio online será configurado aqui."), parent);
         case OrdersPushedPage::companyAccount:
-            return new DesktopPlaceholderPage(QStringLiteral("Conta da empresa"), MaterialIcon::businessCenter,
-                                              QStringLiteral("Os dados e a conta da empresa serão gerenciados aqui."), parent);
+            return new CompanyProfileScreen(*scope, CompanyProfileScreen::Options{}, parent);
         case OrdersPushedPage::storeData:
-            return new StoreSettingsScreen(*scope, parent);
+            return new StoreSettingsScreen(*scope, parent, companyStoreProfilePushes(cloud::CloudApp::instance(), scope->store));
         case OrdersPushedPage::settingsLocalNetwork:
             return makeSettingsHubPage(*scope, QStringLiteral("local_network"), QStringLiteral("garcom"), parent);
         case OrdersPushedPage::supportConversation:

@@ -17,6 +17,7 @@
 #include "shell/desktop_scope.h"
 #include "state/app_state.h"
 #include "state/store/record_repositories.h"
+#include "support/company/company_profile_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,12 +106,13 @@ QWidget* makeSupportSection(const SettingsSectionContext& context, QWidget* pare
                                    parent);
 }
 
-QWidget* makeCompanyProfileSection(const SettingsSectionContext&, QWidget* parent)
+QWidget* makeCompanyProfileSection(const SettingsSectionContext& context, QWidget* parent)
 {
-    return makeSettingsPlaceholder(QStringLiteral("Conta da empresa"), MaterialIcon::businessCenter,
-                                   QStringLiteral("A conta da empresa (login, dados de cobrança e vínculo das lojas) ainda "
-                                                  "não está disponível nesta versão."),
-                                   parent);
+    // Embedded in the hub: a sign-out shows the signed-out panel and stays here.
+    CompanyProfileScreen::Options options;
+    options.embedded = true;
+    options.desktopLayout = context.desktopMode;
+    return new CompanyProfileScreen(context.scope, std::move(options), parent);
 }
 
 QWidget* makeCashReminderCard(const SettingsSectionContext& context, QWidget* parent)

@@ -10,6 +10,7 @@
 #include "shell/desktop_scope.h"
 #include "shell/desktop_navigation.h"
 #include "shell/desktop_placeholder_page.h"
+#include "support/company/company_profile_screen.h"
 #include "support/identity/store_identity_service.h"
 
 namespace mesavo::ui {
@@ -32,9 +33,12 @@ QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget*
     case kServerDestination:
         explanation = QStringLiteral("A conexão dos celulares dos garçons a este computador será gerenciada aqui.");
         break;
-    case kCompanyDestination:
-        explanation = QStringLiteral("Os dados e a conta da empresa serão gerenciados aqui.");
-        break;
+    case kCompanyDestination: {
+        CompanyProfileScreen::Options options;
+        options.desktopLayout = true;
+        options.onExitSession = context.exitSession;
+        return new CompanyProfileScreen(context.scope, std::move(options), parent);
+    }
     case kSettingsDestination: {
         ConfigScreenOptions options;
         options.showDiagnostics = true;

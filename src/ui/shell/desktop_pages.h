@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 class QWidget;
 
@@ -17,6 +18,8 @@ struct DesktopPageContext {
     QString storeName;
     QString installId;
     std::function<void(int)> selectDestination;
+    // Leaves the signed-in session: the LAN host stopped first, then the gate's own exit.
+    std::function<QCoro::Task<>()> exitSession;
 };
 
 // Builds the work area of one destination. A destination whose screen is not in this version gets an

@@ -179,7 +179,8 @@ QWidget* DesktopShell::page(int index) const { return m_pageWidgets.value(index)
 void DesktopShell::buildPages()
 {
     const DesktopPageContext context{m_scope, m_workspace, m_storeName, m_installId,
-                                     [this](int index) { startDetached(selectDestination(index), "[DESKTOP] Navegacao:"); }};
+                                     [this](int index) { startDetached(selectDestination(index), "[DESKTOP] Navegacao:"); },
+                                     [this] { return exitSession(); }};
     for (int i = 0; i < kDestinationCount; ++i) {
         // The support page is built only while it is shown, so its conversation starts afresh each time.
         QWidget* page = i == kSupportDestination && m_selectedIndex != i ? new QWidget(m_pages) : buildDesktopPage(i, context, m_pages);
@@ -222,7 +223,8 @@ QCoro::Task<> DesktopShell::selectDestination(int index)
     };
     if (index == kSupportDestination) {
         const DesktopPageContext context{m_scope, m_workspace, m_storeName, m_installId,
-                                         [this](int i) { startDetached(selectDestination(i), "[DESKTOP] Navegacao:"); }};
+                                         [this](int i) { startDetached(selectDestination(i), "[DESKTOP] Navegacao:"); },
+                                         [this] { return exitSession(); }};
         replacePage(index, buildDesktopPage(index, context, m_pages));
     }
     m_pages->setCurrentIndex(index);
@@ -391,6 +393,22 @@ QCoro::Task<> DesktopShell::switchToWaiter()
     // The gate replaces (and destroys) the shell while this runs: nothing may touch it afterwards.
     auto onSwitch = m_onSwitchToWaiter;
     co_await onSwitch();
+}
+
+QCoro::Task<> DesktopShell::exitSession()
+{
+    QPointer<DesktopShell> self(this);
+    auto lan = m_scope.services.lanHost;
+    if (lan->status() != LanServerStatus::stopped) {
+        auto stop = lan->stop();
+        co_await std::move(stop);
+        if (!self)
+            co_return;
+    }
+    if (auto exit = m_onExitSession) {
+        auto exiting = exit();
+        co_await std::move(exiting);
+    }
 }
 
 QCoro::Task<> DesktopShell::checkForUpdates()

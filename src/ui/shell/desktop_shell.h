@@ -46,6 +46,10 @@ public:
     QCoro::Task<> selectDestination(int index);
     void showQuickSearch();
     QCoro::Task<> switchToWaiter();
+    // After a sign-out of the company account: the LAN host stopped (when it is not) and awaited, then the
+    // exit action of whoever made the shell, if any.
+    QCoro::Task<> exitSession();
+    void setExitSessionAction(std::function<QCoro::Task<>()> action) { m_onExitSession = std::move(action); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -66,6 +70,7 @@ private:
 
     const DesktopScope& m_scope;
     std::function<QCoro::Task<>()> m_onSwitchToWaiter;
+    std::function<QCoro::Task<>()> m_onExitSession;
     DesktopWorkspaceController m_workspace;
     DesktopTray* m_tray;
     DesktopSidebar* m_sidebar;

@@ -61,9 +61,14 @@ TEST_F(DesktopShellTest, EverySidebarDestinationShowsItsOwnWorkArea)
         EXPECT_EQ(shell->selectedIndex(), i);
         QWidget* page = shownPage(*shell);
         EXPECT_EQ(page->objectName(), QStringLiteral("desktop-page-%1").arg(i));
-        auto* title = find<QLabel>(page, QStringLiteral("desktop-page-title"));
-        ASSERT_NE(title, nullptr) << i;
-        EXPECT_EQ(title->text(), titles[i]);
+        if (i == kCompanyDestination) {
+            // The company account screen in its desktop layout, signed out here.
+            EXPECT_TRUE(page->inherits("mesavo::ui::CompanyProfileScreen"));
+        } else {
+            auto* title = find<QLabel>(page, QStringLiteral("desktop-page-title"));
+            ASSERT_NE(title, nullptr) << i;
+            EXPECT_EQ(title->text(), titles[i]);
+        }
         EXPECT_TRUE(find<DesktopNavigationTile>(shell.get(), QStringLiteral("desktop-nav-%1").arg(i))->isSelected());
     }
     // The support page exists only while it is shown; the others stay built.
