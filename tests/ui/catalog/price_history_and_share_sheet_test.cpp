@@ -7,6 +7,7 @@
 #include "kit/page_navigator.h"
 #include "models/clock.h"
 #include "share/desktop_share_hand_off.h"
+#include "support/test_environment.h"
 #include "catalog/categories/category_dialogs.h"
 #include "catalog/categories/reorder_categories_dialog.h"
 #include "catalog/pizza/pizza_config_sheet.h"
@@ -14,6 +15,7 @@
 #include "kit/desktop_theme.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -170,6 +172,62 @@ TEST_F(MenuShareSheetTest, StepsChipsAndConditionalSwitches)
     EXPECT_EQ(MenuShareSheet::previewHeightFor(300, catalog::MenuShareFormat::square), 300);
     EXPECT_EQ(MenuShareSheet::previewHeightFor(300, catalog::MenuShareFormat::story), 430);
     EXPECT_EQ(MenuShareSheet::previewHeightFor(100, catalog::MenuShareFormat::text), 220);
+}
+
+TEST_F(MenuShareSheetTest, AShareOffersSaveAndOpenForFilesAndTheChatLinkForAText)
+{
+    mesavo::test::TempDataDir saveDir;
+    QList<QUrl> opened;
+    handOff->setOpener([&opened](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    handOff->setPathChooser([&saveDir](DesktopShareHandOff::SaveDialogSpec spec) -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> answer = spec.pickFolder ? saveDir.path() : saveDir.filePath(QStringLiteral("cardapio.pdf"));
+        co_return answer;
+    });
+    struct Case {
+        catalog::MenuShareFormat format;
+        bool files;
+    };
+    const Case cases[] = {{catalog::MenuShareFormat::pdf, true}, {catalog::MenuShareFormat::text, false}};
+    buildPage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(catalog::toStorage(c.format).toStdString());
+        click(page, QStringLiteral("catalogHeaderShare"));
+        auto* sheet = openedSheet();
+        ASSERT_NE(sheet, nullptr);
+        auto options = sheet->controller().options();
+        options.format = c.format;
+        sheet->controller().updateOptions(options);
+        click(sheet, QStringLiteral("menu-share-primary"));
+        click(sheet, QStringLiteral("menu-share-primary"));
+        ASSERT_TRUE(waitFor([&] { return sheet->controller().output().has_value() && !sheet->controller().sharing(); }, 10'000));
+        settle();
+        auto* bar = find<QWidget>(sheet, QStringLiteral("menu-share-output"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(find<QPushButton>(sheet, QStringLiteral("menu-share-save"))->isVisible(), c.files);
+        EXPECT_EQ(find<QPushButton>(sheet, QStringLiteral("menu-share-chat"))->isVisible(), !c.files);
+        opened.clear();
+        if (c.files) {
+            click(sheet, QStringLiteral("menu-share-save"));
+            ASSERT_TRUE(waitFor([&] { return QFile::exists(saveDir.filePath(QStringLiteral("cardapio.pdf"))); }));
+            EXPECT_TRUE(waitFor([&] {
+                return find<QLabel>(sheet, QStringLiteral("menu-share-output-note"))->text().startsWith(QStringLiteral("Salvo em "));
+            }));
+            click(sheet, QStringLiteral("menu-share-open"));
+            ASSERT_EQ(opened.size(), 1);
+            EXPECT_TRUE(opened.first().isLocalFile());
+        } else {
+            EXPECT_EQ(find<QLabel>(sheet, QStringLiteral("menu-share-output-note"))->text(), l10n->uiTextoCopiado());
+            click(sheet, QStringLiteral("menu-share-chat"));
+            ASSERT_EQ(opened.size(), 1);
+            EXPECT_FALSE(opened.first().isLocalFile());
+        }
+        click(sheet, QStringLiteral("menu-share-close"));
+        ASSERT_TRUE(waitFor([&] { return !host->findChild<MenuShareSheet*>(); }));
+    }
 }
 
 // Grabs the catalog's dialogs, sheets and screens into files to be looked at (MESAVO_CATALOG_DIALOGS_LOOK names

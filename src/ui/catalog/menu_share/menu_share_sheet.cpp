@@ -11,6 +11,8 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -107,6 +109,42 @@ MenuShareSheet::MenuShareSheet(std::unique_ptr<catalog::MenuShareSheetController
     m_error->setStyleSheet(QStringLiteral("background: #FDECEA; color: #B3261E; border-radius: 10px; padding: 10px 12px;"));
     f->addWidget(m_error);
 
+    m_outputBar = new QFrame(m_frame);
+    m_outputBar->setObjectName(QStringLiteral("menu-share-output"));
+    m_outputBar->setStyleSheet(QStringLiteral("QFrame#menu-share-output { background: #EAF5EC; border-radius: 10px; }"));
+    auto* outputRow = new QHBoxLayout(m_outputBar);
+    outputRow->setContentsMargins(12, 6, 8, 6);
+    outputRow->setSpacing(8);
+    m_outputNote = new QLabel(m_outputBar);
+    m_outputNote->setObjectName(QStringLiteral("menu-share-output-note"));
+    m_outputNote->setWordWrap(true);
+    m_outputNote->setTextFormat(Qt::PlainText);
+    m_outputNote->setStyleSheet(QStringLiteral("color: #1E5A2B;"));
+    outputRow->addWidget(m_outputNote, 1);
+    m_save = new QPushButton(makeIcon(MaterialIcon::fileDownload, theme::primary, 18), l10n.save(), m_outputBar);
+    m_save->setObjectName(QStringLiteral("menu-share-save"));
+    m_open = new QPushButton(makeIcon(MaterialIcon::openInNew, theme::primary, 18), QStringLiteral("Abrir"), m_outputBar);
+    m_open->setObjectName(QStringLiteral("menu-share-open"));
+    m_chat = new QPushButton(makeIcon(MaterialIcon::share, theme::primary, 18), QStringLiteral("Abrir conversa"), m_outputBar);
+    m_chat->setObjectName(QStringLiteral("menu-share-chat"));
+    for (auto* button : {m_save, m_open, m_chat}) {
+        button->setProperty(variant::property, variant::outlined);
+        outputRow->addWidget(button);
+    }
+    f->addWidget(m_outputBar);
+    m_outputBar->hide();
+    connect(m_save, &QPushButton::clicked, this, [this] { startDetached(saveOutput(), "[MenuShareSheet] save"); });
+    connect(m_open, &QPushButton::clicked, this, [this] {
+        m_outputMessage = m_controller->openOutput() ? QString() : QStringLiteral("Não foi possível abrir o arquivo.");
+        refreshOutput();
+    });
+    connect(m_chat, &QPushButton::clicked, this, [this] {
+        m_outputMessage = m_controller->openChatLink() == ChatLinkResult::copied
+                              ? QStringLiteral("Não foi possível abrir a conversa. Texto copiado.")
+                              : QString();
+        refreshOutput();
+    });
+
     auto* scroll = new QScrollArea(m_frame);
     scroll->setObjectName(QStringLiteral("menu-share-scroll"));
     scroll->setWidgetResizable(true);
@@ -144,8 +182,10 @@ MenuShareSheet::MenuShareSheet(std::unique_ptr<catalog::MenuShareSheetController
     connect(m_primary, &QPushButton::clicked, this, [this] {
         if (m_controller->step() == 0)
             m_controller->setStep(1);
-        else if (!m_controller->sharing())
+        else if (!m_controller->sharing()) {
+            m_outputMessage.clear();
             startDetached(m_controller->share(), "[MenuShareSheet] share");
+        }
     });
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) {
         auto options = m_controller->options();
@@ -408,6 +448,47 @@ void MenuShareSheet::refresh()
     m_primary->setText(step == 0 ? m_l10n.continueButton() : m_l10n.menuShareGenerate());
     m_primary->setIcon(sharing ? QIcon() : makeIcon(step == 0 ? MaterialIcon::arrowForward : MaterialIcon::share, Qt::white, 18));
     m_primary->setEnabled(!sharing);
+    refreshOutput();
+}
+
+void MenuShareSheet::refreshOutput()
+{
+    const auto& output = m_controller->output();
+    const bool shown = output && !m_controller->sharing() && !m_controller->error();
+    m_outputBar->setVisible(shown);
+    if (!shown)
+        return;
+    const bool files = !output->files.isEmpty();
+    m_save->setVisible(files);
+    m_open->setVisible(files);
+    m_chat->setVisible(!files);
+    QString note = m_outputMessage;
+    if (note.isEmpty())
+        note = !files ? m_controller->notice().value_or(QString())
+               : output->files.size() == 1 ? QStringLiteral("Pronto: %1").arg(output->files.first().fileName)
+                                           : QStringLiteral("%1 páginas prontas.").arg(output->files.size());
+    m_outputNote->setText(note);
+}
+
+QCoro::Task<> MenuShareSheet::saveOutput()
+{
+    QPointer<MenuShareSheet> self(this);
+    QString message;
+    try {
+        auto saving = m_controller->saveOutput();
+        const ShareSaveResult result = co_await std::move(saving);
+        if (result.saved && !result.paths.isEmpty())
+            message = result.paths.size() == 1 ? QStringLiteral("Salvo em %1").arg(result.paths.first())
+                                               : QStringLiteral("%1 arquivos salvos em %2")
+                                                     .arg(result.paths.size())
+                                                     .arg(QFileInfo(result.paths.first()).absolutePath());
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    m_outputMessage = message;
+    refreshOutput();
 }
 
 void showMenuShareSheet(QWidget* parent, catalog::MenuShareSheetController::Dependencies deps, QList<Product> products,

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <qcorotask.h>
 
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,9 @@ Q_SIGNALS:
 private:
     QWidget* buildContentStep(QWidget* parent);
     QWidget* buildPreviewStep(QWidget* parent);
+    // Offers what a share made: Save and Open for files, the chat link for a text.
+    void refreshOutput();
+    QCoro::Task<> saveOutput();
     QWidget* addSwitch(QVBoxLayout* to, const QString& key, const QString& title, const QString& subtitle, bool value,
                        std::function<void(catalog::MenuShareOptions&, bool)> apply, QWidget* parent);
 
@@ -46,6 +50,12 @@ private:
     QPushButton* m_contentTab;
     QPushButton* m_previewTab;
     QLabel* m_error;
+    QWidget* m_outputBar;
+    QLabel* m_outputNote;
+    QPushButton* m_save;
+    QPushButton* m_open;
+    QPushButton* m_chat;
+    QString m_outputMessage; // what the last save or open said; cleared by the next share
     QVBoxLayout* m_stepHolder;
     QWidget* m_stepBody = nullptr;
     QLineEdit* m_title = nullptr;
