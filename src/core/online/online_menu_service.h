@@ -104,6 +104,7 @@ public:
 
     // --- the files and the retry, for the runtime and the tests ---
     QString onlineMenuDirectory() const { return m_directory; }
+    const OnlineServiceConfig& config() const { return m_config; }
     QString pendingFilePath() const;
     QString imageDirectoryPath() const;
     int retryDelaySeconds() const { return m_retryDelay; }

@@ -21,6 +21,11 @@ struct OnlineServiceConfig {
     std::chrono::milliseconds socketTimeout{15000};
     // One second of the pending publication's retry delay (5, 10, 20, 40, 60 of them).
     std::chrono::milliseconds retryUnit{1000};
+    // The order receiver's loop: its tick, the age after which an open socket still gets a sync, and the
+    // pause before the event socket is opened again.
+    std::chrono::milliseconds receiverTick{5000};
+    std::chrono::milliseconds receiverFullSyncAge{20000};
+    std::chrono::milliseconds receiverReconnectDelay{2000};
     qint64 maxReplyBytes = qint64(32) << 20;
     qint64 maxAccountReplyBytes = qint64(4) << 20; // the link reply carries the logo and the cover
     QList<QSslCertificate> extraCaCertificates;     // none in the program

@@ -1,6 +1,7 @@
 #include "support/online/fake_online_server.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -237,6 +238,7 @@ FakeOnlineServer::Answer FakeOnlineServer::link(const FakeOnlineRequest& request
     if (token.isEmpty() || fakeOnlineText(body, "deviceId").isEmpty())
         return {400, R"({"status":"INVALID_ARGUMENT"})"};
     m_tokens.insert(token);
+    m_deviceOfToken[token] = fakeOnlineText(body, "deviceId");
     if (!m_store.is_object()) {
         m_store = Json{{"id", "store-1"}, {"name", "Loja Teste"}, {"slug", "loja-teste"}, {"published", false},
                        {"catalogVersion", 0}, {"setupVersion", 1}, {"profile", nullptr}};
@@ -254,6 +256,8 @@ FakeOnlineServer::Answer FakeOnlineServer::deviceRoute(const FakeOnlineRequest& 
             return {401, fakeOnlineError(QStringLiteral("DEVICE_UNAUTHORIZED"))};
     }
     const Json body = fakeOnlineBody(request.body);
+    if (path.startsWith(QLatin1String("v1/device/orders/")))
+        return ordersRoute(request, path.mid(17));
     if (path == QLatin1String("v1/device/me"))
         return {200, QByteArray::fromStdString(Json{{"store", m_store.is_object() ? m_store : Json(nullptr)}}.dump())};
     if (path == QLatin1String("v1/device/images/resolve")) {
@@ -309,6 +313,177 @@ FakeOnlineServer::Answer FakeOnlineServer::deviceRoute(const FakeOnlineRequest& 
     }
     if (path == QLatin1String("v1/device/setup/validate-address"))
         return {200, QByteArray::fromStdString(Json{{"valid", true}, {"address", body.value("address", "")}}.dump())};
+    return {404, fakeOnlineError(QStringLiteral("NOT_FOUND"))};
+}
+
+// --- the order model ---
+
+namespace {
+
+bool fakeOnlineMoveAllowed(const QString& from, const QString& to)
+{
+    static const std::map<QString, QStringList> moves{
+        {QStringLiteral("awaiting_confirmation"), {QStringLiteral("confirmed"), QStringLiteral("rejected")}},
+        {QStringLiteral("confirmed"),
+         {QStringLiteral("preparing"), QStringLiteral("ready"), QStringLiteral("out_for_delivery"), QStringLiteral("completed")}},
+        {QStringLiteral("preparing"), {QStringLiteral("ready"), QStringLiteral("out_for_delivery"), QStringLiteral("completed")}},
+        {QStringLiteral("ready"), {QStringLiteral("out_for_delivery"), QStringLiteral("completed")}},
+        {QStringLiteral("out_for_delivery"), {QStringLiteral("completed")}},
+    };
+    const auto it = moves.find(from);
+    return it != moves.end() && it->second.contains(to);
+}
+
+bool fakeOnlineListed(const QString& status)
+{
+    return status == QLatin1String("awaiting_confirmation") || status == QLatin1String("confirmed")
+        || status == QLatin1String("preparing") || status == QLatin1String("ready")
+        || status == QLatin1String("out_for_delivery");
+}
+
+QByteArray fakeOnlineDump(const Json& json) { return QByteArray::fromStdString(json.dump()); }
+
+} // namespace
+
+void FakeOnlineServer::addOrder(Json order)
+{
+    if (!order.contains("version"))
+        order["version"] = 1;
+    if (!order.contains("status"))
+        order["status"] = "awaiting_confirmation";
+    m_onlineOrders.push_back(std::move(order));
+    pushEvent(QStringLiteral("{\"type\":\"order_created\"}"));
+}
+
+std::optional<FakeOnlineServer::Json> FakeOnlineServer::onlineOrder(const QString& id) const
+{
+    for (const Json& order : m_onlineOrders) {
+        if (fakeOnlineText(order, "id") == id)
+            return order;
+    }
+    return std::nullopt;
+}
+
+FakeOnlineServer::Json FakeOnlineServer::orderSettings() const
+{
+    Json settings = m_orderSettings;
+    settings["receiverDeviceId"] = m_receiver.isEmpty() ? Json(nullptr) : Json(m_receiver.toStdString());
+    return settings;
+}
+
+void FakeOnlineServer::setOrderSetting(const std::string& key, Json value) { m_orderSettings[key] = std::move(value); }
+
+QString FakeOnlineServer::deviceOf(const FakeOnlineRequest& request) const
+{
+    const QByteArray authorization = request.header("authorization").value_or(QByteArray());
+    const QString token = authorization.startsWith("Bearer ") ? QString::fromLatin1(authorization.mid(7)) : QString();
+    const auto it = m_deviceOfToken.find(token);
+    return it != m_deviceOfToken.end() && !it->second.isEmpty() ? it->second : token;
+}
+
+QString FakeOnlineServer::currentReceiver()
+{
+    if (!m_receiver.isEmpty()) {
+        const auto beat = m_lastBeat.find(m_receiver);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (beat == m_lastBeat.end() || now - beat->second > m_silence.count())
+            m_receiver.clear();
+    }
+    return m_receiver;
+}
+
+FakeOnlineServer::Json FakeOnlineServer::settingsReply()
+{
+    currentReceiver();
+    return orderSettings();
+}
+
+FakeOnlineServer::Answer FakeOnlineServer::ordersRoute(const FakeOnlineRequest& request, const QString& path)
+{
+    const QString device = deviceOf(request);
+    const Json body = fakeOnlineBody(request.body);
+    const auto conflict = [](const char* code) { return Answer{409, fakeOnlineError(QString::fromLatin1(code))}; };
+    if (path == QLatin1String("heartbeat") && request.method == "POST") {
+        m_lastBeat[device] = QDateTime::currentMSecsSinceEpoch();
+        return {200, fakeOnlineDump(settingsReply())};
+    }
+    if (path == QLatin1String("pending") && request.method == "GET") {
+        Json list = Json::array();
+        for (const Json& order : m_onlineOrders) {
+            if (fakeOnlineListed(fakeOnlineText(order, "status")))
+                list.push_back(order);
+        }
+        return {200, fakeOnlineDump(Json{{"orders", list}})};
+    }
+    if (path == QLatin1String("settings") && request.method == "PUT") {
+        const QString receiver = currentReceiver();
+        const bool enabled = body.value("enabled", false);
+        if (!receiver.isEmpty() && receiver != device)
+            return conflict("OTHER_RECEIVER_ACTIVE");
+        m_orderSettings["enabled"] = enabled;
+        m_orderSettings["autoAccept"] = body.value("autoAccept", false);
+        m_orderSettings["deliveryFeeCents"] = body.value("deliveryFeeCents", Json(nullptr));
+        if (enabled) {
+            m_receiver = device;
+            m_lastBeat[device] = QDateTime::currentMSecsSinceEpoch();
+        } else {
+            m_receiver.clear();
+        }
+        pushEvent(QStringLiteral("{\"type\":\"settings_updated\"}"));
+        return {200, fakeOnlineDump(orderSettings())};
+    }
+    if (path == QLatin1String("schedule") && request.method == "PUT") {
+        m_orderSettings["schedule"] = body;
+        return {200, fakeOnlineDump(settingsReply())};
+    }
+    if (path == QLatin1String("delivery-pricing-settings") && request.method == "PUT") {
+        m_orderSettings["deliveryPricingMode"] = body.value("mode", Json(nullptr));
+        m_orderSettings["deliveryDistanceMethod"] = body.value("distanceMethod", Json(nullptr));
+        m_orderSettings["deliveryFeeCents"] = body.value("deliveryFeeCents", Json(nullptr));
+        m_orderSettings["minimumOrderCents"] = body.value("minimumOrderCents", Json(nullptr));
+        m_orderSettings["deliveryEstimateMinutes"] = body.value("deliveryEstimateMinutes", Json(nullptr));
+        m_orderSettings["deliveryOriginAddress"] = body.value("originAddress", Json(nullptr));
+        m_orderSettings["deliveryDistanceBands"] = body.value("bands", Json::array());
+        return {200, fakeOnlineDump(settingsReply())};
+    }
+    if (path == QLatin1String("temporary-closure") && request.method == "PUT") {
+        const int minutes = body.value("durationMinutes", 0);
+        m_orderSettings["temporaryClosureUntil"] =
+            QDateTime::currentDateTimeUtc().addSecs(qint64(minutes) * 60).toString(Qt::ISODate).toStdString();
+        m_orderSettings["temporaryClosureReason"] = body.value("reason", Json(nullptr));
+        return {200, fakeOnlineDump(settingsReply())};
+    }
+    if (path == QLatin1String("temporary-closure") && request.method == "DELETE") {
+        m_orderSettings["temporaryClosureUntil"] = nullptr;
+        m_orderSettings["temporaryClosureReason"] = nullptr;
+        return {200, fakeOnlineDump(settingsReply())};
+    }
+    if (path.endsWith(QLatin1String("/status")) && request.method == "POST") {
+        const QString id = path.section(QLatin1Char('/'), 0, 0);
+        const QString requestId = fakeOnlineText(body, "requestId");
+        if (const auto answered = m_answeredRequests.find(requestId); !requestId.isEmpty() && answered != m_answeredRequests.end())
+            return {200, fakeOnlineDump(answered->second)};
+        if (currentReceiver() != device)
+            return conflict("OTHER_RECEIVER_ACTIVE");
+        for (Json& order : m_onlineOrders) {
+            if (fakeOnlineText(order, "id") != id)
+                continue;
+            if (body.value("expectedVersion", Json()) != order.value("version", Json()))
+                return conflict("ORDER_VERSION_CONFLICT");
+            const QString target = fakeOnlineText(body, "status");
+            if (!fakeOnlineMoveAllowed(fakeOnlineText(order, "status"), target))
+                return conflict("ORDER_TRANSITION_INVALID");
+            order["status"] = target.toStdString();
+            order["version"] = order.value("version", 0) + 1;
+            m_answeredRequests[requestId] = order;
+            m_applied.push_back(Json{{"orderId", id.toStdString()}, {"status", target.toStdString()},
+                                     {"requestId", requestId.toStdString()}, {"deviceId", device.toStdString()}});
+            const Json reply = order;
+            pushEvent(QStringLiteral("{\"type\":\"order_updated\"}"));
+            return {200, fakeOnlineDump(reply)};
+        }
+        return {404, fakeOnlineError(QStringLiteral("ORDER_NOT_FOUND"))};
+    }
     return {404, fakeOnlineError(QStringLiteral("NOT_FOUND"))};
 }
 

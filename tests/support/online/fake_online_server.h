@@ -15,7 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -90,6 +92,19 @@ public:
     void pushEvent(const QString& text);
     void closeSockets();
 
+    // --- the store's online orders ---
+    // Adds an order (version 1 and "awaiting_confirmation" unless given) and tells the sockets.
+    void addOrder(Json order);
+    std::optional<Json> onlineOrder(const QString& id) const;
+    // The order settings as the heartbeat answers them, the receiver included.
+    Json orderSettings() const;
+    void setOrderSetting(const std::string& key, Json value);
+    QString receiverDeviceId() const { return m_receiver; }
+    // How long a receiver may stay silent before another device may take its place (90 s in the texts).
+    void setReceiverSilence(std::chrono::milliseconds silence) { m_silence = silence; }
+    // Status changes applied, in order: {"orderId", "status", "requestId", "deviceId"}.
+    const std::vector<Json>& appliedChanges() const { return m_applied; }
+
     // Seeds the store, held photos, linked devices' tokens and taken slugs from
     // {"store", "heldPhotos", "deviceTokens", "takenSlugs"}.
     void seed(const Json& json);
@@ -111,6 +126,10 @@ private:
     Answer route(const FakeOnlineRequest& request);
     Answer deviceRoute(const FakeOnlineRequest& request, const QString& path);
     Answer link(const FakeOnlineRequest& request);
+    Answer ordersRoute(const FakeOnlineRequest& request, const QString& path);
+    QString deviceOf(const FakeOnlineRequest& request) const;
+    QString currentReceiver();
+    Json settingsReply();
     void acceptSockets();
 
     quint16 m_port = 0;
@@ -127,6 +146,14 @@ private:
     Json m_lastSync;
     QString m_lastRequestId;
     bool m_requireToken = true;
+    std::map<QString, QString> m_deviceOfToken;
+    std::vector<Json> m_onlineOrders;
+    Json m_orderSettings = Json{{"enabled", false}, {"autoAccept", false}, {"deliveryFeeCents", nullptr}};
+    std::map<QString, Json> m_answeredRequests; // requestId: the reply it got
+    std::vector<Json> m_applied;
+    QString m_receiver;
+    std::map<QString, qint64> m_lastBeat;
+    std::chrono::milliseconds m_silence{90000};
 };
 
 } // namespace mesavo::test

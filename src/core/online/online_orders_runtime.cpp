@@ -1,0 +1,350 @@
+#include "online/online_orders_runtime.h"
+
+#include "online/online_menu_service.h"
+#include "online/online_order_alert_port.h"
+#include "printing/print_service.h"
+#include "state/app_state.h"
+
+#include <QCoroSignal>
+#include <QDebug>
+#include <QFile>
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
+
+namespace mesavo::online {
+
+namespace onlineruntime {
+
+using Json = nlohmann::ordered_json;
+
+QString recordText(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return {};
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+void runRuntimeDetached(QCoro::Task<> task, const char* context)
+{
+    [](QCoro::Task<> running, const char* what) -> QCoro::Task<> {
+        try {
+            co_await std::move(running);
+        } catch (const std::exception& error) {
+            qWarning().noquote() << what << error.what();
+        } catch (...) {
+            qWarning().noquote() << what << "unknown error";
+        }
+    }(std::move(task), context);
+}
+
+const QString kOnlinePrefix = QStringLiteral("online:");
+
+} // namespace onlineruntime
+
+using namespace onlineruntime;
+
+const QString OnlineOrdersRuntime::kPrinterCheckWarning =
+    QStringLiteral("Confira a impressora. Use Imprimir no menu do pedido para tentar novamente.");
+const QString OnlineOrdersRuntime::kPrintFailedWarning = QStringLiteral("Falha na impressão. Use Imprimir no menu do pedido.");
+const QString OnlineOrdersRuntime::kPrintErrorWarning = QStringLiteral("Confira a impressora. Use Imprimir no menu do pedido.");
+
+OnlineOrdersRuntime::OnlineOrdersRuntime(AppState& state, OnlineOrdersRuntimeDeps deps)
+    : m_state(state), m_deps(std::move(deps)), m_alerts(m_deps.alerts), m_context(std::make_unique<QObject>()),
+      m_completion(std::make_unique<OnlineStartCompletion>())
+{
+    if (!m_alerts)
+        m_alerts = std::make_shared<NullOnlineOrderAlertPort>();
+    m_menu = std::make_unique<OnlineMenuService>(m_deps.config, *m_deps.account, *m_deps.secrets, *m_deps.preferences,
+                                                 *m_deps.functions);
+    m_closedCacheSubscription = m_state.orderChangesStream().listen([this] { m_closedCache.reset(); });
+}
+
+OnlineOrdersRuntime::~OnlineOrdersRuntime()
+{
+    dispose();
+    *m_alive = false;
+}
+
+QCoro::Task<> OnlineOrdersRuntime::initialize()
+{
+    if (m_startBegun) {
+        auto alive = m_alive;
+        if (!m_startFinished)
+            co_await qCoro(m_completion.get(), &OnlineStartCompletion::finished);
+        co_return;
+    }
+    m_startBegun = true;
+    auto alive = m_alive;
+    auto starting = start(alive);
+    try {
+        co_await std::move(starting);
+    } catch (...) {
+        // The menu service tells the user through its own status.
+    }
+    if (!*alive)
+        co_return;
+    m_startFinished = true;
+    Q_EMIT m_completion->finished();
+}
+
+QCoro::Task<> OnlineOrdersRuntime::start(std::shared_ptr<bool> alive)
+{
+    if (m_disposed)
+        co_return;
+    if (m_deps.lifecycle)
+        m_deps.lifecycle(m_context.get(), [this] { didChangeAppLifecycleState(); });
+    m_menuListener = m_menu->addListener([this] { menuChanged(); });
+    if (m_deps.lanStatus)
+        m_deps.lanStatus(m_context.get(), [this] { syncReceiverActivity(); });
+    auto menuStart = m_menu->initialize();
+    co_await std::move(menuStart);
+    if (!*alive || m_disposed)
+        co_return;
+    startReceiver();
+    m_orderSubscription = m_state.orderChangesStream().listen([this] {
+        if (!m_disposed && m_receiver)
+            runRuntimeDetached(m_receiver->sync(), "OnlineOrdersRuntime sync");
+    });
+}
+
+void OnlineOrdersRuntime::startReceiver()
+{
+    if (m_disposed || m_starting || m_receiver || !m_menu->linked())
+        return;
+    m_starting = true;
+    m_receiverDeviceId = m_menu->onlineDeviceId();
+    m_receiver = std::make_unique<OnlineOrdersService>(*m_menu, callbacks());
+    m_receiverListener = m_receiver->addListener([this] { changed(); });
+    m_receiver->holdLocalChanges(m_held);
+    m_receiver->setActive();
+    m_starting = false;
+    changed();
+    auto alive = m_alive;
+    OnlineOrdersService* made = m_receiver.get();
+    runRuntimeDetached(
+        [](OnlineOrdersRuntime* self, OnlineOrdersService* receiver, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+            try {
+                auto starting = receiver->initialize();
+                co_await std::move(starting);
+                if (*alive && !self->m_disposed) {
+                    auto registering = OnlinePushService::instance().registerDevice(*self->m_menu);
+                    co_await std::move(registering);
+                }
+            } catch (...) {
+            }
+            if (*alive)
+                self->changed();
+        }(this, made, alive),
+        "OnlineOrdersRuntime receiver start");
+}
+
+void OnlineOrdersRuntime::dropReceiver()
+{
+    if (!m_receiver)
+        return;
+    m_receiver->removeListener(m_receiverListener);
+    m_receiver->dispose();
+    // Its suspended steps see it gone and stop; it is deleted once the event loop is back.
+    OnlineOrdersService* old = m_receiver.release();
+    QTimer::singleShot(0, [old] { delete old; });
+    m_receiverDeviceId.clear();
+}
+
+void OnlineOrdersRuntime::menuChanged()
+{
+    if (m_disposed)
+        return;
+    if (!m_menu->linked() || (m_receiver && m_receiverDeviceId != m_menu->onlineDeviceId()))
+        dropReceiver();
+    startReceiver();
+    notifyListeners();
+}
+
+void OnlineOrdersRuntime::changed()
+{
+    if (m_disposed)
+        return;
+    // Where a platform keeps a background service for the receiver; the desktop needs none.
+    notifyListeners();
+}
+
+void OnlineOrdersRuntime::syncReceiverActivity()
+{
+    if (!m_disposed && m_receiver)
+        m_receiver->setActive();
+}
+
+void OnlineOrdersRuntime::didChangeAppLifecycleState() { syncReceiverActivity(); }
+
+void OnlineOrdersRuntime::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_context.reset();
+    if (m_orderSubscription)
+        m_state.orderChangesStream().cancel(m_orderSubscription);
+    m_orderSubscription = 0;
+    if (m_closedCacheSubscription)
+        m_state.orderChangesStream().cancel(m_closedCacheSubscription);
+    m_closedCacheSubscription = 0;
+    if (m_receiver) {
+        m_receiver->removeListener(m_receiverListener);
+        m_receiver->dispose();
+        m_receiver.reset();
+    }
+    m_menu->removeListener(m_menuListener);
+    m_menu->dispose();
+    if (!m_startFinished && m_startBegun) {
+        m_startFinished = true;
+        Q_EMIT m_completion->finished();
+    }
+}
+
+QCoro::Task<> OnlineOrdersRuntime::holdLocalChanges()
+{
+    m_held = true;
+    if (!m_receiver)
+        co_return;
+    m_receiver->holdLocalChanges(true);
+    auto alive = m_alive;
+    // The sync under way may be importing; the hold begins once it has ended.
+    while (*alive && m_receiver && m_receiver->syncing()) {
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_await std::move(pause);
+    }
+}
+
+void OnlineOrdersRuntime::releaseLocalChanges()
+{
+    m_held = false;
+    if (m_receiver && !m_disposed)
+        m_receiver->holdLocalChanges(false);
+}
+
+// --- the callbacks ---
+
+OnlineOrdersCallbacks OnlineOrdersRuntime::callbacks()
+{
+    OnlineOrdersCallbacks c;
+    c.canAccept = [this] {
+        return m_state.currentCashSession() != nullptr && m_state.modeManager().mode() != AppMode::garcom;
+    };
+    c.closedOrderIds = [this] {
+        if (m_closedCache)
+            return *m_closedCache;
+        QSet<QString> ids;
+        for (const GenericOrderPtr& order : m_state.genericOrders()) {
+            if (order->status == GenericOrderStatus::closed && order->sourceReference
+                && order->sourceReference->startsWith(kOnlinePrefix))
+                ids.insert(order->sourceReference->mid(kOnlinePrefix.size()));
+        }
+        m_closedCache = ids;
+        return ids;
+    };
+    c.importOrder = [this](OnlineOrderSnapshot snapshot) { return importOrder(std::move(snapshot)); };
+    c.printOrder = [this](Json record) { return printOnce(std::move(record)); };
+    c.announceOrder = [this](Json record) -> QCoro::Task<> {
+        const Json customer = record.is_object() && record.contains("customer") ? record.at("customer") : Json();
+        qint64 total = 0;
+        if (const auto cents = record.find("totalCents"); cents != record.end() && cents->is_number()) {
+            const double value = cents->get<double>();
+            if (std::isfinite(value) && std::abs(value) < 9e15)
+                total = qint64(value);
+        }
+        m_alerts->announce(recordText(customer, "name"), recordText(record, "id"), total);
+        co_return;
+    };
+    std::shared_ptr<OnlineOrderAlertPort> alerts = m_alerts;
+    c.endAlert = [alerts](QString id) { return alerts->end(std::move(id)); };
+    return c;
+}
+
+QCoro::Task<> OnlineOrdersRuntime::importOrder(OnlineOrderSnapshot snapshot)
+{
+    auto alive = m_alive;
+    const QString id = snapshot.id;
+    auto importing = m_state.importOnlineOrder(std::move(snapshot));
+    co_await std::move(importing);
+    if (!*alive || !m_receiver)
+        co_return;
+    QFile marker(m_receiver->printMarkerPath(id));
+    if (marker.exists() && marker.open(QIODevice::ReadOnly) && marker.readAll() != "printed")
+        m_receiver->setPrintWarning(id, kPrinterCheckWarning);
+}
+
+void OnlineOrdersRuntime::writeMarker(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning().noquote() << "OnlineOrdersRuntime: cannot write the print marker";
+        return;
+    }
+    file.write(content);
+    file.flush();
+}
+
+QCoro::Task<> OnlineOrdersRuntime::printOnce(Json record)
+{
+    if (!m_receiver)
+        co_return;
+    const QString id = recordText(record, "id");
+    const QString reference = kOnlinePrefix + id;
+    GenericOrderPtr order;
+    for (const GenericOrderPtr& candidate : m_state.genericOrders()) {
+        if (candidate->sourceReference == reference) {
+            order = candidate;
+            break;
+        }
+    }
+    if (!order)
+        co_return;
+    const QString path = m_receiver->printMarkerPath(id);
+    if (QFile::exists(path))
+        co_return;
+    writeMarker(path, "attempted");
+    auto alive = m_alive;
+    const QList<GenericOrderItem> items = m_state.genericOrderItems().value(order->id);
+    const QList<Product> products = m_state.products();
+    const GenericOrder copy = *order;
+    PrintService printer(m_deps.printDependencies ? m_deps.printDependencies() : PrintDependencies::forProgram());
+    bool printed = false;
+    bool raised = false;
+    try {
+        auto printing = printer.printGenericOrderDetailed(items, copy, products, reference);
+        printed = co_await std::move(printing);
+    } catch (...) {
+        raised = true;
+    }
+    if (!*alive)
+        co_return;
+    writeMarker(path, printed && !raised ? QByteArray("printed") : QByteArray("retry-manually"));
+    if (m_receiver && (raised || !printed))
+        m_receiver->setPrintWarning(id, raised ? kPrintErrorWarning : kPrintFailedWarning);
+}
+
+// --- lookup and factory ---
+
+OnlineOrdersRuntime* onlineRuntimeOf(AppState& state) { return dynamic_cast<OnlineOrdersRuntime*>(&state.onlineOrders()); }
+
+OnlineOrdersRuntimeFactory onlineOrdersRuntimeFactory(std::function<OnlineOrdersRuntimeDeps(AppState&)> deps)
+{
+    return [deps = std::move(deps)](AppState& state) -> std::unique_ptr<OnlineOrdersRuntimePort> {
+        return std::make_unique<OnlineOrdersRuntime>(state, deps(state));
+    };
+}
+
+OnlinePushService& OnlinePushService::instance()
+{
+    static OnlinePushService service;
+    return service;
+}
+
+QCoro::Task<> OnlinePushService::registerDevice(OnlineMenuService& menu)
+{
+    Q_UNUSED(menu);
+    co_return;
+}
+
+} // namespace mesavo::online

@@ -1,0 +1,320 @@
+#include "core/online/online_orders_fixture.h"
+
+#include "core/printing/cups_queues.h"
+#include "core/printing/fake_printing.h"
+#include "core/printing/pdf_text.h"
+#include "core/state/orders/order_engine_fixture.h"
+
+#include "online/online_order_alert_port.h"
+#include "online/online_orders_runtime.h"
+#include "online/online_restore_quiesce.h"
+#include "printing/database_service.h"
+
+namespace mesavo::online {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using test::waitForOnline;
+using test::waitOrThrow;
+
+class RecordingOnlineAlerts : public OnlineOrderAlertPort {
+public:
+    struct Announced {
+        QString customer;
+        QString id;
+        qint64 cents;
+    };
+    QList<Announced> announced;
+    QStringList ended;
+    void announce(QString customerName, QString orderId, qint64 totalCents) override
+    {
+        announced.push_back({customerName, orderId, totalCents});
+    }
+    QCoro::Task<> end(QString orderId) override
+    {
+        ended << orderId;
+        co_return;
+    }
+};
+
+// An online record of the engine catalog's burger with two cheese additions.
+Json burgerRecord(const QString& id, bool delivery = true)
+{
+    Json record = test::onlineOrderRecord(id, QStringLiteral("awaiting_confirmation"), delivery);
+    record["items"] = Json::array({Json{{"productId", "burger"},
+                                        {"name", "X-Burger"},
+                                        {"quantity", 1},
+                                        {"unitPriceCents", 2500},
+                                        {"note", ""},
+                                        {"additions", Json::array({Json{{"productId", "cheese"}, {"name", "Queijo extra"}, {"quantity", 2}, {"unitPriceCents", 300}}})}}});
+    return record;
+}
+
+class OnlineOrdersRuntimeTest : public test::OnlineOrdersFixture {
+protected:
+    struct Store {
+        std::unique_ptr<cloud::MemorySecretStore> secrets = std::make_unique<cloud::MemorySecretStore>();
+        std::unique_ptr<PreferenceStore> prefs;
+        std::unique_ptr<AppState> state;
+        std::shared_ptr<RecordingOnlineAlerts> alerts = std::make_shared<RecordingOnlineAlerts>();
+        OnlineOrdersRuntime* runtime = nullptr;
+        QString folder;
+    };
+
+    void SetUp() override
+    {
+        OnlineOrdersFixture::SetUp();
+        account.user = CompanyAccountUser{QStringLiteral("owner-1")};
+    }
+
+    void TearDown() override
+    {
+        for (auto& s : stores) {
+            if (s->state)
+                s->state->dispose();
+        }
+        stores.clear();
+        OnlineOrdersFixture::TearDown();
+    }
+
+    // A state with the engine catalog and an open cash, its runtime bound to the fake.
+    Store& store(const QString& name = QStringLiteral("one"), std::function<PrintDependencies()> printing = {})
+    {
+        auto made = std::make_unique<Store>();
+        made->folder = data.filePath(name);
+        QDir().mkpath(made->folder);
+        made->prefs = std::make_unique<PreferenceStore>(QDir(made->folder).filePath(QStringLiteral("prefs.sqlite")));
+        test::seedEngineStore(*made->prefs);
+        Store* raw = made.get();
+        if (!printing) {
+            printing = [this] { return PrintDependencies{preferences.get(), &printLog, printers, nullptr, false, nullptr}; };
+        }
+        AppStatePorts ports;
+        ports.onlineOrders = onlineOrdersRuntimeFactory([this, raw, printing](AppState&) {
+            OnlineOrdersRuntimeDeps deps;
+            deps.config = receiverConfig(raw->folder);
+            deps.account = &account;
+            deps.secrets = raw->secrets.get();
+            deps.preferences = raw->prefs.get();
+            deps.functions = functions.get();
+            deps.lanStatus = [this](QObject* context, std::function<void()> handler) {
+                QObject::connect(&lanStatus, &QTimer::timeout, context, handler);
+            };
+            deps.printDependencies = printing;
+            deps.alerts = raw->alerts;
+            return deps;
+        });
+        made->state = std::make_unique<AppState>(*made->prefs, ports);
+        waitOrThrow(made->state->initialize());
+        made->runtime = onlineRuntimeOf(*made->state);
+        stores.push_back(std::move(made));
+        return *stores.back();
+    }
+
+    static OnlineOrdersService& started(Store& s)
+    {
+        waitOrThrow(s.runtime->initialize());
+        EXPECT_TRUE(waitForOnline([&] { return s.runtime->receiver() && !s.runtime->receiver()->busy(); }));
+        return *s.runtime->receiver();
+    }
+
+    static GenericOrderPtr localOrderOf(Store& s, const QString& id)
+    {
+        for (const GenericOrderPtr& order : s.state->genericOrders())
+            if (order->sourceReference == QStringLiteral("online:") + id)
+                return order;
+        return nullptr;
+    }
+
+    std::shared_ptr<test::FakePrinterPlatform> printers = std::make_shared<test::FakePrinterPlatform>();
+    DatabaseService printLog{data.filePath(QStringLiteral("print-log.sqlite"))};
+    QTimer lanStatus; // stands for the LAN host's status signal
+    std::vector<std::unique_ptr<Store>> stores;
+};
+
+TEST_F(OnlineOrdersRuntimeTest, TheStateMakesTheRuntimeOnFirstReadAndAnInertStateHasNone)
+{
+    Store& s = store();
+    ASSERT_NE(s.runtime, nullptr);
+    EXPECT_EQ(s.runtime, onlineRuntimeOf(*s.state));
+    EXPECT_EQ(s.runtime->receiver(), nullptr); // nothing starts before initialize
+
+    PreferenceStore plain(data.filePath(QStringLiteral("plain.sqlite")));
+    AppState inert(plain);
+    EXPECT_EQ(onlineRuntimeOf(inert), nullptr);
+}
+
+TEST_F(OnlineOrdersRuntimeTest, ASecondInitializeWaitsForTheSameStart)
+{
+    Store& s = store();
+    auto first = s.runtime->initialize();
+    auto second = s.runtime->initialize();
+    waitOrThrow(std::move(second));
+    EXPECT_NE(s.runtime->receiver(), nullptr);
+    OnlineOrdersService* made = s.runtime->receiver();
+    waitOrThrow(std::move(first));
+    waitOrThrow(s.runtime->initialize());
+    EXPECT_EQ(s.runtime->receiver(), made);
+    settle(*made);
+}
+
+TEST_F(OnlineOrdersRuntimeTest, AnAcceptedOrderIsImportedPrintedOnceAndCompletedWhenClosed)
+{
+    Store& s = store();
+    OnlineOrdersService& receiver = started(s);
+    waitOrThrow(receiver.configure(true, std::nullopt, false));
+    server.addOrder(burgerRecord(QStringLiteral("r-1")));
+    syncNow(receiver);
+    ASSERT_EQ(s.alerts->announced.size(), 1);
+    EXPECT_EQ(s.alerts->announced.front().customer, QStringLiteral("Ana Souza"));
+    EXPECT_EQ(s.alerts->announced.front().cents, 3500);
+
+    waitOrThrow(receiver.changeStatus(*receiver.findOrder(QStringLiteral("r-1")), QStringLiteral("confirmed")));
+    settle(receiver);
+    const GenericOrderPtr local = localOrderOf(s, QStringLiteral("r-1"));
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->label, QStringLiteral("Online — Ana Souza"));
+    EXPECT_EQ(printers->sent().size(), 1);
+    EXPECT_EQ(test::OnlineOrdersFixture::readFile(receiver.printMarkerPath(QStringLiteral("r-1"))), "printed");
+    EXPECT_EQ(server.onlineOrder(QStringLiteral("r-1"))->value("status", ""), "preparing");
+    EXPECT_TRUE(s.alerts->ended.contains(QStringLiteral("r-1")));
+
+    // A local change syncs at once; closing the order completes it online once.
+    PaymentsStateFacade::AddPaymentArgs payment;
+    payment.orderId = local->id;
+    payment.method = QStringLiteral("Pix");
+    payment.amount = s.state->evaluateGenericOrderFinancial(*s.state->findGenericOrder(local->id)).receivableTotal;
+    waitOrThrow(s.state->addGenericOrderPayment(payment));
+    settle(receiver);
+    waitOrThrow(s.state->closeGenericOrder(local->id));
+    ASSERT_TRUE(waitForOnline([&] { return server.onlineOrder(QStringLiteral("r-1"))->value("status", "") == "completed"; }));
+    settle(receiver);
+    syncNow(receiver);
+    EXPECT_EQ(printers->sent().size(), 1);
+    int localCopies = 0;
+    for (const GenericOrderPtr& order : s.state->genericOrders())
+        localCopies += order->sourceReference == QStringLiteral("online:r-1") ? 1 : 0;
+    EXPECT_EQ(localCopies, 1);
+}
+
+TEST_F(OnlineOrdersRuntimeTest, AMarkerLeftAsAttemptedMeansNoSecondPrintAndAWarning)
+{
+    Store& s = store();
+    OnlineOrdersService& receiver = started(s);
+    waitOrThrow(receiver.configure(true, std::nullopt, false));
+    server.addOrder(burgerRecord(QStringLiteral("r-2")));
+    // The program stopped during the print job of an accepted order.
+    test::OnlineOrdersFixture::writeFile(receiver.printMarkerPath(QStringLiteral("r-2")), "attempted");
+    syncNow(receiver);
+    waitOrThrow(receiver.changeStatus(*receiver.findOrder(QStringLiteral("r-2")), QStringLiteral("confirmed")));
+    settle(receiver);
+    ASSERT_NE(localOrderOf(s, QStringLiteral("r-2")), nullptr);
+    EXPECT_TRUE(printers->sent().isEmpty());
+    EXPECT_EQ(receiver.printWarnings().value(QStringLiteral("r-2")), OnlineOrdersRuntime::kPrinterCheckWarning);
+}
+
+TEST_F(OnlineOrdersRuntimeTest, AFailedPrintAsksForAManualPrintAndIsNotRetried)
+{
+    Store& s = store();
+    printers->refuse(QStringLiteral("front"));
+    OnlineOrdersService& receiver = started(s);
+    waitOrThrow(receiver.configure(true, std::nullopt, true));
+    server.addOrder(burgerRecord(QStringLiteral("r-3")));
+    syncNow(receiver);
+    ASSERT_NE(localOrderOf(s, QStringLiteral("r-3")), nullptr);
+    EXPECT_EQ(test::OnlineOrdersFixture::readFile(receiver.printMarkerPath(QStringLiteral("r-3"))), "retry-manually");
+    EXPECT_EQ(receiver.printWarnings().value(QStringLiteral("r-3")), OnlineOrdersRuntime::kPrintFailedWarning);
+    syncNow(receiver);
+    EXPECT_EQ(printers->sent().size(), 1);
+}
+
+TEST_F(OnlineOrdersRuntimeTest, WithoutAnOpenCashNothingIsAcceptedAndTheLanStatusReactivates)
+{
+    Store& s = store();
+    ASSERT_TRUE(waitOrThrow(s.state->closeCashSession(s.state->currentCashSession()->id, std::nullopt, 0)));
+    OnlineOrdersService& receiver = started(s);
+    waitOrThrow(receiver.configure(true, std::nullopt, true));
+    server.addOrder(burgerRecord(QStringLiteral("r-4")));
+    syncNow(receiver);
+    EXPECT_EQ(server.onlineOrder(QStringLiteral("r-4"))->value("status", ""), "awaiting_confirmation");
+    const int beats = server.countRequests(QStringLiteral("orders/heartbeat"));
+    lanStatus.setSingleShot(true);
+    lanStatus.start(0); // the LAN host's status changed
+    ASSERT_TRUE(waitForOnline([&] { return server.countRequests(QStringLiteral("orders/heartbeat")) > beats; }));
+    settle(receiver);
+}
+
+TEST_F(OnlineOrdersRuntimeTest, ARestoreHoldKeepsNewOrdersOutUntilTheRelease)
+{
+    Store& s = store();
+    OnlineOrdersService& receiver = started(s);
+    waitOrThrow(receiver.configure(true, std::nullopt, true));
+    OnlineRestoreQuiesce quiesce;
+    quiesce.setRuntime([&s] { return onlineRuntimeOf(*s.state); });
+    waitOrThrow(quiesce.hold());
+    server.addOrder(burgerRecord(QStringLiteral("r-5")));
+    syncNow(receiver);
+    EXPECT_EQ(receiver.orders().size(), 1);
+    EXPECT_EQ(localOrderOf(s, QStringLiteral("r-5")), nullptr);
+    quiesce.release();
+    ASSERT_TRUE(waitForOnline([&] { return localOrderOf(s, QStringLiteral("r-5")) != nullptr; }));
+    settle(receiver);
+}
+
+TEST_F(OnlineOrdersRuntimeTest, UnlinkingDropsTheReceiver)
+{
+    Store& s = store();
+    started(s);
+    ASSERT_NE(s.runtime->receiver(), nullptr);
+    account.signOut();
+    ASSERT_TRUE(waitForOnline([&] { return s.runtime->receiver() == nullptr; }));
+    s.state->dispose();
+    EXPECT_TRUE(s.runtime->disposed());
+}
+
+class OnlineOrdersPrintedTest : public OnlineOrdersRuntimeTest {
+protected:
+    void SetUp() override
+    {
+        OnlineOrdersRuntimeTest::SetUp();
+        test::requireCupsQueues({test::kCaptureQueue});
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        printerEnv.emplace("PRINTER", test::kCaptureQueue);
+    }
+    std::optional<test::ScopedEnv> printerEnv;
+    std::shared_ptr<test::RecordingCups> cups = std::make_shared<test::RecordingCups>();
+    DatabaseService log{data.filePath(QStringLiteral("capture-log.sqlite"))};
+};
+
+TEST_F(OnlineOrdersPrintedTest, TwoDevicesTheReceiverAcceptsFromAPreviewAndPrintsOnceIntoTheQueue)
+{
+    Store& receiving = store(QStringLiteral("one"), [this] {
+        return PrintDependencies{preferences.get(), &log, cups, nullptr, false, nullptr};
+    });
+    Store& other = store(QStringLiteral("two"));
+    OnlineOrdersService& first = started(receiving);
+    OnlineOrdersService& second = started(other);
+    waitOrThrow(first.configure(true, std::nullopt, false));
+    server.addOrder(burgerRecord(QStringLiteral("e2e-1")));
+    syncNow(first);
+    syncNow(second);
+    EXPECT_EQ(receiving.alerts->announced.size(), 1);
+    EXPECT_TRUE(other.alerts->announced.isEmpty());
+    EXPECT_EQ(second.orders().size(), 1);
+
+    waitOrThrow(first.changeStatus(*first.findOrder(QStringLiteral("e2e-1")), QStringLiteral("confirmed")));
+    settle(first);
+    EXPECT_EQ(server.onlineOrder(QStringLiteral("e2e-1"))->value("status", ""), "preparing");
+    const QList<int> jobs = cups->jobsOn(test::kCaptureQueue);
+    ASSERT_EQ(jobs.size(), 1);
+    const QString captured = test::waitForCapture(jobs.front());
+    ASSERT_FALSE(captured.isEmpty());
+    const QString text = test::readPdfFile(captured, 6).text;
+    EXPECT_TRUE(text.contains(QStringLiteral("X-Burger"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Ana Souza"))) << text.toStdString();
+    EXPECT_EQ(localOrderOf(other, QStringLiteral("e2e-1")), nullptr);
+}
+
+} // namespace
+} // namespace mesavo::online
