@@ -4,9 +4,12 @@
 #include "items/add_item_flow.h"
 #include "kit/app_currency.h"
 #include "kit/desktop_theme.h"
+#include "kit/detached_task.h"
 #include "kit/elided_label.h"
 #include "kit/icon_label.h"
 #include "orders/board/orders_board_model.h"
+#include "server/waiter_team_setup_sheet.h"
+#include "server/waiter_team_status_card.h"
 #include "settings/config_screen.h"
 #include "settings/sections/store_settings_screen.h"
 #include "shell/desktop_pages.h"
@@ -21,6 +24,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -80,6 +84,20 @@ OrdersPageNeighbours ordersPageNeighbours(const DesktopPageContext& context)
         return new AddItemFlow(*scope, std::move(options), parent);
     };
     n.courierForm = scope->services.courierForm;
+    if (scope->services.lanHost && scope->services.lanHost->hostService()) {
+        n.openWaiterTeamSheet = [scope](QWidget* parent) {
+            startDetached(showWaiterTeamSetupSheet(parent, *scope, LanAdminContext::fromScope(*scope)), "[PEDIDOS] Equipe:");
+        };
+        n.waiterTeamCard = [scope, open = n.openWaiterTeamSheet](QWidget* parent) -> QWidget* {
+            auto* card = new WaiterTeamStatusCard(*scope, LanAdminContext::fromScope(*scope), {}, parent);
+            QPointer<WaiterTeamStatusCard> guard(card);
+            card->setOnOpen([guard, open] {
+                if (guard)
+                    open(guard->window());
+            });
+            return card;
+        };
+    }
     n.supportReplies = std::make_shared<ControllerSupportRepliesPort>(support::SupportReplyAttentionController::instance());
     n.online = std::make_shared<OrdersOnlinePort>();
     n.pushedPage = [scope](OrdersPushedPage page, QWidget* parent) -> QWidget* {

@@ -13,6 +13,8 @@
 #include "printing/print_logs_screen.h"
 #include "printing/printer_section.h"
 #include "printing/production_sectors_section.h"
+#include "server/garcom_mode_section.h"
+#include "server/local_network_section.h"
 #include "settings/settings_destinations.h"
 #include "shell/desktop_scope.h"
 #include "state/app_state.h"
@@ -50,16 +52,12 @@ QWidget* makeSettingsPlaceholder(const QString& title, MaterialIcon icon, const 
 
 QWidget* makeLocalNetworkSection(const SettingsSectionContext& context, QWidget* parent)
 {
-    return makeSettingsPlaceholder(context.scope.l10n.configTeamTitle(), MaterialIcon::group,
-                                   QStringLiteral("A rede dos garçons (servidor local, aparelhos aprovados e PIN) ainda "
-                                                  "não está disponível nesta versão."),
-                                   parent);
+    return new LocalNetworkSection(context.scope, LanAdminContext::fromScope(context.scope), context.desktopMode, parent);
 }
 
 QWidget* makeGarcomModeSection(const SettingsSectionContext& context, QWidget* parent)
 {
-    return makeSettingsPlaceholder(context.scope.l10n.waiterMode(), MaterialIcon::person,
-                                   QStringLiteral("O ajuste do modo garçom ainda não está disponível nesta versão."), parent);
+    return new GarcomModeSection(context.scope, parent);
 }
 
 QWidget* makeOnlineMenuSection(const SettingsSectionContext&, QWidget* parent)

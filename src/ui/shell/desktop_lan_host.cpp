@@ -138,6 +138,8 @@ void DesktopLanHost::detach(const AppState& state)
         m_binding->setAppState(nullptr);
 }
 
+mesavo::LanHostPort* DesktopLanHost::hostBroadcasts() { return m_binding.get(); }
+
 AppState* DesktopLanHost::attachedState() const { return m_binding->appState(); }
 
 QCoro::Task<void> DesktopLanHost::restoreState(bool restartHost) { return m_service->restoreState(restartHost); }

@@ -48,6 +48,8 @@ public:
 
     // LanHostPort
     lan::LocalNetService* hostService() override { return m_service.get(); }
+    mesavo::LanHostPort* hostBroadcasts() override;
+    std::shared_ptr<lan::LocalNetPinStore> hostPinStore() override { return m_pinStore; }
     LanServerStatus status() const override;
     // Every terminal the host knows, waiting for approval or approved: each is an open connection.
     int connectedClientCount() const override;

@@ -6,6 +6,7 @@
 #include "orders/orders_page.h"
 #include "orders/orders_page_neighbours.h"
 #include "reports/hub/reports_screen.h"
+#include "server/desktop_server_page.h"
 #include "settings/config_screen.h"
 #include "shell/desktop_scope.h"
 #include "shell/desktop_navigation.h"
@@ -31,6 +32,8 @@ QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget*
     case kReportsDestination:
         return new ReportsScreen(context, parent);
     case kServerDestination:
+        if (context.scope.services.lanHost && context.scope.services.lanHost->hostService())
+            return new DesktopServerPage(context.scope, LanAdminContext::fromScope(context.scope), parent);
         explanation = QStringLiteral("A conexão dos celulares dos garçons a este computador será gerenciada aqui.");
         break;
     case kCompanyDestination: {

@@ -23,9 +23,11 @@ class QWidget;
 
 namespace mesavo {
 class AppState;
+class LanHostPort;
 }
 namespace mesavo::lan {
 class LocalNetService;
+class LocalNetPinStore;
 }
 
 namespace mesavo::ui {
@@ -49,6 +51,10 @@ public:
     virtual ~LanHostPort() = default;
     // The host's own service, for screens that follow its status and clients; none in the null port.
     virtual lan::LocalNetService* hostService() { return nullptr; }
+    // The host's broadcasts to the waiters (the state's port, what a host bridge sends through) and the
+    // protected store of its PIN ("garcom_server_pin"); none in the null port.
+    virtual mesavo::LanHostPort* hostBroadcasts() { return nullptr; }
+    virtual std::shared_ptr<lan::LocalNetPinStore> hostPinStore() { return nullptr; }
     virtual LanServerStatus status() const = 0;
     virtual int connectedClientCount() const = 0;
     // Closes the server and records it as not running, so the next start does not bring it back.

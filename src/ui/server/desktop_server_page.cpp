@@ -1,0 +1,803 @@
+#include "server/desktop_server_page.h"
+
+#include "kit/card.h"
+#include "kit/desktop_theme.h"
+#include "kit/detached_task.h"
+#include "kit/dialog_result.h"
+#include "kit/elided_label.h"
+#include "kit/flow_layout.h"
+#include "kit/icon_label.h"
+#include "kit/rounded_dialog.h"
+#include "kit/snackbar.h"
+#include "lan/admin/local_server_diagnostics.h"
+#include "lan/garcom_host_bridge.h"
+#include "lan/local_net_service.h"
+#include "server/server_dialogs.h"
+#include "server/server_icons.h"
+#include "server/server_palette.h"
+#include "shell/desktop_scope.h"
+#include "state/app_state.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QDebug>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace mesavo::ui {
+
+namespace server_page_detail {
+
+using namespace server_palette;
+
+constexpr int kEventsShown = 8;
+
+enum class FirewallChoice { cancel, continueWithoutRule, allow };
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const char* role = textRole::body)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setProperty(textRole::property, role);
+    return label;
+}
+
+QString serverStatusText(lan::GarcomHostStatus status)
+{
+    switch (status) {
+    case lan::GarcomHostStatus::stopped: return QStringLiteral("Servidor desligado");
+    case lan::GarcomHostStatus::starting: return QStringLiteral("Iniciando servidor");
+    case lan::GarcomHostStatus::running: return QStringLiteral("Servidor ativo");
+    case lan::GarcomHostStatus::error: return QStringLiteral("Falha no servidor");
+    }
+    return {};
+}
+
+QColor serverStatusColor(lan::GarcomHostStatus status)
+{
+    switch (status) {
+    case lan::GarcomHostStatus::stopped: return lanGrey;
+    case lan::GarcomHostStatus::starting: return lanAmber;
+    case lan::GarcomHostStatus::running: return lanGreen;
+    case lan::GarcomHostStatus::error: return lanRed;
+    }
+    return lanGrey;
+}
+
+QString countedPhones(int n) { return QStringLiteral("%1 celular(es) conectado(s)").arg(n); }
+
+// One summary item: icon, small label, bold value; a click runs its action when it has one.
+QPushButton* summaryItem(const QString& name, MaterialIcon icon, const QString& label, const QString& value,
+                         const QColor& color, bool clickable, QWidget* parent)
+{
+    auto* item = new QPushButton(parent);
+    item->setObjectName(QStringLiteral("desktop-server-summary-") + name);
+    item->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    item->setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+    item->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; border: 1px solid %2; border-radius: 12px; "
+                                       "text-align: left; padding: 0; }"
+                                       "QPushButton#%1:hover { border-color: %3; }")
+                            .arg(item->objectName(), theme::border.name(), clickable ? color.name() : theme::border.name()));
+    auto* row = new QHBoxLayout(item);
+    row->setContentsMargins(12, 10, 14, 10);
+    row->setSpacing(10);
+    auto* badge = new QFrame(item);
+    badge->setFixedSize(34, 34);
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;").arg(lanTint(color)));
+    auto* badgeLayout = new QVBoxLayout(badge);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    badgeLayout->addWidget(new IconLabel(icon, 18, color, badge), 0, Qt::AlignCenter);
+    row->addWidget(badge);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(1);
+    auto* caption = plainLabel(label, item, textRole::caption);
+    caption->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    auto* shown = plainLabel(value, item);
+    shown->setObjectName(item->objectName() + QStringLiteral("-value"));
+    shown->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 14px; background: transparent; border: none;")
+                             .arg(color.name()));
+    texts->addWidget(caption);
+    texts->addWidget(shown);
+    row->addLayout(texts);
+    for (auto* child : item->findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A button's own size hint knows nothing of its layout: the flow needs the content's size.
+    item->setFixedSize(row->sizeHint().expandedTo(QSize(190, 56)));
+    return item;
+}
+
+QFrame* serverPanel(QWidget* parent, const QString& name)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 14px; }")
+                             .arg(name, theme::border.name()));
+    return frame;
+}
+
+QCoro::Task<FirewallChoice> askFirewallChoice(QWidget* parent)
+{
+    QPointer<RoundedDialog> dialog = new RoundedDialog(RoundedDialog::Frame{14}, parent);
+    dialog->setObjectName(QStringLiteral("desktop-server-firewall-dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->setFixedWidth(520);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(12);
+    auto* title = plainLabel(QStringLiteral("Permitir celulares na rede local"), dialog, textRole::title);
+    column->addWidget(title);
+    auto* body = plainLabel(QStringLiteral("O Windows precisa permitir apenas conexões na rede privada para o Mesavo. "
+                                           "Serão criadas regras de entrada TCP 43210 e UDP 43211. "
+                                           "Redes públicas não serão liberadas."),
+                            dialog);
+    body->setWordWrap(true);
+    column->addWidget(body);
+    column->addSpacing(6);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto add = [&](const char* name, const QString& text, const char* look, int code) {
+        auto* b = new QPushButton(text, dialog);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setProperty(variant::property, look);
+        QObject::connect(b, &QPushButton::clicked, dialog, [d = dialog.data(), code] { d->done(code); });
+        buttons->addWidget(b);
+        return b;
+    };
+    add("desktop-server-firewall-cancel", QStringLiteral("Cancelar"), variant::text, 0);
+    add("desktop-server-firewall-continue", QStringLiteral("Iniciar mesmo assim"), variant::outlined, 2);
+    add("desktop-server-firewall-allow", QStringLiteral("Permitir no Firewall"), variant::filled, 3)->setDefault(true);
+    column->addLayout(buttons);
+    dialog->open();
+    DialogFinished answer{dialog.data()};
+    const int code = co_await answer;
+    if (code == 2)
+        co_return FirewallChoice::continueWithoutRule;
+    if (code == 3)
+        co_return FirewallChoice::allow;
+    co_return FirewallChoice::cancel;
+}
+
+} // namespace server_page_detail
+
+using namespace server_page_detail;
+
+DesktopServerPage::DesktopServerPage(const DesktopScope& scope, LanAdminContext context, QWidget* parent)
+    : QWidget(parent), m_state(scope.state), m_service(scope.services.lanHost->hostService()),
+      m_broadcasts(scope.services.lanHost->hostBroadcasts()), m_pins(scope.services.lanHost->hostPinStore()),
+      m_context(std::move(context))
+{
+    setObjectName(QStringLiteral("desktop-server-page"));
+    if (!m_context.firewall)
+        m_context.firewall = std::make_shared<lan::DesktopFirewallService>();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("desktop-server-scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+
+    if (m_service) {
+        connect(m_service, &lan::LocalNetService::statusChanged, this, [this] {
+            syncHostBridge();
+            loadHostAddress();
+            rebuild();
+        });
+        connect(m_service, &lan::LocalNetService::clientsChanged, this, [this] { rebuild(); });
+        connect(m_service, &lan::LocalNetService::logsChanged, this, [this](const QStringList& lines) {
+            takeEvents(lines);
+            rebuild();
+        });
+    }
+    rebuild();
+    startDetached(initialize(), "[SERVIDOR] Abertura da pagina:");
+}
+
+DesktopServerPage::~DesktopServerPage()
+{
+    if (m_bridge)
+        m_bridge->detach(); // no last broadcast
+}
+
+bool DesktopServerPage::hasHostBridge() const { return m_bridge && m_bridge->isAttached(); }
+
+QCoro::Task<> DesktopServerPage::initialize()
+{
+    QPointer<DesktopServerPage> self(this);
+    std::shared_ptr<lan::LocalNetPinStore> pins = m_pins;
+    if (pins) {
+        QString stored;
+        try {
+            auto read = pins->readPin();
+            stored = co_await std::move(read);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[SERVIDOR] PIN ilegivel:" << e.what();
+        }
+        if (!self)
+            co_return;
+        m_pin = stored;
+    }
+    loadHostAddress();
+    std::shared_ptr<lan::DesktopFirewallService> firewall = m_context.firewall;
+    auto check = firewall->check();
+    const lan::DesktopFirewallStatus status = co_await std::move(check);
+    if (!self)
+        co_return;
+    m_firewall = status;
+    if (m_service)
+        takeEvents(m_service->logs());
+    syncHostBridge();
+    m_initialized = true;
+    rebuild();
+}
+
+void DesktopServerPage::syncHostBridge()
+{
+    const bool running = m_service && m_service->status() == lan::GarcomHostStatus::running;
+    if (!running) {
+        if (m_bridge)
+            m_bridge->detach();
+        m_bridge.reset();
+        return;
+    }
+    if (m_bridge || !m_broadcasts)
+        return;
+    m_bridge = std::make_unique<lan::GarcomHostBridge>(m_state, *m_broadcasts);
+    m_bridge->attach();
+    m_broadcasts->broadcastOrdersSnapshot(m_bridge->buildSnapshot());
+}
+
+void DesktopServerPage::loadHostAddress()
+{
+    // The enumeration is synchronous; a failure only ends the loading, keeping the last address.
+    try {
+        if (m_context.interfaces)
+            m_address = lan::firstPrivateIpv4(m_context.interfaces->interfaces());
+        else
+            m_address.reset();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[SERVIDOR] Interfaces de rede ilegiveis:" << e.what();
+    }
+    m_addressLoading = false;
+}
+
+void DesktopServerPage::takeEvents(const QStringList& lines)
+{
+    m_events.clear();
+    for (qsizetype i = lines.size() - 1; i >= 0 && m_events.size() < kEventsShown; --i)
+        m_events.append(lan::DesktopLogEvent::fromRuntimeLog(lines[i]));
+}
+
+QCoro::Task<> DesktopServerPage::toggleServer()
+{
+    if (!m_service)
+        co_return;
+    QPointer<DesktopServerPage> self(this);
+    lan::LocalNetService* service = m_service;
+    if (service->status() == lan::GarcomHostStatus::running) {
+        int approved = 0;
+        for (const auto& c : service->getClients())
+            approved += c.state == GarcomConnectionState::approved ? 1 : 0;
+        if (approved > 0) {
+            auto ask = askServerQuestion(this, QStringLiteral("Parar servidor local?"),
+                                         countedPhones(approved) + QStringLiteral(" perderão acesso aos pedidos."),
+                                         QStringLiteral("Cancelar"), QStringLiteral("Parar servidor"), true);
+            const bool stop = co_await std::move(ask);
+            if (!self || !stop)
+                co_return;
+        }
+        auto stopping = service->stop();
+        co_await std::move(stopping);
+        co_return;
+    }
+    auto prepare = prepareFirewall();
+    const bool go = co_await std::move(prepare);
+    if (!self || !go)
+        co_return;
+    service->configurePin(m_pin.trimmed());
+    auto starting = service->start(m_context.port, true);
+    co_await std::move(starting);
+    if (!self)
+        co_return;
+    if (service->status() == lan::GarcomHostStatus::error) {
+        auto failure = showStartFailure(service->lastError());
+        co_await std::move(failure);
+        if (!self)
+            co_return;
+    }
+    syncHostBridge();
+    loadHostAddress();
+    rebuild();
+}
+
+QCoro::Task<bool> DesktopServerPage::prepareFirewall()
+{
+    QPointer<DesktopServerPage> self(this);
+    std::shared_ptr<lan::DesktopFirewallService> firewall = m_context.firewall;
+    auto check = firewall->check();
+    const lan::DesktopFirewallStatus checked = co_await std::move(check);
+    if (checked.portsOpen()) {
+        if (self) {
+            m_firewall = checked;
+            rebuild();
+        }
+        co_return true;
+    }
+    if (!self)
+        co_return false;
+    auto ask = askFirewallChoice(this);
+    const FirewallChoice choice = co_await std::move(ask);
+    if (!self || choice == FirewallChoice::cancel)
+        co_return false;
+    if (choice == FirewallChoice::continueWithoutRule) {
+        m_firewall = checked;
+        rebuild();
+        co_return true;
+    }
+    auto allow = firewall->allowPrivateNetwork();
+    const lan::DesktopFirewallStatus allowed = co_await std::move(allow);
+    if (!self)
+        co_return false;
+    m_firewall = allowed;
+    rebuild();
+    if (allowed.portsOpen())
+        co_return true;
+    showSnackbar(this, SnackbarRequest(allowed.state == lan::DesktopFirewallState::denied
+                                           ? QStringLiteral("A autorização do Windows foi cancelada. Libere as portas 43210 e "
+                                                            "43211 em rede privada manualmente.")
+                                           : QStringLiteral("Não foi possível configurar o Firewall. Você pode tentar novamente "
+                                                            "ou liberar as portas manualmente.")));
+    co_return false;
+}
+
+QCoro::Task<> DesktopServerPage::showStartFailure(std::optional<QString> error)
+{
+    const bool conflict = lan::isDesktopServerPortConflict(error);
+    const QString trimmed = error.value_or(QString()).trimmed();
+    QPointer<RoundedDialog> dialog = new RoundedDialog(RoundedDialog::Frame{14}, this);
+    dialog->setObjectName(QStringLiteral("desktop-server-failure-dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->setFixedWidth(520);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(12);
+    auto* title = plainLabel(conflict ? QStringLiteral("A porta 43210 ja esta em uso")
+                                      : QStringLiteral("Nao foi possivel iniciar o servidor"),
+                             dialog, textRole::title);
+    title->setObjectName(QStringLiteral("desktop-server-failure-title"));
+    title->setWordWrap(true);
+    column->addWidget(title);
+    auto* body = plainLabel(conflict ? QStringLiteral("Outra instancia do Mesavo Desktop ou outro programa ja esta usando a "
+                                                      "porta 43210. Feche a outra instancia, abra o Mesavo novamente e tente "
+                                                      "iniciar o servidor.")
+                                     : (trimmed.isEmpty() ? QStringLiteral("Verifique a rede local e tente novamente.") : trimmed),
+                            dialog);
+    body->setObjectName(QStringLiteral("desktop-server-failure-body"));
+    body->setWordWrap(true);
+    column->addWidget(body);
+    column->addSpacing(6);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto* copy = new QPushButton(makeIcon(MaterialIcon::contentCopy, theme::primary, 18), QStringLiteral("Copiar diagnostico"), dialog);
+    copy->setObjectName(QStringLiteral("desktop-server-failure-copy"));
+    copy->setProperty(variant::property, variant::outlined);
+    auto* close = new QPushButton(QStringLiteral("Entendi"), dialog);
+    close->setObjectName(QStringLiteral("desktop-server-failure-close"));
+    close->setProperty(variant::property, variant::filled);
+    close->setDefault(true);
+    buttons->addWidget(copy);
+    buttons->addWidget(close);
+    column->addLayout(buttons);
+    QPointer<DesktopServerPage> self(this);
+    lan::LocalNetService* service = m_service;
+    connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(copy, &QPushButton::clicked, dialog, [self, service, error, d = dialog.data()] {
+        const QStringList lines{QStringLiteral("Mesavo Desktop"), QStringLiteral("Porta: %1").arg(lan::kDesktopServerPort),
+                                QStringLiteral("Status: ") + lan::name(service ? service->status() : lan::GarcomHostStatus::error),
+                                QStringLiteral("Erro: ") + error.value_or(QStringLiteral("nao informado"))};
+        QApplication::clipboard()->setText(lines.join(u'\n'));
+        d->accept();
+        if (self)
+            showSnackbar(self, SnackbarRequest(QStringLiteral("Diagnostico copiado.")));
+    });
+    dialog->open();
+    DialogFinished finished{dialog.data()};
+    co_await finished;
+}
+
+QCoro::Task<> DesktopServerPage::testAvailability()
+{
+    if (!m_address || !m_service || m_service->status() != lan::GarcomHostStatus::running || !m_context.portProbe)
+        co_return;
+    QPointer<DesktopServerPage> self(this);
+    auto probe = m_context.portProbe(*m_address, m_service->port());
+    bool reached = false;
+    try {
+        reached = co_await std::move(probe);
+    } catch (const std::exception&) {
+        reached = false;
+    }
+    if (!self)
+        co_return;
+    showSnackbar(this, SnackbarRequest(reached ? QStringLiteral("Servidor acessível neste computador.")
+                                               : QStringLiteral("Não foi possível testar a porta do servidor.")));
+}
+
+QCoro::Task<> DesktopServerPage::editPin()
+{
+    QPointer<DesktopServerPage> self(this);
+    const QString before = m_pin;
+    ServerPinDialogTexts texts{QStringLiteral("Código de acesso"), QStringLiteral("PIN opcional"),
+                               QStringLiteral("Celulares precisarão deste código ao conectar."), QStringLiteral("Cancelar"),
+                               QStringLiteral("Salvar")};
+    auto ask = askServerPin(this, std::move(texts), m_pin, [self](const QString& typed) {
+        if (self)
+            self->m_pin = typed;
+    });
+    const std::optional<QString> saved = co_await std::move(ask);
+    if (!self)
+        co_return;
+    if (!saved) {
+        m_pin = before; // "Cancelar" puts back what the field had
+        rebuild();
+        co_return;
+    }
+    m_pin = *saved;
+    const QString pin = saved->trimmed();
+    std::shared_ptr<lan::LocalNetPinStore> pins = m_pins;
+    if (pins) {
+        try {
+            auto write = pins->writePin(pin);
+            co_await std::move(write);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[SERVIDOR] PIN nao gravado:" << e.what();
+            if (self)
+                showSnackbar(self, SnackbarRequest(QString::fromUtf8(e.what())).withTone(SnackbarTone::red));
+            co_return;
+        }
+    }
+    if (!self)
+        co_return;
+    if (m_service)
+        m_service->configurePin(pin);
+    rebuild();
+}
+
+void DesktopServerPage::copyAddress()
+{
+    if (!m_address)
+        return;
+    QApplication::clipboard()->setText(QStringLiteral("ws://%1:%2").arg(*m_address).arg(lan::kDesktopServerPort));
+    showSnackbar(this, SnackbarRequest(QStringLiteral("Endereço do servidor copiado.")));
+}
+
+QCoro::Task<> DesktopServerPage::approve(QString clientId)
+{
+    QPointer<DesktopServerPage> self(this);
+    try {
+        auto approving = m_service->approveClient(clientId);
+        co_await std::move(approving);
+    } catch (const std::runtime_error& e) {
+        if (self)
+            showSnackbar(self, SnackbarRequest(QString::fromUtf8(e.what())).withTone(SnackbarTone::red));
+    }
+}
+
+void DesktopServerPage::reject(const QString& clientId)
+{
+    try {
+        m_service->rejectClient(clientId);
+    } catch (const std::exception&) {
+        // the client is gone already
+    }
+}
+
+void DesktopServerPage::openAssistant()
+{
+    const bool addressKnown = m_address.has_value();
+    const bool firewallOpen = m_firewall.portsOpen();
+    const bool running = m_service && m_service->status() == lan::GarcomHostStatus::running;
+    int approved = 0;
+    if (m_service)
+        for (const auto& c : m_service->getClients())
+            approved += c.state == GarcomConnectionState::approved ? 1 : 0;
+    struct Step {
+        QString title;
+        bool done;
+        QString doneText;
+        QString pendingText;
+    };
+    const Step steps[] = {
+        {QStringLiteral("Rede local"), addressKnown, QStringLiteral("PC encontrado em %1.").arg(m_address.value_or(QString())),
+         QStringLiteral("Conecte o computador a uma rede Wi-Fi ou cabo privada.")},
+        {QStringLiteral("Firewall do Windows"), firewallOpen,
+         QStringLiteral("Portas 43210 e 43211 liberadas apenas para rede privada."),
+         QStringLiteral("Ao iniciar, permita o acesso privado quando o Windows solicitar.")},
+        {QStringLiteral("Servidor deste PC"), running,
+         QStringLiteral("Ativo em %1:%2.").arg(m_address.value_or(QStringLiteral("rede local"))).arg(lan::kDesktopServerPort),
+         QStringLiteral("Inicie o servidor nesta tela.")},
+        {QStringLiteral("Celulares da equipe"), approved > 0, countedPhones(approved) + QStringLiteral("."),
+         QStringLiteral("No celular, abra o Mesavo e conecte ao servidor desta loja.")},
+    };
+    auto* dialog = new RoundedDialog(RoundedDialog::Frame{14}, this);
+    dialog->setObjectName(QStringLiteral("desktop-server-assistant"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->setFixedWidth(560);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(12);
+    column->addWidget(plainLabel(QStringLiteral("Conectar celulares ao computador"), dialog, textRole::title));
+    auto* lead = plainLabel(QStringLiteral("O computador concentra pedidos e os celulares apenas enviam comandos pela mesma rede."),
+                            dialog);
+    lead->setWordWrap(true);
+    column->addWidget(lead);
+    int number = 1;
+    for (const auto& step : steps) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(12);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        auto* title = new QLabel(QStringLiteral("%1. %2").arg(number).arg(step.title), dialog);
+        title->setTextFormat(Qt::PlainText);
+        title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
+        auto* text = plainLabel(step.done ? step.doneText : step.pendingText, dialog, textRole::caption);
+        text->setWordWrap(true);
+        text->setObjectName(QStringLiteral("desktop-server-assistant-step-%1").arg(number));
+        text->setProperty("done", step.done);
+        texts->addWidget(title);
+        texts->addWidget(text);
+        row->addLayout(texts, 1);
+        row->addWidget(new IconLabel(step.done ? MaterialIcon::checkCircle : MaterialIcon::pending, 22,
+                                     step.done ? lanGreen : lanAmber, dialog),
+                       0, Qt::AlignTop);
+        column->addLayout(row);
+        ++number;
+    }
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto* close = new QPushButton(QStringLiteral("Entendi"), dialog);
+    close->setObjectName(QStringLiteral("desktop-server-assistant-close"));
+    close->setProperty(variant::property, variant::filled);
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    buttons->addWidget(close);
+    column->addLayout(buttons);
+    dialog->open();
+}
+
+void DesktopServerPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool compact = event->size().width() < kWideFrom;
+    if (compact != m_compact) {
+        m_compact = compact;
+        rebuild();
+    }
+}
+
+void DesktopServerPage::rebuild()
+{
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    auto* content = new QWidget();
+    content->setObjectName(QStringLiteral("desktop-server-content"));
+    content->setStyleSheet(QStringLiteral("QWidget#desktop-server-content { background: %1; }").arg(theme::pageBackground.name()));
+    auto* column = new QVBoxLayout(content);
+    const int margin = m_compact ? 16 : 28;
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(16);
+    column->addWidget(buildHeader(content));
+    column->addWidget(buildSummary(content));
+    column->addWidget(buildClients(content));
+    column->addWidget(buildEvents(content));
+    column->addStretch();
+    if (QWidget* old = m_scroll->takeWidget())
+        old->deleteLater(); // a click on one of its buttons may be what rebuilds
+    m_scroll->setWidget(content);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget* DesktopServerPage::buildHeader(QWidget* parent)
+{
+    const auto status = m_service ? m_service->status() : lan::GarcomHostStatus::stopped;
+    auto* header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("desktop-server-header"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    texts->addWidget(plainLabel(QStringLiteral("Servidor local"), header, textRole::headline));
+    auto* line = plainLabel(QStringLiteral("Este computador recebe pedidos dos celulares na mesma rede."), header, textRole::caption);
+    line->setWordWrap(true);
+    texts->addWidget(line);
+    row->addLayout(texts, 1);
+    auto* help = new QPushButton(makeIcon(MaterialIcon::helpOutline, theme::mutedText, 22), QString(), header);
+    help->setObjectName(QStringLiteral("desktop-server-help"));
+    help->setToolTip(QStringLiteral("Ver como conectar celulares"));
+    help->setProperty(variant::property, variant::icon);
+    help->setFixedSize(40, 40);
+    connect(help, &QPushButton::clicked, this, [this] { openAssistant(); });
+    row->addWidget(help, 0, Qt::AlignVCenter);
+    const bool running = status == lan::GarcomHostStatus::running;
+    auto* toggle = new QPushButton(makeIcon(running ? server_icons::stop : server_icons::playArrow, Qt::white, 20),
+                                   running ? QStringLiteral("Parar servidor") : QStringLiteral("Iniciar servidor"), header);
+    toggle->setObjectName(QStringLiteral("desktop-server-toggle"));
+    toggle->setProperty(variant::property, variant::filled);
+    if (running)
+        toggle->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; }").arg(lanRed.name()));
+    toggle->setMinimumHeight(40);
+    toggle->setEnabled(m_service && status != lan::GarcomHostStatus::starting);
+    connect(toggle, &QPushButton::clicked, this, [this] { startDetached(toggleServer(), "[SERVIDOR] Iniciar ou parar:"); });
+    row->addWidget(toggle, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* DesktopServerPage::buildSummary(QWidget* parent)
+{
+    const auto status = m_service ? m_service->status() : lan::GarcomHostStatus::stopped;
+    auto* summary = new QWidget(parent);
+    summary->setObjectName(QStringLiteral("desktop-server-summary"));
+    auto* flow = new FlowLayout(summary, 10);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->addWidget(summaryItem(QStringLiteral("status"), MaterialIcon::dns, QStringLiteral("Status"), serverStatusText(status),
+                                serverStatusColor(status), false, summary));
+    const QString addressText = m_addressLoading ? QStringLiteral("Verificando...")
+                                                 : m_address.value_or(QStringLiteral("Conecte-se ao Wi-Fi"));
+    auto* address = summaryItem(QStringLiteral("address"), MaterialIcon::router, QStringLiteral("Endereço na rede"), addressText,
+                                m_address ? lanBlue : lanAmber, m_address.has_value(), summary);
+    connect(address, &QPushButton::clicked, this, [this] { copyAddress(); });
+    flow->addWidget(address);
+    flow->addWidget(summaryItem(QStringLiteral("port"), server_icons::settingsEthernet, QStringLiteral("Porta"),
+                                QString::number(lan::kDesktopServerPort), theme::primary, false, summary));
+    const bool protectedByPin = !m_pin.trimmed().isEmpty();
+    auto* access = summaryItem(QStringLiteral("access"), MaterialIcon::lockOutline, QStringLiteral("Acesso"),
+                               protectedByPin ? QStringLiteral("Protegido por PIN") : QStringLiteral("Sem PIN"),
+                               protectedByPin ? lanGreen : lanAmber, true, summary);
+    connect(access, &QPushButton::clicked, this, [this] { startDetached(editPin(), "[SERVIDOR] PIN:"); });
+    flow->addWidget(access);
+    flow->addWidget(summaryItem(QStringLiteral("firewall"), server_icons::shield, QStringLiteral("Firewall privado"),
+                                m_firewall.portsOpen() ? QStringLiteral("Permitido") : QStringLiteral("Precisa de permissão"),
+                                m_firewall.portsOpen() ? lanGreen : lanAmber, false, summary));
+    if (status == lan::GarcomHostStatus::running) {
+        auto* test = summaryItem(QStringLiteral("availability"), server_icons::networkCheck, QStringLiteral("Disponibilidade"),
+                                 QStringLiteral("Testar porta"), lanBlue, true, summary);
+        connect(test, &QPushButton::clicked, this, [this] { startDetached(testAvailability(), "[SERVIDOR] Testar porta:"); });
+        flow->addWidget(test);
+    }
+    return summary;
+}
+
+QWidget* DesktopServerPage::buildClients(QWidget* parent)
+{
+    const bool running = m_service && m_service->status() == lan::GarcomHostStatus::running;
+    auto* frame = serverPanel(parent, QStringLiteral("desktop-server-clients"));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(18, 16, 18, 18);
+    column->setSpacing(12);
+    column->addWidget(plainLabel(QStringLiteral("Celulares da equipe"), frame, textRole::subtitle));
+    auto* line = plainLabel(running ? QStringLiteral("Aprove novos aparelhos e acompanhe os conectados.")
+                                    : QStringLiteral("Inicie o servidor para permitir conexões nesta rede."),
+                            frame, textRole::caption);
+    line->setObjectName(QStringLiteral("desktop-server-clients-line"));
+    line->setWordWrap(true);
+    column->addWidget(line);
+
+    QList<lan::LocalNetClientEntry> pending;
+    QList<lan::LocalNetClientEntry> approved;
+    if (m_service)
+        for (const auto& c : m_service->getClients()) {
+            if (c.state == GarcomConnectionState::pending)
+                pending.append(c);
+            else if (c.state == GarcomConnectionState::approved)
+                approved.append(c);
+        }
+
+    auto group = [&](const QString& name, const QString& title, const QColor& color, const QList<lan::LocalNetClientEntry>& list,
+                     bool withActions) {
+        auto* box = new QFrame(frame);
+        box->setObjectName(name);
+        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                               .arg(name, theme::pageBackground.name(), theme::border.name()));
+        auto* inner = new QVBoxLayout(box);
+        inner->setContentsMargins(12, 10, 12, 12);
+        inner->setSpacing(8);
+        auto* top = new QHBoxLayout();
+        auto* heading = plainLabel(title, box, textRole::subtitle);
+        heading->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        top->addWidget(heading, 1);
+        auto* count = new QLabel(QString::number(list.size()), box);
+        count->setObjectName(name + QStringLiteral("-count"));
+        count->setAlignment(Qt::AlignCenter);
+        count->setMinimumWidth(26);
+        count->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 8px; font-weight: 700; border: none;")
+                                 .arg(lanTint(color, 40), color.name()));
+        top->addWidget(count);
+        inner->addLayout(top);
+        if (list.isEmpty()) {
+            auto* empty = plainLabel(QStringLiteral("Nenhum celular nesta lista."), box, textRole::caption);
+            empty->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+            inner->addWidget(empty);
+        }
+        for (const auto& client : list) {
+            auto* row = new QFrame(box);
+            row->setObjectName(QStringLiteral("desktop-server-client-") + client.id);
+            row->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 10px; }")
+                                   .arg(row->objectName(), theme::border.name()));
+            auto* r = new QHBoxLayout(row);
+            r->setContentsMargins(10, 8, 8, 8);
+            r->setSpacing(10);
+            r->addWidget(new IconLabel(server_icons::phoneAndroid, 22, color, row));
+            auto* texts = new QVBoxLayout();
+            texts->setSpacing(0);
+            auto* nameLabel = new ElidedLabel(client.displayName(), row);
+            nameLabel->setObjectName(QStringLiteral("desktop-server-client-name"));
+            nameLabel->setTextFormat(Qt::PlainText);
+            nameLabel->setStyleSheet(QStringLiteral("font-weight: 600; border: none; background: transparent;"));
+            auto* addressLabel = new ElidedLabel(client.address, row);
+            addressLabel->setTextFormat(Qt::PlainText);
+            addressLabel->setProperty(textRole::property, textRole::caption);
+            addressLabel->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+            texts->addWidget(nameLabel);
+            texts->addWidget(addressLabel);
+            r->addLayout(texts, 1);
+            if (withActions) {
+                auto* ok = new QPushButton(makeIcon(MaterialIcon::check, lanGreen, 20), QString(), row);
+                ok->setObjectName(QStringLiteral("desktop-server-approve-") + client.id);
+                ok->setToolTip(QStringLiteral("Aprovar celular"));
+                ok->setProperty(variant::property, variant::icon);
+                ok->setFixedSize(36, 36);
+                connect(ok, &QPushButton::clicked, this,
+                        [this, id = client.id] { startDetached(approve(id), "[SERVIDOR] Aprovar celular:"); });
+                auto* no = new QPushButton(makeIcon(MaterialIcon::close, lanRed, 20), QString(), row);
+                no->setObjectName(QStringLiteral("desktop-server-reject-") + client.id);
+                no->setToolTip(QStringLiteral("Recusar celular"));
+                no->setProperty(variant::property, variant::icon);
+                no->setFixedSize(36, 36);
+                connect(no, &QPushButton::clicked, this, [this, id = client.id] { reject(id); });
+                r->addWidget(ok);
+                r->addWidget(no);
+            }
+            inner->addWidget(row);
+        }
+        inner->addStretch();
+        return box;
+    };
+    auto* groups = new QBoxLayout(m_compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    groups->setSpacing(12);
+    groups->addWidget(group(QStringLiteral("desktop-server-pending"), QStringLiteral("Aguardando aprovação"), lanAmber, pending, true), 1);
+    groups->addWidget(group(QStringLiteral("desktop-server-approved"), QStringLiteral("Celulares conectados"), lanGreen, approved, false), 1);
+    column->addLayout(groups);
+    return frame;
+}
+
+QWidget* DesktopServerPage::buildEvents(QWidget* parent)
+{
+    auto* frame = serverPanel(parent, QStringLiteral("desktop-server-events"));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(18, 16, 18, 18);
+    column->setSpacing(6);
+    column->addWidget(plainLabel(QStringLiteral("Eventos recentes"), frame, textRole::subtitle));
+    if (m_events.isEmpty()) {
+        auto* empty = plainLabel(QStringLiteral("Nenhum evento do servidor ainda."), frame, textRole::caption);
+        empty->setObjectName(QStringLiteral("desktop-server-events-empty"));
+        column->addWidget(empty);
+    }
+    for (const auto& event : m_events) {
+        // Log lines carry what terminals sent: plain text, one line.
+        auto* line = new ElidedLabel(event.displayText(), frame);
+        line->setObjectName(QStringLiteral("desktop-server-event"));
+        line->setTextFormat(Qt::PlainText);
+        line->setStyleSheet(QStringLiteral("font-family: monospace; font-size: 12px; color: #3A4248; border: none;"));
+        column->addWidget(line);
+    }
+    return frame;
+}
+
+} // namespace mesavo::ui
