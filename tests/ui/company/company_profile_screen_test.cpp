@@ -3,6 +3,7 @@
 #include "cloud/cloud_app.h"
 #include "cloud/cloud_auth.h"
 #include "cloud/secret_store.h"
+#include "kit/desktop_theme.h"
 #include "kit/elided_label.h"
 #include "kit/snackbar.h"
 #include "settings/store_profile.h"
@@ -469,6 +470,8 @@ TEST_F(CompanyProfileScreenTest, LOOK)
     const QString scene = qEnvironmentVariable("MESAVO_COMPANY_LOOK");
     if (scene.isEmpty())
         GTEST_SKIP() << "set MESAVO_COMPANY_LOOK to look at a scene";
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        applyDesktopTheme(*app);
     const int width = qEnvironmentVariableIntValue("MESAVO_COMPANY_LOOK_WIDTH") > 0 ? qEnvironmentVariableIntValue("MESAVO_COMPANY_LOOK_WIDTH") : 1000;
     auto root = host(width, 760);
     QWidget* shot = root.get();

@@ -351,6 +351,7 @@ QWidget* CompanyProfileScreen::signedOutPanel()
 {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("company-signed-out"));
+    panel->setMinimumWidth(320);
     panel->setMaximumWidth(440);
     auto* column = new QVBoxLayout(panel);
     column->setSpacing(12);
@@ -380,9 +381,11 @@ QWidget* CompanyProfileScreen::errorPanel(const QString& status)
 {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("company-error"));
+    panel->setMinimumWidth(320);
     panel->setMaximumWidth(440);
     auto* column = new QVBoxLayout(panel);
     column->setSpacing(14);
+    column->addWidget(new IconLabel(MaterialIcon::cloud, 44, kScreenMuted, panel), 0, Qt::AlignHCenter);
     auto* text = screenLabel(errorText(status), 15, 600, kScreenInk, panel);
     text->setObjectName(QStringLiteral("company-error-text"));
     text->setAlignment(Qt::AlignHCenter);
@@ -449,7 +452,7 @@ QWidget* CompanyProfileScreen::compactCard()
     });
     row->addWidget(edit, 0, Qt::AlignVCenter);
     column->addWidget(card);
-    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, kScreenInk, 18), QStringLiteral("Sair da conta"), box);
+    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, kScreenBrand, 18), QStringLiteral("Sair da conta"), box);
     signOut->setObjectName(QStringLiteral("company-compact-sign-out"));
     signOut->setProperty(variant::property, variant::outlined);
     signOut->setMinimumHeight(44);
