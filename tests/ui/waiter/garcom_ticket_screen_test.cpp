@@ -1,0 +1,329 @@
+// The waiter ticket against the real host: its detail replacing the local copy, the line edits and the
+// index each one names, add item, delivery data, payments, printing and sharing.
+
+#include "waiter_terminal_ui_fixture.h"
+
+#include "items/add_item_flow.h"
+#include "share/desktop_share_hand_off.h"
+#include "ticket/delivery_sheet.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QUrlQuery>
+
+namespace mesavo::ui::test {
+namespace {
+
+class GarcomTicketScreenTest : public WaiterTerminalUiFixture {
+protected:
+    GarcomTicketScreen* ticket = nullptr;
+    int closes = 0;
+    GarcomOrderSummary summary;
+
+    void SetUp() override
+    {
+        WaiterTerminalUiFixture::SetUp();
+        ASSERT_TRUE(connectApproved());
+    }
+    // A host order with the given products, and its ticket on the terminal with the detail shown.
+    GarcomTicketScreen* openTicket(const QStringList& products, GenericOrderType type = GenericOrderType::mesa,
+                                   GarcomTicketConfig config = shortConfig().ticket)
+    {
+        summary = hostOrder(QStringLiteral("9"), type);
+        for (const auto& p : products)
+            hostSide->add(summary.id, p);
+        EXPECT_TRUE(waitFor([&] {
+            const auto d = client->cachedOrderDetail(summary.id);
+            return d && d->items.size() == products.size();
+        }));
+        ticket = new GarcomTicketScreen(scope, *client, summary, [this] { ++closes; }, config, &host);
+        ticket->setGeometry(0, 0, 520, 780);
+        ticket->show();
+        EXPECT_TRUE(waitFor([&] { return ticket->order() && ticket->items().size() == products.size(); }));
+        settle();
+        return ticket;
+    }
+    TicketItemTile* row(int index) { return ticket->content()->row(index); }
+    void expand(int index)
+    {
+        if (!row(index)->isExpanded())
+            row(index)->toggle();
+        settle();
+    }
+    bool hostSays(const std::function<bool(const QList<GenericOrderItem>&)>& test)
+    {
+        return waitFor([&] { return test(hostLines(summary.id)); });
+    }
+    bool ticketShowsHost()
+    {
+        return waitFor([&] { return ticket->items() == hostLines(summary.id); });
+    }
+};
+
+TEST_F(GarcomTicketScreenTest, QuantityAndServedShowAtOnceAndTheHostsDetailFollows)
+{
+    openTicket({QStringLiteral("burger"), QStringLiteral("cheese")});
+    expand(0);
+    // The local copy before the host answers (and before a detail already on its way replaces it).
+    row(0)->findChild<QAbstractButton*>(QStringLiteral("ticket-item-plus"))->click();
+    EXPECT_EQ(ticket->items()[0].quantity, 2);
+    EXPECT_TRUE(hostSays([](const auto& l) { return l.size() == 2 && l[0].quantity == 2; }));
+    EXPECT_TRUE(ticketShowsHost());
+
+    expand(1);
+    row(1)->findChild<QAbstractButton*>(QStringLiteral("ticket-item-served"))->click();
+    EXPECT_TRUE(ticket->items()[1].served);
+    EXPECT_TRUE(hostSays([](const auto& l) { return l[1].served && !l[0].served; }));
+    EXPECT_TRUE(ticketShowsHost());
+    look(ticket, QStringLiteral("ticket-520"));
+}
+
+TEST_F(GarcomTicketScreenTest, TheServedFilterNamesTheRealIndex)
+{
+    openTicket({QStringLiteral("burger"), QStringLiteral("cheese"), QStringLiteral("bacon")});
+    for (int i : {0, 2}) {
+        ticket->changeServed(ticket->items()[i], true, lan::GarcomLineRef{i, ticket->generation()});
+        settle();
+    }
+    ASSERT_TRUE(hostSays([](const auto& l) { return l[0].served && !l[1].served && l[2].served; }));
+    ASSERT_TRUE(ticketShowsHost());
+    ticket->setFilter(TicketFilter::served);
+    settle();
+    EXPECT_EQ(ticket->content()->rowIndexes(), (QList<int>{0, 2}));
+    expand(2);
+    press(row(2), QStringLiteral("ticket-item-served"));
+    EXPECT_TRUE(hostSays([](const auto& l) { return l[0].served && !l[1].served && !l[2].served; }));
+}
+
+TEST_F(GarcomTicketScreenTest, AStaleRowNeverChangesAnotherLine)
+{
+    openTicket({QStringLiteral("burger"), QStringLiteral("cheese"), QStringLiteral("bacon")});
+    const GenericOrderItem bacon = ticket->items()[2];
+    const lan::GarcomLineRef staleRef{2, ticket->generation()};
+    // The host drops the first line: its detail replaces the list under the open row.
+    QCoro::waitFor(hostState().removeItemFromGenericOrder(summary.id, hostLines(summary.id)[0]));
+    ASSERT_TRUE(waitFor([&] { return ticket->items().size() == 2; }));
+    auto task = ticket->changeQuantity(bacon, 3, staleRef);
+    EXPECT_TRUE(QCoro::waitFor(std::move(task)));
+    EXPECT_EQ(ticket->items()[0].quantity, 1); // the cheese row is untouched locally
+    EXPECT_EQ(ticket->items()[1].quantity, 3);
+    EXPECT_TRUE(hostSays([](const auto& l) { return l.size() == 2 && l[0].quantity == 1 && l[1].quantity == 3; }));
+}
+
+TEST_F(GarcomTicketScreenTest, NoteAndRemoveReachTheHost)
+{
+    openTicket({QStringLiteral("burger"), QStringLiteral("cheese")});
+    expand(0);
+    press(row(0), QStringLiteral("ticket-item-note-button"));
+    auto* field = host.window()->findChild<QPlainTextEdit*>(QStringLiteral("note-editor-field"));
+    if (!field)
+        for (auto* w : QApplication::topLevelWidgets())
+            if ((field = w->findChild<QPlainTextEdit*>(QStringLiteral("note-editor-field"))))
+                break;
+    ASSERT_NE(field, nullptr);
+    field->setPlainText(QStringLiteral("sem cebola"));
+    press(field->window(), QStringLiteral("note-editor-save"));
+    EXPECT_TRUE(waitFor([&] { return ticket->items()[0].note == QStringLiteral("sem cebola"); }));
+    EXPECT_TRUE(hostSays([](const auto& l) { return l[0].note == QStringLiteral("sem cebola"); }));
+
+    expand(1);
+    press(row(1), QStringLiteral("ticket-item-remove"));
+    auto* question = host.findChild<ConfirmDialog*>();
+    ASSERT_NE(question, nullptr);
+    question->accept();
+    settle();
+    EXPECT_TRUE(hostSays([](const auto& l) { return l.size() == 1; }));
+    EXPECT_TRUE(ticketShowsHost());
+}
+
+TEST_F(GarcomTicketScreenTest, ARefusedCommandLeavesTheHostsVersion)
+{
+    openTicket({QStringLiteral("burger")});
+    // Ten more burgers than the host has in stock.
+    auto task = ticket->changeQuantity(ticket->items()[0], 50, lan::GarcomLineRef{0, ticket->generation()});
+    EXPECT_TRUE(QCoro::waitFor(std::move(task)));
+    EXPECT_EQ(ticket->items()[0].quantity, 50);
+    ticket->loadOrderDetail();
+    EXPECT_TRUE(waitFor([&] { return ticket->items()[0].quantity == 1; }));
+    EXPECT_EQ(hostLines(summary.id)[0].quantity, 1);
+}
+
+TEST_F(GarcomTicketScreenTest, ABurstOfOrderListsAsksForOneDetail)
+{
+    openTicket({QStringLiteral("burger")}, GenericOrderType::mesa, GarcomTicketConfig{});
+    ASSERT_TRUE(waitFor([&] { return client->orders().size() == 1; }));
+    QTest::qWait(400);
+    const int before = ticket->detailRequests();
+    QElapsedTimer burst;
+    burst.start();
+    for (int i = 0; i < 10; ++i) {
+        Q_EMIT client->ordersChanged(client->orders());
+        QTest::qWait(15);
+    }
+    EXPECT_LT(burst.elapsed(), 300);
+    QTest::qWait(600);
+    EXPECT_EQ(ticket->detailRequests(), before + 1);
+}
+
+TEST_F(GarcomTicketScreenTest, AddItemThenPrintPlansWithTheHostsSectors)
+{
+    // The host prints burgers at its grill, a sector this desktop does not have.
+    QCoro::waitFor(hostState().addProductionSector(QStringLiteral("Grelha")));
+    QString grill;
+    for (const auto& s : hostState().productionSectors())
+        if (s.name == QStringLiteral("Grelha"))
+            grill = s.id;
+    QCoro::waitFor(hostState().catalog().updateCategory(QStringLiteral("cat_food"), QStringLiteral("Lanches"),
+                                                        ProductionPrintDestination::kitchen, grill,
+                                                        CategoryType::principal));
+    QCoro::waitFor(hostSide->binding->broadcastMenu());
+    openTicket({QStringLiteral("bacon")});
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& s : state.productionSectors())
+            if (s.id == grill)
+                return true;
+        return false;
+    }));
+
+    // A menu request still on its way answers the press with none; the waiter presses again.
+    for (int tries = 0; tries < 5 && !host.findChild<BottomSheet*>(QStringLiteral("garcom-add-item-sheet")); ++tries) {
+        press(ticket, QStringLiteral("ticket-totals-add"));
+        waitFor([&] { return host.findChild<BottomSheet*>(QStringLiteral("garcom-add-item-sheet")) != nullptr; }, 1000);
+    }
+    ASSERT_NE(host.findChild<BottomSheet*>(QStringLiteral("garcom-add-item-sheet")), nullptr);
+    QPointer<BottomSheet> sheet = host.findChild<BottomSheet*>(QStringLiteral("garcom-add-item-sheet"));
+    ASSERT_TRUE(sheet->extent().has_value());
+    EXPECT_DOUBLE_EQ(sheet->extent()->initial, 0.85);
+    ItemEntryLine entry;
+    for (const auto& p : state.products())
+        if (p.id == QStringLiteral("burger"))
+            entry.product = p;
+    ASSERT_EQ(entry.product.id, QStringLiteral("burger"));
+    EXPECT_TRUE(QCoro::waitFor(ticket->addLine(entry)));
+    settle();
+    EXPECT_TRUE(hostSays([](const auto& l) { return l.size() == 2; }));
+    ASSERT_TRUE(ticketShowsHost());
+    EXPECT_FALSE(sheet && sheet->isVisible());
+
+    // The sheet's close left the host's menu in place: the print menu names the grill.
+    press(ticket, QStringLiteral("garcom-ticket-print"));
+    auto* menu = host.findChild<BottomSheet*>(QStringLiteral("garcom-print-menu"));
+    ASSERT_NE(menu, nullptr);
+    look(menu, QStringLiteral("print-sheet"));
+    EXPECT_NE(menu->findChild<QPushButton*>(QStringLiteral("garcom-print-sector-") + grill), nullptr);
+    const int jobs = hostSide->printers->sent().size();
+    press(menu, QStringLiteral("garcom-print-sector-") + grill);
+    ASSERT_TRUE(waitFor([&] { return !ticket->isPrinting() && int(hostSide->printers->sent().size()) > jobs; }, 5000));
+    EXPECT_EQ(snackbarOf(&host), QStringLiteral("✓ Pedido impresso no servidor."));
+}
+
+TEST_F(GarcomTicketScreenTest, TheDeliverySheetIsOnlyLookedAt)
+{
+    openTicket({QStringLiteral("burger")}, GenericOrderType::delivery);
+    const QString hostBefore = QString::fromStdString(hostSide->order(summary.id)->toJson().dump());
+    const QString storeBefore = QString::number(store.keys().size());
+    startDetached(ticket->openDelivery(), "test delivery");
+    settle();
+    auto* sheet = host.findChild<DeliverySheet*>();
+    ASSERT_NE(sheet, nullptr);
+    look(sheet->window(), QStringLiteral("delivery-sheet"));
+    for (auto* b : sheet->findChildren<QPushButton*>())
+        EXPECT_NE(b->text(), QStringLiteral("Aplicar"));
+    EXPECT_EQ(sheet->findChild<QToolButton*>(QStringLiteral("delivery-courier-quick-add")), nullptr);
+    sheet->window()->close();
+    settle();
+    QTest::qWait(100);
+    EXPECT_EQ(QString::fromStdString(hostSide->order(summary.id)->toJson().dump()), hostBefore);
+    EXPECT_EQ(QString::number(store.keys().size()), storeBefore);
+    EXPECT_TRUE(state.deliveryCouriers().isEmpty());
+}
+
+TEST_F(GarcomTicketScreenTest, ShareHandsTheEncodedTextToTheLink)
+{
+    GarcomLinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    scope.services.share = std::make_shared<DesktopShareHandOff>();
+    openTicket({QStringLiteral("burger")});
+    press(ticket, QStringLiteral("garcom-ticket-share"));
+    ASSERT_TRUE(waitFor([&] { return host.findChild<BottomSheet*>() != nullptr; }));
+    BottomSheet* sheet = nullptr;
+    for (auto* s : host.findChildren<BottomSheet*>())
+        if (s->isVisible())
+            sheet = s;
+    ASSERT_NE(sheet, nullptr);
+    look(sheet, QStringLiteral("share-sheet"));
+    QPushButton* full = nullptr;
+    for (auto* b : sheet->findChildren<QPushButton*>())
+        if (b->objectName().contains(QStringLiteral("full")))
+            full = b;
+    ASSERT_NE(full, nullptr);
+    full->click();
+    settle();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    const QUrl url = catcher.urls.first();
+    EXPECT_EQ(url.toString(QUrl::FullyEncoded), chatLinkFor(QUrlQuery(url).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded)));
+    EXPECT_TRUE(QUrlQuery(url).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded).contains(QStringLiteral("X-Burger")));
+}
+
+// A peer that approves the terminal and then never answers.
+class GarcomTicketSilentHostTest : public OrdersUiFixture {
+protected:
+    lan::test::ScriptedHost scripted;
+    PreferenceStore prefs{dataDir.filePath(QStringLiteral("t2.sqlite"))};
+    cloud::MemorySecretStore secrets;
+    std::unique_ptr<lan::LocalNetClient> client;
+
+    void SetUp() override
+    {
+        auto config = lan::test::shortTerminalConfig();
+        config.requests.print = std::chrono::milliseconds(300);
+        config.requests.lists = std::chrono::milliseconds(200);
+        client = std::make_unique<lan::LocalNetClient>(prefs, std::make_shared<lan::WaiterPinStore>(secrets),
+                                                       lan::test::loopbackTerminalInterfaces(), config);
+        QCoro::waitFor(client->connectTo(QStringLiteral("127.0.0.1"), QStringLiteral("W"), QString(), scripted.port()));
+        ASSERT_TRUE(lan::test::waitClientStatus(*client, lan::GarcomClientStatus::connected));
+    }
+    void TearDown() override
+    {
+        for (auto* w : host.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            delete w;
+        QCoro::waitFor(client->disconnectFromHost());
+        settle();
+    }
+};
+
+TEST_F(GarcomTicketSilentHostTest, AnUnansweredPrintEndsWithTheTimeOutText)
+{
+    GenericOrder order(QStringLiteral("o1"), QStringLiteral("4"), GenericOrderType::mesa);
+    GenericOrderItem line;
+    line.productId = QStringLiteral("p");
+    Json detail = Json::object();
+    detail["type"] = "order_detail";
+    detail["order"] = order.toJson();
+    detail["items"] = Json::array({line.toJson()});
+    client->handleFrameForTest(QString::fromStdString(detail.dump()));
+    settle();
+    GarcomOrderSummary s;
+    s.id = QStringLiteral("o1");
+    auto* ticket = new GarcomTicketScreen(scope, *client, s, [] {}, {}, &host);
+    ticket->resize(460, 700);
+    ticket->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticket->order() != nullptr; }, 2000));
+    press(ticket, QStringLiteral("garcom-ticket-print"));
+    auto* menu = host.findChild<BottomSheet*>(QStringLiteral("garcom-print-menu"));
+    ASSERT_NE(menu, nullptr);
+    press(menu, QStringLiteral("garcom-print-detailed"));
+    EXPECT_TRUE(ticket->isPrinting());
+    // A second press while waiting sends nothing.
+    ticket->printOrder();
+    EXPECT_EQ(host.findChildren<BottomSheet*>(QStringLiteral("garcom-print-menu")).size(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticket->isPrinting(); }, 3000));
+    EXPECT_EQ(snackbarOf(&host), l10n->uiServidorNaoRespondeuImpressao());
+    EXPECT_EQ(scripted.receivedOfType(QStringLiteral("print_order")), 1);
+}
+
+} // namespace
+} // namespace mesavo::ui::test
+
