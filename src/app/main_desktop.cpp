@@ -6,6 +6,9 @@
 #include "engine/app_entry.h"
 #include "engine/application_messenger.h"
 #include "kit/brand_mark.h"
+#include "lan/client/local_net_client.h"
+#include "lan/client/waiter_pin_store.h"
+#include "lan/local_net_interfaces.h"
 #include "kit/desktop_fonts.h"
 #include "kit/desktop_theme.h"
 #include "kit/desktop_url_launcher.h"
@@ -191,6 +194,10 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
                     return noCourierForm();
                 return ui::showDeliveryCourierFormDialog(parent, *scope, std::nullopt);
             };
+            // The program's one waiter-terminal client, on the program's store; its PIN in the keyring.
+            startup.services.waiterClient = std::make_shared<lan::LocalNetClient>(
+                PreferenceStore::instance(), std::make_shared<lan::WaiterPinStore>(cloud::KeychainSecretStore::instance()),
+                std::make_shared<lan::SystemNetInterfaceSource>());
             startup.services.updates = std::make_shared<ui::DesktopUpdater>();
             auto& alerts = notifications::DesktopOrderAlertService::instance();
             notifications::DesktopOrderAlertService::Dependencies alertParts;

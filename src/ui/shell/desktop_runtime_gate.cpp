@@ -7,6 +7,7 @@
 #include "kit/progress_ring.h"
 #include "shell/desktop_first_run_gate.h"
 #include "state/app_state.h"
+#include "waiter/desktop_waiter_shell.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -99,7 +100,12 @@ void DesktopRuntimeGate::rebuild()
     m_showingProgress = false;
     m_shown = mode;
     QPointer<DesktopRuntimeGate> self(this);
-    if (mode == DesktopRuntimeMode::waiter) {
+    if (mode == DesktopRuntimeMode::waiter && m_scope.services.waiterClient) {
+        m_current = new DesktopWaiterShell(m_scope, *m_scope.services.waiterClient, [self]() -> QCoro::Task<> {
+            if (self)
+                co_await self->selectMode(DesktopRuntimeMode::server);
+        }, {}, this);
+    } else if (mode == DesktopRuntimeMode::waiter) {
         m_current = new DesktopWaiterPlaceholder([self]() -> QCoro::Task<> {
             if (self)
                 co_await self->selectMode(DesktopRuntimeMode::server);

@@ -26,6 +26,7 @@ class AppState;
 class LanHostPort;
 }
 namespace mesavo::lan {
+class LocalNetClient;
 class LocalNetService;
 class LocalNetPinStore;
 }
@@ -202,6 +203,8 @@ struct DesktopServices {
     std::function<QCoro::Task<std::optional<DeliveryCourier>>(QWidget* parent)> courierForm;
     // Events and usage counters of the screens (menu sharing, the waiters' team sheet).
     std::shared_ptr<AppAnalyticsPort> analytics;
+    // The program's one waiter-terminal client; empty: the waiter path shows its placeholder.
+    std::shared_ptr<lan::LocalNetClient> waiterClient;
 
     static DesktopServices nulls();
 };
