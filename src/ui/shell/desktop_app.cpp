@@ -24,7 +24,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
 #include <exception>
+#include <qcoro/qcorotimer.h>
 
 namespace mesavo::ui {
 
@@ -292,8 +294,16 @@ void DesktopApp::followInterfaceLocale()
 QCoro::Task<> DesktopApp::reopenSystemSettings()
 {
     QPointer<DesktopApp> self(this);
-    QPointer<DesktopRuntimeGate> gate = m_gate;
-    auto* shell = gate ? gate->findChild<DesktopShell*>() : nullptr;
+    // The new gate builds its shell once it has read the runtime mode, a moment after it is shown.
+    DesktopShell* shell = nullptr;
+    for (int attempt = 0; attempt < 250 && !shell; ++attempt) {
+        shell = m_gate ? m_gate->findChild<DesktopShell*>() : nullptr;
+        if (shell)
+            break;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        if (!self)
+            co_return;
+    }
     if (!shell)
         co_return;
     QPointer<DesktopShell> guard(shell);

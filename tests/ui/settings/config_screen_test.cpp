@@ -272,8 +272,7 @@ TEST_F(ConfigScreenTest, TheHubKeepsOneDiagnosticsRunUntilRefreshed)
     EXPECT_EQ(actions ? actions->count() : 0, std::min(pending, 3));
 }
 
-// Not yet passing: the rebuilt shell does not show the settings page on the system section in time.
-TEST_F(ConfigScreenTest, DISABLED_SwitchingToEnglishRebuildsTheInterfaceWithTheSystemSettingsShown)
+TEST_F(ConfigScreenTest, SwitchingToEnglishRebuildsTheInterfaceWithTheSystemSettingsShown)
 {
     completeSetup();
     auto app = std::make_unique<DesktopApp>(store, fakes.services(), window,

@@ -433,9 +433,9 @@ private:
             return;
         m_placed = true;
         m_oneLine = oneLine;
-        m_line->removeWidget(m_name);
-        m_line->removeWidget(m_stats);
-        m_line->removeWidget(m_controls);
+        // Empty the line, the two-line form's stretch included, so a way back to one line leaves nothing behind.
+        while (QLayoutItem* item = m_line->takeAt(0))
+            delete item;
         m_layout->removeWidget(m_name);
         if (oneLine) {
             m_line->addWidget(m_name, 4);

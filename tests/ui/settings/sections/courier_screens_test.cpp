@@ -161,20 +161,34 @@ TEST_F(CourierScreensTest, ABlankPhoneShowsNoPhoneLine)
     EXPECT_FALSE(host.findChild<QWidget*>(QStringLiteral("courier-row-c2"))->findChild<QLabel*>(QStringLiteral("courier-row-phone")));
 }
 
-// Not yet passing: the list's layout gives the row its width back after the test resizes it.
-TEST_F(CourierScreensTest, DISABLED_TheDesktopRowTakesOneLineFrom650)
+TEST_F(CourierScreensTest, TheDesktopRowTakesOneLineFrom650AndComesBackWhole)
 {
     DeliveryCourierPersistence(store).save({courierNamed("c1", "Ana")});
     auto* couriers = screen(true, 1000);
     auto* row = host.findChild<QWidget*>(QStringLiteral("courier-row-c1"));
     ASSERT_TRUE(row);
-    row->resize(649, row->height());
-    settle();
-    EXPECT_FALSE(row->property("oneLine").toBool());
-    row->resize(650, row->height());
-    settle();
+    QLabel* name = nullptr;
+    for (auto* label : row->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Ana"))
+            name = label;
+    ASSERT_TRUE(name);
+    const auto nameLeft = [&] { return name->mapTo(row, QPoint(0, 0)).x(); };
+    // The row follows the screen's width; the screen is set so the row gets the width wanted.
+    const int besideRow = couriers->width() - row->width();
+    const auto rowWidth = [&](int width) {
+        couriers->resize(width + besideRow, couriers->height());
+        settle();
+        EXPECT_EQ(row->width(), width);
+    };
+    rowWidth(650);
     EXPECT_TRUE(row->property("oneLine").toBool());
-    Q_UNUSED(couriers);
+    const int left = nameLeft();
+    rowWidth(649);
+    EXPECT_FALSE(row->property("oneLine").toBool());
+    rowWidth(650);
+    EXPECT_TRUE(row->property("oneLine").toBool());
+    // Back on one line, the name starts where it did: nothing of the two-line form is left in the line.
+    EXPECT_EQ(nameLeft(), left);
 }
 
 } // namespace
