@@ -338,6 +338,12 @@ protected:
             settle();
             QTest::qWait(20);
         }
+        // As tall as the content wants at that width, as the program's scroll areas give it.
+        const int wanted = widget->hasHeightForWidth() ? widget->heightForWidth(size.width()) : widget->minimumSizeHint().height();
+        if (wanted > size.height()) {
+            widget->resize(size.width(), wanted);
+            settle();
+        }
         widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
     }
     QString folder;
