@@ -1,0 +1,85 @@
+// The waiter shell's orders grid after one orders event in which one order changed, with 20 and with 200
+// open orders: every change on the host sends the whole list, and the cards are kept by id and updated in
+// place, so no widget is rebuilt. Test build, pinned to cores 0 and 1: 47.8 us for 20 orders, 274 us for 200
+// (5.7x): what is left grows with the list, a lookup and a comparison of each summary.
+#include "lan/client/local_net_client.h"
+#include "lan/client/waiter_pin_store.h"
+#include "lan/local_net_interfaces.h"
+#include "l10n/app_localizations_lookup.h"
+#include "shell/desktop_scope.h"
+#include "shell/desktop_window_control.h"
+#include "state/app_state.h"
+#include "state/store/preference_store.h"
+#include "waiter/desktop_waiter_shell.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace mesavo;
+
+struct WaiterShellBench {
+    QTemporaryDir dir;
+    PreferenceStore store{dir.filePath(QStringLiteral("prefs.sqlite"))};
+    AppState state{store};
+    std::unique_ptr<AppLocalizations> l10n = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR")));
+    ui::DesktopWindowControl window{nullptr};
+    ui::DesktopScope scope{state, store, *l10n, ui::DesktopServices::nulls(), window, {}};
+    cloud::MemorySecretStore secrets;
+    lan::LocalNetClient client{store, std::make_shared<lan::WaiterPinStore>(secrets),
+                               std::make_shared<lan::FixedNetInterfaceSource>(QList<lan::LocalNetInterface>{})};
+    std::unique_ptr<ui::DesktopWaiterShell> shell;
+    QList<GarcomOrderSummary> orders;
+
+    explicit WaiterShellBench(int count)
+    {
+        QCoro::waitFor(state.initialize());
+        shell = std::make_unique<ui::DesktopWaiterShell>(scope, client, [] () -> QCoro::Task<> { co_return; });
+        shell->resize(1500, 900);
+        shell->show();
+        for (int i = 0; i < count; ++i) {
+            GarcomOrderSummary s;
+            s.id = QStringLiteral("order_%1").arg(i);
+            s.orderNumber = i + 1;
+            s.label = QString::number(i + 1);
+            s.type = QStringLiteral("mesa");
+            s.status = QStringLiteral("open");
+            s.total = 10 + i;
+            s.totalItems = 3;
+            orders.append(s);
+        }
+        Q_EMIT client.statusChanged(lan::GarcomClientStatus::connected);
+        Q_EMIT client.ordersChanged(orders);
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_OrdersEventOneChanged(benchmark::State& st)
+{
+    WaiterShellBench bench(int(st.range(0)));
+    int round = 0;
+    for (auto _ : st) {
+        bench.orders[round % bench.orders.size()].total += 1;
+        bench.orders[round % bench.orders.size()].readyItems = round % 3;
+        ++round;
+        Q_EMIT bench.client.ordersChanged(bench.orders);
+        benchmark::DoNotOptimize(bench.shell->card(bench.orders.first().id));
+    }
+}
+BENCHMARK(BM_OrdersEventOneChanged)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
