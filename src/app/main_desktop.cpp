@@ -2,6 +2,9 @@
 #include "backup/backup_service.h"
 #include "backup/desktop_backup_restore.h"
 #include "backup/lan_restore_quiesce.h"
+#include "online/online_orders_runtime.h"
+#include "online/online_program_binding.h"
+#include "online/online_restore_quiesce.h"
 #include "cash/cash_reminder_service.h"
 #include "engine/app_entry.h"
 #include "engine/application_messenger.h"
@@ -27,6 +30,7 @@
 #include "shell/qt_alert_sound_player.h"
 #include "shell/updates/desktop_updater.h"
 #include "share/desktop_share_hand_off.h"
+#include "state/app_state.h"
 #include "state/store/preference_store.h"
 #include "ticket/ticket_order_correction.h"
 #include "updates/desktop_download_telemetry.h"
@@ -169,14 +173,32 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
             AppStatePorts ports;
             // The one reminder service; without a notifier until the notification service binds one.
             ports.cashReminders = CashReminderService::instance();
+            // The online orders' runtime, made by the state on first use; the LAN host is known further down.
+            auto onlineLanHost = std::make_shared<std::weak_ptr<ui::LanHostPort>>();
+            ui::bindProgramOnlineOrders(ports, [onlineLanHost]() -> lan::LocalNetService* {
+                auto host = onlineLanHost->lock();
+                return host ? host->hostService() : nullptr;
+            });
             // The backup service over the program's store; the diagnostics read its status.
             auto quiesce = std::make_shared<backup::LanRestoreQuiesce>();
+            // The restore also pauses the online intake of the state on screen.
+            auto onlineQuiesce = std::make_shared<online::OnlineRestoreQuiesce>(quiesce);
+            onlineQuiesce->setRuntime([rootHolder]() -> online::OnlineOrdersRuntime* {
+                const ui::DesktopScope* scope = *rootHolder ? (*rootHolder)->scope() : nullptr;
+                return scope && scope->state.hasOnlineOrders() ? online::onlineRuntimeOf(scope->state) : nullptr;
+            });
             backup::BackupService::install(std::make_unique<backup::BackupService>(backup::BackupServiceDeps{
                 &PreferenceStore::instance(), std::make_shared<ui::QtBackupFileDialogs>(),
-                std::make_shared<ui::DesktopShareHandOff>(), quiesce, {}, {}, {}, {}, {}}));
+                std::make_shared<ui::DesktopShareHandOff>(), onlineQuiesce, {}, {}, {}, {}, {}}));
             ports.backup = backup::BackupService::instance().statusPort();
             auto startup = ui::openProgramStartupWith(std::move(ports));
             // The restore holds the waiters' commands on the host made just now.
+            *onlineLanHost = startup.services.lanHost;
+            // The close rule hides the window while this desktop receives the store's online orders.
+            startup.services.onlineReceiver = ui::programOnlineReceiver([rootHolder]() -> AppState* {
+                const ui::DesktopScope* scope = *rootHolder ? (*rootHolder)->scope() : nullptr;
+                return scope ? &scope->state : nullptr;
+            });
             std::weak_ptr<ui::DesktopLanHost> lanHost = std::dynamic_pointer_cast<ui::DesktopLanHost>(startup.services.lanHost);
             quiesce->setBinding([lanHost]() -> lan::LocalNetHostBinding* {
                 auto host = lanHost.lock();

@@ -522,6 +522,7 @@ QList<QWidget*> OrdersPage::buildOnlineNotices()
             co_await std::move(sync);
         }(this), "[OrdersPage] store data");
     };
+    q.onRefresh = [online] { startDetached(online->openAccount(), "[OrdersPage] online link"); };
     if (online->hasOrdersService()) {
         q.onReceivingChanged = [online](bool enabled) {
             const auto current = online->currentSettings().value_or(Json::object());

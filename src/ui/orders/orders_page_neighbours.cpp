@@ -7,6 +7,7 @@
 #include "kit/detached_task.h"
 #include "kit/elided_label.h"
 #include "kit/icon_label.h"
+#include "online/online_orders_board_port.h"
 #include "orders/board/orders_board_model.h"
 #include "server/waiter_team_setup_sheet.h"
 #include "server/waiter_team_status_card.h"
@@ -99,7 +100,7 @@ OrdersPageNeighbours ordersPageNeighbours(const DesktopPageContext& context)
         };
     }
     n.supportReplies = std::make_shared<ControllerSupportRepliesPort>(support::SupportReplyAttentionController::instance());
-    n.online = std::make_shared<OrdersOnlinePort>();
+    n.online = makeOnlineOrdersBoardPort(scope);
     n.pushedPage = [scope](OrdersPushedPage page, QWidget* parent) -> QWidget* {
         switch (page) {
         case OrdersPushedPage::onlineMenu:

@@ -80,6 +80,7 @@ struct OnlineQuickAccessInputs {
     std::function<void()> onOperational;
     std::function<void()> onAccount;
     std::function<void()> onProfile;
+    std::function<void()> onRefresh; // links the device again
     std::function<void(bool)> onReceivingChanged; // empty without an orders service
 };
 

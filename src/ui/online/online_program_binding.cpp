@@ -1,0 +1,78 @@
+#include "online/online_program_binding.h"
+
+#include "cloud/cloud_app.h"
+#include "cloud/secret_store.h"
+#include "config/remote_services_config.h"
+#include "lan/local_net_service.h"
+#include "notifications/desktop_order_alert_service.h"
+#include "notifications/notification_service.h"
+#include "online/company_account_port.h"
+#include "online/desktop_online_order_alerts.h"
+#include "online/online_orders_runtime.h"
+#include "state/app_state.h"
+#include "state/store/preference_store.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace mesavo::ui {
+
+namespace onlineprogram {
+
+class ProgramOnlineReceiver final : public OnlineReceiverPort {
+public:
+    explicit ProgramOnlineReceiver(std::function<AppState*()> state) : m_state(std::move(state)) {}
+    bool isResponsibleReceiver() const override
+    {
+        AppState* state = m_state ? m_state() : nullptr;
+        // Asking must not make a runtime the program never started.
+        if (!state || !state->hasOnlineOrders())
+            return false;
+        online::OnlineOrdersRuntime* runtime = online::onlineRuntimeOf(*state);
+        return runtime && runtime->receiver() && runtime->receiver()->responsible();
+    }
+
+private:
+    std::function<AppState*()> m_state;
+};
+
+online::CompanyAccountPort& programCompanyAccount()
+{
+    // Until the company-account area binds the signed-in account, the online client asks the user to sign in.
+    static online::NullCompanyAccountPort account;
+    return account;
+}
+
+} // namespace onlineprogram
+
+void bindProgramOnlineOrders(AppStatePorts& ports, std::function<lan::LocalNetService*()> lanHost)
+{
+    ports.onlineOrders = online::onlineOrdersRuntimeFactory([lanHost](AppState&) {
+        PreferenceStore& store = PreferenceStore::instance();
+        online::OnlineOrdersRuntimeDeps deps;
+        deps.config = online::OnlineServiceConfig::fromRemoteServices(config::RemoteServicesConfig::instance(),
+                                                                       QFileInfo(store.filePath()).absolutePath());
+        deps.account = &onlineprogram::programCompanyAccount();
+        deps.secrets = &cloud::KeychainSecretStore::instance();
+        deps.preferences = &store;
+        deps.functions = &cloud::CloudApp::instance().functions();
+        deps.lanStatus = [lanHost](QObject* context, std::function<void()> handler) {
+            if (lan::LocalNetService* host = lanHost ? lanHost() : nullptr)
+                QObject::connect(host, &lan::LocalNetService::statusChanged, context, [handler] { handler(); });
+        };
+        deps.lifecycle = [](QObject* context, std::function<void()> handler) {
+            if (qGuiApp)
+                QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, context, [handler] { handler(); });
+        };
+        deps.alerts = std::make_shared<online::DesktopOnlineOrderAlerts>(notifications::DesktopOrderAlertService::instance(),
+                                                                         notifications::NotificationService::instance());
+        return deps;
+    });
+}
+
+std::shared_ptr<OnlineReceiverPort> programOnlineReceiver(std::function<AppState*()> state)
+{
+    return std::make_shared<onlineprogram::ProgramOnlineReceiver>(std::move(state));
+}
+
+} // namespace mesavo::ui
