@@ -5,7 +5,6 @@
 #include "kit/detached_task.h"
 #include "kit/dialog_result.h"
 #include "kit/elided_label.h"
-#include "kit/flow_layout.h"
 #include "kit/icon_label.h"
 #include "kit/rounded_dialog.h"
 #include "kit/snackbar.h"
@@ -22,6 +21,7 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QDebug>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -105,8 +105,8 @@ QPushButton* summaryItem(const QString& name, MaterialIcon icon, const QString& 
     row->addLayout(texts);
     for (auto* child : item->findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // A button's own size hint knows nothing of its layout: the flow needs the content's size.
-    item->setFixedSize(row->sizeHint().expandedTo(QSize(190, 56)));
+    item->setMinimumSize(180, 58);
+    item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return item;
 }
 
@@ -644,32 +644,40 @@ QWidget* DesktopServerPage::buildSummary(QWidget* parent)
     const auto status = m_service ? m_service->status() : lan::GarcomHostStatus::stopped;
     auto* summary = new QWidget(parent);
     summary->setObjectName(QStringLiteral("desktop-server-summary"));
-    auto* flow = new FlowLayout(summary, 10);
-    flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(summaryItem(QStringLiteral("status"), MaterialIcon::dns, QStringLiteral("Status"), serverStatusText(status),
+    // A grid, two or three to a row: the items are buttons, whose own size hints know nothing of their content.
+    auto* grid = new QGridLayout(summary);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(10);
+    const int columns = m_compact ? 2 : 3;
+    int placed = 0;
+    auto add = [&](QWidget* item) {
+        grid->addWidget(item, placed / columns, placed % columns);
+        ++placed;
+    };
+    add(summaryItem(QStringLiteral("status"), MaterialIcon::dns, QStringLiteral("Status"), serverStatusText(status),
                                 serverStatusColor(status), false, summary));
     const QString addressText = m_addressLoading ? QStringLiteral("Verificando...")
                                                  : m_address.value_or(QStringLiteral("Conecte-se ao Wi-Fi"));
     auto* address = summaryItem(QStringLiteral("address"), MaterialIcon::router, QStringLiteral("Endereço na rede"), addressText,
                                 m_address ? lanBlue : lanAmber, m_address.has_value(), summary);
     connect(address, &QPushButton::clicked, this, [this] { copyAddress(); });
-    flow->addWidget(address);
-    flow->addWidget(summaryItem(QStringLiteral("port"), server_icons::settingsEthernet, QStringLiteral("Porta"),
+    add(address);
+    add(summaryItem(QStringLiteral("port"), server_icons::settingsEthernet, QStringLiteral("Porta"),
                                 QString::number(lan::kDesktopServerPort), theme::primary, false, summary));
     const bool protectedByPin = !m_pin.trimmed().isEmpty();
     auto* access = summaryItem(QStringLiteral("access"), MaterialIcon::lockOutline, QStringLiteral("Acesso"),
                                protectedByPin ? QStringLiteral("Protegido por PIN") : QStringLiteral("Sem PIN"),
                                protectedByPin ? lanGreen : lanAmber, true, summary);
     connect(access, &QPushButton::clicked, this, [this] { startDetached(editPin(), "[SERVIDOR] PIN:"); });
-    flow->addWidget(access);
-    flow->addWidget(summaryItem(QStringLiteral("firewall"), server_icons::shield, QStringLiteral("Firewall privado"),
+    add(access);
+    add(summaryItem(QStringLiteral("firewall"), server_icons::shield, QStringLiteral("Firewall privado"),
                                 m_firewall.portsOpen() ? QStringLiteral("Permitido") : QStringLiteral("Precisa de permissão"),
                                 m_firewall.portsOpen() ? lanGreen : lanAmber, false, summary));
     if (status == lan::GarcomHostStatus::running) {
         auto* test = summaryItem(QStringLiteral("availability"), server_icons::networkCheck, QStringLiteral("Disponibilidade"),
                                  QStringLiteral("Testar porta"), lanBlue, true, summary);
         connect(test, &QPushButton::clicked, this, [this] { startDetached(testAvailability(), "[SERVIDOR] Testar porta:"); });
-        flow->addWidget(test);
+        add(test);
     }
     return summary;
 }

@@ -319,7 +319,7 @@ QWidget* LocalNetworkSection::buildModeCard(QWidget* parent)
         row->setCheckable(true);
         row->setChecked(selected);
         row->setCursor(Qt::PointingHandCursor);
-        row->setMinimumHeight(62);
+        row->setFixedHeight(64);
         row->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px; text-align: left; }")
                                           .arg(theme::primary.name())
                                     : QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 12px; "
