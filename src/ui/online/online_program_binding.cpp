@@ -11,6 +11,7 @@
 #include "online/online_orders_runtime.h"
 #include "state/app_state.h"
 #include "state/store/preference_store.h"
+#include "support/company/company_account_port_binding.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -38,9 +39,8 @@ private:
 
 online::CompanyAccountPort& programCompanyAccount()
 {
-    // Until the company-account area binds the signed-in account, the online client asks the user to sign in.
-    static online::NullCompanyAccountPort account;
-    return account;
+    // The account signed in on the company page (its marker in the protected store).
+    return support::CompanyAccountPortBinding::instance();
 }
 
 } // namespace onlineprogram
