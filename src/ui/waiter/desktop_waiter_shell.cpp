@@ -735,6 +735,22 @@ void DesktopWaiterShell::refreshOrdersPage()
 void DesktopWaiterShell::refreshGrid()
 {
     // Cards are kept by order id and updated in place; only a change of order or columns re-lays them.
+    // The host resends the whole list on every change, mostly in the same order: while the ids still line up
+    // with the cards in place, each card compares its own summary, with no lookup, set or relayout.
+    const int columns = waiterGridColumns(m_ordersArea->width());
+    if (columns == m_columns && m_orders.size() == m_gridCards.size()) {
+        qsizetype i = 0;
+        for (; i < m_orders.size(); ++i) {
+            const GarcomOrderSummary& summary = m_orders.at(i);
+            WaiterOrderCard* card = m_gridCards.at(i);
+            if (card->summary().id != summary.id)
+                break;
+            card->setSummary(summary);
+            card->setSelected(m_selected && m_selected->id == summary.id);
+        }
+        if (i == m_orders.size())
+            return;
+    }
     const CurrencyFormat money = AppCurrency::formatOf(m_scope.state);
     QList<QString> order;
     order.reserve(m_orders.size());
@@ -761,7 +777,10 @@ void DesktopWaiterShell::refreshGrid()
             ++it;
         }
     }
-    const int columns = waiterGridColumns(m_ordersArea->width());
+    m_gridCards.clear();
+    m_gridCards.reserve(order.size());
+    for (const QString& id : order)
+        m_gridCards.append(m_cards.value(id));
     if (order == m_gridOrder && columns == m_columns)
         return;
     m_gridOrder = order;

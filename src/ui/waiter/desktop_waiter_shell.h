@@ -192,6 +192,7 @@ private:
     QGridLayout* m_grid = nullptr;
     QHash<QString, WaiterOrderCard*> m_cards;
     QList<QString> m_gridOrder;
+    QList<WaiterOrderCard*> m_gridCards; // in m_orders' order, as last applied
     int m_columns = 2;
     QWidget* m_veil = nullptr;
     QPointer<GarcomTicketScreen> m_ticket;

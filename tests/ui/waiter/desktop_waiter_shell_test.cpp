@@ -5,6 +5,9 @@
 
 #include "waiter/garcom_create_order_sheet.h"
 
+#include <QGridLayout>
+#include <cstring>
+
 namespace mesavo::ui::test {
 namespace {
 
@@ -256,6 +259,65 @@ TEST_F(DesktopWaiterShellTest, GridColumnsAndTicketPlacementFollowTheWidth)
         delete shell;
         shell = nullptr;
         settle();
+    }
+}
+
+TEST_F(DesktopWaiterShellTest, OrdersEventsKeepCardsByIdAndFollowTheListsOrder)
+{
+    ASSERT_TRUE(connectApproved());
+    for (int i = 0; i < 3; ++i)
+        hostOrder(QStringLiteral("%1").arg(i + 1));
+    makeShell(1280, 800);
+    ASSERT_TRUE(waitFor([&] { return shell->orders().size() == 3 && shell->card(shell->orders().last().id); }));
+    const auto slotOf = [&](const QString& id) {
+        WaiterOrderCard* c = shell->card(id);
+        for (auto* grid : shell->findChildren<QGridLayout*>())
+            if (c && grid->indexOf(c) >= 0) {
+                int row = 0, column = 0, rows = 0, columns = 0;
+                grid->getItemPosition(grid->indexOf(c), &row, &column, &rows, &columns);
+                return row * shell->gridColumns() + column;
+            }
+        return -1;
+    };
+    QList<GarcomOrderSummary> list = shell->orders();
+    QHash<QString, WaiterOrderCard*> before;
+    for (const auto& s : list)
+        before.insert(s.id, shell->card(s.id));
+
+    GarcomOrderSummary extra = list[0];
+    extra.id = QStringLiteral("order_extra");
+    extra.label = QStringLiteral("77");
+    QList<GarcomOrderSummary> reversed(list.rbegin(), list.rend());
+    QList<GarcomOrderSummary> swapped = reversed;
+    swapped[1] = extra; // the middle order gone, another in its place
+    QList<GarcomOrderSummary> changed = list;
+    changed[1].total += 5;
+    changed[1].readyItems = 2;
+    struct Case {
+        const char* name;
+        QList<GarcomOrderSummary> orders;
+    };
+    for (const Case& c : {Case{"one changed", changed}, Case{"reversed", reversed}, Case{"one replaced", swapped},
+                          Case{"back to the first", list}}) {
+        SCOPED_TRACE(c.name);
+        Q_EMIT client->ordersChanged(c.orders);
+        settle();
+        for (int i = 0; i < c.orders.size(); ++i) {
+            const auto& s = c.orders[i];
+            ASSERT_NE(shell->card(s.id), nullptr) << i;
+            EXPECT_EQ(shell->card(s.id)->summary(), s) << i;
+            EXPECT_EQ(slotOf(s.id), i);
+            if (before.contains(s.id) && s.id != list[1].id) {
+                EXPECT_EQ(shell->card(s.id), before.value(s.id)) << i; // kept, never rebuilt
+            }
+        }
+        int shown = 0;
+        for (auto* card : shell->findChildren<WaiterOrderCard*>())
+            shown += card->isVisible() ? 1 : 0;
+        EXPECT_EQ(shown, c.orders.size()) << "a card left behind";
+        if (std::strcmp(c.name, "one replaced") == 0) {
+            EXPECT_EQ(shell->card(list[1].id), nullptr);
+        }
     }
 }
 
