@@ -33,16 +33,40 @@ protected:
         summary = hostOrder(QStringLiteral("9"), type);
         for (const auto& p : products)
             hostSide->add(summary.id, p);
+        return showTicket(int(products.size()), config);
+    }
+    // The ticket of `summary` once the host's detail has `lines` lines.
+    GarcomTicketScreen* showTicket(int lines, GarcomTicketConfig config = shortConfig().ticket)
+    {
         EXPECT_TRUE(waitFor([&] {
             const auto d = client->cachedOrderDetail(summary.id);
-            return d && d->items.size() == products.size();
+            return d && d->items.size() == lines;
         }));
         ticket = new GarcomTicketScreen(scope, *client, summary, [this] { ++closes; }, config, &host);
         ticket->setGeometry(0, 0, 520, 780);
         ticket->show();
-        EXPECT_TRUE(waitFor([&] { return ticket->order() && ticket->items().size() == products.size(); }));
+        EXPECT_TRUE(waitFor([&] { return ticket->order() && ticket->items().size() == lines; }));
         settle();
         return ticket;
+    }
+    // A visible button of that name in the ticket's host or any window it opened.
+    QAbstractButton* visibleButton(const QString& name) const
+    {
+        QList<QWidget*> roots{const_cast<QWidget*>(static_cast<const QWidget*>(&host))};
+        roots.append(QApplication::topLevelWidgets());
+        for (auto* root : roots)
+            for (auto* b : root->findChildren<QAbstractButton*>(name))
+                if (b->isVisible())
+                    return b;
+        return nullptr;
+    }
+    void pressVisible(const QString& name)
+    {
+        ASSERT_TRUE(waitFor([&] { return visibleButton(name) != nullptr; }, 2000)) << name.toStdString();
+        auto* button = visibleButton(name);
+        ASSERT_TRUE(button->isEnabled()) << name.toStdString();
+        button->click();
+        settle();
     }
     TicketItemTile* row(int index) { return ticket->content()->row(index); }
     void expand(int index)
@@ -137,6 +161,54 @@ TEST_F(GarcomTicketScreenTest, NoteAndRemoveReachTheHost)
     EXPECT_TRUE(ticketShowsHost());
 }
 
+TEST_F(GarcomTicketScreenTest, AWeighedLinesNewWeightReachesTheHost)
+{
+    summary = hostOrder(QStringLiteral("9"));
+    hostSide->add(summary.id, QStringLiteral("burger"));
+    hostSide->add(summary.id, QStringLiteral("queijo"), 1, {}, {}, 0.25);
+    showTicket(2);
+    expand(1);
+    press(row(1), QStringLiteral("ticket-item-weight"));
+    pressVisible(QStringLiteral("weight-editor-chip-0,500"));
+    pressVisible(QStringLiteral("weight-editor-save"));
+    EXPECT_TRUE(hostSays([](const auto& l) {
+        return l.size() == 2 && l[1].weightKg && qFuzzyCompare(*l[1].weightKg, 0.5) && !l[0].weightKg;
+    }));
+    EXPECT_TRUE(ticketShowsHost());
+}
+
+TEST_F(GarcomTicketScreenTest, AnAdditionsEditReachesTheHost)
+{
+    // The host offers its food category as the burger's additions; the terminal gets it with the menu.
+    Product burger;
+    for (const auto& p : hostState().products())
+        if (p.id == QStringLiteral("burger"))
+            burger = p;
+    CatalogStateFacade::UpdateProductArgs change;
+    change.additionalCategoryIds = QStringList{QStringLiteral("cat_food")};
+    QCoro::waitFor(hostState().catalog().updateProduct(burger, change));
+    QCoro::waitFor(hostSide->binding->broadcastMenu());
+    summary = hostOrder(QStringLiteral("9"));
+    hostSide->add(summary.id, QStringLiteral("burger"), 1, OrderedMap<QString, int>{{QStringLiteral("cheese"), 1}});
+    showTicket(1);
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& p : state.products())
+            if (p.id == QStringLiteral("burger"))
+                return !p.additionalCategoryIds.isEmpty();
+        return false;
+    }));
+    expand(0);
+    press(row(0), QStringLiteral("ticket-item-additions"));
+    pressVisible(QStringLiteral("waiter-additions-plus-cheese"));
+    pressVisible(QStringLiteral("waiter-additions-plus-bacon"));
+    pressVisible(QStringLiteral("waiter-additions-save"));
+    EXPECT_TRUE(hostSays([](const auto& l) {
+        return l.size() == 1 && l[0].additions.value(QStringLiteral("cheese")) == 2
+               && l[0].additions.value(QStringLiteral("bacon")) == 1;
+    }));
+    EXPECT_TRUE(ticketShowsHost());
+}
+
 TEST_F(GarcomTicketScreenTest, ARefusedCommandLeavesTheHostsVersion)
 {
     openTicket({QStringLiteral("burger")});
@@ -195,13 +267,9 @@ TEST_F(GarcomTicketScreenTest, AddItemThenPrintPlansWithTheHostsSectors)
     QPointer<BottomSheet> sheet = host.findChild<BottomSheet*>(QStringLiteral("garcom-add-item-sheet"));
     ASSERT_TRUE(sheet->extent().has_value());
     EXPECT_DOUBLE_EQ(sheet->extent()->initial, 0.85);
-    ItemEntryLine entry;
-    for (const auto& p : state.products())
-        if (p.id == QStringLiteral("burger"))
-            entry.product = p;
-    ASSERT_EQ(entry.product.id, QStringLiteral("burger"));
-    EXPECT_TRUE(QCoro::waitFor(ticket->addLine(entry)));
-    settle();
+    // Through the picker, as the waiter does: the burger's row, then its confirm.
+    pressVisible(QStringLiteral("add-item-row-burger"));
+    pressVisible(QStringLiteral("add-item-confirm"));
     EXPECT_TRUE(hostSays([](const auto& l) { return l.size() == 2; }));
     ASSERT_TRUE(ticketShowsHost());
     EXPECT_FALSE(sheet && sheet->isVisible());
