@@ -121,14 +121,8 @@ QFrame* serverPanel(QWidget* parent, const QString& name)
 
 QCoro::Task<FirewallChoice> askFirewallChoice(QWidget* parent)
 {
-    QPointer<RoundedDialog> dialog = new RoundedDialog(RoundedDialog::Frame{14}, parent);
-    dialog->setObjectName(QStringLiteral("desktop-server-firewall-dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->setFixedWidth(520);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 22, 24, 18);
-    column->setSpacing(12);
+    QVBoxLayout* column = nullptr;
+    QPointer<RoundedDialog> dialog = makeServerDialog(parent, QStringLiteral("desktop-server-firewall-dialog"), 520, column);
     auto* title = plainLabel(QStringLiteral("Permitir celulares na rede local"), dialog, textRole::title);
     column->addWidget(title);
     auto* body = plainLabel(QStringLiteral("O Windows precisa permitir apenas conexões na rede privada para o Mesavo. "
@@ -360,14 +354,8 @@ QCoro::Task<> DesktopServerPage::showStartFailure(std::optional<QString> error)
 {
     const bool conflict = lan::isDesktopServerPortConflict(error);
     const QString trimmed = error.value_or(QString()).trimmed();
-    QPointer<RoundedDialog> dialog = new RoundedDialog(RoundedDialog::Frame{14}, this);
-    dialog->setObjectName(QStringLiteral("desktop-server-failure-dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->setFixedWidth(520);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 22, 24, 18);
-    column->setSpacing(12);
+    QVBoxLayout* column = nullptr;
+    QPointer<RoundedDialog> dialog = makeServerDialog(this, QStringLiteral("desktop-server-failure-dialog"), 520, column);
     auto* title = plainLabel(conflict ? QStringLiteral("A porta 43210 ja esta em uso")
                                       : QStringLiteral("Nao foi possivel iniciar o servidor"),
                              dialog, textRole::title);
@@ -526,14 +514,8 @@ void DesktopServerPage::openAssistant()
         {QStringLiteral("Celulares da equipe"), approved > 0, countedPhones(approved) + QStringLiteral("."),
          QStringLiteral("No celular, abra o Mesavo e conecte ao servidor desta loja.")},
     };
-    auto* dialog = new RoundedDialog(RoundedDialog::Frame{14}, this);
-    dialog->setObjectName(QStringLiteral("desktop-server-assistant"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->setFixedWidth(560);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 22, 24, 18);
-    column->setSpacing(12);
+    QVBoxLayout* column = nullptr;
+    auto* dialog = makeServerDialog(this, QStringLiteral("desktop-server-assistant"), 560, column);
     column->addWidget(plainLabel(QStringLiteral("Conectar celulares ao computador"), dialog, textRole::title));
     auto* lead = plainLabel(QStringLiteral("O computador concentra pedidos e os celulares apenas enviam comandos pela mesma rede."),
                             dialog);

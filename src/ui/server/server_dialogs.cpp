@@ -5,6 +5,7 @@
 #include "kit/dialog_result.h"
 #include "kit/card.h"
 #include "kit/icon_label.h"
+#include "kit/rounded_dialog.h"
 #include "l10n/app_localizations.h"
 #include "server/server_icons.h"
 #include "server/server_palette.h"
@@ -15,6 +16,20 @@
 #include <QPushButton>
 
 namespace mesavo::ui {
+
+RoundedDialog* makeServerDialog(QWidget* parent, const QString& objectName, int width, QVBoxLayout*& column, int spacing,
+                                QMargins margins)
+{
+    auto* dialog = new RoundedDialog(RoundedDialog::Frame{14}, parent);
+    dialog->setObjectName(objectName);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->setFixedWidth(width);
+    column = new QVBoxLayout(dialog);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    return dialog;
+}
 
 QCoro::Task<bool> askServerQuestion(QWidget* parent, QString title, QString body, QString cancelLabel,
                                     QString confirmLabel, bool danger)
@@ -34,14 +49,8 @@ QCoro::Task<bool> askServerQuestion(QWidget* parent, QString title, QString body
 QCoro::Task<std::optional<QString>> askServerPin(QWidget* parent, ServerPinDialogTexts texts, QString initial,
                                                  std::function<void(const QString&)> live)
 {
-    QPointer<RoundedDialog> dialog = new RoundedDialog(RoundedDialog::Frame{14}, parent);
-    dialog->setObjectName(QStringLiteral("server-pin-dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->setFixedWidth(420);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 22, 24, 18);
-    column->setSpacing(10);
+    QVBoxLayout* column = nullptr;
+    QPointer<RoundedDialog> dialog = makeServerDialog(parent, QStringLiteral("server-pin-dialog"), 420, column, 10);
     auto* heading = new QLabel(texts.title, dialog);
     heading->setTextFormat(Qt::PlainText);
     heading->setProperty(textRole::property, textRole::title);
@@ -109,14 +118,9 @@ QString trustPeriodDescription(const AppLocalizations& l10n, lan::TrustPeriod pe
 QCoro::Task<std::optional<lan::TrustPeriod>> askTrustPeriod(QWidget* parent, const AppLocalizations& l10n,
                                                             lan::TrustPeriod current, bool settingsForm)
 {
-    QPointer<RoundedDialog> dialog = new RoundedDialog(RoundedDialog::Frame{14}, parent);
-    dialog->setObjectName(QStringLiteral("trust-period-dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->setFixedWidth(420);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(22, 20, 22, 16);
-    column->setSpacing(8);
+    QVBoxLayout* column = nullptr;
+    QPointer<RoundedDialog> dialog =
+        makeServerDialog(parent, QStringLiteral("trust-period-dialog"), 420, column, 8, QMargins(22, 20, 22, 16));
     auto* head = new QHBoxLayout();
     head->setSpacing(10);
     auto* square = new QFrame(dialog);

@@ -6,10 +6,12 @@
 #include "lan/local_net_types.h"
 
 #include <QCoroTask>
+#include <QMargins>
 #include <QString>
 #include <functional>
 #include <optional>
 
+class QVBoxLayout;
 class QWidget;
 
 namespace mesavo {
@@ -17,6 +19,12 @@ class AppLocalizations;
 }
 
 namespace mesavo::ui {
+
+class RoundedDialog;
+
+// The frame every server dialog opens in: modal, deleted on close, the given width, with its column.
+RoundedDialog* makeServerDialog(QWidget* parent, const QString& objectName, int width, QVBoxLayout*& column,
+                                int spacing = 12, QMargins margins = QMargins(24, 22, 24, 18));
 
 // A question with "Cancelar" and a confirm button; the confirm is red when it stops or removes something.
 QCoro::Task<bool> askServerQuestion(QWidget* parent, QString title, QString body, QString cancelLabel,

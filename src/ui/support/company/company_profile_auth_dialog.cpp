@@ -1,6 +1,7 @@
 #include "support/company/company_profile_auth_dialog.h"
 
 #include "kit/desktop_theme.h"
+#include "support/company/company_style.h"
 #include "kit/dialog_result.h"
 #include "kit/icon_label.h"
 #include "kit/material_icon.h"
@@ -20,20 +21,13 @@ namespace mesavo::ui {
 
 namespace company_auth_detail {
 
-const QColor kAuthBrand{0xB9, 0x4C, 0x2D};
-const QColor kAuthInk{0x2B, 0x23, 0x20};
-const QColor kAuthMuted{0x73, 0x6A, 0x66};
+using company_style::kBrand;
+using company_style::kInk;
+using company_style::kMuted;
 
 QLabel* authLabel(const QString& text, int size, int weight, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                             .arg(color.name())
-                             .arg(size)
-                             .arg(weight));
-    return label;
+    return company_style::label(text, size, weight, color, parent);
 }
 
 QLabel* authErrorLabel(const QString& name, QWidget* parent)
@@ -86,9 +80,9 @@ CompanyProfileAuthDialog::CompanyProfileAuthDialog(QWidget* parent) : QDialog(pa
     tile->setStyleSheet(QStringLiteral("background: rgba(185, 76, 45, 30); border-radius: 14px;"));
     auto* tileRow = new QHBoxLayout(tile);
     tileRow->setContentsMargins(0, 0, 0, 0);
-    tileRow->addWidget(new IconLabel(MaterialIcon::businessCenter, 26, kAuthBrand, tile), 0, Qt::AlignCenter);
+    tileRow->addWidget(new IconLabel(MaterialIcon::businessCenter, 26, kBrand, tile), 0, Qt::AlignCenter);
     header->addWidget(tile);
-    m_title = authLabel(QString(), 20, 800, kAuthInk, body);
+    m_title = authLabel(QString(), 20, 800, kInk, body);
     m_title->setObjectName(QStringLiteral("company-auth-title"));
     header->addWidget(m_title, 1);
     column->addLayout(header);
@@ -113,7 +107,7 @@ CompanyProfileAuthDialog::CompanyProfileAuthDialog(QWidget* parent) : QDialog(pa
     connect(m_createSegment, &QPushButton::clicked, this, [this] { setCreateMode(true); });
     column->addWidget(segments);
 
-    column->addWidget(authLabel(QStringLiteral("E-mail da empresa"), 13, 700, kAuthInk, body));
+    column->addWidget(authLabel(QStringLiteral("E-mail da empresa"), 13, 700, kInk, body));
     m_email = new QLineEdit(body);
     m_email->setObjectName(QStringLiteral("company-auth-email"));
     m_email->setPlaceholderText(QStringLiteral("contato@suaempresa.com.br"));
@@ -124,7 +118,7 @@ CompanyProfileAuthDialog::CompanyProfileAuthDialog(QWidget* parent) : QDialog(pa
     m_emailError = authErrorLabel(QStringLiteral("company-auth-email-error"), body);
     column->addWidget(m_emailError);
 
-    m_passwordLabel = authLabel(QString(), 13, 700, kAuthInk, body);
+    m_passwordLabel = authLabel(QString(), 13, 700, kInk, body);
     m_passwordLabel->setObjectName(QStringLiteral("company-auth-password-label"));
     column->addWidget(m_passwordLabel);
     auto* passwordRow = new QHBoxLayout();
@@ -142,7 +136,7 @@ CompanyProfileAuthDialog::CompanyProfileAuthDialog(QWidget* parent) : QDialog(pa
     connect(m_visibility, &QToolButton::clicked, this, [this] { setPasswordHidden(!m_hidden); });
     passwordRow->addWidget(m_visibility);
     column->addLayout(passwordRow);
-    m_passwordHelp = authLabel(QStringLiteral("Use pelo menos 6 caracteres."), 12, 500, kAuthMuted, body);
+    m_passwordHelp = authLabel(QStringLiteral("Use pelo menos 6 caracteres."), 12, 500, kMuted, body);
     m_passwordHelp->setObjectName(QStringLiteral("company-auth-password-help"));
     column->addWidget(m_passwordHelp);
     m_passwordError = authErrorLabel(QStringLiteral("company-auth-password-error"), body);
@@ -213,7 +207,7 @@ void CompanyProfileAuthDialog::setPasswordHidden(bool hidden)
 {
     m_hidden = hidden;
     m_password->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
-    m_visibility->setIcon(makeIcon(hidden ? MaterialIcon::visibility : MaterialIcon::visibilityOff, kAuthMuted, 20));
+    m_visibility->setIcon(makeIcon(hidden ? MaterialIcon::visibility : MaterialIcon::visibilityOff, kMuted, 20));
     m_visibility->setToolTip(hidden ? QStringLiteral("Mostrar senha") : QStringLiteral("Ocultar senha"));
 }
 

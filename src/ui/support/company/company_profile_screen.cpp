@@ -4,6 +4,7 @@
 #include "cloud/cloud_auth.h"
 #include "cloud/cloud_errors.h"
 #include "kit/desktop_theme.h"
+#include "support/company/company_style.h"
 #include "kit/detached_task.h"
 #include "kit/elided_label.h"
 #include "kit/icon_label.h"
@@ -30,20 +31,13 @@ namespace mesavo::ui {
 
 namespace company_screen_detail {
 
-const QColor kScreenBrand{0xB9, 0x4C, 0x2D};
-const QColor kScreenInk{0x2B, 0x23, 0x20};
-const QColor kScreenMuted{0x73, 0x6A, 0x66};
+using company_style::kBrand;
+using company_style::kInk;
+using company_style::kMuted;
 
 QLabel* screenLabel(const QString& text, int size, int weight, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                             .arg(color.name())
-                             .arg(size)
-                             .arg(weight));
-    return label;
+    return company_style::label(text, size, weight, color, parent);
 }
 
 QWidget* centred(QWidget* inner, QWidget* parent)
@@ -355,12 +349,12 @@ QWidget* CompanyProfileScreen::signedOutPanel()
     panel->setMaximumWidth(440);
     auto* column = new QVBoxLayout(panel);
     column->setSpacing(12);
-    column->addWidget(new IconLabel(MaterialIcon::businessCenter, 56, kScreenBrand, panel), 0, Qt::AlignHCenter);
-    auto* title = screenLabel(QStringLiteral("Entre para ver a conta da empresa"), 20, 800, kScreenInk, panel);
+    column->addWidget(new IconLabel(MaterialIcon::businessCenter, 56, kBrand, panel), 0, Qt::AlignHCenter);
+    auto* title = screenLabel(QStringLiteral("Entre para ver a conta da empresa"), 20, 800, kInk, panel);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     auto* line = screenLabel(QStringLiteral("A conta da empresa liga esta loja e o seu histórico entre o celular e o computador."), 14,
-                             500, kScreenMuted, panel);
+                             500, kMuted, panel);
     line->setAlignment(Qt::AlignHCenter);
     column->addWidget(line);
     column->addSpacing(6);
@@ -385,8 +379,8 @@ QWidget* CompanyProfileScreen::errorPanel(const QString& status)
     panel->setMaximumWidth(440);
     auto* column = new QVBoxLayout(panel);
     column->setSpacing(14);
-    column->addWidget(new IconLabel(MaterialIcon::cloud, 44, kScreenMuted, panel), 0, Qt::AlignHCenter);
-    auto* text = screenLabel(errorText(status), 15, 600, kScreenInk, panel);
+    column->addWidget(new IconLabel(MaterialIcon::cloud, 44, kMuted, panel), 0, Qt::AlignHCenter);
+    auto* text = screenLabel(errorText(status), 15, 600, kInk, panel);
     text->setObjectName(QStringLiteral("company-error-text"));
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
@@ -420,7 +414,7 @@ QWidget* CompanyProfileScreen::compactCard()
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 14, 10, 14);
     row->setSpacing(14);
-    row->addWidget(new IconLabel(MaterialIcon::storefront, 30, kScreenBrand, card), 0, Qt::AlignTop);
+    row->addWidget(new IconLabel(MaterialIcon::storefront, 30, kBrand, card), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(3);
     const auto elided = [card](const QString& text, int size, int weight, const QColor& color, const QString& name) {
@@ -433,16 +427,16 @@ QWidget* CompanyProfileScreen::compactCard()
                                  .arg(weight));
         return label;
     };
-    texts->addWidget(elided(profile.storeName, 17, 800, kScreenInk, QStringLiteral("company-compact-name")));
-    texts->addWidget(elided(profile.email.value_or(QStringLiteral("Conta sem e-mail")), 13, 500, kScreenMuted,
+    texts->addWidget(elided(profile.storeName, 17, 800, kInk, QStringLiteral("company-compact-name")));
+    texts->addWidget(elided(profile.email.value_or(QStringLiteral("Conta sem e-mail")), 13, 500, kMuted,
                             QStringLiteral("company-compact-email")));
-    texts->addWidget(elided(QStringLiteral("Loja ") + compactStoreId(profile.storeId), 12, 600, kScreenMuted,
+    texts->addWidget(elided(QStringLiteral("Loja ") + compactStoreId(profile.storeId), 12, 600, kMuted,
                             QStringLiteral("company-compact-store-id")));
     row->addLayout(texts, 1);
     auto* edit = new QToolButton(card);
     edit->setObjectName(QStringLiteral("company-compact-edit"));
     edit->setProperty(variant::property, variant::icon);
-    edit->setIcon(makeIcon(MaterialIcon::edit, kScreenInk, 20));
+    edit->setIcon(makeIcon(MaterialIcon::edit, kInk, 20));
     edit->setToolTip(QStringLiteral("Editar em Negócio"));
     edit->setFixedSize(38, 38);
     QPointer<CompanyProfileScreen> self(this);
@@ -452,7 +446,7 @@ QWidget* CompanyProfileScreen::compactCard()
     });
     row->addWidget(edit, 0, Qt::AlignVCenter);
     column->addWidget(card);
-    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, kScreenBrand, 18), QStringLiteral("Sair da conta"), box);
+    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, kBrand, 18), QStringLiteral("Sair da conta"), box);
     signOut->setObjectName(QStringLiteral("company-compact-sign-out"));
     signOut->setProperty(variant::property, variant::outlined);
     signOut->setMinimumHeight(44);
