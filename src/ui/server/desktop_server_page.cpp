@@ -79,7 +79,7 @@ QPushButton* summaryItem(const QString& name, MaterialIcon icon, const QString& 
     item->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     item->setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
     item->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; border: 1px solid %2; border-radius: 12px; "
-                                       "text-align: left; padding: 0; }"
+                                       "text-align: left; padding: 0; min-height: 58px; }"
                                        "QPushButton#%1:hover { border-color: %3; }")
                             .arg(item->objectName(), theme::border.name(), clickable ? color.name() : theme::border.name()));
     auto* row = new QHBoxLayout(item);
@@ -105,7 +105,7 @@ QPushButton* summaryItem(const QString& name, MaterialIcon icon, const QString& 
     row->addLayout(texts);
     for (auto* child : item->findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    item->setMinimumSize(180, 58);
+    item->setMinimumSize(180, 58); // the sheet holds the height too: the theme's button min-height would win
     item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return item;
 }
