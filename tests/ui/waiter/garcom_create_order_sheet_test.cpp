@@ -3,6 +3,7 @@
 
 #include "waiter_terminal_ui_fixture.h"
 
+#include "kit/money_line_edit.h"
 #include "orders/creation/delivery_courier_editor.h"
 #include "waiter/garcom_create_order_sheet.h"
 
@@ -74,6 +75,10 @@ TEST_F(GarcomCreateOrderSheetTest, TableAndCounterOrdersArriveAsTyped)
     auto table = hostOrderLabelled(QStringLiteral("12"));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->type, GenericOrderType::mesa);
+    EXPECT_FALSE(table->customerId.has_value());
+    EXPECT_FALSE(table->deliveryAddress.has_value());
+    EXPECT_FALSE(table->courierNameSnapshot.has_value());
+    EXPECT_EQ(table->deliveryFee, 0);
 
     result.reset();
     openSheet();
@@ -128,7 +133,18 @@ TEST_F(GarcomCreateOrderSheetTest, DeliveryWithAFoundCustomerAndAQuickAddedCouri
     auto order = hostOrderLabelled(QStringLiteral("Joana"));
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(order->type, GenericOrderType::delivery);
-    EXPECT_TRUE(order->customerId.has_value());
+    QString joana;
+    for (const auto& c : CustomerPersistence(hostSide->store).load())
+        if (c.name == QStringLiteral("Joana"))
+            joana = c.id;
+    ASSERT_FALSE(joana.isEmpty());
+    EXPECT_EQ(order->customerId, std::optional<QString>(joana));
+    QString beto;
+    for (const auto& c : hostState().deliveryCouriers())
+        if (c.name == QStringLiteral("Beto"))
+            beto = c.id;
+    ASSERT_FALSE(beto.isEmpty()); // registered on the host, under the host's id
+    EXPECT_EQ(order->courierId, std::optional<QString>(beto));
     EXPECT_EQ(order->deliveryAddress, QStringLiteral("Rua A"));
     EXPECT_DOUBLE_EQ(order->deliveryFee, 7.5);
     EXPECT_EQ(order->courierNameSnapshot, QStringLiteral("Beto"));
@@ -161,6 +177,24 @@ TEST_F(GarcomCreateOrderSheetTest, ANewCustomerIsSelectedUnderTheHostsId)
         hostHasIt = hostHasIt || (c.id == id && c.name == QStringLiteral("Caio"));
     EXPECT_TRUE(hostHasIt) << id.toStdString();
     EXPECT_EQ(snackbarOf(&host), l10n->uiClienteCadastradoSucesso());
+
+    // A courier typed freely goes by name and cost only; the order is the new customer's.
+    courierEditor()->nameField()->setText(QStringLiteral("Zé da moto"));
+    courierEditor()->costField()->setAmount(4.5);
+    settle();
+    press(dialogShown(), QStringLiteral("garcom-create-submit"));
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+    auto order = hostOrderLabelled(QStringLiteral("Caio"));
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->type, GenericOrderType::delivery);
+    EXPECT_EQ(order->customerId, std::optional<QString>(id));
+    EXPECT_TRUE(order->deliveryAddress.value_or(QString()).startsWith(QStringLiteral("Rua B")))
+        << order->deliveryAddress.value_or(QString()).toStdString();
+    EXPECT_DOUBLE_EQ(order->deliveryFee, 0);
+    EXPECT_EQ(order->courierNameSnapshot, std::optional<QString>(QStringLiteral("Zé da moto")));
+    EXPECT_FALSE(order->courierId.has_value());
+    EXPECT_DOUBLE_EQ(order->courierCost, 4.5);
 }
 
 } // namespace

@@ -307,6 +307,44 @@ TEST_F(GarcomTicketScreenTest, TheDeliverySheetIsOnlyLookedAt)
     EXPECT_TRUE(state.deliveryCouriers().isEmpty());
 }
 
+TEST_F(GarcomTicketScreenTest, PayingInFullAndClosingClosesTheHostsOrder)
+{
+    openTicket({QStringLiteral("burger"), QStringLiteral("bacon")}); // 25 + 4
+    press(ticket, QStringLiteral("ticket-totals-payments"));
+    ASSERT_TRUE(waitFor([&] { return visibleButton(QStringLiteral("desktop-payments-add")) != nullptr; }));
+    pressVisible(QStringLiteral("desktop-payments-method-pix"));
+    auto* amount = host.findChild<QLineEdit*>(QStringLiteral("desktop-payments-amount"));
+    ASSERT_NE(amount, nullptr);
+    amount->setFocus();
+    amount->selectAll();
+    // The table's service fee, if the host has one, on top of the lines.
+    const double due = 29 * (1 + hostSide->order(summary.id)->serviceFeePercent / 100);
+    QTest::keyClicks(amount, QString::number(qRound(due * 100)));
+    settle();
+    pressVisible(QStringLiteral("desktop-payments-add"));
+    EXPECT_TRUE(waitFor([&] {
+        const auto order = hostSide->order(summary.id);
+        return order && order->payments.size() == 1 && std::abs(order->paymentsTotal() - due) < 0.005;
+    }));
+    // The sheet lists the payment once the host's detail carries it, which is when the waiter sees it paid.
+    ASSERT_TRUE(waitFor([&] { return host.findChild<QWidget*>(QStringLiteral("desktop-payments-row-0")) != nullptr; }));
+    pressVisible(QStringLiteral("desktop-payments-finish"));
+    QAbstractButton* close = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (auto* root : QApplication::topLevelWidgets())
+            if ((close = root->findChild<QAbstractButton*>(QStringLiteral("desktop-payments-confirm-close"))))
+                return close->isVisible();
+        return false;
+    }));
+    close->click();
+    settle();
+    EXPECT_TRUE(waitFor([&] {
+        const auto order = hostSide->order(summary.id);
+        return order && order->status == GenericOrderStatus::closed;
+    }));
+    EXPECT_TRUE(waitFor([&] { return closes == 1; }));
+}
+
 TEST_F(GarcomTicketScreenTest, ShareHandsTheEncodedTextToTheLink)
 {
     GarcomLinkCatcher catcher;
