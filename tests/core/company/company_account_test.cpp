@@ -185,6 +185,38 @@ TEST_F(CompanyAccountTest, OnlinePortSeesTheMarkedAccountAndFollowsItsChanges)
     ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == signedOut + 1; }, 2000));
 }
 
+// Quit and start again: a new app over the same protected store and preferences is still the marked
+// account and reloads its profile; signing out then leaves neither marker nor session behind.
+TEST_F(CompanyAccountTest, AfterARestartTheAccountIsStillSignedInUntilItSignsOut)
+{
+    const auto alice = signInMarked();
+    store.setString(QString::fromLatin1(kStoreIdKey), QStringLiteral("store_local"));
+    answerProfile(200, R"({"profile":{"account":{"email":"alice@example.com"},"store":{"id":"store_remote","name":"Pizzaria Bella"}}})");
+    waitOrThrow(profiles().load());
+    ASSERT_FALSE(secrets->entries().isEmpty());
+
+    app.reset();
+    app = makeApp();
+    ASSERT_TRUE(app->auth().currentUser());
+    EXPECT_EQ(app->auth().currentUser()->uid, alice.uid);
+    EXPECT_EQ(session().currentUser(), alice);
+    CompanyAccountPortBinding port(*app, store);
+    EXPECT_EQ(port.currentUser(), online::CompanyAccountUser{alice.uid});
+    server.clearLog();
+    const CompanyProfile profile = waitOrThrow(profiles().load());
+    EXPECT_EQ(profile.storeName, QStringLiteral("Pizzaria Bella"));
+    EXPECT_EQ(server.requests().back().body.toStdString(), R"({"storeId":"store_remote"})");
+
+    session().clear();
+    waitOrThrow(app->auth().signOut());
+    EXPECT_FALSE(store.contains(QString::fromLatin1(kCompanyAccountUidKey)));
+    EXPECT_TRUE(secrets->entries().isEmpty());
+    app.reset();
+    app = makeApp();
+    EXPECT_FALSE(app->auth().currentUser());
+    EXPECT_FALSE(session().currentUser());
+}
+
 TEST(CompanyStoreName, DefaultNameIsRecognised)
 {
     const std::vector<std::pair<QString, bool>> cases = {
