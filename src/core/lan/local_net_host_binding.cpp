@@ -195,16 +195,7 @@ void LocalNetHostBinding::broadcastOrdersSnapshot(const QList<GarcomOrderSummary
 
 QCoro::Task<> LocalNetHostBinding::broadcastMenu() { return m_io.broadcastMenu(); }
 
-mesavo::GarcomHostStatus LocalNetHostBinding::status() const
-{
-    switch (m_host.status()) {
-    case GarcomHostStatus::stopped: return mesavo::GarcomHostStatus::stopped;
-    case GarcomHostStatus::starting: return mesavo::GarcomHostStatus::starting;
-    case GarcomHostStatus::running: return mesavo::GarcomHostStatus::running;
-    case GarcomHostStatus::error: return mesavo::GarcomHostStatus::error;
-    }
-    return mesavo::GarcomHostStatus::stopped;
-}
+mesavo::GarcomHostStatus LocalNetHostBinding::status() const { return m_host.status(); }
 
 std::optional<QString> LocalNetHostBinding::lastError() const { return m_host.lastError(); }
 

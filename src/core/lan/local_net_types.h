@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/garcom_client_info.h"
+#include "state/ports/lan_host_port.h"
 
 #include <QString>
 #include <chrono>
@@ -8,7 +9,8 @@
 
 namespace mesavo::lan {
 
-enum class GarcomHostStatus { stopped, starting, running, error };
+// One status for the host and the state's port, so nothing converts between them.
+using GarcomHostStatus = mesavo::GarcomHostStatus;
 enum class GarcomClientStatus { disconnected, connecting, pendingApproval, connected, error };
 enum class LocalClientRole { garcom };
 

@@ -1,4 +1,5 @@
 #include "server/desktop_server_page.h"
+#include "server/local_network_section.h"
 
 #include "lan/garcom_host_bridge.h"
 #include "ui/server/lan_admin_fixture.h"
@@ -309,6 +310,39 @@ TEST_F(DesktopServerPageTest, BridgeFollowsAStartMadeElsewhere)
     QCoro::waitFor(service().stop());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !page->hasHostBridge(); }, 2000));
     EXPECT_EQ(find<QWidget>(page, QStringLiteral("desktop-server-summary-availability")), nullptr);
+}
+
+// The shell keeps the page and the settings' team monitor side by side: only the page's bridge sends, so one
+// change reaches a waiter as one snapshot, also after the monitor's start-up and rebuilds.
+TEST_F(DesktopServerPageTest, OneChangeIsOneSnapshotWithTheSettingsMonitorOpenToo)
+{
+    openPage();
+    auto* monitor = new ui::LocalNetworkSection(*scope, context, true, &root);
+    monitor->resize(900, 1000);
+    monitor->show();
+    click(QStringLiteral("desktop-server-toggle"));
+    ASSERT_TRUE(waitStatus(lan::GarcomHostStatus::running));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->hasHostBridge(); }, 2000));
+    EXPECT_FALSE(monitor->hasHostBridge());
+
+    lan::test::Terminal waiter(service().port());
+    ASSERT_TRUE(waiter.waitConnected());
+    waiter.send(lan::LocalNetProtocol::encodeHelloClient(std::nullopt, QStringLiteral("Ana"), QStringLiteral("dev-ana")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service().getClients().isEmpty(); }, 3000));
+    mesavo::test::waitOrThrow(service().approveClient(service().getClients().first().id));
+    QTest::qWait(400);
+    auto snapshots = [&] {
+        int n = 0;
+        for (const auto& f : waiter.frames)
+            n += json::textFormOr(lan::LocalNetProtocol::tryDecode(f).value_or(Json::object()), "type") == QLatin1String("orders_snapshot");
+        return n;
+    };
+    const int before = snapshots();
+    state->notifyListeners();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snapshots() > before; }, 2000));
+    QTest::qWait(400);
+    EXPECT_EQ(snapshots(), before + 1);
+    EXPECT_FALSE(monitor->hasHostBridge());
 }
 
 TEST_F(DesktopServerPageTest, LayoutTurnsWideAt760AndEventsShowTheEightNewest)
