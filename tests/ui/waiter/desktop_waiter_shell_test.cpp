@@ -385,7 +385,7 @@ TEST_F(DesktopWaiterShellTest, Looks)
     for (int i = 0; i < 6; ++i)
         hostOrder(QStringLiteral("%1").arg(i + 1), i % 3 == 0 ? GenericOrderType::delivery : GenericOrderType::mesa);
     hostSide->add(client->orders().first().id, QStringLiteral("burger"));
-    for (int width : {1100, 1400, 1700}) {
+    for (int width : {1100, 1400, 1840}) {
         makeShell(width, 860);
         ASSERT_TRUE(waitFor([&] { return shell->card(client->orders().first().id) != nullptr; }));
         settle();
