@@ -4,10 +4,12 @@
 // in the customers' search against a load of their report.
 
 #include "../tests/support/synthetic_year.h"
+#include "../tests/support/task_wait.h"
 
 #include "cash/cash_session_summaries.h"
 #include "l10n/app_localizations_lookup.h"
 #include "models/clock.h"
+#include "models/order_financial_check.h"
 #include "reports/cash_sessions/cash_sessions_report_screen.h"
 #include "reports/common/report_rebuild_scheduler.h"
 #include "reports/courier/delivery_courier_report_screen.h"
@@ -94,9 +96,22 @@ void closeOneOrder()
     auto order = state.createGenericOrderFromGarcom(args);
     OrdersStateFacade::AddItemArgs item;
     item.orderId = order->id;
-    item.productId = state.products().first().id;
-    QCoro::waitFor(state.addItemToGenericOrderFromGarcom(item));
-    QCoro::waitFor(state.closeGenericOrder(order->id));
+    // A unit product: a weighed one needs a weight.
+    for (const auto& product : state.products())
+        if (product.kind != ProductKind::pizza && product.saleMode == ProductSaleMode::unit) {
+            item.productId = product.id;
+            break;
+        }
+    item.addedByUser = QStringLiteral("Bench");
+    // A refusal is thrown here: QCoro's own wait would never return from it.
+    test::waitOrThrow(state.addItemToGenericOrderFromGarcom(item));
+    PaymentsStateFacade::AddPaymentArgs payment;
+    payment.orderId = order->id;
+    payment.method = QStringLiteral("Dinheiro");
+    payment.amount = OrderFinancialCheck::evaluate(state.genericOrderItems().value(order->id), *order).grandTotal;
+    payment.performedBy = QStringLiteral("Bench");
+    test::waitOrThrow(state.addGenericOrderPayment(payment));
+    test::waitOrThrow(state.closeGenericOrder(order->id, QStringLiteral("Bench")));
 }
 
 template <typename Screen>
@@ -285,5 +300,10 @@ int main(int argc, char** argv)
     world();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The world's widgets and state go while the application still exists; its folder goes at exit.
+    auto& w = world();
+    w.scope.reset();
+    w.state.reset();
+    w.store.reset();
     return 0;
 }
