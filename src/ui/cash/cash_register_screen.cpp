@@ -596,6 +596,7 @@ QCoro::Task<> CashRegisterScreen::pickDate()
     auto* column = new QVBoxLayout(dialog);
     auto* calendar = new QCalendarWidget(dialog);
     calendar->setObjectName(QStringLiteral("cash-date-calendar"));
+    setCalendarArrows(calendar);
     const int year = Clock::now().year();
     calendar->setDateRange(QDate(year - 1, 1, 1), QDate(year + 1, 1, 1));
     const QDate shown(m_shownDay.year(), m_shownDay.month(), m_shownDay.day());

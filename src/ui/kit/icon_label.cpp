@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QToolButton>
 #include <QPixmap>
 
 namespace mesavo::ui {
@@ -21,6 +22,17 @@ QIcon makeIcon(MaterialIcon icon, const QColor& color, int pixelSize)
     painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, glyph(icon));
     painter.end();
     return QIcon(pixmap);
+}
+
+void setCalendarArrows(QWidget* calendar)
+{
+    const std::pair<const char*, MaterialIcon> arrows[] = {{"qt_calendar_prevmonth", MaterialIcon::chevronLeft},
+                                                           {"qt_calendar_nextmonth", MaterialIcon::chevronRight}};
+    for (const auto& [name, icon] : arrows)
+        if (auto* button = calendar->findChild<QToolButton*>(QString::fromLatin1(name))) {
+            button->setIcon(makeIcon(icon, Qt::white, 20));
+            button->setIconSize(QSize(20, 20));
+        }
 }
 
 IconLabel::IconLabel(MaterialIcon icon, int pixelSize, const QColor& color, QWidget* parent)

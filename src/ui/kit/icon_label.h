@@ -11,6 +11,9 @@ namespace mesavo::ui {
 // An icon glyph drawn at a size and colour, for buttons, menus and fields.
 QIcon makeIcon(MaterialIcon icon, const QColor& color, int pixelSize = 20);
 
+// A calendar's month arrows as white chevrons on its coloured bar, instead of the platform's arrows.
+void setCalendarArrows(QWidget* calendar);
+
 // One icon glyph as a widget, square, centred in its rectangle.
 class IconLabel : public QWidget {
     Q_OBJECT

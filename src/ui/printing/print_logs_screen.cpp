@@ -95,6 +95,7 @@ QCoro::Task<std::optional<PrintLogRange>> pickRangeInDialog(QWidget* parent, std
         c->setSelectedDate(initial);
         c->setGridVisible(false);
         c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        setCalendarArrows(c);
         box->addWidget(c);
         calendars->addLayout(box);
         return c;

@@ -103,6 +103,11 @@ CashSessionsBarChart::CashSessionsBarChart(QList<Bar> bars, CurrencyFormat money
         largest = std::max(largest, bar.sold);
     m_top = largest > 0 ? largest * 1.2 : 100;
     m_ticks = niceTicks(m_top);
+    QFont small = font();
+    small.setPixelSize(10);
+    const QFontMetrics metrics(small);
+    for (double tick : m_ticks)
+        m_labelWidth = std::max(m_labelWidth, metrics.horizontalAdvance(m_money.format(tick)));
     if (animations::enabled()) {
         m_grown = 0;
         m_growth = new QVariantAnimation(this);
@@ -120,8 +125,9 @@ CashSessionsBarChart::CashSessionsBarChart(QList<Bar> bars, CurrencyFormat money
 
 QRectF CashSessionsBarChart::plotArea() const
 {
-    // 50 for the money labels at the left, 30 for the positions below.
-    return QRectF(58, 10, std::max(10, width() - 58 - 10), std::max(10, height() - 10 - 30));
+    // The money labels at the left (at least 50, wide enough for the longest whole), 30 for the positions below.
+    const int left = m_labelWidth + 8;
+    return QRectF(left, 10, std::max(10, width() - left - 10), std::max(10, height() - 10 - 30));
 }
 
 QRectF CashSessionsBarChart::barRect(int index) const
@@ -166,7 +172,7 @@ void CashSessionsBarChart::paintEvent(QPaintEvent*)
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(kSessionsGrey);
         painter.drawText(QRectF(0, y - 8, plot.left() - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(m_money.format(tick), Qt::ElideRight, int(plot.left()) - 6));
+                         m_money.format(tick));
     }
     painter.setPen(QPen(kSessionsGrid, 1));
     painter.setBrush(Qt::NoBrush);

@@ -39,6 +39,7 @@ public:
     QList<double> leftTicks() const { return m_ticks; }
     // The bar's rectangle in widget coordinates at full height.
     QRectF barRect(int index) const;
+    QRectF plotArea() const;
     QString tooltipFor(int index) const;
     int barAt(const QPointF& point) const;
 
@@ -48,12 +49,12 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    QRectF plotArea() const;
 
     QList<Bar> m_bars;
     CurrencyFormat m_money;
     double m_top = 100;
     QList<double> m_ticks;
+    int m_labelWidth = 50; // the money labels' column: 50, or the widest label's width
     double m_grown = 1.0;
     QVariantAnimation* m_growth = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "kit/desktop_theme.h"
 #include "kit/dialog_result.h"
+#include "kit/icon_label.h"
 #include "l10n/app_localizations.h"
 #include "models/clock.h"
 
@@ -47,6 +48,7 @@ QCalendarWidget* makeCalendar(QWidget* parent, const QDate& first, const QDate& 
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setDateRange(first, last);
+    setCalendarArrows(calendar);
     return calendar;
 }
 

@@ -135,12 +135,18 @@ QWidget* OperatorPerformanceScreen::buildEmpty()
     auto* state = reportEmptyState(MaterialIcon::group, m_l10n.noActivityInPeriod(), page);
     if (auto* text = state->findChild<QLabel*>(QStringLiteral("report-empty-text")))
         styleReportText(text, 16, 700, kOpInk);
+    // The wrapped hint sits in a row of its own: aligned directly in the column it would be given the height of
+    // one long line and lose its second one.
+    auto* hintRow = new QHBoxLayout();
     auto* hint = reportLabel(m_l10n.uiAssimHouverPedidosFechadosHistoricoOperadoresRankingApareceAqui(), 13, 400, kOpGrey, state);
     hint->setObjectName(QStringLiteral("operators-empty-hint"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     hint->setMaximumWidth(420);
-    static_cast<QVBoxLayout*>(state->layout())->insertWidget(state->layout()->count() - 1, hint, 0, Qt::AlignHCenter);
+    hintRow->addStretch(1);
+    hintRow->addWidget(hint, 100);
+    hintRow->addStretch(1);
+    static_cast<QVBoxLayout*>(state->layout())->insertLayout(state->layout()->count() - 1, hintRow);
     column->addWidget(state, 1);
     return page;
 }

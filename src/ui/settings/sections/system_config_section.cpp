@@ -553,6 +553,7 @@ QWidget* SystemConfigSection::buildDesktop()
     column->addWidget(retentionBlock(page));
     column->addWidget(versionBlock(page, true));
     column->addWidget(dangerZone(page, true));
+    column->addStretch(1);
     return page;
 }
 
@@ -589,6 +590,8 @@ QWidget* SystemConfigSection::buildList()
     column->addWidget(sysLabel(t.uiRetencaoDados(), 15, 800, kSysInk, page));
     column->addWidget(retentionBlock(page));
     column->addWidget(dangerZone(page, false));
+    // Taller than its cards, the page keeps them together at the top.
+    column->addStretch(1);
     return page;
 }
 

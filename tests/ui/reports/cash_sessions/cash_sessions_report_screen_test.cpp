@@ -135,6 +135,20 @@ TEST_F(CashSessionsScreenTest, DurationsAndTheChartsTooltip)
     EXPECT_EQ(chart.barAt(chart.barRect(1).center()), 1);
     EXPECT_DOUBLE_EQ(chart.barRect(0).width(), 16);
     EXPECT_NEAR(chart.barRect(1).height() * 2, chart.barRect(0).height(), 0.5);
+    // The money labels keep a 50 px column, or more when a label is wider: the plot starts past the widest one.
+    const auto widest = [&money](const CashSessionsBarChart& c) {
+        QFont small = c.font();
+        small.setPixelSize(10);
+        int w = 0;
+        for (double tick : c.leftTicks())
+            w = std::max(w, QFontMetrics(small).horizontalAdvance(money.format(tick)));
+        return w;
+    };
+    CashSessionsBarChart large({{80000, 80000}}, money);
+    large.resize(600, 260);
+    EXPECT_GT(widest(large), widest(chart));
+    for (const CashSessionsBarChart* c : {&chart, &large})
+        EXPECT_DOUBLE_EQ(c->plotArea().left(), std::max(50, widest(*c)) + 8);
 }
 
 TEST_F(CashSessionsScreenTest, HighlightsSideBySideFrom420)

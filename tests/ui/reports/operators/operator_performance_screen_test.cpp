@@ -61,6 +61,14 @@ TEST_F(OperatorScreenTest, ADayWithoutActivityShowsTheEmptyViewAlone)
     EXPECT_EQ(labelText(screen, QStringLiteral("report-empty-text")), l10n->noActivityInPeriod());
     EXPECT_EQ(screen->findChild<PeriodSelector*>(), nullptr);
     EXPECT_EQ(screen->findChild<QComboBox*>(QStringLiteral("report-operators-filter")), nullptr);
+    // The hint wraps onto as many lines as it needs, at every width.
+    for (int width : {1000, 700, 420}) {
+        screen->resize(width, 900);
+        settle();
+        auto* hint = screen->findChild<QLabel*>(QStringLiteral("operators-empty-hint"));
+        ASSERT_TRUE(hint);
+        EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << width;
+    }
 }
 
 TEST_F(OperatorScreenTest, SummaryIsTheEnginesAndTheFilterKeepsEveryName)

@@ -237,5 +237,24 @@ TEST_F(SystemConfigSectionTest, ListDangerButtonsShareALineFrom300)
     EXPECT_GT(sales->width(), menu->width());
 }
 
+// Given more height than they need, the cards stay together under the title instead of spreading out.
+TEST_F(SystemConfigSectionTest, ExtraHeightStaysBelowTheLastCard)
+{
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "list");
+        auto* system = section(desktop, 1000);
+        system->resize(1000, system->sizeHint().height());
+        settle();
+        const auto toggleTop = [system] {
+            return system->findChild<QWidget*>(QStringLiteral("system-toggles"))->mapTo(system, QPoint(0, 0)).y();
+        };
+        const int natural = toggleTop();
+        system->resize(1000, system->sizeHint().height() + 1500);
+        settle();
+        EXPECT_EQ(toggleTop(), natural);
+        delete system;
+    }
+}
+
 } // namespace
 } // namespace mesavo::ui::test
