@@ -7,6 +7,7 @@
 #include "kit/icon_label.h"
 #include "state/store/preference_store.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace mesavo::ui {
 
@@ -64,6 +67,60 @@ QPushButton* textButton(MaterialIcon icon, const QString& text, const QColor& ac
                               .arg(accent.name()));
     return button;
 }
+
+// A status line: its label and value side by side while they fit, the value under its label otherwise, as
+// in the board's narrow column.
+class QuickAccessStatusRow : public QWidget {
+public:
+    QuickAccessStatusRow(QLabel* label, QLabel* value, QWidget* trailing, QWidget* parent)
+        : QWidget(parent), m_label(label), m_value(value), m_trailing(trailing)
+    {
+        m_label->setWordWrap(false);
+        m_value->setWordWrap(true);
+        m_box = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_box->setContentsMargins(0, 0, 0, 0);
+        m_box->setSpacing(6);
+        m_box->addWidget(m_label);
+        auto* end = new QHBoxLayout;
+        end->setSpacing(6);
+        end->addWidget(m_value, 1);
+        if (m_trailing)
+            end->addWidget(m_trailing, 0, Qt::AlignVCenter);
+        m_box->addLayout(end, 1);
+        applyWide(true);
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int trailing = m_trailing ? m_trailing->sizeHint().width() + 6 : 0;
+        return QSize(std::max(m_label->sizeHint().width(), trailing + 60), QWidget::minimumSizeHint().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const int trailing = m_trailing ? m_trailing->sizeHint().width() + 6 : 0;
+        const int wanted = m_label->sizeHint().width() + 6 + m_value->fontMetrics().horizontalAdvance(m_value->text()) + 2 + trailing;
+        applyWide(wanted <= width());
+    }
+
+private:
+    void applyWide(bool wide)
+    {
+        if (m_box->direction() == (wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom) && m_shaped)
+            return;
+        m_shaped = true;
+        m_box->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        m_box->setSpacing(wide ? 6 : 2);
+        m_value->setAlignment(wide ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    QLabel* m_label;
+    QLabel* m_value;
+    QWidget* m_trailing;
+    QBoxLayout* m_box = nullptr;
+    bool m_shaped = false;
+};
 
 } // namespace quickaccess
 
@@ -211,7 +268,7 @@ void OnlineMenuQuickAccessCard::build()
     m_layout->addWidget(body);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(10);
     header->addWidget(iconBox(colour, body));
     header->addWidget(styledLabel(m_l10n.onlineMenuQuickAccessTitle(), 13.5, true, QColor(0x2B, 0x2B, 0x2B), body), 1);
     if (showsFolded()) {
@@ -229,37 +286,32 @@ void OnlineMenuQuickAccessCard::build()
         auto* arrow = new QHBoxLayout(fold);
         arrow->setContentsMargins(0, 0, 0, 0);
         arrow->addWidget(new IconLabel(MaterialIcon::keyboardArrowUp, 22, colour, fold), 0, Qt::AlignCenter);
-        fold->setFixedSize(32, 32);
+        fold->setFixedSize(28, 32);
         connect(fold, &QToolButton::clicked, this, [this] { setCollapsed(true); });
         header->addWidget(fold);
     }
     column->addLayout(header);
 
     if (state() == State::operational) {
-        const auto statusRow = [&](const QString& label, const QString& value, const QColor& valueColour) {
-            auto* row = new QHBoxLayout;
-            row->addWidget(styledLabel(label, 12, true, QColor(0x2B, 0x2B, 0x2B), body), 1);
+        const auto statusRow = [&](const QString& label, const QString& value, const QColor& valueColour, QWidget* trailing) {
             auto* shown = styledLabel(value, 12, true, valueColour, body);
-            shown->setWordWrap(false);
-            row->addWidget(shown);
-            column->addLayout(row);
-            return row;
+            column->addWidget(new QuickAccessStatusRow(styledLabel(label, 12, true, QColor(0x2B, 0x2B, 0x2B), body), shown, trailing, body));
         };
         statusRow(m_l10n.menu(), m_inputs.published ? m_l10n.onlineMenuQuickAccessPublished() : m_l10n.onlineMenuQuickAccessNotPublished(),
-                  m_inputs.published ? kGreen : kGrey);
+                  m_inputs.published ? kGreen : kGrey, nullptr);
         const bool receiving = m_inputs.receivingEnabled.value_or(false);
-        auto* receivingRow = statusRow(m_l10n.onlineMenuQuickAccessReceivingLabel(),
-                                       receiving ? m_l10n.onlineMenuQuickAccessReceivingOn() : m_l10n.onlineMenuQuickAccessPausedStatus(),
-                                       receiving ? kGreen : kOrange);
+        QCheckBox* toggle = nullptr;
         if (m_inputs.receivingEnabled) {
-            auto* toggle = new QCheckBox(body);
+            toggle = new QCheckBox(body);
             toggle->setObjectName(QStringLiteral("online-quick-access-switch"));
             toggle->setChecked(*m_inputs.receivingEnabled);
             toggle->setEnabled(!m_inputs.busy);
             toggle->setCursor(Qt::PointingHandCursor);
             connect(toggle, &QCheckBox::clicked, this, [this](bool on) { changeReceiving(on); });
-            receivingRow->addWidget(toggle);
         }
+        statusRow(m_l10n.onlineMenuQuickAccessReceivingLabel(),
+                  receiving ? m_l10n.onlineMenuQuickAccessReceivingOn() : m_l10n.onlineMenuQuickAccessPausedStatus(),
+                  receiving ? kGreen : kOrange, toggle);
         auto* configure = textButton(MaterialIcon::tune, m_l10n.onlineMenuQuickAccessConfigure(), colour, body);
         configure->setObjectName(QStringLiteral("online-quick-access-configure"));
         connect(configure, &QPushButton::clicked, this, [this] {

@@ -33,7 +33,10 @@ QWidget* listCardMetric(const QString& caption, QWidget* value, QWidget* parent)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(listCardLabel(caption, QStringLiteral("color: %1; font-size: 11px;").arg(theme::mutedText.name()), box));
+    auto* title = listCardLabel(caption, QStringLiteral("color: %1; font-size: 11px;").arg(theme::mutedText.name()), box);
+    // A long caption ("Tempo de atendimento") takes a second line in a narrow card rather than being cut.
+    title->setWordWrap(true);
+    column->addWidget(title);
     value->setParent(box);
     column->addWidget(value, 0, Qt::AlignLeft);
     return box;
@@ -155,7 +158,8 @@ OrderListItemCard::OrderListItemCard(const AppLocalizations& l10n, Fields fields
     auto* elapsedText = listCardLabel(m_fields.elapsedText, QStringLiteral("color: %1;").arg(theme::mutedText.name()), elapsedBox);
     elapsedText->setObjectName(QStringLiteral("order-list-card-elapsed"));
     elapsedRow->addWidget(elapsedText);
-    metrics->addWidget(listCardMetric(serviceDurationLabel(QLocale().name().section(u'_', 0, 0)), elapsedBox, body), 1);
+    // The caption follows the program's language, not the system's.
+    metrics->addWidget(listCardMetric(serviceDurationLabel(l10n.localeName().section(u'_', 0, 0)), elapsedBox, body), 1);
     column->addLayout(metrics);
     if (m_fields.progress) {
         m_fields.progress->setParent(body);

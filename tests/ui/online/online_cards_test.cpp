@@ -164,6 +164,29 @@ TEST_F(OnlineCardsTest, ThePendingCardAcceptsOnTheReceiverAndExplainsOtherwise)
     delete otherCard;
 }
 
+// The time caption is the program's language on an English system, as every other caption of the card.
+TEST_F(OnlineCardsTest, ThePendingCardsTimeCaptionFollowsTheProgramsLanguage)
+{
+    mesavo::test::ScopedLocale system(QStringLiteral("en_US"));
+    Device& d = receivingDevice();
+    server.addOrder(onlineOrderRecord(QStringLiteral("p-9")));
+    syncNow(*d.receiver);
+    const struct {
+        const char* program;
+        QString caption;
+    } cases[] = {{"pt_BR", QStringLiteral("Tempo de atendimento")}, {"es", QStringLiteral("Tiempo de atención")},
+                 {"en", QStringLiteral("Service time")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const auto language = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(c.program)));
+        PendingOnlineOrderCard card(*language, *d.receiver->findOrder(QStringLiteral("p-9")), *d.receiver, &host);
+        QStringList captions;
+        for (QLabel* label : card.findChildren<QLabel*>())
+            captions << label->text();
+        EXPECT_TRUE(captions.contains(c.caption)) << captions.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
 TEST_F(OnlineCardsTest, AnAcceptedOrderAwaitingImportReadsConcluindoWithItsFailure)
 {
     Device& d = receivingDevice();
@@ -425,6 +448,71 @@ TEST_F(QuickAccessCardTest, TheSwitchAsksBeforePausingAndIsOffWhileBusy)
     busy.busy = true;
     OnlineMenuQuickAccessCard waiting(*l10n, *preferences, busy, &host);
     EXPECT_FALSE(waiting.findChild<QCheckBox*>(QStringLiteral("online-quick-access-switch"))->isEnabled());
+}
+
+// Every text of the card shows whole in the board's narrow column: a word wider than its label, a line
+// cut by the card's edge or a button narrower than its text is a clipped card.
+TEST_F(QuickAccessCardTest, EveryStateFitsTheBoardsNarrowColumn)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OnlineQuickAccessInputs&)> set;
+        bool folded;
+    };
+    const Case cases[] = {
+        {"account", [](OnlineQuickAccessInputs& in) { in.accountMissing = true; }, false},
+        {"profile", [](OnlineQuickAccessInputs& in) { in.profileRequired = true; }, false},
+        {"unlinked", [](OnlineQuickAccessInputs& in) { in.linked = false; }, false},
+        {"receiving", [](OnlineQuickAccessInputs&) {}, false},
+        {"paused, unpublished", [](OnlineQuickAccessInputs& in) {
+             in.receivingEnabled = false;
+             in.published = false;
+         }, false},
+        {"receiving unknown", [](OnlineQuickAccessInputs& in) { in.receivingEnabled = std::nullopt; }, false},
+        {"folded", [](OnlineQuickAccessInputs&) {}, true},
+    };
+    for (const int width : {190, 300}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+            preferences->setBool(OnlineMenuQuickAccessCard::kCollapsedKey, c.folded);
+            OnlineQuickAccessInputs in = operational();
+            c.set(in);
+            QWidget column;
+            auto* layout = new QVBoxLayout(&column);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* card = new OnlineMenuQuickAccessCard(*l10n, *preferences, in, &column);
+            layout->addWidget(card, 0, Qt::AlignTop);
+            layout->addStretch(1);
+            column.setFixedWidth(width);
+            column.resize(width, 600);
+            column.show();
+            settleUi();
+            EXPECT_EQ(card->showsFolded(), c.folded);
+            EXPECT_EQ(card->width(), width);
+            const QRect inside = card->contentsRect();
+            int texts = 0;
+            for (QLabel* label : card->findChildren<QLabel*>()) {
+                if (!label->isVisibleTo(card) || label->text().isEmpty())
+                    continue;
+                ++texts;
+                const QRect placed(label->mapTo(card, QPoint(0, 0)), label->size());
+                EXPECT_TRUE(inside.contains(placed)) << label->text().toStdString();
+                const QFontMetrics metrics = label->fontMetrics();
+                if (label->wordWrap()) {
+                    for (const QString& word : label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                        EXPECT_LE(metrics.horizontalAdvance(word), label->width()) << word.toStdString();
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+                } else {
+                    EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+                }
+            }
+            EXPECT_GE(texts, 1);
+            for (QPushButton* button : card->findChildren<QPushButton*>()) {
+                EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+                EXPECT_TRUE(inside.contains(QRect(button->mapTo(card, QPoint(0, 0)), button->size()))) << button->text().toStdString();
+            }
+        }
+    }
 }
 
 } // namespace
