@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds a release of the install folder and packs it for the self-updater:
 #   scripts/make_release.sh DOWNLOAD_URL [VERSION] [NOTES]
-# Writes <out>/mesavo-<version>.zip (the install folder's files with their modes, readable by unzip too),
-# prints its SHA-256 and writes <out>/manifest.json with "version", "downloadUrl", "sha256" and "notes".
+# VERSION, when given, must be the build's own version. Writes <out>/mesavo-<version>.zip (the install folder's
+# files with their modes, readable by unzip too), prints its SHA-256 and writes <out>/manifest.json with "version",
+# "downloadUrl", "sha256" and "notes".
 # MESAVO_RELEASE_BUILD_DIR (default build-release) and MESAVO_RELEASE_OUT (default <build dir>/release) move
 # them; MESAVO_BUILD_NUMBER adds "+<n>" to the version.
 set -euo pipefail
@@ -16,7 +17,13 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMESAVO_BUILD_
   -DMESAVO_BUILD_NUMBER="${MESAVO_BUILD_NUMBER:-}" >/dev/null
 cmake --build "$build" --target mesavo_off mesavo_update_helper app mesavo_remote_services_config
 
-version="${2:-$(sed -n 's/.*kProductVersion = "\(.*\)";/\1/p' "$build/generated/app_info/app_version.h")}"
+built="$(sed -n 's/.*kProductVersion = "\(.*\)";/\1/p' "$build/generated/app_info/app_version.h")"
+version="${2:-$built}"
+# The manifest must announce the version the archive holds, or every start would offer the update again.
+if [ "$version" != "$built" ]; then
+  echo "version $version differs from the build's $built (set the project version, or MESAVO_BUILD_NUMBER)" >&2
+  exit 1
+fi
 notes="${3:-}"
 
 # The install folder: the program, its helpers and data/, without build leftovers.

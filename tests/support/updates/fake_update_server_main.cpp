@@ -1,5 +1,6 @@
 // The update servers' fake for scripted runs: serves the files of a folder over https on 127.0.0.1 with a
-// throwaway authority, whose certificate it writes where asked (hand it to the program as SSL_CERT_FILE).
+// throwaway authority, whose certificate it writes where asked (hand it to the program as SSL_CERT_FILE),
+// and prints the download events it receives.
 //   fake_update_server --root DIR --port N --ca-out FILE
 
 #include "support/throwaway_ca.h"
@@ -41,6 +42,14 @@ int main(int argc, char** argv)
             answer.body = file.readAll();
             return answer;
         });
+    // Download events are printed, so a scripted run can see "update_confirmed" arrive.
+    server.setHandler(QStringLiteral("/api/v1/downloads/events"), [](const mesavo::test::FakeUpdateRequest& request) {
+        std::printf("event %s\n", request.body.constData());
+        std::fflush(stdout);
+        mesavo::test::FakeUpdateResponse answer;
+        answer.status = 202;
+        return answer;
+    });
     server.start(quint16(option("--port").toUInt()));
     std::printf("serving %s on %s\n", qPrintable(root), qPrintable(server.hostEntry()));
     std::fflush(stdout);
