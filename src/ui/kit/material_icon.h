@@ -188,6 +188,18 @@ enum class MaterialIcon : char16_t {
     login = 0xea77,
     logout = 0xe9ba,
     verifiedUser = 0xe8e8,
+    // The setup wizard and health checks.
+    syncProblem = 0xe629,
+    factCheck = 0xf0c5,
+    priorityHigh = 0xe645,
+    playArrow = 0xe037,
+    markChatUnread = 0xf189,
+    bluetoothDisabled = 0xe1a9,
+    radioButtonUnchecked = 0xe836,
+    checkCircleOutline = 0xe92d,
+    warningAmber = 0xf083,
+    inventory2 = 0xe1a1,
+    monitor = 0xef5b,
 };
 
 inline QString glyph(MaterialIcon icon)

@@ -13,6 +13,7 @@
 #include "server/waiter_team_status_card.h"
 #include "settings/config_screen.h"
 #include "settings/sections/store_settings_screen.h"
+#include "setup/operational_alerts_sheet.h"
 #include "shell/desktop_pages.h"
 #include "shell/desktop_placeholder_page.h"
 #include "shell/desktop_scope.h"
@@ -99,6 +100,9 @@ OrdersPageNeighbours ordersPageNeighbours(const DesktopPageContext& context)
             return card;
         };
     }
+    n.openOperationalAlerts = [scope](QWidget* parent, OperationalAlertsSummary summary, OperationalAlertActions actions) {
+        OperationalAlertsSheet::show(parent, scope->l10n, std::move(summary), std::move(actions));
+    };
     n.supportReplies = std::make_shared<ControllerSupportRepliesPort>(support::SupportReplyAttentionController::instance());
     n.online = makeOnlineOrdersBoardPort(scope);
     n.pushedPage = [scope](OrdersPushedPage page, QWidget* parent) -> QWidget* {

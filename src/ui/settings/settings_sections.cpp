@@ -16,6 +16,9 @@
 #include "server/garcom_mode_section.h"
 #include "server/local_network_section.h"
 #include "settings/settings_destinations.h"
+#include "setup/config_diagnostics_summary_card.h"
+#include "setup/diagnostics_screen.h"
+#include "setup/setup_wizard_screen.h"
 #include "shell/desktop_scope.h"
 #include "state/app_state.h"
 #include "state/store/record_repositories.h"
@@ -119,13 +122,11 @@ QWidget* makeCashReminderCard(const SettingsSectionContext& context, QWidget* pa
                                         CashReminderService::instance(), parent);
 }
 
-QWidget* makeDiagnosticsSummaryCard(const SettingsSectionContext& context, const SettingsDiagnosticsRun&,
-                                    std::function<void()>, std::function<void(QString, std::optional<QString>)>,
-                                    QWidget* parent)
+QWidget* makeDiagnosticsSummaryCard(const SettingsSectionContext& context, const SettingsDiagnosticsRun& run,
+                                    std::function<void()> refresh,
+                                    std::function<void(QString, std::optional<QString>)> openSection, QWidget* parent)
 {
-    return makeSettingsPlaceholder(context.scope.l10n.uiDiagnostico(), MaterialIcon::checklist,
-                                   QStringLiteral("O resumo das verificações da loja ainda não está disponível nesta versão."),
-                                   parent);
+    return new ConfigDiagnosticsSummaryCard(context.scope, run, std::move(refresh), std::move(openSection), parent);
 }
 
 QCoro::Task<std::optional<QStringList>> openPaymentMethodsManager(QWidget* from, const SettingsSectionContext& context,
@@ -150,20 +151,13 @@ QCoro::Task<> openPrintLogPage(QWidget* from, const SettingsSectionContext& cont
 
 QCoro::Task<> openSetupWizardPage(QWidget* from, const SettingsSectionContext& context)
 {
-    auto* content = makeSettingsPlaceholder(context.scope.l10n.uiSetup(), MaterialIcon::checklist,
-                                            QStringLiteral("O assistente de configuração inicial ainda não está disponível "
-                                                           "nesta versão."),
-                                            nullptr);
-    auto task = pushPage(from, context.scope.l10n.uiSetup(), content);
+    auto task = SetupWizardScreen::open(from, context.scope);
     co_await std::move(task);
 }
 
 QCoro::Task<> openDiagnosticsPage(QWidget* from, const SettingsSectionContext& context)
 {
-    auto* content = makeSettingsPlaceholder(context.scope.l10n.uiDiagnostico(), MaterialIcon::checklist,
-                                            QStringLiteral("A tela de diagnóstico ainda não está disponível nesta versão."),
-                                            nullptr);
-    auto task = pushPage(from, context.scope.l10n.uiDiagnostico(), content);
+    auto task = DiagnosticsScreen::open(from, context.scope);
     co_await std::move(task);
 }
 
