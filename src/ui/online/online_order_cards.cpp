@@ -214,7 +214,7 @@ bool onlineActionsUsable(const online::OnlineOrdersService& receiver)
 
 PendingOnlineOrderCard::PendingOnlineOrderCard(const AppLocalizations& l10n, OnlineRecord record,
                                                online::OnlineOrdersService& receiver, QWidget* parent)
-    : QFrame(parent)
+    : QFrame(parent), m_receiver(&receiver), m_lifetime(receiver.lifetime())
 {
     setObjectName(QStringLiteral("online-pending-card"));
     const QString id = recordText(record, "id");
@@ -268,6 +268,7 @@ PendingOnlineOrderCard::PendingOnlineOrderCard(const AppLocalizations& l10n, Onl
             startDetached(service->changeStatus(record, QStringLiteral("confirmed")), "[Online] accept");
         });
         f.trailingAction = accept;
+        m_accept = accept;
     } else {
         auto* icon = new IconLabel(MaterialIcon::sync, 20, QColor(0x85, 0x85, 0x85));
         icon->setObjectName(QStringLiteral("online-pending-sync"));
@@ -294,6 +295,18 @@ PendingOnlineOrderCard::PendingOnlineOrderCard(const AppLocalizations& l10n, Onl
     auto* card = new OrderListItemCard(l10n, std::move(f), this);
     layout->addWidget(card);
     m_card = card;
+    // The board keeps a card whose record did not change, so the button follows the receiver by itself.
+    QPointer<PendingOnlineOrderCard> guard(this);
+    m_listener = receiver.addListener([guard] {
+        if (guard && guard->m_accept && !guard->m_lifetime.expired())
+            guard->m_accept->setEnabled(onlineActionsUsable(*guard->m_receiver));
+    });
+}
+
+PendingOnlineOrderCard::~PendingOnlineOrderCard()
+{
+    if (!m_lifetime.expired())
+        m_receiver->removeListener(m_listener);
 }
 
 // --- progress strip ---

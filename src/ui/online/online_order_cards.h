@@ -49,9 +49,14 @@ class PendingOnlineOrderCard : public QFrame {
 public:
     PendingOnlineOrderCard(const AppLocalizations& l10n, OnlineRecord record, online::OnlineOrdersService& receiver,
                            QWidget* parent = nullptr);
+    ~PendingOnlineOrderCard() override;
 
 private:
     QPointer<QWidget> m_card;
+    QPointer<QPushButton> m_accept;
+    online::OnlineOrdersService* m_receiver;
+    std::weak_ptr<bool> m_lifetime;
+    quint64 m_listener = 0;
 };
 
 class OnlineOrderProgress : public QFrame {
