@@ -1,0 +1,210 @@
+// The online order receiver's sync on the desktop's state, against the loopback fake: 20 online records (5
+// awaiting, 15 imported, 5 of those closed locally) on a state of 1,000 and of 100,000 stored orders. Timed:
+// a sync that follows a local order change (the closed online orders walked again over every stored order)
+// and a sync with nothing changed; the bytes the latter writes; and the completion queue's file after
+// 36,500 closed online orders (a hundred a day for a year).
+
+#include "core/online/online_orders_fixture.h"
+#include "core/printing/fake_printing.h"
+#include "core/state/orders/order_engine_fixture.h"
+
+#include "models/generic_order.h"
+#include "models/generic_order_item.h"
+#include "online/online_order_alert_port.h"
+#include "online/online_orders_runtime.h"
+#include "printing/database_service.h"
+#include "state/orders/orders_repository.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace mesavo;
+using Json = nlohmann::ordered_json;
+
+class QuietAlerts : public online::OnlineOrderAlertPort {
+public:
+    void announce(QString, QString, qint64) override {}
+    QCoro::Task<> end(QString) override { co_return; }
+};
+
+// The online tests' fixture outside a test: the fake, its authority, the functions client and the account.
+class SyncBench : public test::OnlineOrdersFixture {
+public:
+    void TestBody() override {}
+    void start()
+    {
+        SetUpTestSuite();
+        SetUp();
+        account.user = online::CompanyAccountUser{QStringLiteral("owner-1")};
+        // Each measured desktop takes receiving over from the one measured before it.
+        server.setReceiverSilence(std::chrono::milliseconds(1));
+    }
+    void stop()
+    {
+        for (auto& s : states)
+            s->dispose();
+        states.clear();
+        TearDown();
+    }
+
+    // A stored state of `stored` orders whose `online` last ones came in online (the first `closedOnline`
+    // of those closed), its runtime started and receiving.
+    online::OnlineOrdersService& receiver(const QString& name, int stored, int online, int closedOnline)
+    {
+        prefix = name;
+        for (auto& s : states)
+            s->dispose();
+        const QString folder = data.filePath(name);
+        QDir().mkpath(folder);
+        prefs.push_back(std::make_unique<PreferenceStore>(QDir(folder).filePath(QStringLiteral("prefs.sqlite"))));
+        PreferenceStore& store = *prefs.back();
+        test::seedEngineStore(store);
+        QList<GenericOrderPtr> orders;
+        OrderItemsById items;
+        const LocalDateTime start = LocalDateTime::fromParts(2026, 3, 7, 8, 0);
+        for (int i = 0; i < stored; ++i) {
+            const int onlineIndex = i - (stored - online);
+            const bool closed = onlineIndex < 0 ? i % 50 != 0 : onlineIndex < closedOnline;
+            auto order = std::make_shared<GenericOrder>(QStringLiteral("order_%1").arg(i), QStringLiteral("Mesa %1").arg(i % 40),
+                                                        GenericOrderType::delivery,
+                                                        closed ? GenericOrderStatus::closed : GenericOrderStatus::open, std::nullopt,
+                                                        start + std::chrono::seconds(i));
+            order->cashSessionId = QStringLiteral("cash_1");
+            if (closed)
+                order->closedAt = order->createdAt + std::chrono::minutes(30);
+            if (onlineIndex >= 0) {
+                order->sourceReference = QStringLiteral("online:") + onlineId(onlineIndex);
+                order->onlineStatus = QStringLiteral("preparing");
+            }
+            GenericOrderItem line;
+            line.productId = QStringLiteral("burger");
+            line.quantity = 1;
+            line.unitPrice = 25;
+            items.insert(order->id, {line});
+            orders.append(order);
+        }
+        OrdersRepository(store).saveNow(orders, items);
+
+        secrets.push_back(std::make_unique<cloud::MemorySecretStore>());
+        cloud::MemorySecretStore* secret = secrets.back().get();
+        AppStatePorts ports;
+        ports.onlineOrders = online::onlineOrdersRuntimeFactory([this, folder, secret, &store](AppState&) {
+            online::OnlineOrdersRuntimeDeps deps;
+            deps.config = receiverConfig(folder);
+            deps.account = &account;
+            deps.secrets = secret;
+            deps.preferences = &store;
+            deps.functions = functions.get();
+            deps.printDependencies = [this] { return PrintDependencies{preferences.get(), &printLog, printers, nullptr, false, nullptr, {}}; };
+            deps.alerts = std::make_shared<QuietAlerts>();
+            return deps;
+        });
+        states.push_back(std::make_unique<AppState>(store, ports));
+        AppState& state = *states.back();
+        test::waitOrThrow(state.initialize());
+        online::OnlineOrdersRuntime* runtime = online::onlineRuntimeOf(state);
+        test::waitOrThrow(runtime->initialize());
+        online::OnlineOrdersService& r = *runtime->receiver();
+        settle(r);
+        test::waitOrThrow(r.configure(true, std::nullopt, false));
+        syncNow(r);
+        syncNow(r); // the completions went in the first; this one finds the list as it stays
+        return r;
+    }
+
+    QString onlineId(int i) const { return prefix + QStringLiteral("-%1").arg(i, 6, 10, QLatin1Char('0')); }
+
+    // The 20 records of the desktop about to be made, under its own ids.
+    void seedServer(const QString& name)
+    {
+        prefix = name;
+        for (int i = 0; i < 20; ++i) {
+            Json record = test::onlineOrderRecord(onlineId(i), i < 15 ? QStringLiteral("preparing") : QStringLiteral("awaiting_confirmation"));
+            server.addOrder(record);
+        }
+    }
+
+    AppState& lastState() { return *states.back(); }
+
+    QString prefix;
+
+    std::shared_ptr<test::FakePrinterPlatform> printers = std::make_shared<test::FakePrinterPlatform>();
+    DatabaseService printLog{data.filePath(QStringLiteral("log.sqlite"))};
+    std::vector<std::unique_ptr<PreferenceStore>> prefs;
+    std::vector<std::unique_ptr<cloud::MemorySecretStore>> secrets;
+    std::vector<std::unique_ptr<AppState>> states;
+};
+
+struct Figures {
+    double afterChangeMs; // median
+    double steadyMs;      // median
+    qint64 steadyBytes;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+Figures measure(SyncBench& bench, int stored, int rounds)
+{
+    const QString name = QStringLiteral("s%1").arg(stored);
+    bench.seedServer(name);
+    online::OnlineOrdersService& r = bench.receiver(name, stored, 15, 5);
+    AppState& state = bench.lastState();
+    std::vector<double> afterChange;
+    std::vector<double> steady;
+    qint64 bytes = 0;
+    for (int i = 0; i < rounds; ++i) {
+        // A local order changed: the runtime forgets the closed online orders and syncs at once.
+        QElapsedTimer clock;
+        bool began = false;
+        clock.start();
+        state.orderChangesStream().add();
+        test::waitForOnline([&] {
+            began = began || r.syncing();
+            return began && !r.busy();
+        }, 10000);
+        afterChange.push_back(clock.nsecsElapsed() / 1e6);
+
+        const qint64 before = r.bytesWritten();
+        clock.restart();
+        test::waitOrThrow(r.sync());
+        steady.push_back(clock.nsecsElapsed() / 1e6);
+        bytes += r.bytesWritten() - before;
+    }
+    return {median(afterChange), median(steady), bytes};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 30;
+    SyncBench bench;
+    bench.start();
+    const Figures small = measure(bench, 1000, rounds);
+    const Figures large = measure(bench, 100000, rounds);
+    std::printf("one sync, 20 online records, median of %d\n", rounds);
+    std::printf("  after a local change: 1,000 orders %.2f ms, 100,000 orders %.2f ms (x%.2f)\n", small.afterChangeMs,
+                large.afterChangeMs, large.afterChangeMs / small.afterChangeMs);
+    std::printf("  nothing changed:      1,000 orders %.2f ms, 100,000 orders %.2f ms (x%.2f)\n", small.steadyMs, large.steadyMs,
+                large.steadyMs / small.steadyMs);
+    std::printf("  bytes written by the unchanged syncs: %lld and %lld\n", (long long)small.steadyBytes, (long long)large.steadyBytes);
+
+    // A year of closed online orders on one desktop: every one stays in the completion queue.
+    online::OnlineOrdersService& year = bench.receiver(QStringLiteral("year"), 36500, 36500, 36500);
+    std::printf("completion queue after 36,500 closed online orders: %lld bytes\n",
+                (long long)QFileInfo(year.closuresFilePath()).size());
+    bench.stop();
+    return 0;
+}
