@@ -73,6 +73,13 @@ enum class MaterialIcon : char16_t {
     receipt = 0xe8b0,
     restaurant = 0xe56c,
     tune = 0xe429,
+    // The online menu pages.
+    pause = 0xe034,
+    save = 0xe161,
+    straighten = 0xe41c,
+    locationSearching = 0xe1b7,
+    expandMore = 0xe5cf,
+    expandLess = 0xe5ce,
     warning = 0xe002,
     arrowBack = 0xe5c4,
     calculate = 0xea5f,

@@ -7,6 +7,8 @@
 #include "kit/detached_task.h"
 #include "kit/elided_label.h"
 #include "kit/icon_label.h"
+#include "kit/page_navigator.h"
+#include "online/online_menu_screen.h"
 #include "online/online_orders_board_port.h"
 #include "orders/board/orders_board_model.h"
 #include "server/waiter_team_setup_sheet.h"
@@ -107,9 +109,19 @@ OrdersPageNeighbours ordersPageNeighbours(const DesktopPageContext& context)
     n.online = makeOnlineOrdersBoardPort(scope);
     n.pushedPage = [scope](OrdersPushedPage page, QWidget* parent) -> QWidget* {
         switch (page) {
-        case OrdersPushedPage::onlineMenu:
-            return new DesktopPlaceholderPage(QStringLiteral("Cardápio online"), MaterialIcon::restaurantMenu,
-                                              QStringLiteral("O cardápio online será configurado aqui."), parent);
+        case OrdersPushedPage::onlineMenu: {
+            // Over the board's own page stack, with the board's company-account and store-data pages.
+            OnlinePageHost host;
+            host.pushPage = [](QWidget* from, QString title, QWidget* content) { return pushPage(from, std::move(title), content); };
+            host.openCompanyAccount = [scope](QWidget* from) {
+                return pushPage(from, QString(), new CompanyProfileScreen(*scope, CompanyProfileScreen::Options{}, nullptr));
+            };
+            host.openBusiness = [scope](QWidget* from) {
+                return pushPage(from, QString(),
+                                new StoreSettingsScreen(*scope, nullptr, companyStoreProfilePushes(cloud::CloudApp::instance(), scope->store)));
+            };
+            return new OnlineMenuScreen(scope->state, scope->store, std::move(host), parent);
+        }
         case OrdersPushedPage::companyAccount:
             return new CompanyProfileScreen(*scope, CompanyProfileScreen::Options{}, parent);
         case OrdersPushedPage::storeData:

@@ -9,6 +9,7 @@
 #include "kit/icon_label.h"
 #include "kit/page_navigator.h"
 #include "l10n/app_localizations.h"
+#include "online/online_menu_screen.h"
 #include "payments/payment_methods_manager_sheet.h"
 #include "printing/print_logs_screen.h"
 #include "printing/printer_section.h"
@@ -63,11 +64,23 @@ QWidget* makeGarcomModeSection(const SettingsSectionContext& context, QWidget* p
     return new GarcomModeSection(context.scope, parent);
 }
 
-QWidget* makeOnlineMenuSection(const SettingsSectionContext&, QWidget* parent)
+QWidget* makeOnlineMenuSection(const SettingsSectionContext& context, QWidget* parent)
 {
-    return makeSettingsPlaceholder(QStringLiteral("Duvozeda Roravov"), MaterialIcon::publicGlobe,
-                                   QStringLiteral("A publicação do catálogo online ainda não está disponível nesta versão."),
-                                   parent);
+    // The hub's own host: pages over its navigator, the account and the business as its destinations.
+    OnlinePageHost host;
+    host.pushPage = [](QWidget* from, QString title, QWidget* content) { return pushPage(from, std::move(title), content); };
+    const auto open = context.openDestination;
+    host.openCompanyAccount = [open](QWidget*) -> QCoro::Task<> {
+        if (open)
+            open(QStringLiteral("company_profile"));
+        co_return;
+    };
+    host.openBusiness = [open](QWidget*) -> QCoro::Task<> {
+        if (open)
+            open(QStringLiteral("business"));
+        co_return;
+    };
+    return new OnlineMenuScreen(context.scope.state, context.scope.store, std::move(host), parent);
 }
 
 QWidget* makeStockSection(const SettingsSectionContext& context, QWidget* parent)

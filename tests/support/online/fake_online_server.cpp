@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <stdexcept>
@@ -202,6 +203,16 @@ bool FakeOnlineServer::handleRequest(const QHttpServerRequest& request, QTcpSock
                                              QHttpServerResponder::StatusCode::Found);
         return true;
     }
+    if (scripted && scripted->delayMs > 0) {
+        Answer late = scripted->body || !scripted->code.isEmpty()
+                          ? Answer{scripted->status, scripted->body ? *scripted->body : fakeOnlineError(scripted->code)}
+                          : route(logged);
+        auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+        QTimer::singleShot(scripted->delayMs, this, [responder, late] {
+            responder->write(late.body, {{"Content-Type", "application/json"}}, static_cast<QHttpServerResponder::StatusCode>(late.status));
+        });
+        return true;
+    }
     Answer answer;
     if (scripted) {
         answer.status = scripted->status;
@@ -286,6 +297,14 @@ FakeOnlineServer::Answer FakeOnlineServer::deviceRoute(const FakeOnlineRequest& 
             return {200, "{}"};
         if (body.value("expectedVersion", Json()) != m_store.value("catalogVersion", Json()))
             return {409, fakeOnlineError(QStringLiteral("CATALOG_VERSION_CONFLICT"))};
+        // The first setup travels with its publication: its slug may have been taken meanwhile.
+        if (const auto setup = body.find("initialSetup"); setup != body.end() && setup->is_object()) {
+            const QString slug = fakeOnlineText(*setup, "slug");
+            if (m_takenSlugs.count(slug))
+                return {409, fakeOnlineError(QStringLiteral("STORE_SLUG_UNAVAILABLE"))};
+            m_store["slug"] = slug.toStdString();
+            m_store["setupVersion"] = 1;
+        }
         m_lastSync = body;
         m_lastRequestId = requestId;
         m_store["catalogVersion"] = m_store.value("catalogVersion", 0) + 1;

@@ -47,6 +47,7 @@ struct FakeOnlineScript {
     bool drop = false;
     bool redirect = false;          // 302 to another address
     bool afterApplying = false;     // the route does its work first, then the script answers
+    int delayMs = 0;                // the route's own answer (or the scripted one), sent this much later
     int count = 1;
 };
 
