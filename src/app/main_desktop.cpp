@@ -31,6 +31,7 @@
 #include "shell/updates/desktop_updater.h"
 #include "share/desktop_share_hand_off.h"
 #include "state/app_state.h"
+#include "support/desktop/desktop_support_service.h"
 #include "state/store/preference_store.h"
 #include "ticket/ticket_order_correction.h"
 #include "updates/desktop_download_telemetry.h"
@@ -221,6 +222,8 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
                 PreferenceStore::instance(), std::make_shared<lan::WaiterPinStore>(cloud::KeychainSecretStore::instance()),
                 std::make_shared<lan::SystemNetInterfaceSource>());
             startup.services.updates = std::make_shared<ui::DesktopUpdater>();
+            // The support destination's state, over the program's cloud app, for the shell's life.
+            startup.services.support = std::make_shared<ui::DesktopSupportService>();
             auto& alerts = notifications::DesktopOrderAlertService::instance();
             notifications::DesktopOrderAlertService::Dependencies alertParts;
             alertParts.makePlayer = [] { return std::make_unique<ui::QtAlertSoundPlayer>(); };

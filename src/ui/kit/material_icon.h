@@ -8,6 +8,17 @@ namespace mesavo::ui {
 // the glyphs are known elsewhere). Add a glyph here before using it.
 enum class MaterialIcon : char16_t {
     add = 0xe145,
+    // The support screens.
+    archive = 0xe149,
+    cloudOff = 0xe2c1,
+    confirmationNumber = 0xe638,
+    flag = 0xe153,
+    forum = 0xe0bf,
+    mail = 0xe158,
+    markEmailUnread = 0xf18a,
+    reply = 0xe15e,
+    send = 0xe163,
+    starBorder = 0xe83a,
     // The backup section.
     accountCircle = 0xe853,
     bugReport = 0xe868,

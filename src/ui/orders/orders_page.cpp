@@ -776,9 +776,16 @@ void OrdersPage::openOperationalAlerts()
 
 QCoro::Task<> OrdersPage::openSupportReply(SupportTicket ticket)
 {
-    Q_UNUSED(ticket);
-    if (!m_neighbours.supportReplies || !m_neighbours.supportReplies->identity())
+    // Nothing opens while the watch does not know whose tickets these are.
+    const auto identity = m_neighbours.supportReplies ? m_neighbours.supportReplies->identity() : std::nullopt;
+    if (!identity)
         co_return;
+    if (m_neighbours.supportConversation) {
+        QWidget* content = m_neighbours.supportConversation(ticket, *identity, nullptr);
+        auto push = pushPage(this, QString(), content);
+        co_await std::move(push);
+        co_return;
+    }
     auto push = pushNeighbourPage(QString(), OrdersPushedPage::supportConversation);
     co_await std::move(push);
 }

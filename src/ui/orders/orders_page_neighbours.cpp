@@ -22,6 +22,7 @@
 #include "state/app_state.h"
 #include "support/company/company_profile_screen.h"
 #include "support/support_replies_port.h"
+#include "support/tickets/support_ticket_detail_screen.h"
 #include "support/tickets/support_reply_attention.h"
 #include "ticket/order_ticket_screen.h"
 
@@ -133,6 +134,9 @@ OrdersPageNeighbours ordersPageNeighbours(const DesktopPageContext& context)
                                               QStringLiteral("As conversas com o suporte aparecerão aqui."), parent);
         }
         return nullptr;
+    };
+    n.supportConversation = [scope](const SupportTicket& ticket, const SupportReplyIdentity& identity, QWidget* parent) -> QWidget* {
+        return new SupportTicketDetailScreen(scope->l10n, ticket, identity.userId, identity.email, {}, parent);
     };
     return n;
 }

@@ -155,6 +155,8 @@ struct OrdersPageNeighbours {
     std::shared_ptr<OrdersOnlinePort> online;
     // The content of a page pushed over the board.
     std::function<QWidget*(OrdersPushedPage page, QWidget* parent)> pushedPage;
+    // The conversation of a ticket the support team answered, for the watch's identity; none: the pushed page.
+    std::function<QWidget*(const SupportTicket& ticket, const SupportReplyIdentity& identity, QWidget* parent)> supportConversation;
 };
 
 OrdersPageNeighbours ordersPageNeighbours(const DesktopPageContext& context);

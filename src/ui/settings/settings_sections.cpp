@@ -24,6 +24,7 @@
 #include "state/app_state.h"
 #include "state/store/record_repositories.h"
 #include "support/company/company_profile_screen.h"
+#include "support/settings/support_section.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,10 +115,7 @@ QWidget* makeBackupSection(const SettingsSectionContext& context, QWidget* paren
 
 QWidget* makeSupportSection(const SettingsSectionContext& context, QWidget* parent)
 {
-    return makeSettingsPlaceholder(context.scope.l10n.settingsSupportTitle(), MaterialIcon::supportAgent,
-                                   QStringLiteral("Os chamados de suporte ainda não estão disponíveis nesta versão. "
-                                                  "Escreva para o atendimento pelo e-mail da empresa."),
-                                   parent);
+    return new SupportSection(context.scope.l10n, context.desktopMode, SupportSection::Options{}, parent);
 }
 
 QWidget* makeCompanyProfileSection(const SettingsSectionContext& context, QWidget* parent)

@@ -12,6 +12,8 @@
 #include "shell/desktop_navigation.h"
 #include "shell/desktop_placeholder_page.h"
 #include "support/company/company_profile_screen.h"
+#include "support/desktop/desktop_support_page.h"
+#include "support/desktop/desktop_support_service.h"
 #include "support/identity/store_identity_service.h"
 
 namespace mesavo::ui {
@@ -61,6 +63,16 @@ QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget*
         return new ConfigScreen(context.scope, std::move(options), parent);
     }
     case kSupportDestination:
+        if (auto service = std::dynamic_pointer_cast<DesktopSupportService>(context.scope.services.support)) {
+            DesktopSupportPage::Options options;
+            options.onOpenCompanyAccount = [select = context.selectDestination] {
+                if (select)
+                    select(kCompanyDestination);
+            };
+            auto* page = new DesktopSupportPage(context.scope.l10n, service->controller(), std::move(options), parent);
+            service->setShownPage(page);
+            return page;
+        }
         explanation = QStringLiteral("Os chamados de suporte e suas respostas aparecerão aqui.");
         break;
     }

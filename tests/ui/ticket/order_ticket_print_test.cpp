@@ -7,6 +7,7 @@
 #include "printing/production_printer_settings_repository.h"
 #include "ticket/production_print_preview_dialog.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 

@@ -1,0 +1,113 @@
+#pragma once
+
+// The desktop support page's two dialogs: the new-ticket composer and the reopen request. Neither closes
+// while its request runs; both ask before typed text is dropped (Escape and the window's close ask too).
+
+#include "kit/rounded_dialog.h"
+#include "settings/app_version_info.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace mesavo::support {
+class DesktopSupportController;
+}
+
+namespace mesavo::ui {
+
+// A text box that takes at most limit characters: typed and pasted text beyond it is cut off.
+void limitPlainText(QPlainTextEdit* edit, int limit);
+
+class DesktopTicketComposer : public RoundedDialog {
+    Q_OBJECT
+public:
+    static constexpr int kSubjectLimit = 140;
+    static constexpr int kMessageLimit = 4000;
+
+    // versionLoader: the build's when empty.
+    DesktopTicketComposer(support::DesktopSupportController& controller, settings::AppVersionLoader versionLoader, QWidget* parent);
+
+    // The new ticket's id, after a successful creation.
+    const std::optional<QString>& createdId() const { return m_createdId; }
+    bool sending() const { return m_sending; }
+    static QString failureLine();
+
+    QCoro::Task<> send();
+    // Asks first when anything is typed; nothing while sending.
+    QCoro::Task<> requestClose();
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setSending(bool sending);
+    void showError(const std::optional<QString>& error);
+
+    QPointer<support::DesktopSupportController> m_controller;
+    settings::AppVersionLoader m_versionLoader;
+    QLineEdit* m_subject = nullptr;
+    QLabel* m_subjectCounter = nullptr;
+    QLabel* m_subjectError = nullptr;
+    QComboBox* m_category = nullptr;
+    QComboBox* m_priority = nullptr;
+    QPlainTextEdit* m_message = nullptr;
+    QLabel* m_messageCounter = nullptr;
+    QLabel* m_messageError = nullptr;
+    QLabel* m_error = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_submit = nullptr;
+    std::optional<QString> m_createdId;
+    bool m_sending = false;
+    bool m_asking = false;
+    bool m_closing = false;
+};
+
+class DesktopReopenDialog : public RoundedDialog {
+    Q_OBJECT
+public:
+    using Submit = std::function<QCoro::Task<void>(QString reason)>;
+    static constexpr int kReasonLimit = 4000;
+
+    DesktopReopenDialog(Submit onSubmit, QWidget* parent);
+
+    bool sending() const { return m_sending; }
+    static QString failureLine();
+
+    QCoro::Task<> send();
+    QCoro::Task<> requestClose();
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setSending(bool sending);
+
+    Submit m_onSubmit;
+    QPlainTextEdit* m_reason = nullptr;
+    QLabel* m_counter = nullptr;
+    QLabel* m_error = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_submit = nullptr;
+    bool m_sending = false;
+    bool m_asking = false;
+    bool m_closing = false;
+};
+
+// Open the dialog over the parent, not closed by a click outside it, and complete when it closes: the new
+// ticket's id, or none.
+QCoro::Task<std::optional<QString>> openDesktopTicketComposer(QWidget* parent, support::DesktopSupportController& controller,
+                                                              settings::AppVersionLoader versionLoader = {});
+QCoro::Task<void> openDesktopReopenDialog(QWidget* parent, DesktopReopenDialog::Submit onSubmit);
+
+} // namespace mesavo::ui

@@ -1,0 +1,285 @@
+#include "support_screens_fixture.h"
+
+#include "catalog/menu_share/menu_share_analytics.h"
+#include "kit/bottom_sheet.h"
+#include "support/settings/support_section.h"
+#include "support/tickets/support_ticket_detail_screen.h"
+#include "support/tickets/support_tickets_screen.h"
+#include "support/views/support_ticket_views.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace mesavo::ui::test {
+namespace {
+
+class SupportTicketsScreenTest : public SupportScreensFixture {
+protected:
+    SupportTicketsScreen* open(QWidget* root)
+    {
+        SupportTicketsScreen::Options options;
+        options.cloud = cloud.get();
+        options.store = &store;
+        options.activateReplies = [this](support::SupportIdentity who) -> QCoro::Task<void> {
+            activated.append(who.uid);
+            co_return;
+        };
+        options.versionText = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("2.1.0+77"); };
+        options.openConversation = [this](QWidget*, QWidget* conversation) -> QCoro::Task<void> {
+            opened.append(qobject_cast<SupportTicketDetailScreen*>(conversation)->ticket());
+            conversation->deleteLater();
+            co_return;
+        };
+        auto* screen = new SupportTicketsScreen(*l10n, std::move(options), root);
+        screen->resize(root->size());
+        screen->show();
+        return screen;
+    }
+
+    // Opens the sheet from the screen's button and returns its content.
+    NewTicketSheet* openSheet()
+    {
+        press(QStringLiteral("support-tickets-new"));
+        NewTicketSheet* sheet = nullptr;
+        waitUntil([&] { return (sheet = anywhere<NewTicketSheet>(QStringLiteral("new-ticket-sheet"))) != nullptr && sheet->isVisible(); });
+        return sheet;
+    }
+
+    QStringList activated;
+    QList<SupportTicket> opened;
+};
+
+TEST_F(SupportTicketsScreenTest, WithoutAnAccountTheRetryComesBackToTheList)
+{
+    auto root = host(900, 800);
+    auto* screen = open(root.get());
+    ASSERT_TRUE(waitUntil([&] { return !screen->loading(); }));
+    EXPECT_TRUE(screen->failed());
+    EXPECT_TRUE(anywhere(QStringLiteral("support-tickets-bootstrap-error"))->isVisible());
+    EXPECT_FALSE(anywhere(QStringLiteral("support-tickets-new"))->isVisible());
+    signIn();
+    store.setString(QStringLiteral("loja_nome"), QStringLiteral("  Pizzaria Bella  "));
+    press(QStringLiteral("support-tickets-retry"));
+    ASSERT_TRUE(waitUntil([&] { return screen->identity().has_value(); }));
+    EXPECT_EQ(screen->storeName(), QStringLiteral("Pizzaria Bella"));
+    EXPECT_EQ(screen->appVersion(), QStringLiteral("2.1.0+77"));
+    EXPECT_EQ(activated, QStringList{uid});
+    EXPECT_TRUE(anywhere(QStringLiteral("support-tickets-new"))->isVisible());
+    EXPECT_TRUE(server.documentFields(QStringLiteral("support_users/") + uid).has_value());
+}
+
+TEST_F(SupportTicketsScreenTest, TheListCountsBothFiltersAndKeepsOneSubscription)
+{
+    signIn();
+    putTicket(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("aberto"), 1000);
+    putTicket(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("respondido"), 2000);
+    putTicket(QStringLiteral("c"), QStringLiteral("C"), QStringLiteral("aguardando_usuario"), 3000);
+    putTicket(QStringLiteral("d"), QStringLiteral("D"), QStringLiteral("fechado"), 4000);
+    putTicket(QStringLiteral("e"), QStringLiteral("E"), QStringLiteral("fechado"), 5000);
+    auto root = host(900, 800);
+    auto* screen = open(root.get());
+    ASSERT_TRUE(waitUntil([&] { return screen->delivered().size() == 5; }));
+    settle();
+    auto* inProgress = anywhere<QPushButton>(QStringLiteral("support-tickets-filter-in-progress"));
+    auto* closed = anywhere<QPushButton>(QStringLiteral("support-tickets-filter-closed"));
+    for (const char* filter : {"in_progress", "closed"}) {
+        screen->setFilter(QString::fromLatin1(filter));
+        EXPECT_TRUE(inProgress->text().endsWith(QStringLiteral("3"))) << inProgress->text().toStdString();
+        EXPECT_TRUE(closed->text().endsWith(QStringLiteral("2"))) << closed->text().toStdString();
+    }
+    EXPECT_EQ(screen->shownTickets().size(), 2);
+    press(QStringLiteral("support-tickets-filter-in-progress"));
+    EXPECT_EQ(screen->shownTickets().first().id, QStringLiteral("c"));
+    EXPECT_EQ(screen->subscriptions(), 1);
+    screen->resize(1000, 800);
+    settle();
+    EXPECT_EQ(screen->subscriptions(), 1);
+}
+
+TEST_F(SupportTicketsScreenTest, TheSheetChecksAndTrimsWhatItHandsBack)
+{
+    signIn();
+    auto root = host(900, 800);
+    auto* screen = open(root.get());
+    ASSERT_TRUE(waitUntil([&] { return screen->identity().has_value(); }));
+    auto* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    press(QStringLiteral("new-ticket-create"));
+    EXPECT_EQ(snackbarText(sheet), l10n->uiPreenchaAssuntoMensagem());
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->findChild<QLineEdit*>(QStringLiteral("new-ticket-subject"))->setText(QStringLiteral("   "));
+    sheet->findChild<QPlainTextEdit*>(QStringLiteral("new-ticket-message"))->setPlainText(QStringLiteral("Algo"));
+    EXPECT_FALSE(sheet->confirm());
+    sheet->findChild<QLineEdit*>(QStringLiteral("new-ticket-subject"))->setText(QStringLiteral("  Caixa não fecha \n"));
+    sheet->findChild<QPlainTextEdit*>(QStringLiteral("new-ticket-message"))->setPlainText(QStringLiteral("\n  Diferença de R$ 2  \n"));
+    auto* category = sheet->findChild<QComboBox*>(QStringLiteral("new-ticket-category"));
+    auto* priority = sheet->findChild<QComboBox*>(QStringLiteral("new-ticket-priority"));
+    EXPECT_EQ(category->currentData().toString(), QStringLiteral("geral"));
+    EXPECT_EQ(priority->currentData().toString(), QStringLiteral("normal"));
+    category->setCurrentIndex(category->findData(QStringLiteral("caixa")));
+    priority->setCurrentIndex(priority->findData(QStringLiteral("alta")));
+    const auto payload = sheet->confirm();
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(payload->subject, QStringLiteral("Caixa não fecha"));
+    EXPECT_EQ(payload->message, QStringLiteral("Diferença de R$ 2"));
+    EXPECT_EQ(payload->category, QStringLiteral("caixa"));
+    EXPECT_EQ(payload->priority, QStringLiteral("alta"));
+
+    // Creating: the ticket opens at once as an open ticket with the typed message, without menu insights.
+    press(QStringLiteral("new-ticket-create"));
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened.first().status, QStringLiteral("aberto"));
+    EXPECT_EQ(opened.first().subject, QStringLiteral("Caixa não fecha"));
+    EXPECT_EQ(opened.first().lastMessagePreview, QStringLiteral("Diferença de R$ 2"));
+    EXPECT_FALSE(opened.first().id.isEmpty());
+    const QByteArray body = server.requests().back().path.contains(QStringLiteral("create-support-ticket"))
+                                ? server.requests().back().body
+                                : QByteArray();
+    EXPECT_FALSE(body.contains("featureInsights")) << body.toStdString();
+}
+
+TEST_F(SupportTicketsScreenTest, AFailedCreationSaysWhyAndTheNextSheetIsEmpty)
+{
+    signIn();
+    store.setInt(catalog::MenuShareAnalytics::kOpenedCount, 3);
+    auto root = host(900, 800);
+    auto* screen = open(root.get());
+    ASSERT_TRUE(waitUntil([&] { return screen->identity().has_value(); }));
+    auto* sheet = openSheet();
+    sheet->findChild<QLineEdit*>(QStringLiteral("new-ticket-subject"))->setText(QStringLiteral("Backup"));
+    sheet->findChild<QPlainTextEdit*>(QStringLiteral("new-ticket-message"))->setPlainText(QStringLiteral("Não salva"));
+    server.failNext(QStringLiteral("create-support-ticket"), 500);
+    press(QStringLiteral("new-ticket-create"));
+    ASSERT_TRUE(waitUntil([&] { return snackbarText(screen).startsWith(QStringLiteral("Não foi possível criar o ticket: ")); }));
+    EXPECT_TRUE(opened.isEmpty());
+    // The menu-sharing summary went along under "menuShare".
+    bool sawInsights = false;
+    for (const auto& request : server.requests())
+        if (request.path.contains(QStringLiteral("create-support-ticket")))
+            sawInsights = request.body.contains("\"featureInsights\":{\"menuShare\"");
+    EXPECT_TRUE(sawInsights);
+    settle();
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->findChild<QLineEdit*>(QStringLiteral("new-ticket-subject"))->text().isEmpty());
+    EXPECT_TRUE(sheet->findChild<QPlainTextEdit*>(QStringLiteral("new-ticket-message"))->toPlainText().isEmpty());
+    sheet->window()->close();
+}
+
+class SupportSectionTest : public SupportScreensFixture {
+protected:
+    SupportSection* make(QWidget* root, bool desktop)
+    {
+        SupportSection::Options options;
+        options.cloud = cloud.get();
+        options.store = &store;
+        options.launcher = launcher;
+        options.supportEmail = QStringLiteral("ajuda@mesavo.app");
+        options.versionLoader = [this]() -> QCoro::Task<std::optional<settings::AppVersionInfo>> {
+            if (versionGate) {
+                auto gate = versionGate;
+                auto wait = gate->wait();
+                co_await std::move(wait);
+            }
+            co_return settings::AppVersionInfo{QStringLiteral("2.1.0"), QStringLiteral("77")};
+        };
+        options.askConsent = [this](QWidget*, QString, QString body) -> QCoro::Task<bool> {
+            consentQuestions.append(body);
+            co_return consentAnswer;
+        };
+        options.openTicketList = [this](QWidget*) -> QCoro::Task<void> {
+            ++listsOpened;
+            co_return;
+        };
+        auto* section = new SupportSection(*l10n, desktop, std::move(options), root);
+        section->resize(root->size());
+        section->show();
+        return section;
+    }
+    QString text(const QString& name) const { return anywhere<QLabel>(name)->text(); }
+
+    std::shared_ptr<SupportRecordingLauncher> launcher = std::make_shared<SupportRecordingLauncher>();
+    std::shared_ptr<SupportHeldAnswer> versionGate;
+    QStringList consentQuestions;
+    bool consentAnswer = true;
+    int listsOpened = 0;
+};
+
+TEST_F(SupportSectionTest, CompactActivationAsksForConsentOnce)
+{
+    auto root = host(900, 700);
+    {
+        // Consent stored, no account: no question, the missing-account snack bar.
+        support::SupportConsentService(store).accept(QStringLiteral("antiga@pizza.com"));
+        auto* section = make(root.get(), false);
+        ASSERT_TRUE(waitUntil([&] { return !section->loading(); }));
+        EXPECT_EQ(text(QStringLiteral("support-section-status-title")), QStringLiteral("Suporte por ticket disponível"));
+        EXPECT_EQ(text(QStringLiteral("support-section-status-line")), QStringLiteral("Vincule a Conta da empresa para abrir tickets de suporte."));
+        mesavo::test::waitOrThrow(section->activateOrOpenTicketCenter());
+        EXPECT_TRUE(consentQuestions.isEmpty());
+        EXPECT_EQ(snackbarText(section), support::SupportAuthService::missingAccountMessage());
+        EXPECT_FALSE(section->busy());
+        delete section;
+    }
+    store.remove(QString::fromLatin1(support::kSupportConsentKey));
+    signIn();
+    auto* section = make(root.get(), false);
+    ASSERT_TRUE(waitUntil([&] { return !section->loading(); }));
+    EXPECT_EQ(text(QStringLiteral("support-section-status-title")), QStringLiteral("Suporte por ticket ativo"));
+    EXPECT_EQ(anywhere<QPushButton>(QStringLiteral("support-section-activate"))->text(), QStringLiteral("Abrir tickets"));
+    consentAnswer = false;
+    mesavo::test::waitOrThrow(section->activateOrOpenTicketCenter());
+    ASSERT_EQ(consentQuestions.size(), 1);
+    EXPECT_EQ(consentQuestions.first(),
+              QStringLiteral("Ao continuar, vamos usar a Conta da empresa (dona@pizza.com) para identificar e proteger seus tickets de suporte."));
+    EXPECT_EQ(listsOpened, 0);
+    EXPECT_FALSE(store.getBool(QString::fromLatin1(support::kSupportConsentKey)).value_or(false));
+    consentAnswer = true;
+    mesavo::test::waitOrThrow(section->activateOrOpenTicketCenter());
+    EXPECT_EQ(listsOpened, 1);
+    EXPECT_EQ(store.getString(QString::fromLatin1(support::kSupportConsentEmailKey)), QStringLiteral("dona@pizza.com"));
+    // With consent given, no second question; the activation still runs.
+    mesavo::test::waitOrThrow(section->activateOrOpenTicketCenter());
+    EXPECT_EQ(consentQuestions.size(), 2);
+    EXPECT_EQ(listsOpened, 2);
+}
+
+TEST_F(SupportSectionTest, ConsentTexts)
+{
+    EXPECT_EQ(SupportSection::consentText(std::nullopt),
+              QStringLiteral("Vincule primeiro a Conta da empresa para identificar e proteger seus tickets de suporte."));
+    support::SupportAuthState state;
+    EXPECT_EQ(SupportSection::consentText(state), SupportSection::consentText(std::nullopt));
+    state.companyEmail = QStringLiteral("a@b.c");
+    EXPECT_EQ(SupportSection::consentText(state),
+              QStringLiteral("Ao continuar, vamos usar a Conta da empresa (a@b.c) para identificar e proteger seus tickets de suporte."));
+}
+
+TEST_F(SupportSectionTest, DesktopMailAndDiagnosisCarryTheVersionOnceKnown)
+{
+    auto root = host(1180, 700);
+    versionGate = std::make_shared<SupportHeldAnswer>();
+    auto* section = make(root.get(), true);
+    EXPECT_FALSE(section->loading());
+    EXPECT_EQ(text(QStringLiteral("support-section-address")), QStringLiteral("ajuda@mesavo.app"));
+    section->copyDiagnosis();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Mesavo Desktop\nVersao: indisponivel\nSistema: Linux"));
+    EXPECT_EQ(snackbarText(section), l10n->desktopSupportDiagnosisCopied());
+    mesavo::test::waitOrThrow(section->openEmailSupport());
+    ASSERT_EQ(launcher->links.size(), 1);
+    EXPECT_EQ(launcher->links.first(), support::supportSettingsMailLink(QStringLiteral("ajuda@mesavo.app"), QStringLiteral("indisponivel")));
+    versionGate->released = true;
+    ASSERT_TRUE(waitUntil([&] { return section->versionText() == QStringLiteral("2.1.0+77"); }));
+    section->copyDiagnosis();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Mesavo Desktop\nVersao: 2.1.0+77\nSistema: Linux"));
+    launcher->answer = false;
+    mesavo::test::waitOrThrow(section->openEmailSupport());
+    EXPECT_EQ(snackbarText(section), l10n->uiNaoFoiPossivelAbrirMailDispositivo());
+}
+
+} // namespace
+} // namespace mesavo::ui::test
