@@ -75,7 +75,8 @@ void ConfigDiagnosticsSummaryCard::build()
         hide();
         return;
     }
-    setStyleSheet(QStringLiteral("#diagnostics-summary-card { background: white; border: 1px solid %1; border-radius: 16px; }")
+    setStyleSheet(QStringLiteral("#diagnostics-summary-card { background: white; border: 1px solid %1; border-radius: 16px; }"
+                                 "#diagnostics-summary-card QLabel, #diagnostics-summary-header { background: transparent; }")
                       .arg(theme::border.name()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 10);
@@ -109,6 +110,7 @@ QWidget* ConfigDiagnosticsSummaryCard::buildHeader()
 {
     const auto& t = m_scope.l10n;
     auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("diagnostics-summary-header"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
@@ -237,18 +239,17 @@ QWidget* ConfigDiagnosticsSummaryCard::buildShortcuts()
     }
     layout->addStretch(1);
     scroll->setWidget(row);
-    scroll->setFixedHeight(row->sizeHint().height() + 2);
+    scroll->setFixedHeight(row->sizeHint().height() + 4);
     return scroll;
 }
 
 QWidget* ConfigDiagnosticsSummaryCard::shortcutChip(const QString& name, const QString& title, MaterialIcon icon,
                                                     const QColor& color, std::function<void()> action, QWidget* parent)
 {
-    auto* chip = new QPushButton(parent);
+    // A frame rather than a button: it takes the width its icon, title and chevron need.
+    auto* chip = new SummaryTileFrame(std::move(action), parent);
     chip->setObjectName(name);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 16px; min-height: 0px;"
-                                       " padding: 0px; }"
+    chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }"
                                        "#%1:hover { background: %4; }")
                             .arg(name, diagnosticsRgba(color, 0.10), diagnosticsRgba(color, 0.35), diagnosticsRgba(color, 0.18)));
     auto* row = new QHBoxLayout(chip);
@@ -259,15 +260,9 @@ QWidget* ConfigDiagnosticsSummaryCard::shortcutChip(const QString& name, const Q
     text->setObjectName(name + QStringLiteral("-text"));
     text->setTextFormat(Qt::PlainText);
     text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; background: transparent;").arg(color.name()));
-    text->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(text);
     row->addWidget(new IconLabel(MaterialIcon::chevronRight, 18, color, chip));
-    chip->setMinimumSize(row->sizeHint());
-    chip->setFixedHeight(row->sizeHint().height());
-    connect(chip, &QPushButton::clicked, chip, [action] {
-        if (action)
-            action();
-    });
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return chip;
 }
 

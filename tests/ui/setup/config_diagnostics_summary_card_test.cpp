@@ -1,7 +1,10 @@
 #include "setup_test_support.h"
 
 #include "kit/icon_label.h"
+#include "kit/page_navigator.h"
 #include "setup/config_diagnostics_summary_card.h"
+#include "setup/diagnostics_screen.h"
+#include "setup/setup_wizard_screen.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -128,7 +131,7 @@ TEST_F(SummaryCardTest, TheMostUrgentItemLeadsAndFourShowThreeTiles)
                                            false, std::nullopt, QStringLiteral("  ")),
                            setupDiagResult("zz", S::unknown, R::actionable, QString())});
     EXPECT_EQ(text("diagnostics-summary-review-text"), "Corrigir agora");
-    part<QPushButton>("diagnostics-summary-review")->click();
+    QTest::mouseClick(part("diagnostics-summary-review"), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(opened, QStringList({"operations/backup"}));
     EXPECT_NE(part("diagnostics-summary-tile-last_backup"), nullptr);
     EXPECT_NE(part("diagnostics-summary-tile-printer"), nullptr);
@@ -166,6 +169,31 @@ TEST_F(SummaryCardTest, ReviewChipTitlesAndAFirstItemWithoutSection)
     QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(part("diagnostics-summary-tile-a-open"), nullptr);
+}
+
+// The setup chip opens the wizard and "Ver detalhes" the diagnostics screen, each as a page.
+TEST_F(SummaryCardTest, ItsLinksPushTheWizardAndTheDiagnostics)
+{
+    QWidget area;
+    area.resize(900, 700);
+    PageNavigator::markWorkArea(&area);
+    area.show();
+    SettingsDiagnosticsRun run;
+    run.phase = Phase::finished;
+    auto* inArea = new ConfigDiagnosticsSummaryCard(scope, run, {}, {}, &area);
+    inArea->show();
+    settle();
+    QTest::mouseClick(inArea->findChild<QWidget*>(QStringLiteral("diagnostics-summary-setup")), Qt::LeftButton, {}, QPoint(5, 5));
+    settle();
+    ASSERT_NE(PageNavigator::find(&area), nullptr);
+    EXPECT_NE(PageNavigator::find(&area)->topPage()->findChild<SetupWizardScreen*>(), nullptr);
+    PageNavigator::find(&area)->pop();
+    settle();
+    inArea->findChild<QPushButton*>(QStringLiteral("diagnostics-summary-details"))->click();
+    settle();
+    EXPECT_NE(PageNavigator::find(&area)->topPage()->findChild<DiagnosticsScreen*>(), nullptr);
+    PageNavigator::find(&area)->pop();
+    settle();
 }
 
 } // namespace
