@@ -415,7 +415,7 @@ QWidget* OnlineMenuScreen::mainPanel()
         row->setCursor(Qt::PointingHandCursor);
         row->setEnabled(!busy);
         row->setMinimumHeight(58);
-        row->setStyleSheet(QStringLiteral("#online-menu-unpublish { background: transparent; border: none; text-align: left; }"));
+        row->setStyleSheet(QStringLiteral("#online-menu-unpublish { background: transparent; border: none; text-align: left; min-height: 58px; }"));
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(16, 6, 16, 6);
         rowLayout->setSpacing(14);

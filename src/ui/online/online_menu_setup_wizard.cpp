@@ -542,6 +542,7 @@ QWidget* OnlineMenuSetupWizard::modesStep(QWidget* parent)
                 auto* remove = new QToolButton(step);
                 remove->setObjectName(QStringLiteral("online-wizard-band-remove-%1").arg(i));
                 remove->setIcon(makeIcon(MaterialIcon::deleteOutline, theme::mutedText, 20));
+            remove->setProperty(variant::property, variant::icon);
                 remove->setEnabled(m_form.bands.size() > 1);
                 connect(remove, &QToolButton::clicked, this, [this, i] {
                     if (m_form.bands.size() > 1 && i < m_form.bands.size())
@@ -623,6 +624,7 @@ QWidget* OnlineMenuSetupWizard::paymentsStep(QWidget* parent)
             auto* remove = new QToolButton(box);
             remove->setObjectName(QStringLiteral("online-wizard-period-remove-%1-%2").arg(day).arg(i));
             remove->setIcon(makeIcon(MaterialIcon::deleteOutline, theme::mutedText, 20));
+            remove->setProperty(variant::property, variant::icon);
             connect(remove, &QToolButton::clicked, this, [this, day, i] {
                 auto& l = m_form.weeklyHours[day];
                 if (i < l.size())

@@ -309,7 +309,7 @@ OnlineHoursCard::OnlineHoursCard(online::OnlineOrdersSettingsForm& form, OnlineO
         auto* head = new QPushButton(box);
         head->setObjectName(QStringLiteral("online-orders-weekday-toggle-%1").arg(day));
         head->setCursor(Qt::PointingHandCursor);
-        head->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; text-align: left; }"));
+        head->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; text-align: left; min-height: 44px; padding: 0; }"));
         head->setMinimumHeight(44);
         auto* headRow = new QHBoxLayout(head);
         headRow->setContentsMargins(0, 0, 0, 0);

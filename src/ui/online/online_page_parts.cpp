@@ -37,7 +37,7 @@ OnlineActionTile::OnlineActionTile(MaterialIcon icon, const QString& title, cons
     : QPushButton(parent), m_primary(primary)
 {
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(64);
+    setMinimumHeight(68);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
@@ -80,7 +80,7 @@ void OnlineActionTile::paintState()
     }
     const QString border = m_primary ? QStringLiteral("none") : QStringLiteral("1px solid %1").arg(theme::border.name());
     setStyleSheet(QStringLiteral("OnlineActionTile, mesavo--ui--OnlineActionTile { background: %1; border: %2;"
-                                 " border-radius: 14px; text-align: left; padding: 0; }")
+                                 " border-radius: 14px; text-align: left; padding: 0; min-height: 68px; }")
                       .arg(background.name(QColor::HexArgb), border));
     m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 15px; background: transparent;")
                                .arg(ink.name(QColor::HexArgb)));
@@ -177,10 +177,10 @@ void OnlineChoiceTile::setSelected(bool selected)
     QColor tint = theme::primary;
     tint.setAlpha(24);
     setStyleSheet(selected ? QStringLiteral("OnlineChoiceTile, mesavo--ui--OnlineChoiceTile { background: %1; border: 1.4px solid %2;"
-                                            " border-radius: 12px; text-align: left; padding: 0; }")
+                                            " border-radius: 12px; text-align: left; padding: 0; min-height: 76px; }")
                                  .arg(tint.name(QColor::HexArgb), theme::primary.name())
                            : QStringLiteral("OnlineChoiceTile, mesavo--ui--OnlineChoiceTile { background: #FAFAFA; border: 1px solid %1;"
-                                            " border-radius: 12px; text-align: left; padding: 0; }")
+                                            " border-radius: 12px; text-align: left; padding: 0; min-height: 76px; }")
                                  .arg(theme::border.name()));
     m_title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px; color: %1; background: transparent;")
                                .arg(selected ? theme::primary.name() : theme::onSurface.name()));
