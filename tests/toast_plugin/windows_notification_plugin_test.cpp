@@ -1,17 +1,12 @@
-#include "fake_notification_server.h"
-#include "private_session_bus.h"
+#include "plugin_on_private_bus.h"
 
-#include "engine/messenger.h"
 #include "toast_plugin/desktop_entry.h"
-#include "toast_plugin/windows_notification_plugin.h"
 
 #include <QDBusMessage>
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace mesavo;
@@ -33,62 +28,21 @@ QString toastXml(const QString& title, const QString& body, const QString& extra
         .arg(escape(title), escape(body), extra);
 }
 
-class TestRegistrar : public engine::PluginRegistrar {
-public:
-    TestRegistrar(engine::Messenger* messenger, QWidget* view) : m_messenger(messenger), m_view(view) {}
-    engine::Messenger* messenger() override { return m_messenger; }
-    QWidget* view() override { return m_view; }
-    void addPlugin(std::unique_ptr<engine::Plugin> plugin) override { m_plugins.push_back(std::move(plugin)); }
-
-private:
-    engine::Messenger* m_messenger;
-    QWidget* m_view;
-    std::vector<std::unique_ptr<engine::Plugin>> m_plugins;
-};
-
 struct Event {
     QString method;
     QVariantMap arguments;
 };
 
-class ToastPlugin : public ::testing::Test {
+class ToastPlugin : public test::PluginOnPrivateBus {
 protected:
     void SetUp() override
     {
-        auto& bus = test::PrivateSessionBus::instance();
-        ASSERT_TRUE(bus.error().isEmpty()) << bus.error().toStdString();
-        m_serverConnection = std::make_unique<QDBusConnection>(bus.connect(QStringLiteral("server")));
-        m_pluginConnection = std::make_unique<QDBusConnection>(bus.connect(QStringLiteral("plugin")));
-        ASSERT_TRUE(m_serverConnection->isConnected());
-        startServer({QStringLiteral("body"), QStringLiteral("actions")});
-        toast::WindowsNotificationPlugin::Options options;
-        options.connection = *m_pluginConnection;
-        options.applicationsFolder = m_folder.filePath(QStringLiteral("applications"));
-        options.executablePath = QStringLiteral("/opt/Mesavo Desktop/mesavo_off");
-        m_registrar = std::make_unique<TestRegistrar>(m_messenger.platform(), &m_view);
-        toast::WindowsNotificationPlugin::registerWithRegistrar(m_registrar.get(), options);
+        PluginOnPrivateBus::SetUp();
         engine::MethodChannel(m_messenger.application(), kChannel)
             .setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodResult result) {
                 m_events.push_back({call.method, call.arguments.toMap()});
                 result.notImplemented(); // the application does not handle them
             });
-    }
-
-    void TearDown() override
-    {
-        m_registrar.reset();
-        m_server.reset();
-        if (m_serverConnection)
-            QDBusConnection::disconnectFromBus(m_serverConnection->name());
-        if (m_pluginConnection)
-            QDBusConnection::disconnectFromBus(m_pluginConnection->name());
-    }
-
-    void startServer(QStringList capabilities)
-    {
-        m_server.reset();
-        m_server = std::make_unique<FakeNotificationServer>(*m_serverConnection, std::move(capabilities));
-        ASSERT_TRUE(m_server->start());
     }
 
     MethodReply call(const QString& method, const QVariant& arguments = {})
@@ -116,13 +70,6 @@ protected:
         return QTest::qWaitFor([&]() { return m_events.size() >= count; }, 3000);
     }
 
-    QTemporaryDir m_folder;
-    engine::LocalMessenger m_messenger;
-    QWidget m_view;
-    std::unique_ptr<QDBusConnection> m_serverConnection;
-    std::unique_ptr<QDBusConnection> m_pluginConnection;
-    std::unique_ptr<FakeNotificationServer> m_server;
-    std::unique_ptr<TestRegistrar> m_registrar;
     std::vector<Event> m_events;
 };
 

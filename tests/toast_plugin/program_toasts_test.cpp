@@ -1,0 +1,102 @@
+// The program's own toasts through the real plug-in and a notification server: the online-order alert and the
+// waiters' host notification with its buttons.
+
+#include "plugin_on_private_bus.h"
+
+#include "lan/local_net_platform.h"
+#include "notifications/desktop_order_alert_service.h"
+#include "notifications/toast_event_router.h"
+#include "notifications/windows_notification.h"
+#include "support/task_wait.h"
+
+#include <QTest>
+
+namespace mesavo::test {
+namespace {
+
+class SilentPlayer final : public notifications::AlertSoundPlayer {
+public:
+    explicit SilentPlayer(QStringList* log) : m_log(log) {}
+    QCoro::Task<> play(QByteArray) override
+    {
+        m_log->append(QStringLiteral("play"));
+        co_return;
+    }
+    QCoro::Task<> stop() override
+    {
+        m_log->append(QStringLiteral("stop"));
+        co_return;
+    }
+
+private:
+    QStringList* m_log;
+};
+
+class ProgramToastsTest : public PluginOnPrivateBus {
+protected:
+    void SetUp() override
+    {
+        PluginOnPrivateBus::SetUp();
+        channel = std::make_shared<notifications::MethodChannelWindowsNotification>(m_messenger.application());
+    }
+    void TearDown() override
+    {
+        notifications::WindowsNotificationPlatform::setInstance(nullptr);
+        PluginOnPrivateBus::TearDown();
+    }
+    bool waitForNotifications(int count)
+    {
+        return QTest::qWaitFor([&] { return m_server->notifications.size() >= count; }, 3000);
+    }
+
+    std::shared_ptr<notifications::WindowsNotificationPlatform> channel;
+};
+
+TEST_F(ProgramToastsTest, AnOnlineOrderRingsShowsItsToastAndCancellingClosesIt)
+{
+    QStringList sound;
+    notifications::DesktopOrderAlertService::Dependencies deps;
+    deps.makePlayer = [&sound] { return std::make_unique<SilentPlayer>(&sound); };
+    deps.loadRingtone = [] { return QByteArray(64, 'x'); };
+    deps.toasts = channel;
+    notifications::DesktopOrderAlertService alerts(deps);
+
+    alerts.announce(QStringLiteral("Ana"), QStringLiteral("order-7"), 1250);
+    ASSERT_TRUE(waitForNotifications(1));
+    const auto shown = m_server->notifications.first();
+    EXPECT_EQ(shown.summary, QStringLiteral("Novo pedido online"));
+    EXPECT_EQ(shown.body, QStringLiteral("Ana · R$ 12,50"));
+    waitOrThrow(alerts.audioIdle());
+    EXPECT_TRUE(sound.contains(QStringLiteral("play")));
+
+    waitOrThrow(alerts.cancel(QStringLiteral("order-7")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->closeRequests.contains(shown.id); }, 3000));
+    EXPECT_TRUE(alerts.activeOrderIds().isEmpty());
+}
+
+TEST_F(ProgramToastsTest, TheHostNotificationsButtonsComeBackThroughTheRouter)
+{
+    notifications::WindowsNotificationPlatform::setInstance(channel);
+    QStringList pressed;
+    notifications::ToastEventRouter router{{{}, [&pressed](const QString& button) { pressed << button; }}};
+    router.install(m_messenger.application());
+
+    lan::ToastHostNotifier notifier;
+    notifier.show(QStringLiteral("Servidor local"), QStringLiteral("1 celular aguardando aprovação"),
+                  {{QStringLiteral("approve_dev-ana"), QStringLiteral("Aprovar")},
+                   {QStringLiteral("stop_server"), QStringLiteral("Parar servidor")}});
+    ASSERT_TRUE(waitForNotifications(1));
+    const auto shown = m_server->notifications.first();
+    // The server is given each button's label under its position; the plug-in keeps the arguments.
+    EXPECT_EQ(shown.actions, (QStringList{QStringLiteral("default"), QString(), QStringLiteral("0"), QStringLiteral("Aprovar"),
+                                          QStringLiteral("1"), QStringLiteral("Parar servidor")}));
+
+    m_server->invokeAction(shown.id, QStringLiteral("0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pressed.isEmpty(); }, 3000));
+    m_server->invokeAction(shown.id, QStringLiteral("1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.size() == 2; }, 3000));
+    EXPECT_EQ(pressed, (QStringList{QStringLiteral("approve_dev-ana"), QStringLiteral("stop_server")}));
+}
+
+} // namespace
+} // namespace mesavo::test
