@@ -162,16 +162,16 @@ Figures measure(SyncBench& bench, int stored, int rounds)
     std::vector<double> afterChange;
     std::vector<double> steady;
     qint64 bytes = 0;
+    bool began = false;
+    // A sync can start and end within one turn of the loop: its start is caught where it notifies.
+    const auto listener = r.addListener([&] { began = began || r.syncing(); });
     for (int i = 0; i < rounds; ++i) {
         // A local order changed: the runtime forgets the closed online orders and syncs at once.
         QElapsedTimer clock;
-        bool began = false;
+        began = false;
         clock.start();
         state.orderChangesStream().add();
-        test::waitForOnline([&] {
-            began = began || r.syncing();
-            return began && !r.busy();
-        }, 10000);
+        test::waitForOnline([&] { return began && !r.busy(); }, 10000);
         afterChange.push_back(clock.nsecsElapsed() / 1e6);
 
         const qint64 before = r.bytesWritten();
@@ -180,6 +180,7 @@ Figures measure(SyncBench& bench, int stored, int rounds)
         steady.push_back(clock.nsecsElapsed() / 1e6);
         bytes += r.bytesWritten() - before;
     }
+    r.removeListener(listener);
     return {median(afterChange), median(steady), bytes};
 }
 
