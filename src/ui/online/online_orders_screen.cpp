@@ -139,6 +139,7 @@ public:
         column->setContentsMargins(18, 18, 18, 14);
         calendar = new QCalendarWidget(this);
         calendar->setObjectName(QStringLiteral("online-date-calendar"));
+        setCalendarArrows(calendar);
         calendar->setMinimumDate(today);
         calendar->setMaximumDate(online::OnlineOrdersSettingsForm::lastExceptionDate(today));
         calendar->setSelectedDate(today);
@@ -488,9 +489,30 @@ QWidget* OnlineOrdersScreen::receivingCard()
 
 void OnlineOrdersScreen::startSave(QCoro::Task<> task, const char* what) { startDetached(std::move(task), what); }
 
-QCoro::Task<> OnlineOrdersScreen::saveReception(bool enabled)
+// Waits for a save the receiver runs and, while the page is still there, fills the form again from what the
+// receiver now holds. With a failure text, a failure is logged and ends here (the receiver's own notification
+// shows where it stands); without one it reaches the caller.
+QCoro::Task<> OnlineOrdersScreen::refillAfter(QCoro::Task<> sending, const char* failure)
 {
     QPointer<OnlineOrdersScreen> self(this);
+    if (failure) {
+        try {
+            co_await std::move(sending);
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "[OnlineOrders]" << failure << error.what();
+            co_return;
+        }
+    } else {
+        co_await std::move(sending);
+    }
+    if (!self)
+        co_return;
+    m_form.filled = false;
+    rebuild();
+}
+
+QCoro::Task<> OnlineOrdersScreen::saveReception(bool enabled)
+{
     online::OnlineOrdersService* s = service();
     if (!s)
         co_return;
@@ -500,12 +522,8 @@ QCoro::Task<> OnlineOrdersScreen::saveReception(bool enabled)
         co_return;
     }
     const auto values = std::get<online::OnlineReceivingValues>(check);
-    auto sending = s->configure(enabled, values.deliveryFeeCents, m_form.autoAccept);
-    co_await std::move(sending);
-    if (!self)
-        co_return;
-    m_form.filled = false;
-    rebuild();
+    auto refill = refillAfter(s->configure(enabled, values.deliveryFeeCents, m_form.autoAccept), nullptr);
+    co_await std::move(refill);
 }
 
 QCoro::Task<> OnlineOrdersScreen::closeNow()
@@ -526,42 +544,21 @@ QCoro::Task<> OnlineOrdersScreen::closeNow()
     online::OnlineOrdersService* s = service();
     if (!s)
         co_return;
-    try {
-        auto closing = s->closeTemporarily(answer.reason, *answer.minutes);
-        co_await std::move(closing);
-    } catch (const std::exception& error) {
-        // The receiver's own notification shows where it stands; the form stays as it is.
-        qWarning().noquote() << "[OnlineOrders] closure failed:" << error.what();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_form.filled = false;
-    rebuild();
+    auto refill = refillAfter(s->closeTemporarily(answer.reason, *answer.minutes), "closure failed:");
+    co_await std::move(refill);
 }
 
 QCoro::Task<> OnlineOrdersScreen::resume()
 {
-    QPointer<OnlineOrdersScreen> self(this);
     online::OnlineOrdersService* s = service();
     if (!s)
         co_return;
-    try {
-        auto resuming = s->resumeTemporarily();
-        co_await std::move(resuming);
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "[OnlineOrders] resume failed:" << error.what();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_form.filled = false;
-    rebuild();
+    auto refill = refillAfter(s->resumeTemporarily(), "resume failed:");
+    co_await std::move(refill);
 }
 
 QCoro::Task<> OnlineOrdersScreen::saveSchedule()
 {
-    QPointer<OnlineOrdersScreen> self(this);
     online::OnlineOrdersService* s = service();
     if (!s)
         co_return;
@@ -570,22 +567,12 @@ QCoro::Task<> OnlineOrdersScreen::saveSchedule()
         showSnackbar(this, SnackbarRequest(*refusal));
         co_return;
     }
-    try {
-        auto saving = s->saveSchedule(std::get<Json>(check));
-        co_await std::move(saving);
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "[OnlineOrders] schedule save failed:" << error.what();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_form.filled = false;
-    rebuild();
+    auto refill = refillAfter(s->saveSchedule(std::get<Json>(check)), "schedule save failed:");
+    co_await std::move(refill);
 }
 
 QCoro::Task<> OnlineOrdersScreen::saveDeliveryPricing()
 {
-    QPointer<OnlineOrdersScreen> self(this);
     online::OnlineOrdersService* s = service();
     if (!s)
         co_return;
@@ -595,13 +582,10 @@ QCoro::Task<> OnlineOrdersScreen::saveDeliveryPricing()
         co_return;
     }
     online::OnlineDeliveryPricingValues v = std::get<online::OnlineDeliveryPricingValues>(check);
-    auto saving = s->saveDeliveryPricingSettings(v.mode, v.distanceMethod, v.deliveryFeeCents, v.minimumOrderCents,
-                                                 v.deliveryEstimateMinutes, v.originAddress, v.bands);
-    co_await std::move(saving);
-    if (!self)
-        co_return;
-    m_form.filled = false;
-    rebuild();
+    auto pricing = s->saveDeliveryPricingSettings(v.mode, v.distanceMethod, v.deliveryFeeCents, v.minimumOrderCents,
+                                                  v.deliveryEstimateMinutes, v.originAddress, v.bands);
+    auto refill = refillAfter(std::move(pricing), nullptr);
+    co_await std::move(refill);
 }
 
 QCoro::Task<> OnlineOrdersScreen::addException()

@@ -54,6 +54,7 @@ private:
     online::OnlineOrdersService* service() const;
     void loadProfileAddress();
     void startSave(QCoro::Task<> task, const char* what);
+    QCoro::Task<> refillAfter(QCoro::Task<> sending, const char* failure);
     QCoro::Task<> saveReception(bool enabled);
     QCoro::Task<> closeNow();
     QCoro::Task<> resume();
