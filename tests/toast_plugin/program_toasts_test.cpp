@@ -7,7 +7,6 @@
 #include "notifications/desktop_order_alert_service.h"
 #include "notifications/toast_event_router.h"
 #include "notifications/windows_notification.h"
-#include "support/task_wait.h"
 
 #include <QTest>
 
@@ -44,6 +43,15 @@ protected:
         notifications::WindowsNotificationPlatform::setInstance(nullptr);
         PluginOnPrivateBus::TearDown();
     }
+    // Waits by turning the loop, not with a nested loop: an earlier test of this program may have asked the
+    // application to quit, and a nested loop then ends before the task does.
+    static bool finish(QCoro::Task<> task)
+    {
+        bool done = false;
+        QObject context;
+        QCoro::connect(std::move(task), &context, [&done] { done = true; });
+        return QTest::qWaitFor([&done] { return done; }, 3000);
+    }
     bool waitForNotifications(int count)
     {
         return QTest::qWaitFor([&] { return m_server->notifications.size() >= count; }, 3000);
@@ -52,7 +60,7 @@ protected:
     std::shared_ptr<notifications::WindowsNotificationPlatform> channel;
 };
 
-TEST_F(ProgramToastsTest, AnOnlineOrderRingsShowsItsToastAndCancellingClosesIt)
+TEST_F(ProgramToastsTest, AnOnlineOrderRingsShowsItsToastAndCancellingClosesItAndStopsTheSound)
 {
     QStringList sound;
     notifications::DesktopOrderAlertService::Dependencies deps;
@@ -66,11 +74,13 @@ TEST_F(ProgramToastsTest, AnOnlineOrderRingsShowsItsToastAndCancellingClosesIt)
     const auto shown = m_server->notifications.first();
     EXPECT_EQ(shown.summary, QStringLiteral("Novo pedido online"));
     EXPECT_EQ(shown.body, QStringLiteral("Ana · R$ 12,50"));
-    waitOrThrow(alerts.audioIdle());
-    EXPECT_TRUE(sound.contains(QStringLiteral("play")));
+    ASSERT_TRUE(finish(alerts.audioIdle()));
+    EXPECT_EQ(sound, (QStringList{QStringLiteral("stop"), QStringLiteral("play")}));
 
-    waitOrThrow(alerts.cancel(QStringLiteral("order-7")));
+    ASSERT_TRUE(finish(alerts.cancel(QStringLiteral("order-7"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->closeRequests.contains(shown.id); }, 3000));
+    ASSERT_TRUE(finish(alerts.audioIdle()));
+    EXPECT_EQ(sound.last(), QStringLiteral("stop"));
     EXPECT_TRUE(alerts.activeOrderIds().isEmpty());
 }
 
