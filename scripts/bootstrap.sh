@@ -40,6 +40,8 @@ packages=(
   # The new-order chime.
   qt6-multimedia-dev
   fonts-roboto fonts-material-design-icons-iconfont fonts-liberation fonts-urw-base35
+  # The host's event lines and some messages carry emoji.
+  fonts-noto-color-emoji
   dbus-daemon
 )
 # Printing tests print to a real CUPS queue and read the PDF back as text.
