@@ -280,8 +280,12 @@ void SystemConfigSection::placeByWidth()
     const int w = width();
     if (m_topRow)
         m_topRow->setDirection(w >= 900 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    if (m_dangerRow)
+    if (m_dangerRow) {
         m_dangerRow->setDirection(w >= 300 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        // Side by side the menu button takes a third; it keeps at least its whole label, the wider one gives way.
+        if (auto* menu = findChild<QPushButton*>(QStringLiteral("system-reset-menu")))
+            menu->setMinimumWidth(menu->sizeHint().width());
+    }
     if (m_reviewRow)
         m_reviewRow->setDirection(w >= 380 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }

@@ -235,6 +235,7 @@ TEST_F(SystemConfigSectionTest, ListDangerButtonsShareALineFrom300)
     menu = host.findChild<QWidget*>(QStringLiteral("system-reset-menu"));
     EXPECT_EQ(sales->geometry().top(), menu->geometry().top());
     EXPECT_GT(sales->width(), menu->width());
+    EXPECT_GE(menu->width(), menu->sizeHint().width());
 }
 
 // Given more height than they need, the cards stay together under the title instead of spreading out.
