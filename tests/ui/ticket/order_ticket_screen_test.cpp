@@ -421,9 +421,12 @@ TEST_F(OrderTicketScreenTest, TheDesktopTicketFitsTheBoardsSidePanel)
             for (const auto& line : button->text().split(QLatin1Char('\n')))
                 EXPECT_LE(button->fontMetrics().horizontalAdvance(line), room) << line.toStdString();
         }
+        // On a loaded machine a late order event can rebuild the footer just now: wait for its buttons.
+        ASSERT_TRUE(waitUntil([this] {
+            return visible(QStringLiteral("desktop-ticket-add-item")) && visible(QStringLiteral("desktop-ticket-close-order"));
+        }));
         auto* add = visible(QStringLiteral("desktop-ticket-add-item"));
         auto* close = visible(QStringLiteral("desktop-ticket-close-order"));
-        ASSERT_TRUE(add && close);
         EXPECT_EQ(add->height(), close->height());
         EXPECT_EQ(close->y() >= add->y() + add->height(), !c.oneRow);
         for (auto* label : content->findChildren<ElidedLabel*>())
