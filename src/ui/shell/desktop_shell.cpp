@@ -185,6 +185,8 @@ void DesktopShell::buildPages()
         // The support page is built only while it is shown, so its conversation starts afresh each time.
         QWidget* page = i == kSupportDestination && m_selectedIndex != i ? new QWidget(m_pages) : buildDesktopPage(i, context, m_pages);
         page->setObjectName(QStringLiteral("desktop-page-%1").arg(i));
+        // Pages a destination pushes stay with it: hidden while another destination shows, back on return.
+        PageNavigator::markWorkArea(page);
         m_pageWidgets.append(page);
         m_pages->addWidget(page);
     }
@@ -216,6 +218,7 @@ QCoro::Task<> DesktopShell::selectDestination(int index)
     auto replacePage = [this](int at, QWidget* replacement) {
         QWidget* old = m_pageWidgets[at];
         replacement->setObjectName(old->objectName());
+        PageNavigator::markWorkArea(replacement);
         m_pages->insertWidget(at, replacement);
         m_pages->removeWidget(old);
         old->deleteLater();

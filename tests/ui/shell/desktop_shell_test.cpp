@@ -1,5 +1,7 @@
 #include "shell/desktop_shell.h"
 
+#include "kit/detached_task.h"
+#include "kit/page_navigator.h"
 #include "kit/snackbar.h"
 #include "shell/desktop_quick_search_dialog.h"
 #include "shell/desktop_sidebar.h"
@@ -74,6 +76,26 @@ TEST_F(DesktopShellTest, EverySidebarDestinationShowsItsOwnWorkArea)
     // The support page exists only while it is shown; the others stay built.
     EXPECT_EQ(find<QLabel>(shell->page(kSupportDestination), QStringLiteral("desktop-page-title")), nullptr);
     EXPECT_NE(find<QLabel>(shell->page(kReportsDestination), QStringLiteral("desktop-page-title")), nullptr);
+}
+
+TEST_F(DesktopShellTest, APagePushedFromADestinationStaysWithIt)
+{
+    auto shell = makeShell();
+    press(shell.get(), QStringLiteral("desktop-nav-%1").arg(kSettingsDestination));
+    QWidget* settings = shownPage(*shell);
+    auto* content = new QLabel(QStringLiteral("pushed"));
+    startDetached(pushPage(settings, QStringLiteral("Pushed"), content), "test push");
+    settle();
+    ASSERT_TRUE(content->isVisible());
+
+    // Another destination neither shows it nor has it painted beneath.
+    press(shell.get(), QStringLiteral("desktop-nav-%1").arg(kOrdersDestination));
+    EXPECT_FALSE(content->isVisible());
+
+    press(shell.get(), QStringLiteral("desktop-nav-%1").arg(kSettingsDestination));
+    EXPECT_TRUE(content->isVisible());
+    PageNavigator::find(settings)->pop();
+    settle();
 }
 
 TEST_F(DesktopShellTest, LayoutFollowsTheShellsWidth)
