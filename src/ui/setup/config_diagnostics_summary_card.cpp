@@ -5,13 +5,13 @@
 #include "kit/elided_label.h"
 #include "kit/icon_label.h"
 #include "l10n/app_localizations.h"
+#include "settings/settings_grid.h"
 #include "setup/diagnostic_status_style.h"
 #include "shell/desktop_scope.h"
 #include "state/app_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -24,34 +24,7 @@ namespace summarycard {
 
 inline const QColor setupOrange{0xF5, 0x7C, 0x00};
 
-// A tile that runs its action on a click; none leaves it inert.
-class SummaryTileFrame : public QFrame {
-public:
-    SummaryTileFrame(std::function<void()> action, QWidget* parent) : QFrame(parent), m_action(std::move(action))
-    {
-        if (m_action)
-            setCursor(Qt::PointingHandCursor);
-    }
-    bool tappable() const { return bool(m_action); }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (m_action && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            auto action = m_action;
-            action();
-            return;
-        }
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_action;
-};
-
 } // namespace summarycard
-
-using summarycard::SummaryTileFrame;
 
 ConfigDiagnosticsSummaryCard::ConfigDiagnosticsSummaryCard(const DesktopScope& scope, const SettingsDiagnosticsRun& run,
                                                            std::function<void()> refresh, OpenSection openSection,
@@ -247,7 +220,7 @@ QWidget* ConfigDiagnosticsSummaryCard::shortcutChip(const QString& name, const Q
                                                     const QColor& color, std::function<void()> action, QWidget* parent)
 {
     // A frame rather than a button: it takes the width its icon, title and chevron need.
-    auto* chip = new SummaryTileFrame(std::move(action), parent);
+    auto* chip = new SettingsClickable(std::move(action), parent);
     chip->setObjectName(name);
     chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }"
                                        "#%1:hover { background: %4; }")
@@ -278,7 +251,7 @@ QWidget* ConfigDiagnosticsSummaryCard::compactPendingTile(const DiagnosticResult
                 open(result.check.section, result.check.actionKey);
         };
     }
-    auto* tile = new SummaryTileFrame(std::move(action), parent);
+    auto* tile = new SettingsClickable(std::move(action), parent);
     const QString name = QStringLiteral("diagnostics-summary-tile-") + result.check.id;
     tile->setObjectName(name);
     tile->setProperty("tappable", hasSection);

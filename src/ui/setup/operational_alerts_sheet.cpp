@@ -5,13 +5,13 @@
 #include "kit/elided_label.h"
 #include "kit/icon_label.h"
 #include "l10n/app_localizations.h"
+#include "settings/settings_grid.h"
 #include "setup/diagnostic_status_style.h"
 #include "setup/operational_alert_rows.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -31,30 +31,6 @@ inline const QColor deviceAvatar{0xF5, 0x7C, 0x00};
 inline const QColor productAvatar{0xD5, 0x00, 0x00};
 inline const QColor emptyBadge{0xED, 0xF7, 0xF1};
 inline const QColor emptyCheck{0x25, 0x85, 0x57};
-
-// A compact row that runs its action on a click; none leaves it inert.
-class AlertRowFrame : public QFrame {
-public:
-    AlertRowFrame(std::function<void()> action, QWidget* parent) : QFrame(parent), m_action(std::move(action))
-    {
-        if (m_action)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (m_action && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            auto action = m_action;
-            action();
-            return;
-        }
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 QWidget* avatar(MaterialIcon icon, const QColor& sectionColor, const QColor& iconColor, QWidget* parent)
 {
@@ -177,7 +153,7 @@ QWidget* OperationalAlertsSheet::buildAlertList()
     };
     auto rowFrame = [&](const QString& name, QWidget* leading, const QString& title, const QString& subtitle, int subtitleLines,
                         QWidget* trailing, std::function<void()> tap) {
-        auto* frame = new AlertRowFrame(std::move(tap), content);
+        auto* frame = new SettingsClickable(std::move(tap), content);
         frame->setObjectName(name);
         frame->setStyleSheet(QStringLiteral("#%1 { border-radius: 10px; } #%1:hover { background: %2; }")
                                  .arg(name, theme::pageBackground.name()));
