@@ -4,6 +4,7 @@
 #include "orders/order_list_item_card.h"
 #include "kit/app_currency.h"
 #include "kit/elided_label.h"
+#include "kit/page_navigator.h"
 #include "state/store/collection_write_guard.h"
 #include "state/ports/usage_telemetry_port.h"
 #include "ticket/update_badge.h"
@@ -702,6 +703,75 @@ TEST_F(OrdersPageTest, ListCardMenuButtonsAndAccent)
     EXPECT_EQ(pending.accent(), OrderListItemCard::kSettledAccent);
     pending.setHighlight(false);
     EXPECT_FALSE(pending.isPulsing());
+}
+
+namespace alertsboard {
+class PendingReplies : public OrdersSupportRepliesPort {
+public:
+    QList<SupportTicket> pendingReplies() const override { return {ticket}; }
+    std::optional<SupportReplyIdentity> identity() const override
+    {
+        return SupportReplyIdentity{QStringLiteral("uid-1"), QStringLiteral("ana@example.com")};
+    }
+    SupportTicket ticket;
+};
+} // namespace alertsboard
+
+TEST_F(OrdersPageTest, TheAlertsActionOpensTheSheetWhoseRowsRunTheBoardsActions)
+{
+    state.setEnableStockControl(true);
+    DesktopPageContext context{scope, workspace, QStringLiteral("Loja"), QStringLiteral("install"), [](int) {}};
+    auto neighbours = ordersPageNeighbours(context);
+    auto replies = std::make_shared<alertsboard::PendingReplies>();
+    replies->ticket.id = QStringLiteral("t-1");
+    replies->ticket.subject = QStringLiteral("Impressora");
+    neighbours.supportReplies = replies;
+    std::optional<OperationalAlertsSummary> shown;
+    OperationalAlertActions actions;
+    neighbours.openOperationalAlerts = [&](QWidget*, OperationalAlertsSummary summary, OperationalAlertActions given) {
+        shown = std::move(summary);
+        actions = std::move(given);
+    };
+    QStringList pushed;
+    neighbours.supportConversation = [&](const SupportTicket& ticket, const SupportReplyIdentity& who, QWidget*) -> QWidget* {
+        pushed.append(ticket.id + QLatin1Char('/') + who.userId);
+        return new QLabel(QStringLiteral("conversa"));
+    };
+    neighbours.pushedPage = [&](OrdersPushedPage which, QWidget*) -> QWidget* {
+        if (which == OrdersPushedPage::settingsLocalNetwork)
+            pushed.append(QStringLiteral("local_network"));
+        return new QLabel(QStringLiteral("página"));
+    };
+    buildPage(std::move(neighbours));
+
+    press(page, QStringLiteral("desktop-orders-alerts"));
+    ASSERT_TRUE(shown.has_value());
+    ASSERT_EQ(shown->stockAlerts.size(), 1);
+    EXPECT_EQ(shown->stockAlerts[0].id, QStringLiteral("soda"));
+    ASSERT_EQ(shown->supportTickets.size(), 1);
+    EXPECT_EQ(shown->supportTickets[0].id, QStringLiteral("t-1"));
+
+    // "+1" on the out-of-stock soda: one unit more, and the board counts it no more.
+    actions.onLowStockProduct(shown->stockAlerts[0]);
+    ASSERT_TRUE(waitUntil([&] {
+        for (const Product& p : state.products())
+            if (p.id == QStringLiteral("soda"))
+                return p.stock == 1;
+        return false;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return page->alertCount() == 1; }));
+
+    actions.onSupportReply(shown->supportTickets[0]);
+    settle();
+    EXPECT_EQ(pushed, QStringList{QStringLiteral("t-1/uid-1")});
+    PageNavigator::find(page)->pop();
+    settle();
+
+    actions.onWaitersAwaitingApproval();
+    settle();
+    EXPECT_EQ(pushed.last(), QStringLiteral("local_network"));
+    PageNavigator::find(page)->pop();
+    settle();
 }
 
 TEST_F(OrdersPageTest, HeaderBadgeAndServerChip)
