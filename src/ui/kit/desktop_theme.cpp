@@ -1,15 +1,38 @@
 #include "kit/desktop_theme.h"
 
 #include "kit/desktop_fonts.h"
+#include "kit/fixed_button_heights.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPalette>
+#include <QPushButton>
 
 namespace mesavo::ui {
 
 namespace {
 
 QString hex(const QColor& color) { return color.name(QColor::HexRgb); }
+
+class FixedButtonHeightKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The first style pass runs inside the widget's own Polish handling, so it is over by the first Show;
+        // StyleChange follows every later one (a new sheet on the widget).
+        if (event->type() != QEvent::Show && event->type() != QEvent::StyleChange)
+            return false;
+        if (auto* button = qobject_cast<QPushButton*>(watched)) {
+            const int bound = button->maximumHeight();
+            if (bound < QWIDGETSIZE_MAX && button->minimumHeight() < bound)
+                button->setMinimumHeight(bound);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -88,7 +111,18 @@ void applyDesktopTheme(QApplication& app)
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::PlaceholderText, theme::mutedText);
     app.setPalette(palette);
+    keepFixedButtonHeights(app);
     app.setStyleSheet(desktopStyleSheet());
+}
+
+void keepFixedButtonHeights(QApplication& app)
+{
+    const QString name = QStringLiteral("mesavo-fixed-button-heights");
+    if (app.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto* keeper = new FixedButtonHeightKeeper(&app);
+    keeper->setObjectName(name);
+    app.installEventFilter(keeper);
 }
 
 } // namespace mesavo::ui
