@@ -65,6 +65,12 @@ QString PeriodSelector::currentOption(const reports::DateRange& range)
     return QStringLiteral("custom");
 }
 
+void PeriodSelector::setPeriod(const reports::DateRange& period)
+{
+    m_period = period;
+    showOption();
+}
+
 void PeriodSelector::showOption()
 {
     const int index = m_combo->findData(currentOption(m_period));

@@ -29,6 +29,8 @@ public:
 
     QComboBox* comboBox() const { return m_combo; }
     const reports::DateRange& period() const { return m_period; }
+    // Shows the screen's new period (a screen that updates in place keeps its selector).
+    void setPeriod(const reports::DateRange& period);
     // As a choice in the drop-down (also of the item already shown).
     void choose(const QString& option);
     QCoro::Task<> showCustomDatePicker();

@@ -33,40 +33,129 @@ const QColor kDashRed{0xC9, 0x37, 0x37};
 const QColor kDashInk{0x2B, 0x23, 0x20};
 constexpr int kActionCardMaxHeight = 96;
 
-// A tile of the metrics grid.
-QWidget* metricTile(const QString& id, MaterialIcon icon, const QString& label, const QString& value, const QColor& color,
-                    const std::optional<double>& change, QWidget* parent)
+// Restyles only on a change: a new sheet repolishes the widget and its children.
+void dashSheet(QWidget* widget, const QString& sheet)
 {
-    auto* tile = reportPanel(parent, 14, 12);
-    tile->setObjectName(QStringLiteral("reportPanel"));
-    tile->setProperty("metricId", id);
-    auto* wrapper = new QWidget(parent);
-    wrapper->setObjectName(QStringLiteral("dashboard-metric-") + id);
-    auto* outer = new QVBoxLayout(wrapper);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(tile);
-    auto* layout = static_cast<QVBoxLayout*>(tile->layout());
-    layout->setSpacing(4);
-    // The tile's height comes from its width: the figures stay together in its middle.
-    layout->addStretch(1);
-    auto* top = new QHBoxLayout();
-    top->setSpacing(10);
-    top->addWidget(reportIconSquare(icon, color, 30, 18, 0.10, tile));
-    auto* caption = reportLabel(label, 12, 500, kDashGrey, tile);
-    top->addWidget(caption, 1);
-    layout->addLayout(top);
-    layout->addSpacing(8);
-    auto* valueLabel = reportLabel(value, 18, 800, kDashInk, tile);
-    valueLabel->setObjectName(QStringLiteral("dashboard-metric-value"));
-    layout->addWidget(valueLabel);
-    if (change) {
-        auto* line = reportLabel(DesktopReportsDashboard::changeLine(*change), 10, 600, *change >= 0 ? kDashGreen : kDashRed, tile);
-        line->setObjectName(QStringLiteral("dashboard-metric-change"));
-        layout->addWidget(line);
-    }
-    layout->addStretch(1);
-    return wrapper;
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
 }
+
+void dashText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+QString dashSquareSheet(const QColor& color, double tint, int radius)
+{
+    return QStringLiteral("QFrame { background: %1; border: none; border-radius: %2px; }")
+        .arg(reportTint(color, tint).name(QColor::HexArgb))
+        .arg(radius);
+}
+
+// A tile of the metrics grid; new figures fill it in place.
+class DashMetricTile : public QWidget {
+public:
+    DashMetricTile(const QString& id, MaterialIcon icon, const QString& label, QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("dashboard-metric-") + id);
+        auto* tile = reportPanel(this, 14, 12);
+        tile->setObjectName(QStringLiteral("reportPanel"));
+        tile->setProperty("metricId", id);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(tile);
+        m_tile = tile;
+        m_layout = static_cast<QVBoxLayout*>(tile->layout());
+        m_layout->setSpacing(4);
+        // The tile's height comes from its width: the figures stay together in its middle.
+        m_layout->addStretch(1);
+        auto* top = new QHBoxLayout();
+        top->setSpacing(10);
+        m_icon = reportIconSquare(icon, kDashGrey, 30, 18, 0.10, tile);
+        m_glyph = m_icon->findChild<IconLabel*>();
+        top->addWidget(m_icon);
+        top->addWidget(reportLabel(label, 12, 500, kDashGrey, tile), 1);
+        m_layout->addLayout(top);
+        m_layout->addSpacing(8);
+        m_value = reportLabel(QString(), 18, 800, kDashInk, tile);
+        m_value->setObjectName(QStringLiteral("dashboard-metric-value"));
+        m_layout->addWidget(m_value);
+        m_layout->addStretch(1);
+    }
+
+    void fill(const QString& value, const QColor& color, const std::optional<double>& change)
+    {
+        dashText(m_value, value);
+        if (color != m_color) {
+            m_color = color;
+            dashSheet(m_icon, dashSquareSheet(color, 0.10, 8));
+            m_glyph->setColor(color);
+        }
+        if (!change) {
+            delete m_change;
+            m_change = nullptr;
+            return;
+        }
+        if (!m_change) {
+            m_change = new QLabel(m_tile);
+            m_change->setTextFormat(Qt::PlainText);
+            m_change->setObjectName(QStringLiteral("dashboard-metric-change"));
+            m_layout->insertWidget(m_layout->count() - 1, m_change);
+        }
+        dashText(m_change, DesktopReportsDashboard::changeLine(*change));
+        const QString sheet = QStringLiteral("font-size: 10px; font-weight: 600; color: %1; background: transparent; border: none;")
+                                  .arg((*change >= 0 ? kDashGreen : kDashRed).name(QColor::HexArgb));
+        dashSheet(m_change, sheet);
+    }
+
+private:
+    QFrame* m_tile;
+    QVBoxLayout* m_layout;
+    QFrame* m_icon;
+    IconLabel* m_glyph;
+    QLabel* m_value;
+    QLabel* m_change = nullptr;
+    QColor m_color = kDashGrey;
+};
+
+// A method's line in the received amounts: its name, its amount and its share as a bar.
+class DashPaymentRow : public QWidget {
+public:
+    explicit DashPaymentRow(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("dashboard-payment-row"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(5);
+        auto* line = new QHBoxLayout();
+        m_name = reportLabel(QString(), 12, 600, kDashInk, this);
+        line->addWidget(m_name, 1);
+        m_amount = reportLabel(QString(), 12, 700, kDashInk, this);
+        line->addWidget(m_amount);
+        column->addLayout(line);
+        m_bar = new QProgressBar(this);
+        m_bar->setObjectName(QStringLiteral("dashboard-payment-bar"));
+        m_bar->setTextVisible(false);
+        m_bar->setFixedHeight(7);
+        m_bar->setRange(0, 1000);
+        m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: #EEF3F2; border: none; border-radius: 3px; }"
+                                            "QProgressBar::chunk { background: #008E82; border-radius: 3px; }"));
+        column->addWidget(m_bar);
+    }
+
+    void fill(const QString& name, const QString& amount, int permille)
+    {
+        dashText(m_name, name);
+        dashText(m_amount, amount);
+        m_bar->setValue(permille);
+    }
+
+private:
+    QLabel* m_name;
+    QLabel* m_amount;
+    QProgressBar* m_bar;
+};
 
 QWidget* panelTitle(MaterialIcon icon, const QString& title, QWidget* parent)
 {
@@ -84,6 +173,7 @@ class ActionCard : public QFrame {
 public:
     ActionCard(const DesktopReportAction& action, QWidget* parent) : QFrame(parent), m_action(action.action)
     {
+        setProperty("actionId", action.id);
         setObjectName(QStringLiteral("report-action-") + action.id);
         setCursor(Qt::PointingHandCursor);
         setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E9E1DC; border-radius: 14px; }"
@@ -96,16 +186,24 @@ public:
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
         texts->addStretch(1);
-        auto* title = reportLabel(action.title, 13, 700, kDashInk, this);
-        title->setObjectName(QStringLiteral("report-action-title"));
-        texts->addWidget(title);
-        auto* description = reportLabel(action.description, 11, 400, kDashGrey, this);
-        description->setWordWrap(true);
-        description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
-        texts->addWidget(description);
+        m_title = reportLabel(action.title, 13, 700, kDashInk, this);
+        m_title->setObjectName(QStringLiteral("report-action-title"));
+        texts->addWidget(m_title);
+        m_description = reportLabel(action.description, 11, 400, kDashGrey, this);
+        m_description->setWordWrap(true);
+        m_description->setMaximumHeight(m_description->fontMetrics().lineSpacing() * 2 + 2);
+        texts->addWidget(m_description);
         texts->addStretch(1);
         row->addLayout(texts, 1);
         row->addWidget(new IconLabel(MaterialIcon::chevronRight, 20, kDashGrey, this));
+    }
+
+    QString actionId() const { return property("actionId").toString(); }
+    void fill(const DesktopReportAction& action)
+    {
+        m_action = action.action;
+        dashText(m_title, action.title);
+        dashText(m_description, action.description);
     }
 
 protected:
@@ -117,6 +215,8 @@ protected:
 
 private:
     std::function<void()> m_action;
+    QLabel* m_title;
+    QLabel* m_description;
 };
 
 } // namespace mesavo::reports::dashboard
@@ -158,6 +258,25 @@ DesktopReportsDashboard::DesktopReportsDashboard(DesktopReportsDashboardInputs i
     m_column->addStretch();
     m_scroll->setWidget(body);
     root->addWidget(m_scroll, 1);
+    fill();
+}
+
+DesktopReportsDashboard::~DesktopReportsDashboard() = default;
+
+void DesktopReportsDashboard::setInputs(DesktopReportsDashboardInputs inputs, CurrencyFormat money)
+{
+    m_inputs = std::move(inputs);
+    m_money = std::move(money);
+    fill();
+}
+
+void DesktopReportsDashboard::fill()
+{
+    fillToolbar();
+    fillMetrics();
+    fillPaymentSummary();
+    fillChannelSummary();
+    fillActions();
 }
 
 QString DesktopReportsDashboard::rangeLabel(const reports::DateRange& range)
@@ -216,46 +335,61 @@ QWidget* DesktopReportsDashboard::buildToolbar(QWidget* parent)
     calendarColumn->setContentsMargins(0, 0, 0, 0);
     calendarColumn->addWidget(new IconLabel(MaterialIcon::calendarToday, 20, kDashBrand, calendar), 0, Qt::AlignCenter);
     flow->addWidget(calendar);
+    // The buttons read the inputs of the moment they are pressed: new inputs bring new callbacks.
+    const QList<std::pair<QString, QString>> buttons{{QStringLiteral("today"), QStringLiteral("Hoje")},
+                                                     {QStringLiteral("week"), QStringLiteral("Esta semana")},
+                                                     {QStringLiteral("month"), QStringLiteral("Este mes")},
+                                                     {QStringLiteral("custom"), QStringLiteral("Personalizado")}};
+    for (const auto& [id, text] : buttons) {
+        auto* button = new QPushButton(text, box);
+        button->setObjectName(QStringLiteral("period-button-") + id);
+        button->setMinimumHeight(34);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, id = id] {
+            if (id == QLatin1String("custom")) {
+                if (m_inputs.onCustomPeriod)
+                    m_inputs.onCustomPeriod();
+                return;
+            }
+            const auto change = m_inputs.onPeriodChange;
+            if (!change)
+                return;
+            change(id == QLatin1String("today") ? reports::DateRange::today()
+                   : id == QLatin1String("week") ? reports::DateRange::thisWeek()
+                                                 : reports::DateRange::thisMonth());
+        });
+        flow->addWidget(button);
+        m_periodButtons.append(button);
+    }
+    m_rangeLabel = reportLabel(QString(), 13, 600, kDashGrey, box);
+    m_rangeLabel->setObjectName(QStringLiteral("dashboard-range-label"));
+    m_rangeLabel->setMinimumHeight(34);
+    m_rangeLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    flow->addWidget(m_rangeLabel);
+    return box;
+}
+
+void DesktopReportsDashboard::fillToolbar()
+{
     const auto today = reports::DateRange::today();
     const auto week = reports::DateRange::thisWeek();
     const auto month = reports::DateRange::thisMonth();
     const auto& period = m_inputs.period;
     const bool anyPreset = period == today || period == week || period == month;
-    struct Button {
-        QString id;
-        QString label;
-        bool chosen;
-        std::function<void()> action;
-    };
-    auto change = m_inputs.onPeriodChange;
-    const QList<Button> buttons{
-        {QStringLiteral("today"), QStringLiteral("Hoje"), period == today, [change] { if (change) change(reports::DateRange::today()); }},
-        {QStringLiteral("week"), QStringLiteral("Esta semana"), period == week, [change] { if (change) change(reports::DateRange::thisWeek()); }},
-        {QStringLiteral("month"), QStringLiteral("Este mes"), period == month, [change] { if (change) change(reports::DateRange::thisMonth()); }},
-        {QStringLiteral("custom"), QStringLiteral("Personalizado"), !anyPreset, m_inputs.onCustomPeriod},
-    };
-    for (const auto& spec : buttons) {
-        auto* button = new QPushButton(spec.label, box);
-        button->setObjectName(QStringLiteral("period-button-") + spec.id);
-        button->setProperty("chosen", spec.chosen);
-        button->setMinimumHeight(34);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(spec.chosen
+    const bool chosen[4] = {period == today, period == week, period == month, !anyPreset};
+    for (int i = 0; i < m_periodButtons.size(); ++i) {
+        auto* button = m_periodButtons[i];
+        if (button->property("chosen").isValid() && button->property("chosen").toBool() == chosen[i])
+            continue;
+        button->setProperty("chosen", chosen[i]);
+        button->setStyleSheet(chosen[i]
                                   ? QStringLiteral("QPushButton { background: #B94C2D; color: white; border: 1px solid #B94C2D; "
                                                    "border-radius: 10px; font-size: 12px; font-weight: 600; min-height: 32px; padding: 0 14px; }")
                                   : QStringLiteral("QPushButton { background: white; color: #2B2320; border: 1px solid #E3D8D2; "
                                                    "border-radius: 10px; font-size: 12px; font-weight: 600; min-height: 32px; padding: 0 14px; }"
                                                    "QPushButton:hover { background: #FBF7F5; }"));
-        const auto action = spec.action;
-        connect(button, &QPushButton::clicked, this, [action] { if (action) action(); });
-        flow->addWidget(button);
     }
-    auto* label = reportLabel(rangeLabel(period), 13, 600, kDashGrey, box);
-    label->setObjectName(QStringLiteral("dashboard-range-label"));
-    label->setMinimumHeight(34);
-    label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    flow->addWidget(label);
-    return box;
+    dashText(m_rangeLabel, rangeLabel(period));
 }
 
 QWidget* DesktopReportsDashboard::buildSectionHeader(const QString& title, const QString& line, QWidget* parent)
@@ -291,6 +425,22 @@ ReportColumnGrid* DesktopReportsDashboard::buildMetrics(QWidget* parent)
         [](int width) { return metricColumns(width); },
         [](int tileWidth, int columns) { return int(tileWidth / (columns == 2 ? 2.5 : 2.1)); }, 12, 12, parent);
     grid->setObjectName(QStringLiteral("dashboard-metrics"));
+    const QList<std::tuple<QString, MaterialIcon, QString>> tiles{
+        {QStringLiteral("sold"), MaterialIcon::trendingUp, QStringLiteral("Vendido")},
+        {QStringLiteral("received"), MaterialIcon::payments, QStringLiteral("Recebido")},
+        {QStringLiteral("pending"), MaterialIcon::pendingActions, QStringLiteral("Pendencias")},
+        {QStringLiteral("orders"), MaterialIcon::receiptLong, QStringLiteral("Pedidos")},
+        {QStringLiteral("ticket"), MaterialIcon::localOffer, QStringLiteral("Ticket medio")}};
+    for (const auto& [id, icon, label] : tiles) {
+        auto* tile = new DashMetricTile(id, icon, label, grid);
+        grid->addTile(tile);
+        m_metrics.append(tile);
+    }
+    return grid;
+}
+
+void DesktopReportsDashboard::fillMetrics()
+{
     const auto& r = m_inputs.report;
     const auto& c = m_inputs.comparison;
     const auto changeOf = [&c](double reports::PeriodComparison::*field) -> std::optional<double> {
@@ -298,17 +448,11 @@ ReportColumnGrid* DesktopReportsDashboard::buildMetrics(QWidget* parent)
             return std::nullopt;
         return (*c).*field;
     };
-    grid->addTile(metricTile(QStringLiteral("sold"), MaterialIcon::trendingUp, QStringLiteral("Vendido"), m_money.format(r.totalSold),
-                             kDashGreen, changeOf(&reports::PeriodComparison::revenueChange), grid));
-    grid->addTile(metricTile(QStringLiteral("received"), MaterialIcon::payments, QStringLiteral("Recebido"),
-                             m_money.format(r.totalReceived), kDashTeal, std::nullopt, grid));
-    grid->addTile(metricTile(QStringLiteral("pending"), MaterialIcon::pendingActions, QStringLiteral("Pendencias"),
-                             m_money.format(r.totalPending), r.totalPending > 0 ? kDashAmber : kDashGrey, std::nullopt, grid));
-    grid->addTile(metricTile(QStringLiteral("orders"), MaterialIcon::receiptLong, QStringLiteral("Pedidos"), QString::number(r.orders),
-                             kDashBlue, changeOf(&reports::PeriodComparison::ordersChange), grid));
-    grid->addTile(metricTile(QStringLiteral("ticket"), MaterialIcon::localOffer, QStringLiteral("Ticket medio"),
-                             m_money.format(r.averageTicket), kDashBrand, changeOf(&reports::PeriodComparison::ticketChange), grid));
-    return grid;
+    m_metrics[0]->fill(m_money.format(r.totalSold), kDashGreen, changeOf(&reports::PeriodComparison::revenueChange));
+    m_metrics[1]->fill(m_money.format(r.totalReceived), kDashTeal, std::nullopt);
+    m_metrics[2]->fill(m_money.format(r.totalPending), r.totalPending > 0 ? kDashAmber : kDashGrey, std::nullopt);
+    m_metrics[3]->fill(QString::number(r.orders), kDashBlue, changeOf(&reports::PeriodComparison::ordersChange));
+    m_metrics[4]->fill(m_money.format(r.averageTicket), kDashBrand, changeOf(&reports::PeriodComparison::ticketChange));
 }
 
 QWidget* DesktopReportsDashboard::buildPaymentSummary(QWidget* parent)
@@ -320,46 +464,44 @@ QWidget* DesktopReportsDashboard::buildPaymentSummary(QWidget* parent)
     auto* outer = new QVBoxLayout(wrapper);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(panel);
-    auto* layout = static_cast<QVBoxLayout*>(panel->layout());
-    layout->setSpacing(10);
-    layout->addWidget(panelTitle(MaterialIcon::accountBalanceWallet, QStringLiteral("Recebimentos por forma de pagamento"), panel));
+    m_payments = static_cast<QVBoxLayout*>(panel->layout());
+    m_payments->setSpacing(10);
+    m_payments->addWidget(panelTitle(MaterialIcon::accountBalanceWallet, QStringLiteral("Recebimentos por forma de pagamento"), panel));
+    m_payments->addStretch();
+    return wrapper;
+}
+
+void DesktopReportsDashboard::fillPaymentSummary()
+{
+    auto* panel = m_payments->parentWidget();
     const auto& methods = m_inputs.report.receivedByMethod;
     QList<std::pair<QString, double>> sorted;
     for (auto it = methods.begin(); it != methods.end(); ++it)
         sorted.append({it->first, it->second});
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    if (sorted.isEmpty()) {
-        auto* empty = new QLabel(panel);
-        empty->setObjectName(QStringLiteral("dashboard-payments-empty"));
-        empty->setText(QStringLiteral("Nenhum recebimento registrado no periodo."));
-        empty->setStyleSheet(QStringLiteral("background: #FAF6F3; border-radius: 10px; padding: 14px; color: #7D7470; font-size: 12px;"));
-        layout->addWidget(empty);
-        return wrapper;
+    const int shown = std::min<int>(5, int(sorted.size()));
+    // The rows in place take the new methods; only a change in their number makes or removes rows.
+    while (m_paymentRows.size() > shown)
+        delete m_paymentRows.takeLast();
+    while (m_paymentRows.size() < shown) {
+        auto* row = new DashPaymentRow(panel);
+        m_payments->insertWidget(1 + int(m_paymentRows.size()), row);
+        m_paymentRows.append(row);
     }
     const double total = m_inputs.report.totalReceived;
-    for (int i = 0; i < std::min<int>(5, int(sorted.size())); ++i) {
-        auto* block = new QWidget(panel);
-        block->setObjectName(QStringLiteral("dashboard-payment-row"));
-        auto* column = new QVBoxLayout(block);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(5);
-        auto* line = new QHBoxLayout();
-        line->addWidget(reportLabel(sorted[i].first, 12, 600, kDashInk, block), 1);
-        line->addWidget(reportLabel(m_money.format(sorted[i].second), 12, 700, kDashInk, block));
-        column->addLayout(line);
-        auto* bar = new QProgressBar(block);
-        bar->setObjectName(QStringLiteral("dashboard-payment-bar"));
-        bar->setTextVisible(false);
-        bar->setFixedHeight(7);
-        bar->setRange(0, 1000);
-        bar->setValue(total > 0 ? int(std::clamp(sorted[i].second / total, 0.0, 1.0) * 1000) : 0);
-        bar->setStyleSheet(QStringLiteral("QProgressBar { background: #EEF3F2; border: none; border-radius: 3px; }"
-                                          "QProgressBar::chunk { background: #008E82; border-radius: 3px; }"));
-        column->addWidget(bar);
-        layout->addWidget(block);
+    for (int i = 0; i < shown; ++i)
+        m_paymentRows[i]->fill(sorted[i].first, m_money.format(sorted[i].second),
+                               total > 0 ? int(std::clamp(sorted[i].second / total, 0.0, 1.0) * 1000) : 0);
+    if (shown > 0) {
+        delete m_paymentsEmpty;
+        m_paymentsEmpty = nullptr;
+    } else if (!m_paymentsEmpty) {
+        m_paymentsEmpty = new QLabel(panel);
+        m_paymentsEmpty->setObjectName(QStringLiteral("dashboard-payments-empty"));
+        m_paymentsEmpty->setText(QStringLiteral("Nenhum recebimento registrado no periodo."));
+        m_paymentsEmpty->setStyleSheet(QStringLiteral("background: #FAF6F3; border-radius: 10px; padding: 14px; color: #7D7470; font-size: 12px;"));
+        m_payments->insertWidget(1, m_paymentsEmpty);
     }
-    layout->addStretch();
-    return wrapper;
 }
 
 QWidget* DesktopReportsDashboard::buildChannelSummary(QWidget* parent)
@@ -378,13 +520,11 @@ QWidget* DesktopReportsDashboard::buildChannelSummary(QWidget* parent)
         QString id;
         MaterialIcon icon;
         QString label;
-        int count;
         QColor color;
     };
-    const auto& r = m_inputs.report;
-    const QList<Channel> channels{{QStringLiteral("tables"), MaterialIcon::tableRestaurant, QStringLiteral("Mesas"), r.tableOrders, kDashBlue},
-                                  {QStringLiteral("counter"), MaterialIcon::storefront, QStringLiteral("Balcao"), r.counterOrders, kDashBrand},
-                                  {QStringLiteral("delivery"), MaterialIcon::deliveryDining, QStringLiteral("Delivery"), r.deliveryOrders, kDashBrown}};
+    const QList<Channel> channels{{QStringLiteral("tables"), MaterialIcon::tableRestaurant, QStringLiteral("Mesas"), kDashBlue},
+                                  {QStringLiteral("counter"), MaterialIcon::storefront, QStringLiteral("Balcao"), kDashBrand},
+                                  {QStringLiteral("delivery"), MaterialIcon::deliveryDining, QStringLiteral("Delivery"), kDashBrown}};
     for (const auto& channel : channels) {
         auto* line = new QWidget(panel);
         line->setObjectName(QStringLiteral("dashboard-channel-") + channel.id);
@@ -393,27 +533,47 @@ QWidget* DesktopReportsDashboard::buildChannelSummary(QWidget* parent)
         row->setSpacing(10);
         row->addWidget(reportIconSquare(channel.icon, channel.color, 32, 18, 0.10, line));
         row->addWidget(reportLabel(channel.label, 12, 600, kDashInk, line), 1);
-        auto* count = reportLabel(QString::number(channel.count), 16, 800, channel.color, line);
+        auto* count = reportLabel(QString(), 16, 800, channel.color, line);
         count->setObjectName(QStringLiteral("dashboard-channel-count"));
         row->addWidget(count);
         layout->addWidget(line);
+        m_channelCounts.append(count);
     }
     layout->addStretch();
     return wrapper;
 }
 
+void DesktopReportsDashboard::fillChannelSummary()
+{
+    const auto& r = m_inputs.report;
+    const int counts[3] = {r.tableOrders, r.counterOrders, r.deliveryOrders};
+    for (int i = 0; i < m_channelCounts.size(); ++i)
+        dashText(m_channelCounts[i], QString::number(counts[i]));
+}
+
 ReportColumnGrid* DesktopReportsDashboard::buildActions(QWidget* parent)
 {
-    auto* grid = new ReportColumnGrid([](int width) { return actionColumns(width); },
-                                      [](int tileWidth, int columns) {
-                                          // The width's ratio, up to the height that its icon and two lines of text can use.
-                                          return std::min(kActionCardMaxHeight, int(tileWidth / (columns == 1 ? 4.4 : 2.7)));
-                                      },
-                                      12, 12, parent);
-    grid->setObjectName(QStringLiteral("dashboard-actions"));
+    m_actions = new ReportColumnGrid([](int width) { return actionColumns(width); },
+                                     [](int tileWidth, int columns) {
+                                         // The width's ratio, up to the height that its icon and two lines of text can use.
+                                         return std::min(kActionCardMaxHeight, int(tileWidth / (columns == 1 ? 4.4 : 2.7)));
+                                     },
+                                     12, 12, parent);
+    m_actions->setObjectName(QStringLiteral("dashboard-actions"));
     for (const auto& action : m_inputs.actions)
-        grid->addTile(new ActionCard(action, grid));
-    return grid;
+        m_actions->addTile(new ActionCard(action, m_actions));
+    return m_actions;
+}
+
+void DesktopReportsDashboard::fillActions()
+{
+    // The hub gives the same nine entries every time: the cards take the new callbacks and texts.
+    const auto& tiles = m_actions->tiles();
+    for (int i = 0; i < std::min<int>(int(tiles.size()), int(m_inputs.actions.size())); ++i) {
+        auto* card = static_cast<ActionCard*>(tiles[i]);
+        if (card->actionId() == m_inputs.actions[i].id)
+            card->fill(m_inputs.actions[i]);
+    }
 }
 
 } // namespace mesavo::ui

@@ -11,9 +11,15 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+
+namespace mesavo::reports::dashboard {
+class DashMetricTile;
+class DashPaymentRow;
+} // namespace mesavo::reports::dashboard
 
 namespace mesavo::ui {
 
@@ -45,6 +51,11 @@ class DesktopReportsDashboard : public QWidget {
     Q_OBJECT
 public:
     DesktopReportsDashboard(DesktopReportsDashboardInputs inputs, CurrencyFormat money, QWidget* parent = nullptr);
+    ~DesktopReportsDashboard() override;
+
+    // New figures (or a new period) on the same widgets; only the received amounts' rows come and go with
+    // the number of methods.
+    void setInputs(DesktopReportsDashboardInputs inputs, CurrencyFormat money);
 
     // "dd/MM" for a one-day period, else "dd/MM a dd/MM".
     static QString rangeLabel(const reports::DateRange& range);
@@ -71,11 +82,25 @@ private:
     QWidget* buildPaymentSummary(QWidget* parent);
     QWidget* buildChannelSummary(QWidget* parent);
     ReportColumnGrid* buildActions(QWidget* parent);
+    void fill();
+    void fillToolbar();
+    void fillMetrics();
+    void fillPaymentSummary();
+    void fillChannelSummary();
+    void fillActions();
 
     DesktopReportsDashboardInputs m_inputs;
     CurrencyFormat m_money;
     QScrollArea* m_scroll;
     QVBoxLayout* m_column = nullptr;
+    QList<QPushButton*> m_periodButtons;
+    QLabel* m_rangeLabel = nullptr;
+    QList<reports::dashboard::DashMetricTile*> m_metrics;
+    QVBoxLayout* m_payments = nullptr;
+    QList<reports::dashboard::DashPaymentRow*> m_paymentRows;
+    QLabel* m_paymentsEmpty = nullptr;
+    QList<QLabel*> m_channelCounts;
+    ReportColumnGrid* m_actions = nullptr;
 };
 
 } // namespace mesavo::ui

@@ -74,6 +74,12 @@ void ReportsScreen::rebuild()
         // Same figures for the same period: the dashboard on screen stays.
         if (m_content && m_dashboardShown == shown)
             return;
+        // New figures or another period: the dashboard on screen takes them.
+        if (auto* onScreen = qobject_cast<DesktopReportsDashboard*>(m_content)) {
+            m_dashboardShown = shown;
+            onScreen->setInputs(std::move(*inputs), AppCurrency::formatOf(m_context.scope.state));
+            return;
+        }
     }
     if (m_content) {
         m_content->hide();

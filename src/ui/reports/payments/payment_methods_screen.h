@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace mesavo {
@@ -17,6 +18,7 @@ class AppState;
 
 namespace mesavo::ui {
 
+class PeriodSelector;
 class ReportRebuildScheduler;
 
 // What was received per payment method in a period: the total, a bar per method and a card per method.
@@ -41,9 +43,8 @@ public:
 
 private:
     void rebuild();
-    QWidget* buildReport(const reports::PaymentMethodsSummary& summary);
-    QWidget* buildBarChart(const reports::PaymentMethodsSummary& summary, QWidget* parent);
-    QWidget* buildMethodCard(int count, bool mostUsed, const QString& name, double amount, double percentage, QWidget* parent);
+    QWidget* buildReport();
+    void fillReport(const reports::PaymentMethodsSummary& summary);
 
     AppState& m_state;
     const AppLocalizations& m_l10n;
@@ -51,7 +52,18 @@ private:
     reports::DateRange m_period;
     QVBoxLayout* m_root;
     QWidget* m_content = nullptr;
+    bool m_showsReport = false;
     size_t m_shown = 0;
+    // The report page's parts, filled in place on every rebuild that keeps the page.
+    struct ReportParts {
+        PeriodSelector* selector = nullptr;
+        QWidget* exportButton = nullptr;
+        QLabel* total = nullptr;
+        QWidget* chart = nullptr;
+        QVBoxLayout* list = nullptr;
+        int cardsAt = 0; // the cards' first index in the list
+        QList<QWidget*> cards;
+    } m_parts;
     ReportRebuildScheduler* m_scheduler;
 };
 

@@ -4,9 +4,11 @@
 #include "reports/export/report_exports_factory.h"
 #include "reports/product_performance.h"
 
+#include <QMap>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+class QPushButton;
 class QVBoxLayout;
 
 namespace mesavo {
@@ -16,6 +18,8 @@ class AppState;
 
 namespace mesavo::ui {
 
+class PeriodSelector;
+class ProductRingChart;
 class ReportRebuildScheduler;
 
 // What each product sold in a period: a ring of the first ten in the chosen order, the sort chips and one
@@ -45,9 +49,10 @@ public:
 
 private:
     void rebuild();
-    void buildMoreCards();
-    QWidget* buildReport(const QList<reports::ProductPerformance>& rows);
-    QWidget* buildProductCard(const reports::ProductPerformance& row, QWidget* parent);
+    // Makes cards up to that many rows.
+    void buildMoreCards(int until);
+    QWidget* buildReport();
+    void fillReport();
 
     AppState& m_state;
     const AppLocalizations& m_l10n;
@@ -61,6 +66,13 @@ private:
     QList<reports::ProductPerformance> m_rows;
     QVBoxLayout* m_cards = nullptr;
     int m_cardsBuilt = 0;
+    // The report page's parts, filled in place on every rebuild that keeps the page.
+    struct ReportParts {
+        PeriodSelector* selector = nullptr;
+        ProductRingChart* ring = nullptr;
+        QMap<int, QPushButton*> chips; // by sort key
+        QList<QWidget*> cards;
+    } m_parts;
     ReportRebuildScheduler* m_scheduler;
 };
 

@@ -17,8 +17,7 @@ ProductRingChart::ProductRingChart(QList<reports::ProductPerformance> rows, int 
     setObjectName(QStringLiteral("products-ring"));
     setMouseTracking(true);
     setMinimumSize(2 * (kHoleRadius + kTouchedDepth) + 20, 2 * (kHoleRadius + kTouchedDepth) + 10);
-    for (const auto& row : m_rows)
-        m_total += std::max(0.0, row.revenue);
+    setRows(std::move(m_rows));
     m_animation->setDuration(150);
     m_animation->setEasingCurve(QEasingCurve::Linear);
     m_animation->setStartValue(0.0);
@@ -27,6 +26,15 @@ ProductRingChart::ProductRingChart(QList<reports::ProductPerformance> rows, int 
         m_growth = v.toDouble();
         update();
     });
+}
+
+void ProductRingChart::setRows(QList<reports::ProductPerformance> rows)
+{
+    m_rows = std::move(rows);
+    m_total = 0;
+    for (const auto& row : m_rows)
+        m_total += std::max(0.0, row.revenue);
+    update();
 }
 
 QColor ProductRingChart::sectionColor(int position)

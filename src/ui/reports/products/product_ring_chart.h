@@ -22,6 +22,8 @@ public:
 
     explicit ProductRingChart(QList<reports::ProductPerformance> rows, int touched = -1, QWidget* parent = nullptr);
 
+    // New figures for the same ring: the touched section stays where it is.
+    void setRows(QList<reports::ProductPerformance> rows);
     static QColor sectionColor(int position);
     int touchedSection() const { return m_touched; }
     // The section under a point of the widget, or -1.

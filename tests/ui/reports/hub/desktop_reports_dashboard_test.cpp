@@ -5,6 +5,8 @@
 #include "reports/common/report_period_label.h"
 #include "reports/hub/desktop_reports_dashboard.h"
 
+#include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -165,6 +167,54 @@ TEST_F(DashboardTest, PresetsCompareExactTimesAndSeveralMayBeChosen)
                 chosen.append(QLatin1String(id));
         EXPECT_EQ(chosen, c.chosen) << c.now.toIsoString().toStdString();
     }
+}
+
+TEST_F(DashboardTest, NewInputsFillTheSameWidgets)
+{
+    auto inputs = inputsFor(DateRange::today());
+    for (const char* method : {"Pix", "Dinheiro", "Vale"})
+        inputs.report.receivedByMethod.insert(QLatin1String(method), 10);
+    inputs.report.totalReceived = 30;
+    inputs.report.orders = 3;
+    inputs.comparison = reports::PeriodComparison{5, 5, 5};
+    auto dashboard = make(inputs);
+    QPointer<QWidget> ordersTile = dashboard->findChild<QWidget*>(QStringLiteral("dashboard-metric-orders"));
+    QPointer<QLabel> change = ordersTile->findChild<QLabel*>(QStringLiteral("dashboard-metric-change"));
+    const auto rows = dashboard->findChildren<QWidget*>(QStringLiteral("dashboard-payment-row"));
+    ASSERT_EQ(rows.size(), 3);
+    QPointer<QWidget> firstRow = rows.first();
+    QPointer<QPushButton> month = dashboard->findChild<QPushButton*>(QStringLiteral("period-button-month"));
+
+    // This month, one method and a fall in orders: the tiles, the first row and the buttons stay.
+    auto next = inputsFor(DateRange::thisMonth());
+    next.report.receivedByMethod.insert(QStringLiteral("Pix"), 80);
+    next.report.totalReceived = 80;
+    next.report.orders = 8;
+    next.report.tableOrders = 8;
+    next.comparison = reports::PeriodComparison{5, -20, 5};
+    dashboard->setInputs(next, AppCurrency::formatOf(state));
+    settle();
+    ASSERT_TRUE(ordersTile && change && firstRow && month);
+    EXPECT_EQ(metricValue(dashboard.get(), QStringLiteral("orders")), QStringLiteral("8"));
+    EXPECT_EQ(change->text(), QStringLiteral("-20.0% vs. periodo anterior"));
+    EXPECT_TRUE(change->styleSheet().contains(QStringLiteral("c93737")));
+    EXPECT_EQ(dashboard->findChildren<QWidget*>(QStringLiteral("dashboard-payment-row")), QList<QWidget*>{firstRow.data()});
+    EXPECT_EQ(firstRow->findChild<QProgressBar*>()->value(), 1000);
+    EXPECT_TRUE(month->property("chosen").toBool());
+    EXPECT_FALSE(dashboard->findChild<QPushButton*>(QStringLiteral("period-button-today"))->property("chosen").toBool());
+    EXPECT_EQ(labelText(dashboard->findChild<QWidget*>(QStringLiteral("dashboard-channel-tables")), QStringLiteral("dashboard-channel-count")),
+              QStringLiteral("8"));
+    EXPECT_EQ(labelText(dashboard.get(), QStringLiteral("dashboard-range-label")),
+              DesktopReportsDashboard::rangeLabel(DateRange::thisMonth()));
+
+    // No comparison and no payment: the change lines go and the empty note comes, in the same tiles.
+    dashboard->setInputs(inputsFor(DateRange::today()), AppCurrency::formatOf(state));
+    settle();
+    EXPECT_TRUE(ordersTile);
+    EXPECT_FALSE(change);
+    EXPECT_FALSE(firstRow);
+    EXPECT_NE(dashboard->findChild<QLabel*>(QStringLiteral("dashboard-payments-empty")), nullptr);
+    EXPECT_TRUE(dashboard->findChildren<QLabel*>(QStringLiteral("dashboard-metric-change")).isEmpty());
 }
 
 TEST_F(DashboardTest, RangeLabel)

@@ -163,13 +163,13 @@ TEST_F(ReportsScreenTest, ANotificationThatChangesNoFigureKeepsTheDashboard)
     state.notify();
     settle();
     EXPECT_EQ(hub->findChild<DesktopReportsDashboard*>(), dashboard.data());
-    // The period is part of what it shows.
+    // Another period or new figures fill the same dashboard.
     clickWidget(hub->findChild<QPushButton*>(QStringLiteral("period-button-month")));
-    EXPECT_FALSE(dashboard);
-    dashboard = hub->findChild<DesktopReportsDashboard*>();
+    EXPECT_EQ(hub->findChild<DesktopReportsDashboard*>(), dashboard.data());
+    EXPECT_TRUE(hub->findChild<QPushButton*>(QStringLiteral("period-button-month"))->property("chosen").toBool());
     closedOrder(QStringLiteral("2"), QStringLiteral("Dinheiro"));
     settle();
-    EXPECT_FALSE(dashboard);
+    EXPECT_EQ(hub->findChild<DesktopReportsDashboard*>(), dashboard.data());
     EXPECT_EQ(labelText(hub->findChild<QWidget*>(QStringLiteral("dashboard-metric-orders")), QStringLiteral("dashboard-metric-value")),
               QStringLiteral("2"));
 }

@@ -1,6 +1,7 @@
 #include "../reports_fixture.h"
 #include "reports/common/report_rebuild_scheduler.h"
 
+#include "kit/app_currency.h"
 #include "kit/snackbar.h"
 #include "reports/common/period_selector.h"
 #include "reports/payments/payment_methods_screen.h"
@@ -8,6 +9,8 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
+#include <QLabel>
 #include <QPointer>
 #include <QToolButton>
 
@@ -187,8 +190,67 @@ TEST_F(PaymentMethodsScreenTest, ANotificationThatChangesNoFigureKeepsTheCards)
     EXPECT_EQ(screen->findChild<QFrame*>(QStringLiteral("payment-method-card")), card.data());
     closedOrder(QStringLiteral("2"), QStringLiteral("Pix"));
     settle();
-    EXPECT_FALSE(card);
+    EXPECT_EQ(screen->findChild<QFrame*>(QStringLiteral("payment-method-card")), card.data()) << "new figures, same card";
     EXPECT_EQ(labelText(screen, QStringLiteral("payment-method-count")), PaymentMethodsScreen::transactionsText(2));
+}
+
+TEST_F(PaymentMethodsScreenTest, NewFiguresFillTheCardsInPlaceAndOnlyANewMethodMakesACard)
+{
+    closedOrder(QStringLiteral("1"), QStringLiteral("Pix"), 1);
+    closedOrder(QStringLiteral("2"), QStringLiteral("Dinheiro"), 2);
+    auto* screen = make();
+    const auto cards = screen->findChildren<QFrame*>(QStringLiteral("payment-method-card"));
+    ASSERT_EQ(cards.size(), 2);
+    QPointer<QFrame> first = cards[0];
+    QPointer<QFrame> second = cards[1];
+    QPointer<QChartView> chart = screen->findChild<QChartView*>(QStringLiteral("payments-chart"));
+    QPointer<PeriodSelector> selector = screen->findChild<PeriodSelector*>();
+    EXPECT_EQ(first->property("method").toString(), QStringLiteral("Dinheiro"));
+
+    // Pix overtakes: the same two cards swap what they show, and the mark moves with the figures.
+    closedOrder(QStringLiteral("3"), QStringLiteral("Pix"), 3);
+    settle();
+    ASSERT_TRUE(first && second && chart && selector);
+    EXPECT_EQ(screen->findChildren<QFrame*>(QStringLiteral("payment-method-card")).size(), 2);
+    struct Shown {
+        QFrame* card;
+        const char* method;
+        bool mostUsed;
+        QString count;
+        QString amount;
+    };
+    const auto money = AppCurrency::formatOf(state);
+    for (const Shown& c : {Shown{first, "Pix", true, PaymentMethodsScreen::transactionsText(2), money.format(100)},
+                           Shown{second, "Dinheiro", false, PaymentMethodsScreen::transactionsText(1), money.format(50)}}) {
+        EXPECT_EQ(c.card->property("method").toString(), QLatin1String(c.method));
+        EXPECT_EQ(c.card->property("mostUsed").toBool(), c.mostUsed) << c.method;
+        EXPECT_EQ(c.card->findChild<QLabel*>(QStringLiteral("payment-method-most-used"))->isHidden(), !c.mostUsed) << c.method;
+        EXPECT_EQ(labelText(c.card, QStringLiteral("payment-method-count")), c.count) << c.method;
+        EXPECT_EQ(labelText(c.card, QStringLiteral("payment-method-amount")), c.amount) << c.method;
+    }
+    EXPECT_EQ(labelText(screen, QStringLiteral("payments-total")), money.format(150));
+    QCategoryAxis* axis = nullptr;
+    for (auto* a : chart->chart()->axes(Qt::Vertical))
+        axis = qobject_cast<QCategoryAxis*>(a);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_DOUBLE_EQ(axis->max(), 180.0); // 1.2 x 150.00
+    EXPECT_EQ(axis->categoriesLabels().size(), 6);
+
+    // A third method adds one card after the two in place.
+    closedOrder(QStringLiteral("4"), QStringLiteral("Vale"), 1);
+    settle();
+    const auto three = screen->findChildren<QFrame*>(QStringLiteral("payment-method-card"));
+    ASSERT_EQ(three.size(), 3);
+    EXPECT_EQ(three[0], first.data());
+    EXPECT_EQ(three[1], second.data());
+    EXPECT_EQ(three[2]->property("method").toString(), QStringLiteral("Vale"));
+    EXPECT_TRUE(chart);
+
+    // Another period on the same page: the selector shows it.
+    screen->setPeriod(DateRange::thisMonth());
+    settle();
+    ASSERT_TRUE(selector);
+    EXPECT_EQ(selector->comboBox()->currentData().toString(), PeriodSelector::currentOption(DateRange::thisMonth()));
 }
 
 } // namespace

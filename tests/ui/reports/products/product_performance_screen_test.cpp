@@ -1,6 +1,7 @@
 #include "../reports_fixture.h"
 #include "reports/common/report_rebuild_scheduler.h"
 
+#include "kit/elided_label.h"
 #include "kit/snackbar.h"
 #include "reports/blocks/courier_report_blocks.h"
 #include "reports/common/period_selector.h"
@@ -157,7 +158,63 @@ TEST_F(ProductPerformanceScreenTest, CardsAreMadeAsTheListScrolls)
     const auto sorted = screen->findChildren<QWidget*>(QStringLiteral("product-card"));
     ASSERT_FALSE(sorted.isEmpty());
     EXPECT_EQ(sorted.first()->property("productId").toString(), QStringLiteral("p0"));
-    EXPECT_EQ(screen->builtCardCount(), ProductPerformanceScreen::kCardBatch);
+    // The cards made stay, filled in the new order, so the list keeps its length under the reader.
+    EXPECT_EQ(screen->builtCardCount(), count);
+    EXPECT_EQ(sorted, cards);
+}
+
+TEST_F(ProductPerformanceScreenTest, NewFiguresFillTheCardsInPlace)
+{
+    const Product burger = state.products().first();
+    QList<Product> menu = state.products();
+    for (const char* id : {"p0", "p1"}) {
+        Product p = burger;
+        p.id = QLatin1String(id);
+        p.name = QStringLiteral("Produto ") + QLatin1String(id);
+        menu.append(p);
+    }
+    state.injectTemporaryProducts(menu);
+    closedOrder(QStringLiteral("1"), QStringLiteral("Pix"), 1, QStringLiteral("Servidor"), QStringLiteral("p0"));
+    closedOrder(QStringLiteral("2"), QStringLiteral("Pix"), 2, QStringLiteral("Servidor"), QStringLiteral("p1"));
+    auto* screen = make();
+    const auto cards = screen->findChildren<QWidget*>(QStringLiteral("product-card"));
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->property("productId").toString(), QStringLiteral("p1"));
+    QPointer<ProductRingChart> ring = screen->findChild<ProductRingChart*>();
+    QPointer<QPushButton> nameChip = screen->findChild<QPushButton*>(QStringLiteral("sort-chip-name"));
+    ASSERT_TRUE(ring && nameChip);
+
+    // p0 overtakes p1: the same two cards show the rows now at their places.
+    closedOrder(QStringLiteral("3"), QStringLiteral("Pix"), 3, QStringLiteral("Servidor"), QStringLiteral("p0"));
+    settle();
+    const auto after = screen->findChildren<QWidget*>(QStringLiteral("product-card"));
+    EXPECT_EQ(after, cards);
+    struct Shown {
+        int at;
+        const char* id;
+        const char* name;
+        const char* sold;
+    };
+    for (const Shown& c : {Shown{0, "p0", "Produto p0", "4 un"}, Shown{1, "p1", "Produto p1", "2 un"}}) {
+        auto* card = cards[c.at];
+        EXPECT_EQ(card->property("productId").toString(), QLatin1String(c.id));
+        EXPECT_EQ(card->findChild<ElidedLabel*>(QStringLiteral("product-name"))->fullText(), QLatin1String(c.name));
+        EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("product-metric-sold"))
+                      ->findChild<ElidedLabel*>(QStringLiteral("product-metric-value"))
+                      ->fullText(),
+                  QLatin1String(c.sold))
+            << c.id;
+    }
+    EXPECT_TRUE(ring);
+
+    // A sort chip restyles in place.
+    screen->chooseSort(ProductPerformance::SortBy::name);
+    settle();
+    ASSERT_TRUE(nameChip);
+    EXPECT_TRUE(nameChip->property("selected").toBool());
+    EXPECT_TRUE(nameChip->text().startsWith(QStringLiteral("✓ ")));
+    EXPECT_FALSE(screen->findChild<QPushButton*>(QStringLiteral("sort-chip-revenue"))->property("selected").toBool());
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("product-card")), cards);
 }
 
 TEST_F(ProductPerformanceScreenTest, SortAndPeriodChipsStandThirtyHighForTheirRoundEnds)
