@@ -501,6 +501,10 @@ QCoro::Task<> OnlineOrdersScreen::refillAfter(QCoro::Task<> sending, const char*
         } catch (const std::exception& error) {
             qWarning().noquote() << "[OnlineOrders]" << failure << error.what();
             co_return;
+        } catch (...) {
+            // The receiver also passes on what is not an exception of ours (a client gone mid-request).
+            qWarning().noquote() << "[OnlineOrders]" << failure << "unknown error";
+            co_return;
         }
     } else {
         co_await std::move(sending);

@@ -665,6 +665,237 @@ TEST_F(OnlineWizardTest, TheFinalPublicationCarriesTheSetupAndShowsTheMainPanel)
     EXPECT_FALSE(statePrefs->getString(QStringLiteral("online_setup_draft_store-1")).has_value());
 }
 
+// One action of a wizard case: a text typed into a field, or a press when there is no text.
+struct OnlineWizardAction {
+    const char* name;
+    const char* text = nullptr;
+};
+
+TEST_F(OnlineWizardTest, TheRedMessageShowsOnEachIncompleteStep)
+{
+    OnlineMenuSetupWizard* wizard = openWizard(QStringLiteral(R"({"slug":"pizzaria-sao-joao"})"));
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(waitForOnline([&] { return !wizard->slugChecking(); }));
+    const auto run = [this](const std::vector<OnlineWizardAction>& actions) {
+        for (const OnlineWizardAction& a : actions) {
+            if (a.text)
+                type(QString::fromLatin1(a.name), QString::fromUtf8(a.text));
+            else
+                press(QString::fromLatin1(a.name));
+            settleUi();
+        }
+    };
+    const auto redMessage = [] {
+        auto* label = named<QLabel>(QStringLiteral("online-wizard-message"));
+        return label && label->text() == QStringLiteral("Revise os campos obrigatórios para continuar.")
+               && label->styleSheet().contains(theme::error.name());
+    };
+    struct Case {
+        int step;
+        const char* what;
+        std::vector<OnlineWizardAction> spoil;
+        std::vector<OnlineWizardAction> mend;
+    };
+    const Case cases[] = {
+        {0, "a 2-letter slug", {{"online-wizard-slug", "ab"}}, {{"online-wizard-slug", "pizzaria-sao-joao"}}},
+        {2, "neither pickup nor delivery", {{"online-wizard-pickup"}, {"online-wizard-delivery"}},
+         {{"online-wizard-pickup"}, {"online-wizard-delivery"}}},
+        {2, "a minimum in letters", {{"online-wizard-minimum", "abc"}}, {{"online-wizard-minimum", "0"}}},
+        {2, "minutes that are not whole", {{"online-wizard-minutes", "4,5"}}, {{"online-wizard-minutes", "45"}}},
+        {2, "a negative fee", {{"online-wizard-fee", "-1"}}, {{"online-wizard-fee", "0"}}},
+        {2, "a band under 100 m", {{"online-wizard-route"}, {"online-wizard-band-km-0", "0,09"}}, {{"online-wizard-band-km-0", "5"}}},
+        {3, "no payment method", {{"online-wizard-payment-pix"}, {"online-wizard-payment-cash"}, {"online-wizard-payment-card"}},
+         {{"online-wizard-payment-cash"}}},
+        {3, "no valid period",
+         {{"online-wizard-opens-0-0", "9:00"}, {"online-wizard-opens-1-0", "9:00"}, {"online-wizard-opens-2-0", "9:00"},
+          {"online-wizard-opens-3-0", "9:00"}, {"online-wizard-opens-4-0", "9:00"}, {"online-wizard-opens-5-0", "9:00"},
+          {"online-wizard-opens-6-0", "24:00"}},
+         {{"online-wizard-opens-6-0", "23:00"}}},
+    };
+    for (const Case& c : cases) {
+        // The address step checks on its way forward; the fake accepts the profile's address.
+        while (wizard->form().step < c.step) {
+            const int from = wizard->form().step;
+            press(QStringLiteral("online-wizard-next"));
+            ASSERT_TRUE(waitForOnline([&] { return wizard->form().step == from + 1; })) << c.what;
+            settleUi();
+        }
+        run(c.spoil);
+        press(QStringLiteral("online-wizard-next"));
+        settleUi(100);
+        EXPECT_EQ(wizard->form().step, c.step) << c.what;
+        EXPECT_TRUE(redMessage()) << c.what;
+        run(c.mend);
+        if (c.step == 0)
+            ASSERT_TRUE(waitForOnline([&] { return !wizard->slugChecking() && wizard->form().slugAvailable; }));
+        press(QStringLiteral("online-wizard-next"));
+        ASSERT_TRUE(waitForOnline([&] { return wizard->form().step == c.step + 1; })) << c.what;
+        settleUi();
+        EXPECT_EQ(named(QStringLiteral("online-wizard-message")), nullptr) << c.what; // an accepted step clears it
+        press(QStringLiteral("online-wizard-back"));
+        settleUi();
+    }
+}
+
+TEST_F(OnlineWizardTest, ARestoredDraftShowsTheSpinnerAtOnce)
+{
+    Json store = publishedStore(false);
+    store.erase("setupVersion");
+    linkStore(store);
+    makeState();
+    statePrefs->setString(QStringLiteral("online_setup_draft_store-1"), QStringLiteral(R"({"slug":"cantina"})"));
+    test::FakeOnlineScript slow;
+    slow.delayMs = 700; // within the client's limit
+    server.script(QStringLiteral("slug-availability"), slow);
+    OnlineMenuScreen* page = openMenu();
+    OnlineMenuSetupWizard* wizard = nullptr;
+    ASSERT_TRUE(waitForOnline([&] { return (wizard = page->findChild<OnlineMenuSetupWizard*>()) != nullptr; }));
+    // Its first frame already checks: no wait for the typing timer, no "in use" icon first.
+    auto* icon = wizard->findChild<QLabel*>(QStringLiteral("online-wizard-slug-state"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(wizard->slugChecking());
+    EXPECT_EQ(icon->property("state").toString(), QStringLiteral("checking"));
+    ASSERT_TRUE(waitForOnline([&] { return !wizard->slugChecking(); }));
+    EXPECT_EQ(icon->property("state").toString(), QStringLiteral("available"));
+    EXPECT_EQ(server.countRequests(QStringLiteral("slug-availability")), 1);
+}
+
+TEST_F(OnlineWizardTest, ThePublicationSendsTheCatalogWithTheWholeSetup)
+{
+    OnlineMenuSetupWizard* wizard =
+        openWizard(QStringLiteral(R"({"slug":"pizzaria-sao-joao","distance":true,"minutes":"40","payments":["card","pix"]})"));
+    ASSERT_NE(wizard, nullptr);
+    Category pizzas;
+    pizzas.id = QStringLiteral("c1");
+    pizzas.name = QStringLiteral("Pizzas");
+    Product calabresa;
+    calabresa.id = QStringLiteral("p1");
+    calabresa.name = QStringLiteral("Calabresa");
+    calabresa.price = 39.9;
+    calabresa.categoryId = QStringLiteral("c1");
+    state->replaceBackupCatalogData({pizzas}, {calabresa}, {});
+    ASSERT_TRUE(waitForOnline([&] { return !wizard->slugChecking(); }));
+    for (int step = 1; step < 5; ++step) {
+        press(QStringLiteral("online-wizard-next"));
+        ASSERT_TRUE(waitForOnline([&] { return wizard->form().step == step; }));
+        settleUi();
+    }
+    EXPECT_EQ(textOf(QStringLiteral("online-wizard-review-delivery")), QStringLiteral("1 faixa(s) por rota de carro"));
+    press(QStringLiteral("online-wizard-publish"));
+    auto* page = qobject_cast<OnlineMenuScreen*>(screen.data());
+    ASSERT_TRUE(waitForOnline([&] { return page->shownView() == QLatin1String("main"); }));
+    Json sent = server.lastCatalogSync();
+    ASSERT_TRUE(sent.contains("requestId") && sent["requestId"].is_string());
+    sent["requestId"] = "<request>";
+    const QString week = [] {
+        QStringList days;
+        for (int day = 0; day < 7; ++day)
+            days << QStringLiteral(R"({"weekday":%1,"periods":[{"opensAt":"11:00","closesAt":"23:00"}]})").arg(day);
+        return days.join(QLatin1Char(','));
+    }();
+    EXPECT_EQ(sent.dump(),
+              QStringLiteral(R"({"requestId":"<request>","expectedVersion":0,"catalog":)"
+                             R"({"categories":[{"id":"c1","name":"Pizzas","kind":"principal"}],"products":[{"id":"p1","name":"Calabresa",)"
+                             R"("description":null,"categoryId":"c1","priceCents":3990,"saleMode":"unit","available":true,"menuBadges":[],)"
+                             R"("highlightInMenu":false,"kind":"standard","additionalCategoryIds":[],"variations":[]}]})"
+                             R"(,"initialSetup":{"slug":"pizzaria-sao-joao","pickupEnabled":true,"deliveryEnabled":true,)"
+                             R"("deliveryPricingMode":"distance","deliveryFeeCents":null,"minimumOrderCents":0,"deliveryEstimateMinutes":40,)"
+                             R"("originAddress":"Rua A, 10","deliveryBands":[{"maxDistanceMeters":5000,"feeCents":0}],)"
+                             R"("paymentMethods":["card","pix"],"schedule":{"timeZone":"America/Sao_Paulo","weeklyHours":[%1],"exceptions":[]}}})")
+                  .arg(week).toStdString());
+    EXPECT_FALSE(statePrefs->getString(QStringLiteral("online_setup_draft_store-1")).has_value());
+    EXPECT_EQ(textOf(QStringLiteral("online-menu-status-title")), QStringLiteral("Publicado"));
+}
+
+TEST_F(OnlineWizardTest, AnAddressAnswerWithoutItsTextKeepsTheTypedOne)
+{
+    OnlineMenuSetupWizard* wizard = openWizard();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(waitForOnline([&] { return !wizard->slugChecking(); }));
+    press(QStringLiteral("online-wizard-next"));
+    ASSERT_TRUE(waitForOnline([&] { return wizard->form().step == 1; }));
+    settleUi();
+    for (const char* answer : {R"({"valid":true})", R"({"valid":true,"address":null})"}) {
+        type(QStringLiteral("online-wizard-address"), QStringLiteral("Rua B, 20"));
+        server.script(QStringLiteral("validate-address"), test::FakeOnlineScript{200, QString(), QByteArray(answer)});
+        press(QStringLiteral("online-wizard-next"));
+        ASSERT_TRUE(waitForOnline([&] { return wizard->form().step == 2; })) << answer; // validated all the same
+        EXPECT_EQ(wizard->form().address, QStringLiteral("Rua B, 20")) << answer;
+        EXPECT_TRUE(wizard->form().validatedAddress.has_value()) << answer;
+        press(QStringLiteral("online-wizard-back"));
+        settleUi();
+        EXPECT_EQ(named<QLineEdit>(QStringLiteral("online-wizard-address"))->text(), QStringLiteral("Rua B, 20")) << answer;
+        EXPECT_EQ(textOf(QStringLiteral("online-wizard-address-line")), QStringLiteral("Endereço validado para a rota.")) << answer;
+    }
+}
+
+// --- failures the receiver passes on ---
+
+struct OnlinePassOnCase {
+    const char* action;
+    const char* path;
+    const char* logged;
+};
+
+class OnlineOrdersPassOnTest : public OnlineOrdersScreenTest, public ::testing::WithParamInterface<OnlinePassOnCase> {};
+
+// The receiver lets through an error that is not the service's own, here the client going away while the request
+// runs: the page logs it and leaves the form as it was, with no refill and no rebuild.
+TEST_P(OnlineOrdersPassOnTest, IsLoggedAndLeavesTheFormAlone)
+{
+    const OnlinePassOnCase& c = GetParam();
+    const QString action = QString::fromLatin1(c.action);
+    linkStore(publishedStore());
+    if (action == QLatin1String("resume")) {
+        server.setOrderSetting("temporaryClosureUntil", QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate).toStdString());
+        server.setOrderSetting("temporaryClosureReason", "Chuva forte");
+    }
+    OnlineOrdersScreen* page = openOrders();
+    online::OnlineOrdersService& r = receiver();
+    ASSERT_TRUE(waitForOnline([&] { return page->form().filled; }));
+    settleUi();
+    test::FakeOnlineScript slow;
+    slow.hang = true;
+    server.script(QString::fromLatin1(c.path), slow);
+    if (action == QLatin1String("schedule")) {
+        press(QStringLiteral("online-orders-weekday-toggle-1"));
+        settleUi();
+        press(QStringLiteral("online-orders-period-add-1"));
+        settleUi();
+        press(QStringLiteral("online-orders-save-schedule"));
+    } else if (action == QLatin1String("closure")) {
+        press(QStringLiteral("online-orders-close-now"));
+        QDialog* ask = dialog(QStringLiteral("online-closure-dialog"));
+        ASSERT_NE(ask, nullptr);
+        ask->findChild<QLineEdit*>(QStringLiteral("online-closure-reason"))->setText(QStringLiteral("Chuva forte"));
+        auto* duration = ask->findChild<QComboBox*>(QStringLiteral("online-closure-duration"));
+        duration->setCurrentIndex(duration->findData(-1));
+        ask->findChild<QLineEdit*>(QStringLiteral("online-closure-custom"))->setText(QStringLiteral("30"));
+        ask->findChild<QPushButton*>(QStringLiteral("online-closure-confirm"))->click();
+    } else {
+        press(QStringLiteral("online-orders-resume"));
+    }
+    ASSERT_TRUE(waitForOnline([&] { return r.busy(); }));
+    settleUi();
+    const int builds = page->buildCount();
+    const QString status = r.status();
+    test::onlineTestLogLines().clear();
+    menu().dispose();
+    ASSERT_TRUE(waitForOnline([&] { return !r.busy(); }));
+    settleUi(100);
+    EXPECT_TRUE(page->form().filled);
+    EXPECT_EQ(page->buildCount(), builds);
+    EXPECT_EQ(textOf(QStringLiteral("online-orders-status")), status);
+    if (action == QLatin1String("schedule"))
+        EXPECT_EQ(textOf(QStringLiteral("online-orders-weekday-count-1")), QStringLiteral("1 período(s)"));
+    EXPECT_TRUE(test::onlineTestLogLines().filter(QString::fromLatin1(c.logged)).size() == 1) << test::onlineTestLogLines().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, OnlineOrdersPassOnTest,
+                         ::testing::Values(OnlinePassOnCase{"schedule", "orders/schedule", "[OnlineOrders] schedule save failed:"},
+                                           OnlinePassOnCase{"closure", "temporary-closure", "[OnlineOrders] closure failed:"},
+                                           OnlinePassOnCase{"resume", "temporary-closure", "[OnlineOrders] resume failed:"}));
+
 
 // --- looks ---
 
@@ -686,6 +917,28 @@ protected:
     QString lookFolder = qEnvironmentVariable("MESAVO_ONLINE_LOOK");
     const QList<QSize> sizes{QSize(1024, 720), QSize(1600, 1000)};
 };
+
+TEST_F(OnlineScreensLook, Prompts)
+{
+    if (lookFolder.isEmpty())
+        GTEST_SKIP() << "only shown on request";
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        applyDesktopTheme(*app);
+    QDir().mkpath(lookFolder);
+    server.setStore(publishedStore());
+    OnlineMenuScreen* page = openMenu();
+    settleMenu();
+    ASSERT_EQ(page->shownView(), QStringLiteral("sign-in"));
+    for (const QSize& size : sizes)
+        sized(size, QStringLiteral("prompt-sign-in"));
+    account.user = online::CompanyAccountUser{QStringLiteral("owner-1")};
+    server.script(QStringLiteral("open-cardapio-account"),
+                  test::FakeOnlineScript{403, QString(), QByteArray(R"({"status":"BUSINESS_PROFILE_REQUIRED"})")});
+    press(QStringLiteral("online-menu-sign-in"));
+    ASSERT_TRUE(waitForOnline([&] { return page->shownView() == QLatin1String("profile"); }));
+    for (const QSize& size : sizes)
+        sized(size, QStringLiteral("prompt-profile"));
+}
 
 TEST_F(OnlineScreensLook, Screens)
 {
@@ -735,6 +988,7 @@ TEST_F(OnlineScreensLook, Screens)
     sized(sizes[0], QStringLiteral("wizard-5-taken"));
     delete screen.data();
     settleUi();
+    waitOrThrow(menu().discardPending()); // the refused publication's copy
 
     // The main panel: published, busy, then pending and unpublished; the link dialog.
     Json store = server.store();
@@ -755,6 +1009,12 @@ TEST_F(OnlineScreensLook, Screens)
     ASSERT_TRUE(waitForOnline([&] { return menu().busy(); }));
     sized(sizes[0], QStringLiteral("main-busy"));
     ASSERT_TRUE(waitForOnline([&] { return !menu().busy(); }, 6000));
+    server.clearScripts();
+    press(QStringLiteral("online-menu-unpublish"));
+    dialog(QStringLiteral("confirm-dialog"))->findChild<QPushButton*>(QStringLiteral("confirm-dialog-confirm"))->click();
+    ASSERT_TRUE(waitForOnline([&] { return !menu().busy() && !named(QStringLiteral("online-menu-unpublish")); }));
+    for (const QSize& size : sizes)
+        sized(size, QStringLiteral("main-unpublished"));
     server.script(QStringLiteral("sync/catalog"), test::FakeOnlineScript{503, QStringLiteral("UNAVAILABLE")});
     press(QStringLiteral("online-menu-publish"));
     dialog(QStringLiteral("confirm-dialog"))->findChild<QPushButton*>(QStringLiteral("confirm-dialog-confirm"))->click();
