@@ -110,14 +110,67 @@ void limitPlainText(QPlainTextEdit* edit, int limit)
     });
 }
 
+SupportDraftDialog::SupportDraftDialog(QString discardQuestion, const char* closeLog, QWidget* parent)
+    : RoundedDialog(Frame{}, parent), m_discardQuestion(std::move(discardQuestion)), m_closeLog(closeLog)
+{
+    setModal(true);
+}
+
+QCoro::Task<> SupportDraftDialog::requestClose()
+{
+    if (m_sending || m_asking)
+        co_return;
+    QPointer<SupportDraftDialog> self(this);
+    if (hasDraft()) {
+        m_asking = true;
+        auto ask = askToConfirm(this, m_discardQuestion, QString(), QStringLiteral("Continuar editando"), QStringLiteral("Descartar"));
+        const bool discard = co_await std::move(ask);
+        if (!self)
+            co_return;
+        m_asking = false;
+        if (!discard)
+            co_return;
+    }
+    finish(QDialog::Rejected);
+}
+
+void SupportDraftDialog::finish(int result)
+{
+    m_closing = true;
+    done(result);
+}
+
+void SupportDraftDialog::closeOnRequest()
+{
+    startDetached(requestClose(), m_closeLog);
+}
+
+void SupportDraftDialog::reject()
+{
+    if (m_closing) {
+        RoundedDialog::reject();
+        return;
+    }
+    closeOnRequest();
+}
+
+void SupportDraftDialog::closeEvent(QCloseEvent* event)
+{
+    if (m_closing) {
+        RoundedDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    closeOnRequest();
+}
+
 DesktopTicketComposer::DesktopTicketComposer(support::DesktopSupportController& controller, settings::AppVersionLoader versionLoader,
                                              QWidget* parent)
-    : RoundedDialog(Frame{}, parent), m_controller(&controller),
+    : SupportDraftDialog(QStringLiteral("Descartar ticket não enviado?"), "[SUPORTE] Fechar o ticket:", parent), m_controller(&controller),
       m_versionLoader(versionLoader ? std::move(versionLoader) : settings::buildVersionLoader())
 {
     setObjectName(QStringLiteral("desktop-ticket-composer"));
     setWindowTitle(QStringLiteral("Novo ticket"));
-    setModal(true);
     QHBoxLayout* actions = nullptr;
     auto* column = composerFrame(this, QStringLiteral("Novo ticket"), 580, actions);
     QWidget* body = column->parentWidget();
@@ -186,7 +239,7 @@ DesktopTicketComposer::DesktopTicketComposer(support::DesktopSupportController& 
     m_cancel->setObjectName(QStringLiteral("composer-cancel"));
     m_cancel->setProperty(variant::property, variant::text);
     m_cancel->setAutoDefault(false);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { startDetached(requestClose(), "[SUPORTE] Fechar o ticket:"); });
+    connect(m_cancel, &QPushButton::clicked, this, &DesktopTicketComposer::closeOnRequest);
     actions->addWidget(m_cancel);
     m_submit = new QPushButton(QStringLiteral("Abrir ticket"), this);
     m_submit->setObjectName(QStringLiteral("composer-submit"));
@@ -206,9 +259,14 @@ QString DesktopTicketComposer::failureLine()
     return QStringLiteral("Não foi possível abrir o ticket. Verifique a conexão e a Conta da empresa e tente novamente.");
 }
 
+bool DesktopTicketComposer::hasDraft() const
+{
+    return !m_subject->text().isEmpty() || !m_message->toPlainText().isEmpty();
+}
+
 void DesktopTicketComposer::setSending(bool sending)
 {
-    m_sending = sending;
+    markSending(sending);
     for (QWidget* widget : std::initializer_list<QWidget*>{m_subject, m_category, m_priority, m_message, m_cancel, m_submit})
         widget->setEnabled(!sending);
     m_submit->setText(sending ? QStringLiteral("Enviando…") : QStringLiteral("Abrir ticket"));
@@ -221,7 +279,7 @@ void DesktopTicketComposer::showError(const std::optional<QString>& error)
 
 QCoro::Task<> DesktopTicketComposer::send()
 {
-    if (m_sending)
+    if (sending())
         co_return;
     const bool subjectOk = !m_subject->text().trimmed().isEmpty();
     const bool messageOk = !m_message->toPlainText().trimmed().isEmpty();
@@ -260,57 +318,18 @@ QCoro::Task<> DesktopTicketComposer::send()
     setSending(false);
     if (created) {
         m_createdId = created;
-        m_closing = true;
-        done(QDialog::Accepted);
+        finish(QDialog::Accepted);
         co_return;
     }
     showError(failureLine());
 }
 
-QCoro::Task<> DesktopTicketComposer::requestClose()
-{
-    if (m_sending || m_asking)
-        co_return;
-    QPointer<DesktopTicketComposer> self(this);
-    if (!m_subject->text().isEmpty() || !m_message->toPlainText().isEmpty()) {
-        m_asking = true;
-        auto ask = askToConfirm(this, QStringLiteral("Descartar ticket não enviado?"), QString(), QStringLiteral("Continuar editando"),
-                                QStringLiteral("Descartar"));
-        const bool discard = co_await std::move(ask);
-        if (!self)
-            co_return;
-        m_asking = false;
-        if (!discard)
-            co_return;
-    }
-    m_closing = true;
-    done(QDialog::Rejected);
-}
-
-void DesktopTicketComposer::reject()
-{
-    if (m_closing) {
-        RoundedDialog::reject();
-        return;
-    }
-    startDetached(requestClose(), "[SUPORTE] Fechar o ticket:");
-}
-
-void DesktopTicketComposer::closeEvent(QCloseEvent* event)
-{
-    if (m_closing) {
-        RoundedDialog::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    startDetached(requestClose(), "[SUPORTE] Fechar o ticket:");
-}
-
-DesktopReopenDialog::DesktopReopenDialog(Submit onSubmit, QWidget* parent) : RoundedDialog(Frame{}, parent), m_onSubmit(std::move(onSubmit))
+DesktopReopenDialog::DesktopReopenDialog(Submit onSubmit, QWidget* parent)
+    : SupportDraftDialog(QStringLiteral("Descartar solicitação não enviada?"), "[SUPORTE] Fechar a reabertura:", parent),
+      m_onSubmit(std::move(onSubmit))
 {
     setObjectName(QStringLiteral("desktop-reopen-dialog"));
     setWindowTitle(QStringLiteral("Solicitar reabertura"));
-    setModal(true);
     QHBoxLayout* actions = nullptr;
     auto* column = composerFrame(this, QStringLiteral("Solicitar reabertura"), 520, actions);
     QWidget* body = column->parentWidget();
@@ -338,7 +357,7 @@ DesktopReopenDialog::DesktopReopenDialog(Submit onSubmit, QWidget* parent) : Rou
     m_cancel->setObjectName(QStringLiteral("reopen-cancel"));
     m_cancel->setProperty(variant::property, variant::text);
     m_cancel->setAutoDefault(false);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { startDetached(requestClose(), "[SUPORTE] Fechar a reabertura:"); });
+    connect(m_cancel, &QPushButton::clicked, this, &DesktopReopenDialog::closeOnRequest);
     actions->addWidget(m_cancel);
     m_submit = new QPushButton(QStringLiteral("Solicitar reabertura"), this);
     m_submit->setObjectName(QStringLiteral("reopen-submit"));
@@ -354,9 +373,14 @@ QString DesktopReopenDialog::failureLine()
     return QStringLiteral("Não foi possível solicitar a reabertura. Sua mensagem foi mantida; tente novamente.");
 }
 
+bool DesktopReopenDialog::hasDraft() const
+{
+    return !m_reason->toPlainText().isEmpty();
+}
+
 void DesktopReopenDialog::setSending(bool sending)
 {
-    m_sending = sending;
+    markSending(sending);
     m_reason->setEnabled(!sending);
     m_cancel->setEnabled(!sending);
     m_submit->setEnabled(!sending);
@@ -366,7 +390,7 @@ void DesktopReopenDialog::setSending(bool sending)
 QCoro::Task<> DesktopReopenDialog::send()
 {
     const QString reason = m_reason->toPlainText().trimmed();
-    if (m_sending || reason.isEmpty())
+    if (sending() || reason.isEmpty())
         co_return;
     setSending(true);
     composerShow(m_error, QString());
@@ -383,50 +407,10 @@ QCoro::Task<> DesktopReopenDialog::send()
         co_return;
     setSending(false);
     if (sent) {
-        m_closing = true;
-        done(QDialog::Accepted);
+        finish(QDialog::Accepted);
         co_return;
     }
     composerShow(m_error, failureLine());
-}
-
-QCoro::Task<> DesktopReopenDialog::requestClose()
-{
-    if (m_sending || m_asking)
-        co_return;
-    QPointer<DesktopReopenDialog> self(this);
-    if (!m_reason->toPlainText().isEmpty()) {
-        m_asking = true;
-        auto ask = askToConfirm(this, QStringLiteral("Descartar solicitação não enviada?"), QString(),
-                                QStringLiteral("Continuar editando"), QStringLiteral("Descartar"));
-        const bool discard = co_await std::move(ask);
-        if (!self)
-            co_return;
-        m_asking = false;
-        if (!discard)
-            co_return;
-    }
-    m_closing = true;
-    done(QDialog::Rejected);
-}
-
-void DesktopReopenDialog::reject()
-{
-    if (m_closing) {
-        RoundedDialog::reject();
-        return;
-    }
-    startDetached(requestClose(), "[SUPORTE] Fechar a reabertura:");
-}
-
-void DesktopReopenDialog::closeEvent(QCloseEvent* event)
-{
-    if (m_closing) {
-        RoundedDialog::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    startDetached(requestClose(), "[SUPORTE] Fechar a reabertura:");
 }
 
 QCoro::Task<std::optional<QString>> openDesktopTicketComposer(QWidget* parent, support::DesktopSupportController& controller,

@@ -26,7 +26,34 @@ namespace mesavo::ui {
 // A text box that takes at most limit characters: typed and pasted text beyond it is cut off.
 void limitPlainText(QPlainTextEdit* edit, int limit);
 
-class DesktopTicketComposer : public RoundedDialog {
+// What both dialogs share: no close while the request runs, and a question before typed text goes. Cancelar,
+// Escape and the window's close all run requestClose.
+class SupportDraftDialog : public RoundedDialog {
+    Q_OBJECT
+public:
+    bool sending() const { return m_sending; }
+    // Asks first when anything is typed; nothing while sending.
+    QCoro::Task<> requestClose();
+    void reject() override;
+
+protected:
+    SupportDraftDialog(QString discardQuestion, const char* closeLog, QWidget* parent);
+    void closeEvent(QCloseEvent* event) override;
+    virtual bool hasDraft() const = 0;
+    void markSending(bool sending) { m_sending = sending; }
+    // Closes for good, past the question.
+    void finish(int result);
+    void closeOnRequest();
+
+private:
+    QString m_discardQuestion;
+    const char* m_closeLog;
+    bool m_sending = false;
+    bool m_asking = false;
+    bool m_closing = false;
+};
+
+class DesktopTicketComposer : public SupportDraftDialog {
     Q_OBJECT
 public:
     static constexpr int kSubjectLimit = 140;
@@ -37,17 +64,12 @@ public:
 
     // The new ticket's id, after a successful creation.
     const std::optional<QString>& createdId() const { return m_createdId; }
-    bool sending() const { return m_sending; }
     static QString failureLine();
 
     QCoro::Task<> send();
-    // Asks first when anything is typed; nothing while sending.
-    QCoro::Task<> requestClose();
-
-    void reject() override;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool hasDraft() const override;
 
 private:
     void setSending(bool sending);
@@ -67,12 +89,9 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_submit = nullptr;
     std::optional<QString> m_createdId;
-    bool m_sending = false;
-    bool m_asking = false;
-    bool m_closing = false;
 };
 
-class DesktopReopenDialog : public RoundedDialog {
+class DesktopReopenDialog : public SupportDraftDialog {
     Q_OBJECT
 public:
     using Submit = std::function<QCoro::Task<void>(QString reason)>;
@@ -80,15 +99,12 @@ public:
 
     DesktopReopenDialog(Submit onSubmit, QWidget* parent);
 
-    bool sending() const { return m_sending; }
     static QString failureLine();
 
     QCoro::Task<> send();
-    QCoro::Task<> requestClose();
-    void reject() override;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool hasDraft() const override;
 
 private:
     void setSending(bool sending);
@@ -99,9 +115,6 @@ private:
     QLabel* m_error = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_submit = nullptr;
-    bool m_sending = false;
-    bool m_asking = false;
-    bool m_closing = false;
 };
 
 // Open the dialog over the parent, not closed by a click outside it, and complete when it closes: the new
