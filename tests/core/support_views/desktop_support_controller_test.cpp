@@ -158,6 +158,21 @@ TEST_F(DesktopSupportControllerTest, FailuresGiveTheirBannerTexts)
     }
 }
 
+TEST_F(DesktopSupportControllerTest, WithNoCloudConfiguredOnlyTheSignInPromptIsLeft)
+{
+    // The program's own parts over a cloud app that has no project: no banner, a retry could never help.
+    cloud::CloudApp unconfigured(config::CloudServicesConfig{}, secrets);
+    DesktopSupportController::Services services;
+    services.cloud = &unconfigured;
+    services.store = &store;
+    DesktopSupportController controller(std::move(services));
+    test::waitOrThrow(controller.reload());
+    EXPECT_FALSE(controller.loading());
+    EXPECT_FALSE(controller.identity());
+    EXPECT_FALSE(controller.error()) << controller.error().value_or("-").toStdString();
+    EXPECT_FALSE(controller.consentMatches());
+}
+
 TEST_F(DesktopSupportControllerTest, ConsentMustNameTheSignedInEmailExactly)
 {
     const struct {

@@ -159,6 +159,25 @@ TEST_F(DesktopSupportPageTest, TheBodyFollowsTheControllersState)
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("support-list-count"))->text(), QStringLiteral("1 atendimento(s) nesta lista"));
 }
 
+TEST_F(DesktopSupportPageTest, WithNoCloudConfiguredOnlyTheSignInPromptShows)
+{
+    auto root = host();
+    cloud::CloudApp unconfigured(config::CloudServicesConfig{}, secrets);
+    support::DesktopSupportController::Services services;
+    services.cloud = &unconfigured;
+    services.store = &store;
+    support::DesktopSupportController controller(std::move(services));
+    auto* page = makePage(root.get(), controller);
+    mesavo::test::waitOrThrow(controller.reload());
+    settle();
+    EXPECT_EQ(bodyName(page), QStringLiteral("support-empty"));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("support-empty-message"))->text(),
+              QStringLiteral("Entre com a Conta da empresa para acessar o atendimento."));
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("support-error-banner"))->isVisible());
+    press(QStringLiteral("support-empty-action"));
+    EXPECT_EQ(companyOpened, 1);
+}
+
 TEST_F(DesktopSupportPageTest, AFailedActivationSaysSoAndKeepsTheConsentBody)
 {
     auto root = host();
@@ -537,6 +556,45 @@ TEST_F(DesktopTicketComposerTest, TheReopenDialogKeepsTheReasonOnFailure)
     press(QStringLiteral("reopen-submit"));
     ASSERT_TRUE(waitUntil([&] { return dialogClosed; }));
     EXPECT_EQ(calls, 2);
+}
+
+TEST_F(DesktopTicketComposerTest, TheReopenDialogAsksBeforeDroppingTheReasonAndNeverWhileSending)
+{
+    auto root = host();
+    auto gate = std::make_shared<SupportHeldAnswer>();
+    bool dialogClosed = false;
+    startDetached(
+        [](QWidget* parent, std::shared_ptr<SupportHeldAnswer> held, bool& done) -> QCoro::Task<> {
+            auto open = openDesktopReopenDialog(parent, [held](QString) -> QCoro::Task<void> {
+                auto wait = held->wait();
+                co_await std::move(wait);
+            });
+            co_await std::move(open);
+            done = true;
+        }(root.get(), gate, dialogClosed),
+        "test");
+    settle();
+    auto* dialog = anywhere<DesktopReopenDialog>(QStringLiteral("desktop-reopen-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QPlainTextEdit*>(QStringLiteral("reopen-reason"))->setPlainText(QStringLiteral("Voltou a falhar"));
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return question() != nullptr; }));
+    EXPECT_EQ(question()->findChild<QLabel*>(QStringLiteral("confirm-dialog-title"))->text(),
+              QStringLiteral("Descartar solicitação não enviada?"));
+    question()->reject();
+    settle();
+    EXPECT_FALSE(dialogClosed);
+
+    press(QStringLiteral("reopen-submit"));
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting == 1; }));
+    EXPECT_TRUE(dialog->sending());
+    dialog->reject();
+    dialog->close();
+    settle();
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    gate->released = true;
+    ASSERT_TRUE(waitUntil([&] { return dialogClosed; }));
 }
 
 } // namespace

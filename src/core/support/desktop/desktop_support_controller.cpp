@@ -2,6 +2,7 @@
 
 #include "cloud/cloud_app.h"
 #include "cloud/cloud_auth.h"
+#include "cloud/cloud_errors.h"
 #include "state/store/preference_store.h"
 
 #include <QDebug>
@@ -124,14 +125,17 @@ QCoro::Task<void> DesktopSupportController::reload()
             co_return;
     } catch (const SupportAuthException&) {
         failure = signedOutError();
+    } catch (const cloud::CloudNotConfiguredError&) {
+        // A build without a cloud has no account to sign in with: the sign-in prompt alone says it, a banner
+        // offering a retry could never succeed.
     } catch (const std::exception& error) {
         qDebug().noquote() << "desktop support: reload failed:" << error.what();
         failure = loadError();
     }
     if (!self)
         co_return;
-    if (failure) {
-        if (current(generation))
+    if (failure || !identity) {
+        if (failure && current(generation))
             m_error = failure;
     } else {
         if (!current(generation))
