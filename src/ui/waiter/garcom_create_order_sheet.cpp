@@ -121,7 +121,7 @@ GarcomCreateOrderSheet::GarcomCreateOrderSheet(const DesktopScope& scope, lan::L
     m_customerField = new QPushButton(m_deliveryBox);
     m_customerField->setObjectName(QStringLiteral("garcom-create-customer"));
     m_customerField->setCursor(Qt::PointingHandCursor);
-    m_customerField->setMinimumHeight(64);
+    m_customerField->setMinimumHeight(kCustomerFieldHeight);
     auto* fieldRow = new QHBoxLayout(m_customerField);
     fieldRow->setContentsMargins(14, 8, 8, 8);
     auto* fieldIcon = new IconLabel(MaterialIcon::search, 22, theme::primary, m_customerField);
@@ -147,6 +147,8 @@ GarcomCreateOrderSheet::GarcomCreateOrderSheet(const DesktopScope& scope, lan::L
     m_customerClear->setObjectName(QStringLiteral("garcom-create-customer-clear"));
     m_customerClear->setFlat(true);
     m_customerClear->setFixedSize(32, 32);
+    m_customerClear->setStyleSheet(QStringLiteral("QPushButton { min-height: 32px; min-width: 32px; padding: 0; border: none; "
+                                                  "background: transparent; }"));
     connect(m_customerClear, &QPushButton::clicked, this, [this] { clearCustomer(); });
     fieldRow->addWidget(m_customerClear);
     auto* chevron = new IconLabel(MaterialIcon::chevronRight, 20, theme::mutedText, m_customerField);
@@ -308,10 +310,14 @@ void GarcomCreateOrderSheet::refresh()
         m_customerTitle->setFullText(l10n.uiToqueBuscarSelecionarCliente());
         m_customerSubtitle->setFullText(l10n.uiBuscarClienteNomeNumeroTelefone());
     }
+    // The sheet holds the 64 px itself (less the border it draws): the theme's button minimum would win.
+    const int border = m_customer ? 2 : 1;
     m_customerField->setStyleSheet(
-        QStringLiteral("#garcom-create-customer { background: white; border-radius: 12px; border: %1px solid %2; text-align: left; }")
-            .arg(m_customer ? 2 : 1)
-            .arg((m_customer ? theme::primary : theme::border).name()));
+        QStringLiteral("#garcom-create-customer { background: white; border-radius: 12px; border: %1px solid %2; "
+                       "text-align: left; padding: 0; min-height: %3px; }")
+            .arg(border)
+            .arg((m_customer ? theme::primary : theme::border).name())
+            .arg(kCustomerFieldHeight - 2 * border));
     if (auto* icon = m_customerField->findChild<IconLabel*>(QStringLiteral("garcom-create-customer-icon")))
         icon->setIcon(m_customer ? MaterialIcon::place : MaterialIcon::search);
     m_customerClear->setVisible(m_customer && !m_busy);

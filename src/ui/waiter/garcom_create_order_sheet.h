@@ -34,6 +34,7 @@ public:
     static constexpr int kWindowMargin = 28;
     // The host's caps for "label" and "courierNameSnapshot".
     static constexpr int kMaxTextLength = 200;
+    static constexpr int kCustomerFieldHeight = 64;
 
     GarcomCreateOrderSheet(const DesktopScope& scope, lan::LocalNetClient& client, GarcomCreateOrderCallback onCreate,
                            QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 
 #include "waiter_terminal_ui_fixture.h"
 
+#include "kit/desktop_theme.h"
 #include "kit/money_line_edit.h"
 #include "orders/creation/delivery_courier_editor.h"
 #include "waiter/garcom_create_order_sheet.h"
@@ -150,6 +151,37 @@ TEST_F(GarcomCreateOrderSheetTest, DeliveryWithAFoundCustomerAndAQuickAddedCouri
     EXPECT_EQ(order->courierNameSnapshot, QStringLiteral("Beto"));
     EXPECT_TRUE(order->courierId.has_value());
     EXPECT_DOUBLE_EQ(order->courierCost, 6);
+}
+
+TEST_F(GarcomCreateOrderSheetTest, TheCustomerFieldKeepsItsHeightUnderTheTheme)
+{
+    // The theme's button minimum must not shrink the field, found or not, nor grow its clear button.
+    ASSERT_TRUE(QCoro::waitFor(client->createCustomer(QStringLiteral("Joana"), QStringLiteral("Rua A"), QStringLiteral("10"),
+                                                      QStringLiteral("11 9999"), 0))
+                    .has_value());
+    host.setStyleSheet(desktopStyleSheet());
+    ASSERT_NE(openSheet(), nullptr);
+    press(dialogShown(), QStringLiteral("garcom-create-type-delivery"));
+    settle();
+    auto* field = button("garcom-create-customer");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->height(), 64);
+
+    press(dialogShown(), QStringLiteral("garcom-create-customer"));
+    QDialog* search = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (search = host.findChild<QDialog*>(QStringLiteral("waiter-customer-search-sheet"))); }));
+    auto* list = search->findChild<QAbstractItemView*>(QStringLiteral("waiter-customer-search-list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->model()->rowCount(), 0);
+    Q_EMIT list->clicked(list->model()->index(0, 0));
+    ASSERT_TRUE(waitFor([&] { return sheet->selectedCustomer().has_value(); }));
+    settle();
+    EXPECT_EQ(field->height(), 64);
+    auto* clear = button("garcom-create-customer-clear");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_EQ(clear->size(), QSize(32, 32));
+    look(dialogShown(), QStringLiteral("create-delivery-themed"));
 }
 
 TEST_F(GarcomCreateOrderSheetTest, ANewCustomerIsSelectedUnderTheHostsId)
