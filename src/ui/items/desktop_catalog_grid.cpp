@@ -405,6 +405,9 @@ void DesktopCatalogGrid::present(const QList<PickerSection>& sections, const QSt
     if (!searching) {
         auto* row = new QWidget;
         auto* rowLayout = new QHBoxLayout(row);
+        // The row is as wide as its chips want, so the scroll area never squeezes them down to the theme's
+        // button minimum (which would cut their titles); it scrolls instead.
+        rowLayout->setSizeConstraint(QLayout::SetFixedSize);
         rowLayout->setContentsMargins(16, 6, 16, 8);
         rowLayout->setSpacing(8);
         const auto chip = [&](const QString& id, const QString& label, bool selected, std::optional<QString> value) {

@@ -150,6 +150,9 @@ void ItemPickerList::present(const QList<PickerSection>& sections, const QString
     if (chipsShown) {
         auto* row = new QWidget;
         auto* rowLayout = new QHBoxLayout(row);
+        // The row is as wide as its chips want, so the scroll area never squeezes them down to the theme's
+        // button minimum (which would cut their titles); it scrolls instead.
+        rowLayout->setSizeConstraint(QLayout::SetFixedSize);
         rowLayout->setContentsMargins(16, 4, 16, 6);
         rowLayout->setSpacing(8);
         for (const auto& section : sections) {

@@ -4,6 +4,7 @@
 #include "items/item_product_row.h"
 #include "items/product_image_loader.h"
 #include "kit/bottom_sheet.h"
+#include "kit/desktop_theme.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -210,6 +211,34 @@ TEST_F(AddItemFlowTest, NarrowPickerChipsCollapseAndAddAnother)
     EXPECT_TRUE(flow->searchText().isEmpty());
     EXPECT_TRUE(visibleIn<QLineEdit>(QStringLiteral("add-item-search"))->text().isEmpty());
     EXPECT_EQ(flow->categoryFilter(), QStringLiteral("bebidas"));
+}
+
+TEST_F(AddItemFlowTest, ChipsKeepTheirWholeTitlesWhenTheRowIsFull)
+{
+    // Under the theme a full row used to squeeze its chips down to the button minimum, cutting the titles.
+    host.setStyleSheet(desktopStyleSheet());
+    for (int i = 0; i < 12; ++i) {
+        const std::string id = "cat" + std::to_string(i);
+        const std::string name = "Categoria " + std::to_string(i);
+        const std::string productId = "p" + std::to_string(i);
+        categories.append(category(id.c_str(), name.c_str(), 10 + i, CategoryType::principal));
+        products.append(product(productId.c_str(), "Produto", id.c_str(), 5, 0));
+    }
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop grid" : "narrow picker");
+        delete flow;
+        flow = nullptr;
+        open(desktop);
+        const QString prefix = desktop ? QStringLiteral("desktop-add-item-chip-cat") : QStringLiteral("add-item-chip-cat");
+        int chips = 0;
+        for (auto* chip : flow->findChildren<QPushButton*>()) {
+            if (!chip->objectName().startsWith(prefix))
+                continue;
+            ++chips;
+            EXPECT_GE(chip->width(), chip->fontMetrics().horizontalAdvance(chip->text()) + 20) << chip->text().toStdString();
+        }
+        EXPECT_EQ(chips, 12);
+    }
 }
 
 TEST_F(AddItemFlowTest, RowsHighlightTheSearchWithoutFolding)
