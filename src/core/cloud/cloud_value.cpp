@@ -175,7 +175,10 @@ CloudValue CloudValue::fromJson(const Json& json, int depth)
         malformedValue("aninhamento profundo demais");
     if (!json.is_object() || json.size() != 1)
         malformedValue("forma");
-    const auto& [kind, v] = *json.items().begin();
+    // A named proxy: the key it hands out lives inside it.
+    const auto only = json.items().begin();
+    const std::string& kind = only.key();
+    const Json& v = only.value();
     if (kind == "nullValue")
         return CloudValue();
     if (kind == "booleanValue") {
