@@ -6,6 +6,7 @@
 #include "support/company/company_account_session_service.h"
 #include "support/tickets/support_reply_attention.h"
 #include "support/tickets/support_session.h"
+#include "support/tickets/support_ticket_repository.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -146,6 +147,29 @@ TEST_F(ReplyAttentionTest, PendingRepliesFollowTheSnapshotsAndNotifyOnlyOnChange
 
     putTicket(QStringLiteral("a"), false, "support", 1000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pendingIds() == QStringList{QStringLiteral("b2")}; }, 5000));
+}
+
+TEST_F(ReplyAttentionTest, ASupportReplyIsListedOnceAndDroppedWhenTheOwnerHasSeenIt)
+{
+    uid = signInMarked().uid;
+    store.setBool(QString::fromLatin1(kSupportConsentKey), true);
+    putTicket(QStringLiteral("t1"), false, "user", 1000);
+    QSignalSpy changes(controller.get(), &SupportReplyAttentionController::changed);
+    waitOrThrow(controller->startSilently());
+    QTest::qWait(100);
+    EXPECT_TRUE(pendingIds().isEmpty()) << "the store's own message waits for nobody";
+    const int quiet = int(changes.count());
+
+    // The support team answers: the backend marks the ticket unread by its owner.
+    putTicket(QStringLiteral("t1"), true, "support", 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pendingIds() == QStringList{QStringLiteral("t1")}; }, 5000));
+    QTest::qWait(150);
+    EXPECT_EQ(changes.count(), quiet + 1) << "one notification while the reply stays unread";
+
+    waitOrThrow(SupportTicketRepository(*app, store).markTicketSeenByOwner(QStringLiteral("t1"), uid));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pendingIds().isEmpty(); }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(changes.count(), quiet + 2);
 }
 
 TEST_F(ReplyAttentionTest, OrderingUsesUpdateThenCreationTime)
