@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 using namespace mesavo;
@@ -99,6 +100,35 @@ void BM_HubRebuild(benchmark::State& s)
     }
 }
 
+// The hub after a notification whose figures did change: the period goes from today to this month and back,
+// and the dashboard on screen takes the new inputs (set against the mean of the two periods' engine calls).
+void BM_HubChanged(benchmark::State& s)
+{
+    auto& state = *world().state;
+    const auto money = AppCurrency::formatOf(state);
+    const auto inputsOf = [&state](int which) {
+        DesktopReportsDashboardInputs inputs;
+        inputs.period = rangeOf(which);
+        inputs.report = state.reportsManager().getSalesReport(inputs.period);
+        inputs.comparison = state.reportsManager().comparePeriods(inputs.period);
+        return inputs;
+    };
+    DesktopReportsDashboard dashboard(inputsOf(0), money);
+    dashboard.resize(1300, 900);
+    dashboard.show();
+    QCoreApplication::processEvents();
+    int which = 0;
+    for (auto _ : s) {
+        which ^= 1;
+        auto inputs = inputsOf(which);
+        benchmark::DoNotOptimize(DesktopReportsDashboard::fingerprint(inputs, money));
+        dashboard.setInputs(std::move(inputs), money);
+        s.PauseTiming();
+        QCoreApplication::processEvents(); // the layout and paint that follow are left out, as for the screens
+        s.ResumeTiming();
+    }
+}
+
 // The hub after a notification that changes none of its figures: the engine calls and the fingerprint the hub
 // compares before it keeps its dashboard.
 void BM_HubUnchanged(benchmark::State& s)
@@ -148,6 +178,20 @@ void screenChangedRebuild(benchmark::State& s, Screen& screen)
     }
 }
 
+// A screen made afresh for today: what every rebuild with new figures cost while the screens built their page
+// again (set against today's engine call).
+template <typename Make>
+void screenFreshBuild(benchmark::State& s, Make make)
+{
+    for (auto _ : s) {
+        auto screen = make();
+        screen->resize(900, 1000);
+        benchmark::DoNotOptimize(screen.get());
+        screen.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 void BM_PaymentsEngine(benchmark::State& s)
 {
     const auto range = rangeOf(int(s.range(0)));
@@ -166,6 +210,11 @@ void BM_PaymentsChanged(benchmark::State& s)
 {
     PaymentMethodsScreen screen(*world().state, *world().l10n, noExports());
     screenChangedRebuild(s, screen);
+}
+
+void BM_PaymentsFresh(benchmark::State& s)
+{
+    screenFreshBuild(s, [] { return std::make_unique<PaymentMethodsScreen>(*world().state, *world().l10n, noExports()); });
 }
 
 void BM_ProductsEngine(benchmark::State& s)
@@ -188,6 +237,11 @@ void BM_ProductsChanged(benchmark::State& s)
     screenChangedRebuild(s, screen);
 }
 
+void BM_ProductsFresh(benchmark::State& s)
+{
+    screenFreshBuild(s, [] { return std::make_unique<ProductPerformanceScreen>(*world().state, *world().l10n, noExports()); });
+}
+
 void BM_CommissionEngine(benchmark::State& s)
 {
     const auto range = rangeOf(int(s.range(0)));
@@ -207,6 +261,13 @@ void BM_CommissionChanged(benchmark::State& s)
 {
     WaiterCommissionReportScreen screen(*world().state, *world().l10n, noExports(), nullptr);
     screenChangedRebuild(s, screen);
+}
+
+void BM_CommissionFresh(benchmark::State& s)
+{
+    screenFreshBuild(s, [] {
+        return std::make_unique<WaiterCommissionReportScreen>(*world().state, *world().l10n, noExports(), nullptr);
+    });
 }
 
 void BM_OperatorsEngine(benchmark::State& s)
@@ -276,18 +337,22 @@ void BM_SheetSaveTwentyMembers(benchmark::State& s)
 
 BENCHMARK(BM_HubEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HubRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HubChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HubUnchanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaymentsEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaymentsRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaymentsChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaymentsFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductsEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductsRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductsChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductsFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorsEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorsRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommissionEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommissionRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommissionChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommissionFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BurstOfFifty)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPassOverOrders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetSaveTwentyMembers)->Iterations(1)->Unit(benchmark::kMillisecond);
