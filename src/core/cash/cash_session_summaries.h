@@ -4,6 +4,7 @@
 #include "models/cash_session_summary.h"
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
+#include "reports/order_figures_cache.h"
 
 #include <QList>
 #include <memory>
@@ -14,15 +15,18 @@ namespace mesavo {
 // CashSessionFinancialSummary::evaluate of that session: orders are filed by their cashSessionId, and only a
 // session that has none by id falls back to the orders created within its opening and closing (now, read
 // once, while it is open). Results follow the order of the sessions given; a null session gets an empty
-// summary.
+// summary. With `figures` (the state's, kept over these same lists) each order's lines total comes from it.
 QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItemsById& itemsByOrderId,
                                                                 const QList<GenericOrderPtr>& allOrders,
-                                                                const QList<const CashSession*>& sessions);
+                                                                const QList<const CashSession*>& sessions,
+                                                                reports::OrderFiguresCache* figures = nullptr);
 QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItemsById& itemsByOrderId,
                                                                 const QList<GenericOrderPtr>& allOrders,
-                                                                const QList<std::shared_ptr<CashSession>>& sessions);
+                                                                const QList<std::shared_ptr<CashSession>>& sessions,
+                                                                reports::OrderFiguresCache* figures = nullptr);
 QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItemsById& itemsByOrderId,
                                                                 const QList<GenericOrderPtr>& allOrders,
-                                                                const QList<CashSession>& sessions);
+                                                                const QList<CashSession>& sessions,
+                                                                reports::OrderFiguresCache* figures = nullptr);
 
 } // namespace mesavo

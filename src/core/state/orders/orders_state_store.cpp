@@ -41,6 +41,7 @@ QList<GenericOrderItem>* OrdersStateStore::linesToChange(const QString& orderId)
         return nullptr;
     if (saves)
         saves->markItemsChanged(orderId);
+    figures.linesChanged(orderId);
     return &*it;
 }
 
@@ -48,6 +49,7 @@ QList<GenericOrderItem>& OrdersStateStore::linesToFill(const QString& orderId)
 {
     if (saves)
         saves->markItemsChanged(orderId);
+    figures.linesChanged(orderId);
     return items[orderId];
 }
 
@@ -55,6 +57,7 @@ void OrdersStateStore::setLines(const QString& orderId, const QList<GenericOrder
 {
     if (saves)
         saves->markItemsChanged(orderId);
+    figures.linesChanged(orderId);
     items.insert(orderId, lines);
 }
 
