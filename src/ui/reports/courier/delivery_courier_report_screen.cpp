@@ -39,6 +39,14 @@ void addReport(ReportFingerprint& f, const reports::DeliveryCourierReport& repor
         f.add(s.courierKey).add(s.courierName).add(s.deliveries).add(s.deliveryFees).add(s.courierCosts);
 }
 
+// The courier drop-down's entries.
+void addCouriers(ReportFingerprint& f, const reports::DeliveryCourierReport& report)
+{
+    f.add(int(report.summaries.size()));
+    for (const auto& s : report.summaries)
+        f.add(s.courierKey).add(s.courierName);
+}
+
 } // namespace courier_screen_detail
 
 using namespace courier_screen_detail;
@@ -128,13 +136,22 @@ void DeliveryCourierReportScreen::rebuild()
     const auto full = fullReport();
     const auto shown = m_courierKey ? full.filteredByCourier(m_courierKey) : full;
     const auto money = AppCurrency::formatOf(m_scope.state);
+    const QString moneySample = money.format(1234.5);
     ReportFingerprint f;
-    f.add(int(m_preset)).add(m_period).add(m_courierKey).add(money.format(1234.5));
+    f.add(int(m_preset)).add(m_period).add(m_courierKey).add(moneySample);
     addReport(f, full);
     addReport(f, shown);
     if (m_scroll && m_shown == f.value())
         return;
     m_shown = f.value();
+    ReportFingerprint frame;
+    frame.add(int(m_preset)).add(m_period).add(m_courierKey).add(moneySample).add(shown.entries.isEmpty());
+    addCouriers(frame, full);
+    if (m_scroll && m_frame == frame.value()) {
+        fillBody(shown);
+        return;
+    }
+    m_frame = frame.value();
     int scrolled = 0;
     if (m_scroll) {
         scrolled = m_scroll->verticalScrollBar()->value();
@@ -151,12 +168,21 @@ void DeliveryCourierReportScreen::rebuild()
     m_busyLayer->raise();
 }
 
+QStringList DeliveryCourierReportScreen::metricValues(const reports::DeliveryCourierReport& shown) const
+{
+    const auto money = AppCurrency::formatOf(m_scope.state);
+    return {QString::number(shown.entries.size()),     QString::number(shown.withoutCourier()), money.format(shown.orderTotal()),
+            money.format(shown.deliveryFees()),        money.format(shown.courierCosts()),      money.format(shown.netDeliveryResult()),
+            money.format(shown.averageTicket())};
+}
+
 QWidget* DeliveryCourierReportScreen::buildBody(const reports::DeliveryCourierReport& full,
                                                 const reports::DeliveryCourierReport& shown)
 {
     namespace courier = reports::courier;
     const auto& l10n = m_scope.l10n;
     const auto money = AppCurrency::formatOf(m_scope.state);
+    m_ranking = m_list = nullptr;
     auto* body = new QWidget();
     body->setObjectName(QStringLiteral("report-courier-body"));
     body->setStyleSheet(QStringLiteral("QWidget#report-courier-body { background: #F7F0EB; }"));
@@ -168,6 +194,7 @@ QWidget* DeliveryCourierReportScreen::buildBody(const reports::DeliveryCourierRe
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
+    m_column = column;
 
     QPointer<DeliveryCourierReportScreen> self(this);
     column->addWidget(new courier::ReportFilters(
@@ -182,23 +209,52 @@ QWidget* DeliveryCourierReportScreen::buildBody(const reports::DeliveryCourierRe
                 self->selectCourier(std::move(key));
         },
         content));
-    column->addWidget(courier::buildMetricsGrid(
-        {courier::Metric{l10n.deliveryCourierDeliveries(), QString::number(shown.entries.size()), MaterialIcon::deliveryDining},
-         courier::Metric{l10n.deliveryCourierWithoutCourier(), QString::number(shown.withoutCourier()), MaterialIcon::personOff},
-         courier::Metric{l10n.deliveryCourierOrderTotal(), money.format(shown.orderTotal()), MaterialIcon::receiptLong},
-         courier::Metric{l10n.deliveryCourierFees(), money.format(shown.deliveryFees()), MaterialIcon::creditCard},
-         courier::Metric{l10n.deliveryCourierCosts(), money.format(shown.courierCosts()), MaterialIcon::payments},
-         courier::Metric{l10n.deliveryCourierNetResult(), money.format(shown.netDeliveryResult()), MaterialIcon::trendingUp},
-         courier::Metric{l10n.averageTicket(), money.format(shown.averageTicket()), MaterialIcon::analytics}},
-        content));
+    const QStringList values = metricValues(shown);
+    m_metrics = courier::buildMetricsGrid({courier::Metric{l10n.deliveryCourierDeliveries(), values[0], MaterialIcon::deliveryDining},
+                                           courier::Metric{l10n.deliveryCourierWithoutCourier(), values[1], MaterialIcon::personOff},
+                                           courier::Metric{l10n.deliveryCourierOrderTotal(), values[2], MaterialIcon::receiptLong},
+                                           courier::Metric{l10n.deliveryCourierFees(), values[3], MaterialIcon::creditCard},
+                                           courier::Metric{l10n.deliveryCourierCosts(), values[4], MaterialIcon::payments},
+                                           courier::Metric{l10n.deliveryCourierNetResult(), values[5], MaterialIcon::trendingUp},
+                                           courier::Metric{l10n.averageTicket(), values[6], MaterialIcon::analytics}},
+                                          content);
+    column->addWidget(m_metrics);
     if (shown.entries.isEmpty()) {
         column->addWidget(new courier::EmptyReport(l10n.deliveryCourierReportEmpty(), content));
     } else {
-        column->addWidget(new courier::CourierRanking(l10n, shown.summaries, money, content));
-        column->addWidget(new courier::DeliveryList(l10n, shown.entries, money, content));
+        m_ranking = new courier::CourierRanking(l10n, shown.summaries, money, content);
+        m_list = new courier::DeliveryList(l10n, shown.entries, money, content);
+        column->addWidget(m_ranking);
+        column->addWidget(m_list);
+        ReportFingerprint listed;
+        addReport(listed, shown);
+        m_listShown = listed.value();
     }
     column->addStretch();
     return body;
+}
+
+void DeliveryCourierReportScreen::fillBody(const reports::DeliveryCourierReport& shown)
+{
+    setReportTexts(m_metrics, QStringLiteral("courier-metric-value"), metricValues(shown));
+    if (!m_ranking)
+        return;
+    ReportFingerprint listed;
+    addReport(listed, shown);
+    if (listed.value() == m_listShown)
+        return;
+    // The ranking's order and the list's rows move with any delivery: both are made again, the rest stays.
+    m_listShown = listed.value();
+    namespace courier = reports::courier;
+    const auto money = AppCurrency::formatOf(m_scope.state);
+    auto* content = m_column->parentWidget();
+    const auto replace = [this](QWidget*& block, QWidget* fresh) {
+        delete m_column->replaceWidget(block, fresh);
+        delete block;
+        block = fresh;
+    };
+    replace(m_ranking, new courier::CourierRanking(m_scope.l10n, shown.summaries, money, content));
+    replace(m_list, new courier::DeliveryList(m_scope.l10n, shown.entries, money, content));
 }
 
 QString DeliveryCourierReportScreen::shareText(const reports::DeliveryCourierReport& report) const

@@ -50,6 +50,9 @@ public:
 private:
     void rebuild();
     QWidget* buildBody(const reports::DeliveryCourierReport& full, const reports::DeliveryCourierReport& shown);
+    // The figures set in the tiles already shown; the ranking and the list are made again only when they change.
+    void fillBody(const reports::DeliveryCourierReport& shown);
+    QStringList metricValues(const reports::DeliveryCourierReport& shown) const;
     void setBusy(bool busy);
     void showFailure(const QString& text);
 
@@ -69,6 +72,13 @@ private:
     QScrollArea* m_scroll = nullptr;
     ReportBusyLayer* m_busyLayer;
     std::optional<size_t> m_shown;
+    // What the body is built for: the choices, the couriers of the drop-down, whether there is any delivery.
+    size_t m_frame = 0;
+    size_t m_listShown = 0;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_metrics = nullptr;
+    QWidget* m_ranking = nullptr;
+    QWidget* m_list = nullptr;
     ReportRebuildScheduler* m_scheduler;
 };
 

@@ -132,12 +132,18 @@ QString DailySalesReportScreen::periodDescription() const
     return reportPeriodLabel(m_period, m_l10n);
 }
 
+int DailySalesReportScreen::chartKind(const QList<QPointF>& points)
+{
+    return points.isEmpty() ? 0 : points.size() > 5 ? 2 : 1;
+}
+
 void DailySalesReportScreen::rebuild()
 {
     const auto report = m_state.reportsManager().getSalesReport(m_period);
+    const QString moneySample = AppCurrency::formatOf(m_state).format(1234.5);
     ReportFingerprint shown;
-    shown.add(m_period).add(AppCurrency::formatOf(m_state).format(1234.5)).add(report.totalSold).add(report.totalReceived)
-        .add(report.totalPending).add(report.orders).add(report.pendingOrders).add(report.averageTicket);
+    shown.add(m_period).add(moneySample).add(report.totalSold).add(report.totalReceived).add(report.totalPending).add(report.orders)
+        .add(report.pendingOrders).add(report.averageTicket);
     for (auto it = report.salesByHour.begin(); it != report.salesByHour.end(); ++it)
         shown.add(it->first).add(it->second);
     for (auto it = report.receivedByMethod.begin(); it != report.receivedByMethod.end(); ++it)
@@ -145,32 +151,46 @@ void DailySalesReportScreen::rebuild()
     if (m_content && m_shown == shown.value())
         return;
     m_shown = shown.value();
-    int scrolled = 0;
-    if (m_content) {
-        if (m_scroll)
-            scrolled = m_scroll->verticalScrollBar()->value();
-        m_content->hide();
-        m_content->deleteLater();
-        m_scroll = nullptr;
+    // The tiles' colours and the methods' rows belong to the page; a change there builds it again.
+    ReportFingerprint frame;
+    frame.add(m_period).add(moneySample).add(report.orders == 0).add(report.totalPending > 0).add(report.pendingOrders < 1);
+    for (auto it = report.receivedByMethod.begin(); it != report.receivedByMethod.end(); ++it)
+        frame.add(it->first);
+    if (!m_content || m_frame != frame.value()) {
+        m_frame = frame.value();
+        int scrolled = 0;
+        if (m_content) {
+            if (m_scroll)
+                scrolled = m_scroll->verticalScrollBar()->value();
+            m_content->hide();
+            m_content->deleteLater();
+            m_scroll = nullptr;
+        }
+        m_tileValues.clear();
+        m_methods.clear();
+        m_chartPanel = nullptr;
+        m_chartWidget = nullptr;
+        m_chartKind = -1;
+        if (report.orders == 0) {
+            // No way to change the period here: the page opens on today and shows only this.
+            auto* empty = new QWidget(this);
+            auto* column = new QVBoxLayout(empty);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(reportTopBar(m_l10n.dailySales(), {}, empty, nullptr));
+            column->addWidget(reportEmptyState(MaterialIcon::barChart, m_l10n.noDataAvailable(), empty), 1);
+            m_content = empty;
+        } else {
+            m_content = buildReport(report);
+            restoreReportScroll(m_scroll, scrolled);
+        }
+        m_root->addWidget(m_content);
     }
-    if (report.orders == 0) {
-        // No way to change the period here: the page opens on today and shows only this.
-        auto* empty = new QWidget(this);
-        auto* column = new QVBoxLayout(empty);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(reportTopBar(m_l10n.dailySales(), {}, empty, nullptr));
-        column->addWidget(reportEmptyState(MaterialIcon::barChart, m_l10n.noDataAvailable(), empty), 1);
-        m_content = empty;
-    } else {
-        m_content = buildReport(report);
-        restoreReportScroll(m_scroll, scrolled);
-    }
-    m_root->addWidget(m_content);
+    if (report.orders != 0)
+        fillReport(report);
 }
 
 QWidget* DailySalesReportScreen::buildReport(const reports::DailySalesReport& report)
 {
-    const auto money = AppCurrency::formatOf(m_state);
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -202,19 +222,14 @@ QWidget* DailySalesReportScreen::buildReport(const reports::DailySalesReport& re
         row->addWidget(b, 1);
         list->addLayout(row);
     };
-    pair(buildMetricTile(kSalesGreen, MaterialIcon::attachMoney, m_l10n.uiVendas(), money.format(report.totalSold),
-                         QStringLiteral("sales-sold"), body),
-         buildMetricTile(kSalesTeal, MaterialIcon::payments, m_l10n.uiRecebido(), money.format(report.totalReceived),
-                         QStringLiteral("sales-received"), body));
+    pair(buildMetricTile(kSalesGreen, MaterialIcon::attachMoney, m_l10n.uiVendas(), QStringLiteral("sales-sold"), body),
+         buildMetricTile(kSalesTeal, MaterialIcon::payments, m_l10n.uiRecebido(), QStringLiteral("sales-received"), body));
     pair(buildMetricTile(report.totalPending > 0 ? kSalesBrand : kSalesBlueGrey, MaterialIcon::warning, m_l10n.uiPendencias(),
-                         money.format(report.totalPending), QStringLiteral("sales-pending"), body),
-         buildMetricTile(kSalesBlue, MaterialIcon::receipt, m_l10n.reportOrdersLabel(), QString::number(report.orders),
-                         QStringLiteral("sales-orders"), body));
-    list->addWidget(buildMetricTile(kSalesBrand, MaterialIcon::trendingUp, m_l10n.averageTicket(), money.format(report.averageTicket),
-                                    QStringLiteral("sales-ticket"), body));
+                         QStringLiteral("sales-pending"), body),
+         buildMetricTile(kSalesBlue, MaterialIcon::receipt, m_l10n.reportOrdersLabel(), QStringLiteral("sales-orders"), body));
+    list->addWidget(buildMetricTile(kSalesBrand, MaterialIcon::trendingUp, m_l10n.averageTicket(), QStringLiteral("sales-ticket"), body));
     list->addWidget(buildMetricTile(report.pendingOrders < 1 ? kSalesSlate : kSalesOrange, MaterialIcon::pendingActions,
-                                    m_l10n.uiPedidosPendentes(), QString::number(report.pendingOrders),
-                                    QStringLiteral("sales-pending-orders"), body));
+                                    m_l10n.uiPedidosPendentes(), QStringLiteral("sales-pending-orders"), body));
 
     list->addSpacing(6);
     list->addWidget(reportLabel(m_l10n.salesByHour(), 17, 700, kSalesInk, body));
@@ -226,23 +241,54 @@ QWidget* DailySalesReportScreen::buildReport(const reports::DailySalesReport& re
     shadow->setOffset(0, 2);
     shadow->setColor(QColor(0, 0, 0, 18));
     chartPanel->setGraphicsEffect(shadow);
-    chartPanel->layout()->addWidget(buildLineChart(report, chartPanel));
+    m_chartPanel = chartPanel;
     list->addWidget(chartPanel);
 
     list->addSpacing(6);
     list->addWidget(reportLabel(m_l10n.paymentMethods(), 17, 700, kSalesInk, body));
-    for (auto it = report.receivedByMethod.begin(); it != report.receivedByMethod.end(); ++it) {
-        const double percentage = report.totalReceived > 0 ? it->second / report.totalReceived * 100 : 0;
-        list->addWidget(buildPaymentMethodRow(it->second, it->first, percentage, body));
-    }
+    for (auto it = report.receivedByMethod.begin(); it != report.receivedByMethod.end(); ++it)
+        list->addWidget(buildPaymentMethodRow(it->first, body));
     list->addStretch();
     m_scroll->setWidget(body);
     column->addWidget(m_scroll, 1);
     return page;
 }
 
-QWidget* DailySalesReportScreen::buildMetricTile(const QColor& color, MaterialIcon icon, const QString& label,
-                                                 const QString& value, const QString& name, QWidget* parent)
+void DailySalesReportScreen::fillReport(const reports::DailySalesReport& report)
+{
+    const auto money = AppCurrency::formatOf(m_state);
+    const std::pair<const char*, QString> values[] = {{"sales-sold", money.format(report.totalSold)},
+                                                      {"sales-received", money.format(report.totalReceived)},
+                                                      {"sales-pending", money.format(report.totalPending)},
+                                                      {"sales-orders", QString::number(report.orders)},
+                                                      {"sales-ticket", money.format(report.averageTicket)},
+                                                      {"sales-pending-orders", QString::number(report.pendingOrders)}};
+    for (const auto& [name, value] : values)
+        if (auto* label = m_tileValues.value(QString::fromLatin1(name)))
+            label->setText(value);
+    int row = 0;
+    for (auto it = report.receivedByMethod.begin(); it != report.receivedByMethod.end() && row < m_methods.size(); ++it, ++row) {
+        const double percentage = report.totalReceived > 0 ? it->second / report.totalReceived * 100 : 0;
+        m_methods[row].amount->setText(money.format(it->second));
+        m_methods[row].percent->setText(reportPercentText(percentage));
+    }
+    const QList<QPointF> points = chartPoints(report);
+    const int kind = chartKind(points);
+    if (kind != m_chartKind) {
+        // A line becomes a curve past five points; that, or no points at all, takes a chart of its own.
+        m_chartKind = kind;
+        delete m_chartWidget;
+        m_line = m_lower = nullptr;
+        m_dots = nullptr;
+        m_x = m_y = nullptr;
+        m_chartWidget = buildLineChart(report, m_chartPanel);
+        m_chartPanel->layout()->addWidget(m_chartWidget);
+    }
+    fillLineChart(points);
+}
+
+QWidget* DailySalesReportScreen::buildMetricTile(const QColor& color, MaterialIcon icon, const QString& label, const QString& name,
+                                                 QWidget* parent)
 {
     auto* tile = new QFrame(parent);
     tile->setObjectName(name);
@@ -258,15 +304,15 @@ QWidget* DailySalesReportScreen::buildMetricTile(const QColor& color, MaterialIc
     caption->setStyleSheet(QStringLiteral("font-size: 13px; color: #6B6B6B; border: none; background: transparent;"));
     top->addWidget(caption, 1);
     column->addLayout(top);
-    auto* valueLabel = reportLabel(value, 22, 800, color, tile);
+    auto* valueLabel = reportLabel({}, 22, 800, color, tile);
     valueLabel->setObjectName(QStringLiteral("sales-tile-value"));
     column->addWidget(valueLabel);
+    m_tileValues.insert(name, valueLabel);
     return tile;
 }
 
-QWidget* DailySalesReportScreen::buildPaymentMethodRow(double amount, const QString& method, double percentage, QWidget* parent)
+QWidget* DailySalesReportScreen::buildPaymentMethodRow(const QString& method, QWidget* parent)
 {
-    const auto money = AppCurrency::formatOf(m_state);
     const MethodStyle style = methodStyle(method);
     auto* row = new QFrame(parent);
     row->setObjectName(QStringLiteral("sales-method"));
@@ -283,13 +329,15 @@ QWidget* DailySalesReportScreen::buildPaymentMethodRow(double amount, const QStr
     auto* name = reportLabel(method, 15, 700, kSalesInk, row);
     name->setObjectName(QStringLiteral("sales-method-name"));
     texts->addWidget(name);
-    auto* amountLabel = reportLabel(money.format(amount), 13, 500, QColor(0x6B, 0x6B, 0x6B), row);
-    amountLabel->setObjectName(QStringLiteral("sales-method-amount"));
-    texts->addWidget(amountLabel);
+    MethodTexts figures;
+    figures.amount = reportLabel({}, 13, 500, QColor(0x6B, 0x6B, 0x6B), row);
+    figures.amount->setObjectName(QStringLiteral("sales-method-amount"));
+    texts->addWidget(figures.amount);
     layout->addLayout(texts, 1);
-    auto* pill = reportPill(reportPercentText(percentage), style.color, 0.12, 12, row);
-    pill->setObjectName(QStringLiteral("sales-method-percent"));
-    layout->addWidget(pill);
+    figures.percent = reportPill({}, style.color, 0.12, 12, row);
+    figures.percent->setObjectName(QStringLiteral("sales-method-percent"));
+    layout->addWidget(figures.percent);
+    m_methods.append(figures);
     return row;
 }
 
@@ -303,80 +351,91 @@ QWidget* DailySalesReportScreen::buildLineChart(const reports::DailySalesReport&
         none->setAlignment(Qt::AlignCenter);
         return none;
     }
-    double max = 0;
-    for (const auto& p : points)
-        max = std::max(max, p.y());
-    const int first = int(points.first().x());
-    const int last = int(points.last().x());
     auto* view = new QChartView(parent);
     view->setObjectName(QStringLiteral("sales-chart"));
     auto* chart = new QChart();
     prepareChartView(view, chart);
     // Curved above five points, straight otherwise, over the tinted area.
-    QLineSeries* line = points.size() > 5 ? new QSplineSeries() : new QLineSeries();
-    line->setObjectName(QStringLiteral("sales-line"));
-    auto* lower = new QLineSeries();
-    for (const auto& p : points) {
-        line->append(p);
-        lower->append(p.x(), 0);
-    }
-    auto* area = new QAreaSeries(line, lower);
+    m_line = points.size() > 5 ? new QSplineSeries() : new QLineSeries();
+    m_line->setObjectName(QStringLiteral("sales-line"));
+    m_lower = new QLineSeries();
+    auto* area = new QAreaSeries(m_line, m_lower);
     area->setObjectName(QStringLiteral("sales-area"));
     QColor fill = theme::primary;
     fill.setAlphaF(0.10f);
     area->setBrush(fill);
     area->setPen(QPen(theme::primary, 3));
-    auto* dots = new QScatterSeries();
-    dots->setObjectName(QStringLiteral("sales-dots"));
-    dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-    dots->setMarkerSize(12); // radius 4 inside a 2 px white ring
-    dots->setColor(theme::primary);
-    dots->setBorderColor(Qt::white);
-    dots->setPen(QPen(Qt::white, 2));
-    for (const auto& p : points)
-        dots->append(p);
+    m_dots = new QScatterSeries();
+    m_dots->setObjectName(QStringLiteral("sales-dots"));
+    m_dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    m_dots->setMarkerSize(12); // radius 4 inside a 2 px white ring
+    m_dots->setColor(theme::primary);
+    m_dots->setBorderColor(Qt::white);
+    m_dots->setPen(QPen(Qt::white, 2));
     chart->addSeries(area);
-    chart->addSeries(dots);
+    chart->addSeries(m_dots);
 
     QFont small;
     small.setPixelSize(10);
-    auto* x = new QCategoryAxis();
-    x->setObjectName(QStringLiteral("sales-chart-x"));
-    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    const int step = hourLabelStep(first, last);
-    for (int hour = first; hour <= last; hour += step)
-        x->append(m_l10n.uiH(hour), hour);
-    x->setRange(first - 0.5, last + 0.5);
-    x->setLabelsFont(small);
-    x->setLabelsColor(QColor(0x75, 0x75, 0x75));
-    x->setGridLinePen(QPen(kSalesGrid, 1));
-    x->setLineVisible(false);
-    auto* y = new QCategoryAxis();
-    y->setObjectName(QStringLiteral("sales-chart-y"));
-    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    const double top = max * 1.1;
-    const double gridStep = chartStep(max);
-    for (double v = 0; v <= top + 1e-9; v += gridStep)
-        y->append(money.format(v), v);
-    y->setRange(0, top);
-    y->setLabelsFont(small);
-    y->setLabelsColor(QColor(0x75, 0x75, 0x75));
-    y->setGridLinePen(QPen(kSalesGrid, 1));
-    y->setLineVisible(false);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    for (auto* series : QList<QAbstractSeries*>{area, dots}) {
-        series->attachAxis(x);
-        series->attachAxis(y);
+    m_x = new QCategoryAxis();
+    m_x->setObjectName(QStringLiteral("sales-chart-x"));
+    m_x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_x->setLabelsFont(small);
+    m_x->setLabelsColor(QColor(0x75, 0x75, 0x75));
+    m_x->setGridLinePen(QPen(kSalesGrid, 1));
+    m_x->setLineVisible(false);
+    m_y = new QCategoryAxis();
+    m_y->setObjectName(QStringLiteral("sales-chart-y"));
+    m_y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_y->setLabelsFont(small);
+    m_y->setLabelsColor(QColor(0x75, 0x75, 0x75));
+    m_y->setGridLinePen(QPen(kSalesGrid, 1));
+    m_y->setLineVisible(false);
+    chart->addAxis(m_x, Qt::AlignBottom);
+    chart->addAxis(m_y, Qt::AlignLeft);
+    for (auto* series : QList<QAbstractSeries*>{area, m_dots}) {
+        series->attachAxis(m_x);
+        series->attachAxis(m_y);
     }
     view->setChart(chart);
-    QObject::connect(dots, &QScatterSeries::hovered, view, [this, money](const QPointF& point, bool state) {
+    QObject::connect(m_dots, &QScatterSeries::hovered, view, [this, money](const QPointF& point, bool state) {
         if (state)
             QToolTip::showText(QCursor::pos(), m_l10n.uiH(int(point.x())) + u'\n' + money.format(point.y()));
         else
             QToolTip::hideText();
     });
     return view;
+}
+
+void DailySalesReportScreen::fillLineChart(const QList<QPointF>& points)
+{
+    if (points.isEmpty() || !m_line)
+        return;
+    const auto money = AppCurrency::formatOf(m_state);
+    double max = 0;
+    QList<QPointF> floor;
+    for (const auto& p : points) {
+        max = std::max(max, p.y());
+        floor.append(QPointF(p.x(), 0));
+    }
+    m_line->replace(points);
+    m_lower->replace(floor);
+    m_dots->replace(points);
+    const int first = int(points.first().x());
+    const int last = int(points.last().x());
+    for (const QString& label : m_x->categoriesLabels())
+        m_x->remove(label);
+    const int step = hourLabelStep(first, last);
+    for (int hour = first; hour <= last; hour += step)
+        m_x->append(m_l10n.uiH(hour), hour);
+    m_x->setRange(first - 0.5, last + 0.5);
+    for (const QString& label : m_y->categoriesLabels())
+        m_y->remove(label);
+    const double top = max * 1.1;
+    const double gridStep = chartStep(max);
+    for (double v = 0; v <= top + 1e-9; v += gridStep)
+        m_y->append(money.format(v), v);
+    m_y->setRange(0, top);
 }
 
 QCoro::Task<> DailySalesReportScreen::exportAs(QString value)

@@ -6,10 +6,16 @@
 #include "reports/sales_report.h"
 
 #include <QColor>
+#include <QHash>
 #include <QPointF>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+class QCategoryAxis;
+class QChartView;
+class QLabel;
+class QLineSeries;
+class QScatterSeries;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -54,12 +60,21 @@ public:
     QString periodDescription() const;
 
 private:
+    // The widgets a refresh sets again: the tiles' values, the chart's series and axes, each method's figures.
+    struct MethodTexts {
+        QLabel* amount = nullptr;
+        QLabel* percent = nullptr;
+    };
+
     void rebuild();
     QWidget* buildReport(const reports::DailySalesReport& report);
-    QWidget* buildMetricTile(const QColor& color, MaterialIcon icon, const QString& label, const QString& value,
-                             const QString& name, QWidget* parent);
-    QWidget* buildPaymentMethodRow(double amount, const QString& method, double percentage, QWidget* parent);
+    void fillReport(const reports::DailySalesReport& report);
+    QWidget* buildMetricTile(const QColor& color, MaterialIcon icon, const QString& label, const QString& name, QWidget* parent);
+    QWidget* buildPaymentMethodRow(const QString& method, QWidget* parent);
     QWidget* buildLineChart(const reports::DailySalesReport& report, QWidget* parent);
+    void fillLineChart(const QList<QPointF>& points);
+    // 0 without points, 1 for a straight line, 2 for a curve: another kind builds the chart again.
+    static int chartKind(const QList<QPointF>& points);
 
     AppState& m_state;
     const AppLocalizations& m_l10n;
@@ -69,6 +84,18 @@ private:
     QWidget* m_content = nullptr;
     QScrollArea* m_scroll = nullptr;
     size_t m_shown = 0;
+    // What the page is built for; figures alone are set in place.
+    size_t m_frame = 0;
+    QHash<QString, QLabel*> m_tileValues; // by the tile's name
+    QList<MethodTexts> m_methods;
+    QWidget* m_chartPanel = nullptr;
+    QWidget* m_chartWidget = nullptr;
+    int m_chartKind = -1;
+    QLineSeries* m_line = nullptr;
+    QLineSeries* m_lower = nullptr;
+    QScatterSeries* m_dots = nullptr;
+    QCategoryAxis* m_x = nullptr;
+    QCategoryAxis* m_y = nullptr;
     ReportRebuildScheduler* m_scheduler;
 };
 

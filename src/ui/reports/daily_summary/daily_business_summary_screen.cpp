@@ -51,6 +51,26 @@ size_t summaryFingerprint(const reports::DailyBusinessSummary& s, const QString&
     return f.value();
 }
 
+size_t detailsFingerprint(const reports::DailyBusinessSummary& s)
+{
+    ReportFingerprint f;
+    for (auto it = s.receivedByMethod.begin(); it != s.receivedByMethod.end(); ++it)
+        f.add(it->first);
+    f.add(-1);
+    for (const auto& p : s.topProducts)
+        f.add(p.productName);
+    return f.value();
+}
+
+size_t comparisonFingerprint(const reports::DailyBusinessSummary& s)
+{
+    ReportFingerprint f;
+    f.add(s.comparison.has_value());
+    if (s.comparison)
+        f.add(s.comparison->soldChange).add(s.comparison->ordersChange).add(s.comparison->ticketChange);
+    return f.value();
+}
+
 // The day with no activity at all: nothing created, closed, opened or sold.
 bool isEmptyDay(const reports::DailyBusinessSummary& s)
 {
@@ -122,10 +142,18 @@ void DailyBusinessSummaryScreen::rebuild()
 {
     const auto summary = m_scope.state.reportsManager().getDailyBusinessSummary(m_selectedDate);
     const auto money = AppCurrency::formatOf(m_scope.state);
-    const size_t shown = summaryFingerprint(summary, money.format(1234.5), isToday());
+    const QString moneySample = money.format(1234.5);
+    const size_t shown = summaryFingerprint(summary, moneySample, isToday());
     if (m_scroll && m_shown == shown)
         return;
     m_shown = shown;
+    ReportFingerprint frame;
+    frame.add(summary.date).add(moneySample).add(isToday()).add(summary.hasOpenCashSession).add(isEmptyDay(summary));
+    if (m_scroll && m_frame == frame.value()) {
+        fillBody(summary);
+        return;
+    }
+    m_frame = frame.value();
     int scrolled = 0;
     if (m_scroll) {
         scrolled = m_scroll->verticalScrollBar()->value();
@@ -146,6 +174,7 @@ QWidget* DailyBusinessSummaryScreen::buildBody(const reports::DailyBusinessSumma
 {
     const auto& l10n = m_scope.l10n;
     const auto money = AppCurrency::formatOf(m_scope.state);
+    m_salesGrid = m_ordersGrid = m_cashCard = m_details = m_comparison = nullptr;
     auto* body = new QWidget();
     body->setObjectName(QStringLiteral("report-summary-body"));
     body->setStyleSheet(QStringLiteral("QWidget#report-summary-body { background: #F7F0EB; }"));
@@ -159,6 +188,7 @@ QWidget* DailyBusinessSummaryScreen::buildBody(const reports::DailyBusinessSumma
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    m_column = column;
 
     QPointer<DailyBusinessSummaryScreen> self(this);
     std::function<void()> next;
@@ -198,23 +228,74 @@ QWidget* DailyBusinessSummaryScreen::buildBody(const reports::DailyBusinessSumma
         if (!last)
             column->addSpacing(22);
     };
-    section(l10n.dailyBusinessSummarySubtitle(),
-            reports::daily::buildMetricGrid({MetricData{l10n.uiVendas(), money.format(summary.totalSold), MaterialIcon::trendingUp, kSummaryBrand},
-                                             MetricData{l10n.uiRecebido(), money.format(summary.totalReceived), MaterialIcon::payments, kSummaryGreen},
-                                             MetricData{l10n.uiPendencias(), money.format(summary.totalPending), MaterialIcon::schedule, kSummaryAmber},
-                                             MetricData{l10n.averageTicket(), money.format(summary.averageTicket), MaterialIcon::receipt, kSummaryBlue}},
-                                            content));
-    section(l10n.uiPedidos(),
-            reports::daily::buildMetricGrid({MetricData{l10n.dailyBusinessOrdersCreated(), QString::number(summary.ordersCreated), MaterialIcon::addShoppingCart, kSummaryBrand},
-                                             MetricData{l10n.dailyBusinessOrdersClosed(), QString::number(summary.ordersClosed), MaterialIcon::checkCircle, kSummaryGreen},
-                                             MetricData{l10n.dailyBusinessOrdersPending(), QString::number(summary.openOrders), MaterialIcon::pendingActions, kSummaryAmber}},
-                                            content));
-    section(l10n.dailyBusinessCashSection(), new reports::daily::CashSummaryCard(l10n, summary, money, content));
-    column->addWidget(reports::daily::buildResponsiveDetails(l10n, summary, money, content));
+    m_salesGrid = reports::daily::buildMetricGrid(
+        {MetricData{l10n.uiVendas(), money.format(summary.totalSold), MaterialIcon::trendingUp, kSummaryBrand},
+         MetricData{l10n.uiRecebido(), money.format(summary.totalReceived), MaterialIcon::payments, kSummaryGreen},
+         MetricData{l10n.uiPendencias(), money.format(summary.totalPending), MaterialIcon::schedule, kSummaryAmber},
+         MetricData{l10n.averageTicket(), money.format(summary.averageTicket), MaterialIcon::receipt, kSummaryBlue}},
+        content);
+    section(l10n.dailyBusinessSummarySubtitle(), m_salesGrid);
+    m_ordersGrid = reports::daily::buildMetricGrid(
+        {MetricData{l10n.dailyBusinessOrdersCreated(), QString::number(summary.ordersCreated), MaterialIcon::addShoppingCart, kSummaryBrand},
+         MetricData{l10n.dailyBusinessOrdersClosed(), QString::number(summary.ordersClosed), MaterialIcon::checkCircle, kSummaryGreen},
+         MetricData{l10n.dailyBusinessOrdersPending(), QString::number(summary.openOrders), MaterialIcon::pendingActions, kSummaryAmber}},
+        content);
+    section(l10n.uiPedidos(), m_ordersGrid);
+    m_cashCard = new reports::daily::CashSummaryCard(l10n, summary, money, content);
+    section(l10n.dailyBusinessCashSection(), m_cashCard);
+    m_details = reports::daily::buildResponsiveDetails(l10n, summary, money, content);
+    m_detailsShown = detailsFingerprint(summary);
+    column->addWidget(m_details);
     column->addSpacing(22);
-    column->addWidget(new reports::daily::ComparisonCard(summary.comparison, l10n, content));
+    m_comparison = new reports::daily::ComparisonCard(summary.comparison, l10n, content);
+    m_comparisonShown = comparisonFingerprint(summary);
+    column->addWidget(m_comparison);
     column->addStretch();
     return body;
+}
+
+void DailyBusinessSummaryScreen::fillBody(const reports::DailyBusinessSummary& summary)
+{
+    if (!m_salesGrid)
+        return; // the empty day has no figures
+    const auto& l10n = m_scope.l10n;
+    const auto money = AppCurrency::formatOf(m_scope.state);
+    const QString metricValue = QStringLiteral("daily-metric-value");
+    setReportTexts(m_salesGrid, metricValue,
+                               {money.format(summary.totalSold), money.format(summary.totalReceived), money.format(summary.totalPending),
+                                money.format(summary.averageTicket)});
+    setReportTexts(m_ordersGrid, metricValue,
+                               {QString::number(summary.ordersCreated), QString::number(summary.ordersClosed),
+                                QString::number(summary.openOrders)});
+    const QString value = QStringLiteral("daily-value");
+    setReportTexts(m_cashCard, value,
+                          {QString::number(summary.cashSessionsOpened), QString::number(summary.cashSessionsClosed),
+                           money.format(summary.cashInitialTotal), money.format(summary.cashSuppliesTotal),
+                           money.format(summary.cashWithdrawalsTotal), money.format(summary.cashExpectedTotal),
+                           money.format(summary.cashCountedTotal), money.format(summary.cashDifferenceTotal)});
+    const auto replaceBlock = [this](QWidget*& block, QWidget* fresh) {
+        delete m_column->replaceWidget(block, fresh);
+        delete block;
+        block = fresh;
+    };
+    const size_t details = detailsFingerprint(summary);
+    if (details != m_detailsShown) {
+        // Another method or another product order: the two lists are made again.
+        m_detailsShown = details;
+        replaceBlock(m_details, reports::daily::buildResponsiveDetails(l10n, summary, money, m_column->parentWidget()));
+    } else {
+        QStringList texts;
+        for (auto it = summary.receivedByMethod.begin(); it != summary.receivedByMethod.end(); ++it)
+            texts.append(money.format(it->second));
+        for (const auto& product : summary.topProducts)
+            texts.append(money.format(product.revenue));
+        setReportTexts(m_details, value, texts);
+    }
+    const size_t comparison = comparisonFingerprint(summary);
+    if (comparison != m_comparisonShown) {
+        m_comparisonShown = comparison;
+        replaceBlock(m_comparison, new reports::daily::ComparisonCard(summary.comparison, l10n, m_column->parentWidget()));
+    }
 }
 
 QCoro::Task<> DailyBusinessSummaryScreen::pickDate()

@@ -40,6 +40,8 @@ public:
 private:
     void rebuild();
     QWidget* buildBody(const reports::DailyBusinessSummary& summary);
+    // The figures set in the blocks already shown; a block whose rows changed is made again alone.
+    void fillBody(const reports::DailyBusinessSummary& summary);
     void setBusy(bool busy);
     void showMessage(const QString& text, bool failure);
 
@@ -55,6 +57,16 @@ private:
     QScrollArea* m_scroll = nullptr;
     ReportBusyLayer* m_busyLayer;
     std::optional<size_t> m_shown;
+    // What the body is built for (the day, its header and whether it is empty); figures alone are set in place.
+    size_t m_frame = 0;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_salesGrid = nullptr;
+    QWidget* m_ordersGrid = nullptr;
+    QWidget* m_cashCard = nullptr;
+    QWidget* m_details = nullptr;
+    QWidget* m_comparison = nullptr;
+    size_t m_detailsShown = 0;
+    size_t m_comparisonShown = 0;
     ReportRebuildScheduler* m_scheduler;
 };
 

@@ -1,12 +1,14 @@
 #include "reports/daily_summary/report_busy_layer.h"
 
 #include "kit/desktop_theme.h"
+#include "kit/elided_label.h"
 #include "kit/icon_label.h"
 #include "kit/progress_ring.h"
 #include "reports/common/report_widgets.h"
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -69,6 +71,17 @@ void restoreReportScroll(QScrollArea* scroll, int value)
         bar->setValue(std::min(value, max));
         *restored = max >= value;
     });
+}
+
+void setReportTexts(QWidget* block, const QString& name, const QStringList& texts)
+{
+    const auto labels = block->findChildren<QLabel*>(name);
+    for (int i = 0; i < labels.size() && i < texts.size(); ++i) {
+        if (auto* elided = qobject_cast<ElidedLabel*>(labels[i]))
+            elided->setFullText(texts[i]);
+        else
+            labels[i]->setText(texts[i]);
+    }
 }
 
 } // namespace mesavo::ui

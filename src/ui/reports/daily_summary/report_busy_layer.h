@@ -29,5 +29,7 @@ void brandReportTopBar(QFrame* bar);
 QToolButton* reportBarAction(MaterialIcon icon, const QString& name, const QString& tip, const QColor& color, QWidget* parent);
 // Puts a rebuilt page back where the old one was scrolled to, once its height allows it.
 void restoreReportScroll(QScrollArea* scroll, int value);
+// Sets the texts of a block's labels of that name, in the order they were made, so a refresh keeps the widgets.
+void setReportTexts(QWidget* block, const QString& name, const QStringList& texts);
 
 } // namespace mesavo::ui

@@ -112,16 +112,25 @@ OperatorHero::OperatorHero(const AppLocalizations& l10n, const OperatorPerforman
     auto* pills = new QWidget(this);
     auto* flow = new FlowLayout(pills, 8);
     flow->setContentsMargins(0, 4, 0, 0);
-    for (const QString& text : QStringList{QString::number(summary.operators) + QStringLiteral(" operador(es) ativo(s)"),
-                                QString::number(summary.ordersClosed) + QStringLiteral(" fechamento(s)"), money.format(summary.revenue)}) {
-        auto* pill = reportLabel(text, 12, 700, Qt::white, pills);
+    for (int i = 0; i < 3; ++i) {
+        auto* pill = reportLabel({}, 12, 700, Qt::white, pills);
         pill->setObjectName(QStringLiteral("operator-hero-pill"));
         pill->setStyleSheet(pill->styleSheet() + QStringLiteral("background: rgba(255,255,255,46); border-radius: 12px; padding: 5px 10px;"));
         flow->addWidget(pill);
+        m_pills.append(pill);
     }
+    setSummary(summary, money);
     column->addWidget(pills);
     row->addLayout(column, 1);
     row->addWidget(new IconLabel(MaterialIcon::group, 56, QColor(255, 255, 255, 200), this), 0, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void OperatorHero::setSummary(const OperatorPerformanceSummary& summary, const CurrencyFormat& money)
+{
+    const QStringList texts{QString::number(summary.operators) + QStringLiteral(" operador(es) ativo(s)"),
+                            QString::number(summary.ordersClosed) + QStringLiteral(" fechamento(s)"), money.format(summary.revenue)};
+    for (int i = 0; i < m_pills.size(); ++i)
+        m_pills[i]->setText(texts[i]);
 }
 
 QFrame* buildMiniBadge(const QColor& color, MaterialIcon icon, const QString& text, QWidget* parent)
@@ -202,42 +211,32 @@ QFrame* buildStatPill(MaterialIcon icon, const QString& label, const QString& va
 
 OperatorCard::OperatorCard(const AppLocalizations& l10n, const OperatorPerformance& row, const CurrencyFormat& money,
                            const OperatorHighlights& highlights, int position, QWidget* parent)
-    : QFrame(parent), m_position(position)
+    : QFrame(parent), m_l10n(l10n), m_money(money), m_position(position)
 {
-    setObjectName(QStringLiteral("operator-card-") + row.operatorName);
     setCursor(Qt::PointingHandCursor);
-    const bool top = position <= 3;
     // By a property, not the name: a selector cannot hold the blanks or dots an operator's name may have.
     setProperty("operatorCard", true);
-    const QString selector = QStringLiteral("QFrame[operatorCard=\"true\"]");
-    setStyleSheet(QStringLiteral("%1 { background: white; border-radius: 16px; border: %2px solid %3; }")
-                      .arg(selector, QString::number(top ? 1.4 : 1.0),
-                           top ? reportTint(theme::primary, 0.25).name(QColor::HexArgb) : QStringLiteral("rgba(0,0,0,13)")));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
     auto* head = new QHBoxLayout();
     auto* left = new QVBoxLayout();
     left->setSpacing(6);
-    auto* badges = new QWidget(this);
-    badges->setObjectName(QStringLiteral("operator-badges"));
-    auto* flow = new FlowLayout(badges, 6);
+    m_badges = new QWidget(this);
+    m_badges->setObjectName(QStringLiteral("operator-badges"));
+    auto* flow = new FlowLayout(m_badges, 6);
     flow->setContentsMargins(0, 0, 0, 0);
-    if (top)
-        flow->addWidget(buildRankingBadge(l10n, position, badges));
-    for (auto* badge : buildHighlightBadges(l10n, row, highlights, badges))
-        flow->addWidget(badge);
-    left->addWidget(badges);
-    auto* name = reportLabel(row.operatorName, 18, 700, kInk, this);
-    name->setObjectName(QStringLiteral("operator-name"));
-    left->addWidget(name);
+    left->addWidget(m_badges);
+    m_name = reportLabel({}, 18, 700, kInk, this);
+    m_name->setObjectName(QStringLiteral("operator-name"));
+    left->addWidget(m_name);
     head->addLayout(left, 1);
     auto* right = new QVBoxLayout();
     right->setSpacing(0);
-    auto* revenue = reportLabel(money.format(row.revenue), 16, 700, kGreen, this);
-    revenue->setObjectName(QStringLiteral("operator-revenue"));
-    revenue->setAlignment(Qt::AlignRight);
-    right->addWidget(revenue);
+    m_revenue = reportLabel({}, 16, 700, kGreen, this);
+    m_revenue->setObjectName(QStringLiteral("operator-revenue"));
+    m_revenue->setAlignment(Qt::AlignRight);
+    right->addWidget(m_revenue);
     auto* caption = reportLabel(l10n.uiReceitaAssociada(), 11, 400, kMuted, this);
     caption->setAlignment(Qt::AlignRight);
     right->addWidget(caption);
@@ -247,14 +246,55 @@ OperatorCard::OperatorCard(const AppLocalizations& l10n, const OperatorPerforman
     auto* stats = new QWidget(this);
     auto* statsFlow = new FlowLayout(stats, 8);
     statsFlow->setContentsMargins(0, 0, 0, 0);
-    statsFlow->addWidget(buildStatPill(MaterialIcon::noteAdd, l10n.reportCreatedLabel(), QString::number(row.ordersOpened), stats));
-    statsFlow->addWidget(buildStatPill(MaterialIcon::taskAlt, l10n.operatorClosedOrdersLabel(), QString::number(row.ordersClosed), stats));
-    statsFlow->addWidget(buildStatPill(MaterialIcon::roomService, l10n.operatorServedItemsLabel(), QString::number(row.itemsServed), stats));
-    statsFlow->addWidget(buildStatPill(MaterialIcon::inventory, l10n.reportReadyLabel(), QString::number(row.itemsReady), stats));
-    statsFlow->addWidget(buildStatPill(MaterialIcon::deliveryDining, l10n.operatorDispatchesLabel(), QString::number(row.dispatches), stats));
-    statsFlow->addWidget(buildStatPill(MaterialIcon::timer, l10n.reportAverageTimeLabel(),
-                                       fixedDecimals(row.averageCloseMinutes, 1) + QStringLiteral(" min"), stats));
+    const std::pair<MaterialIcon, QString> pills[] = {{MaterialIcon::noteAdd, l10n.reportCreatedLabel()},
+                                                      {MaterialIcon::taskAlt, l10n.operatorClosedOrdersLabel()},
+                                                      {MaterialIcon::roomService, l10n.operatorServedItemsLabel()},
+                                                      {MaterialIcon::inventory, l10n.reportReadyLabel()},
+                                                      {MaterialIcon::deliveryDining, l10n.operatorDispatchesLabel()},
+                                                      {MaterialIcon::timer, l10n.reportAverageTimeLabel()}};
+    for (const auto& [icon, label] : pills) {
+        auto* pill = buildStatPill(icon, label, {}, stats);
+        statsFlow->addWidget(pill);
+        m_stats.append(pill->findChild<QLabel*>(QStringLiteral("operator-stat-value")));
+    }
     column->addWidget(stats);
+    setRow(row, highlights, position);
+}
+
+void OperatorCard::setRow(const OperatorPerformance& row, const OperatorHighlights& highlights, int position)
+{
+    m_row = row;
+    m_highlights = highlights;
+    m_position = position;
+    setObjectName(QStringLiteral("operator-card-") + row.operatorName);
+    const bool top = position <= 3;
+    if (m_styledTop != top) {
+        m_styledTop = top;
+        setStyleSheet(QStringLiteral("QFrame[operatorCard=\"true\"] { background: white; border-radius: 16px; border: %1px solid %2; }")
+                          .arg(QString::number(top ? 1.4 : 1.0),
+                               top ? reportTint(theme::primary, 0.25).name(QColor::HexArgb) : QStringLiteral("rgba(0,0,0,13)")));
+    }
+    const auto leads = [&row](const std::optional<OperatorPerformance>& leader) {
+        return leader && leader->operatorName == row.operatorName;
+    };
+    const int badgeKey = (top ? position : 0) | (leads(highlights.revenueLeader) ? 8 : 0) | (leads(highlights.closingsLeader) ? 16 : 0) |
+                         (leads(highlights.mostAgile) ? 32 : 0);
+    if (badgeKey != m_badgeKey) {
+        m_badgeKey = badgeKey;
+        qDeleteAll(m_badges->findChildren<QFrame*>(Qt::FindDirectChildrenOnly));
+        auto* flow = m_badges->layout();
+        if (top)
+            flow->addWidget(buildRankingBadge(m_l10n, position, m_badges));
+        for (auto* badge : buildHighlightBadges(m_l10n, row, highlights, m_badges))
+            flow->addWidget(badge);
+    }
+    m_name->setText(row.operatorName);
+    m_revenue->setText(m_money.format(row.revenue));
+    const QString values[] = {QString::number(row.ordersOpened), QString::number(row.ordersClosed), QString::number(row.itemsServed),
+                              QString::number(row.itemsReady),   QString::number(row.dispatches),
+                              fixedDecimals(row.averageCloseMinutes, 1) + QStringLiteral(" min")};
+    for (int i = 0; i < m_stats.size(); ++i)
+        m_stats[i]->setText(values[i]);
 }
 
 void OperatorCard::mouseReleaseEvent(QMouseEvent* event)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QLabel;
 class QMouseEvent;
 
 namespace mesavo {
@@ -53,6 +54,11 @@ class OperatorHero : public QFrame {
 public:
     OperatorHero(const AppLocalizations& l10n, const OperatorPerformanceSummary& summary, const CurrencyFormat& money,
                  QWidget* parent = nullptr);
+    // New figures in the pills already shown.
+    void setSummary(const OperatorPerformanceSummary& summary, const CurrencyFormat& money);
+
+private:
+    QList<QLabel*> m_pills;
 };
 
 // A pill tinted with its colour at 8 %: icon and bold text in the colour.
@@ -73,6 +79,11 @@ public:
     OperatorCard(const AppLocalizations& l10n, const OperatorPerformance& row, const CurrencyFormat& money,
                  const OperatorHighlights& highlights, int position, QWidget* parent = nullptr);
     bool isHighlighted() const { return m_position <= 3; }
+    const OperatorPerformance& row() const { return m_row; }
+    const OperatorHighlights& highlights() const { return m_highlights; }
+    // Another row, or the same one's new figures, in the widgets already there; the badges are made again only
+    // when the position or the leaders change.
+    void setRow(const OperatorPerformance& row, const OperatorHighlights& highlights, int position);
 
 Q_SIGNALS:
     void openRequested();
@@ -81,7 +92,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    const AppLocalizations& m_l10n;
+    CurrencyFormat m_money;
+    OperatorPerformance m_row;
+    OperatorHighlights m_highlights;
     int m_position;
+    std::optional<bool> m_styledTop;
+    int m_badgeKey = -1;
+    QWidget* m_badges;
+    QLabel* m_name;
+    QLabel* m_revenue;
+    QList<QLabel*> m_stats;
 };
 
 // The detail of one operator: initials, revenue, badges and the three sections.

@@ -101,26 +101,41 @@ void OperatorPerformanceScreen::rebuild()
     for (const auto& row : all)
         if (!m_selected || row.operatorName == *m_selected)
             rows.append(row);
+    const QString moneySample = AppCurrency::formatOf(m_state).format(1234.5);
     ReportFingerprint shown;
-    shown.add(m_period).add(int(m_sortBy)).add(m_selected).add(AppCurrency::formatOf(m_state).format(1234.5));
+    shown.add(m_period).add(int(m_sortBy)).add(m_selected).add(moneySample);
     for (const auto& row : all)
         shown.add(row.operatorName).add(row.ordersOpened).add(row.ordersClosed).add(row.itemsServed).add(row.itemsReady)
             .add(row.dispatches).add(row.revenue).add(row.averageCloseMinutes);
     if (m_content && m_shown == shown.value())
         return;
     m_shown = shown.value();
-    int scrolled = 0;
-    if (m_content) {
+    const QStringList names = operatorNames(all);
+    ReportFingerprint frame;
+    frame.add(rows.isEmpty()).add(m_period).add(int(m_sortBy)).add(m_selected).add(moneySample);
+    for (const auto& name : names)
+        frame.add(name);
+    if (!m_content || m_frame != frame.value()) {
+        m_frame = frame.value();
+        int scrolled = 0;
+        if (m_content) {
+            if (m_scroll)
+                scrolled = m_scroll->verticalScrollBar()->value();
+            m_content->hide();
+            m_content->deleteLater();
+            m_scroll = nullptr;
+        }
+        m_hero = nullptr;
+        m_summaryCards.clear();
+        m_cards.clear();
+        m_cardsColumn = nullptr;
+        m_content = rows.isEmpty() ? buildEmpty() : buildPage(names);
         if (m_scroll)
-            scrolled = m_scroll->verticalScrollBar()->value();
-        m_content->hide();
-        m_content->deleteLater();
-        m_scroll = nullptr;
+            restoreReportScroll(m_scroll, scrolled);
+        m_root->addWidget(m_content);
     }
-    m_content = rows.isEmpty() ? buildEmpty() : buildPage(all, rows);
-    if (m_scroll)
-        restoreReportScroll(m_scroll, scrolled);
-    m_root->addWidget(m_content);
+    if (!rows.isEmpty())
+        fillPage(rows);
 }
 
 QWidget* OperatorPerformanceScreen::buildEmpty()
@@ -151,7 +166,7 @@ QWidget* OperatorPerformanceScreen::buildEmpty()
     return page;
 }
 
-QWidget* OperatorPerformanceScreen::buildPage(const QList<OperatorPerformance>& all, const QList<OperatorPerformance>& rows)
+QWidget* OperatorPerformanceScreen::buildPage(const QStringList& names)
 {
     namespace ops = reports::operators;
     const auto money = AppCurrency::formatOf(m_state);
@@ -173,61 +188,96 @@ QWidget* OperatorPerformanceScreen::buildPage(const QList<OperatorPerformance>& 
     auto* body = scrolled.body;
     auto* list = scrolled.list;
     list->setContentsMargins(16, 16, 16, 80);
-    const auto sorted = ops::sortData(rows, m_sortBy);
-    const auto summary = ops::buildSummary(rows);
-    const auto highlights = ops::buildHighlights(rows);
-    list->addWidget(new ops::OperatorHero(m_l10n, summary, money, body));
+    m_hero = new ops::OperatorHero(m_l10n, {}, money, body);
+    list->addWidget(m_hero);
     auto* selector = new PeriodSelector(m_l10n, m_period, body);
     connect(selector, &PeriodSelector::periodChanged, this, [this](const reports::DateRange& range) { setPeriod(range); });
     list->addWidget(selector);
-    list->addWidget(buildOperatorFilter(operatorNames(all), body));
-    list->addWidget(buildSummaryGrid(summary, body));
-    list->addWidget(buildHighlightsSection(highlights, body));
+    list->addWidget(buildOperatorFilter(names, body));
+    list->addWidget(buildSummaryGrid(body));
+    list->addWidget(buildHighlightsSection(body));
     list->addWidget(buildSortSection(body));
     list->addWidget(reportLabel(m_l10n.uiRankingOperadores(), 17, 700, kOpInk, body));
-    QPointer<OperatorPerformanceScreen> self(this);
-    for (int i = 0; i < sorted.size(); ++i) {
-        auto* card = new ops::OperatorCard(m_l10n, sorted[i], money, highlights, i + 1, body);
-        const OperatorPerformance row = sorted[i];
-        connect(card, &ops::OperatorCard::openRequested, this, [self, row, highlights] {
-            if (self)
-                ops::openDetail(self, self->m_l10n, row, AppCurrency::formatOf(self->m_state), highlights);
-        });
-        list->addWidget(card);
-    }
+    // The ranking's cards in a column of their own, so a refresh adds or drops only the ones whose count changed.
+    auto* cards = new QWidget(body);
+    cards->setObjectName(QStringLiteral("operators-cards"));
+    m_cardsColumn = new QVBoxLayout(cards);
+    m_cardsColumn->setContentsMargins(0, 0, 0, 0);
+    m_cardsColumn->setSpacing(list->spacing());
+    list->addWidget(cards);
     list->addStretch();
     m_scroll->setWidget(body);
     column->addWidget(m_scroll, 1);
     return page;
 }
 
-QWidget* OperatorPerformanceScreen::buildSummaryGrid(const reports::operators::OperatorPerformanceSummary& summary, QWidget* parent)
+void OperatorPerformanceScreen::fillPage(const QList<OperatorPerformance>& rows)
 {
+    namespace ops = reports::operators;
     const auto money = AppCurrency::formatOf(m_state);
+    const auto sorted = ops::sortData(rows, m_sortBy);
+    const auto summary = ops::buildSummary(rows);
+    const auto highlights = ops::buildHighlights(rows);
+    m_hero->setSummary(summary, money);
+    const QString figures[] = {QString::number(summary.operators), money.format(summary.revenue), QString::number(summary.ordersClosed),
+                               fixedDecimals(summary.averageCloseMinutes, 1) + QStringLiteral(" min")};
+    for (int i = 0; i < m_summaryCards.size(); ++i)
+        m_summaryCards[i]->setValue(figures[i]);
+
+    const auto setLeader = [this](HighlightTexts& texts, const std::optional<OperatorPerformance>& row, const QString& value) {
+        texts.name->setFullText(row ? row->operatorName : m_l10n.uiSemOperador());
+        texts.value->setFullText(row ? value : m_l10n.uiSemDados());
+    };
+    const auto& revenue = highlights.revenueLeader;
+    const auto& closings = highlights.closingsLeader;
+    const auto& agile = highlights.mostAgile;
+    setLeader(m_revenueLeader, revenue, revenue ? money.format(revenue->revenue) : QString());
+    setLeader(m_closingsLeader, closings, closings ? m_l10n.uiPedidosQuantidade(QString::number(closings->ordersClosed)) : QString());
+    setLeader(m_mostAgile, agile, agile ? m_l10n.uiMinPorFechamento(fixedDecimals(agile->averageCloseMinutes, 1)) : QString());
+
+    while (m_cards.size() > sorted.size())
+        delete m_cards.takeLast();
+    QPointer<OperatorPerformanceScreen> self(this);
+    auto* cards = m_cardsColumn->parentWidget();
+    for (int i = 0; i < sorted.size(); ++i) {
+        if (i < m_cards.size()) {
+            m_cards[i]->setRow(sorted[i], highlights, i + 1);
+            continue;
+        }
+        auto* card = new ops::OperatorCard(m_l10n, sorted[i], money, highlights, i + 1, cards);
+        connect(card, &ops::OperatorCard::openRequested, card, [self, card] {
+            if (self)
+                ops::openDetail(self, self->m_l10n, card->row(), AppCurrency::formatOf(self->m_state), card->highlights());
+        });
+        m_cardsColumn->addWidget(card);
+        m_cards.append(card);
+    }
+}
+
+QWidget* OperatorPerformanceScreen::buildSummaryGrid(QWidget* parent)
+{
     auto* grid = new ReportColumnGrid([](int) { return 2; }, {}, 12, 12, parent);
     grid->setObjectName(QStringLiteral("operators-summary"));
     const struct {
         QString title;
-        QString value;
         MaterialIcon icon;
         QColor color;
         const char* name;
-    } tiles[] = {{m_l10n.uiOperadoresAtivos(), QString::number(summary.operators), MaterialIcon::group, kOpBlue, "operators-active"},
-                 {m_l10n.uiReceitaAssociada(), money.format(summary.revenue), MaterialIcon::attachMoney, kOpGreen, "operators-revenue"},
-                 {m_l10n.uiPedidosFechados(), QString::number(summary.ordersClosed), MaterialIcon::receiptLong, kOpOrange, "operators-closed"},
-                 {m_l10n.uiTempoMedioGeral(), fixedDecimals(summary.averageCloseMinutes, 1) + QStringLiteral(" min"), MaterialIcon::timer,
-                  kOpPurple, "operators-average"}};
+    } tiles[] = {{m_l10n.uiOperadoresAtivos(), MaterialIcon::group, kOpBlue, "operators-active"},
+                 {m_l10n.uiReceitaAssociada(), MaterialIcon::attachMoney, kOpGreen, "operators-revenue"},
+                 {m_l10n.uiPedidosFechados(), MaterialIcon::receiptLong, kOpOrange, "operators-closed"},
+                 {m_l10n.uiTempoMedioGeral(), MaterialIcon::timer, kOpPurple, "operators-average"}};
     for (const auto& t : tiles) {
-        auto* card = new MetricCard(t.icon, t.title, t.value, t.color, std::nullopt, grid);
+        auto* card = new MetricCard(t.icon, t.title, QString(), t.color, std::nullopt, grid);
         card->setObjectName(QString::fromLatin1(t.name));
         grid->addTile(card);
+        m_summaryCards.append(card);
     }
     return grid;
 }
 
-QWidget* OperatorPerformanceScreen::buildHighlightsSection(const reports::operators::OperatorHighlights& highlights, QWidget* parent)
+QWidget* OperatorPerformanceScreen::buildHighlightsSection(QWidget* parent)
 {
-    const auto money = AppCurrency::formatOf(m_state);
     auto* section = new QWidget(parent);
     section->setObjectName(QStringLiteral("operators-highlights"));
     auto* column = new QVBoxLayout(section);
@@ -235,28 +285,22 @@ QWidget* OperatorPerformanceScreen::buildHighlightsSection(const reports::operat
     column->setSpacing(8);
     column->addWidget(reportLabel(m_l10n.uiDestaquesPeriodo(), 17, 700, kOpInk, section));
     column->addWidget(reportLabel(m_l10n.uiAtalhosIdentificarLiderancaFechamentoAgilidadeTime(), 13, 400, kOpGrey, section));
-    const auto& revenue = highlights.revenueLeader;
-    const auto& closings = highlights.closingsLeader;
-    const auto& agile = highlights.mostAgile;
     auto* pair = new QHBoxLayout();
     pair->setSpacing(12);
-    pair->addWidget(buildHighlightTile(kOpGreen, MaterialIcon::emojiEvents, revenue,
-                                       revenue ? money.format(revenue->revenue) : m_l10n.uiSemDados(), m_l10n.uiMaiorReceita(),
-                                       QStringLiteral("operators-highlight-revenue"), section),
+    pair->addWidget(buildHighlightTile(kOpGreen, MaterialIcon::emojiEvents, m_l10n.uiMaiorReceita(),
+                                       QStringLiteral("operators-highlight-revenue"), m_revenueLeader, section),
                     1);
-    pair->addWidget(buildHighlightTile(kOpOrange, MaterialIcon::localFireDepartment, closings,
-                                       closings ? m_l10n.uiPedidosQuantidade(QString::number(closings->ordersClosed)) : m_l10n.uiSemDados(),
-                                       m_l10n.uiMaisFechamentos(), QStringLiteral("operators-highlight-closings"), section),
+    pair->addWidget(buildHighlightTile(kOpOrange, MaterialIcon::localFireDepartment, m_l10n.uiMaisFechamentos(),
+                                       QStringLiteral("operators-highlight-closings"), m_closingsLeader, section),
                     1);
     column->addLayout(pair);
-    column->addWidget(buildHighlightTile(kOpPurple, MaterialIcon::bolt, agile,
-                                         agile ? m_l10n.uiMinPorFechamento(fixedDecimals(agile->averageCloseMinutes, 1)) : m_l10n.uiSemDados(),
-                                         m_l10n.uiMaisAgilFechamento(), QStringLiteral("operators-highlight-agile"), section));
+    column->addWidget(buildHighlightTile(kOpPurple, MaterialIcon::bolt, m_l10n.uiMaisAgilFechamento(),
+                                         QStringLiteral("operators-highlight-agile"), m_mostAgile, section));
     return section;
 }
 
-QWidget* OperatorPerformanceScreen::buildHighlightTile(const QColor& color, MaterialIcon icon, const std::optional<OperatorPerformance>& row,
-                                                       const QString& value, const QString& label, const QString& name, QWidget* parent)
+QWidget* OperatorPerformanceScreen::buildHighlightTile(const QColor& color, MaterialIcon icon, const QString& label, const QString& name,
+                                                       HighlightTexts& texts, QWidget* parent)
 {
     auto* tile = new QFrame(parent);
     tile->setObjectName(name);
@@ -266,18 +310,18 @@ QWidget* OperatorPerformanceScreen::buildHighlightTile(const QColor& color, Mate
     rowLayout->setContentsMargins(14, 12, 14, 12);
     rowLayout->setSpacing(12);
     rowLayout->addWidget(reportIconSquare(icon, color, 44, 24, 0.14, tile, 12));
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    texts->addWidget(reportLabel(label, 12, 700, color, tile));
-    auto* who = new ElidedLabel(row ? row->operatorName : m_l10n.uiSemOperador(), tile);
-    who->setObjectName(QStringLiteral("operators-highlight-name"));
-    who->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 900; color: #2B2320; border: none; background: transparent;"));
-    texts->addWidget(who);
-    auto* valueLabel = new ElidedLabel(value, tile);
-    valueLabel->setObjectName(QStringLiteral("operators-highlight-value"));
-    valueLabel->setStyleSheet(QStringLiteral("font-size: 13px; color: #757575; border: none; background: transparent;"));
-    texts->addWidget(valueLabel);
-    rowLayout->addLayout(texts, 1);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(2);
+    column->addWidget(reportLabel(label, 12, 700, color, tile));
+    texts.name = new ElidedLabel(QString(), tile);
+    texts.name->setObjectName(QStringLiteral("operators-highlight-name"));
+    texts.name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 900; color: #2B2320; border: none; background: transparent;"));
+    column->addWidget(texts.name);
+    texts.value = new ElidedLabel(QString(), tile);
+    texts.value->setObjectName(QStringLiteral("operators-highlight-value"));
+    texts.value->setStyleSheet(QStringLiteral("font-size: 13px; color: #757575; border: none; background: transparent;"));
+    column->addWidget(texts.value);
+    rowLayout->addLayout(column, 1);
     return tile;
 }
 

@@ -9,6 +9,11 @@
 class QScrollArea;
 class QVBoxLayout;
 
+namespace mesavo::reports::operators {
+class OperatorHero;
+class OperatorCard;
+} // namespace mesavo::reports::operators
+
 namespace mesavo {
 class AppLocalizations;
 class AppState;
@@ -16,6 +21,8 @@ class AppState;
 
 namespace mesavo::ui {
 
+class ElidedLabel;
+class MetricCard;
 class ReportRebuildScheduler;
 
 // The operators of a period ranked: team totals, the three leaders, one operator or all, and the order of
@@ -37,13 +44,20 @@ public:
     static QStringList operatorNames(const QList<reports::OperatorPerformance>& rows);
 
 private:
+    // The figures' widgets of the page on screen, set again on each refresh.
+    struct HighlightTexts {
+        ElidedLabel* name = nullptr;
+        ElidedLabel* value = nullptr;
+    };
+
     void rebuild();
-    QWidget* buildPage(const QList<reports::OperatorPerformance>& all, const QList<reports::OperatorPerformance>& rows);
+    QWidget* buildPage(const QStringList& names);
     QWidget* buildEmpty();
-    QWidget* buildSummaryGrid(const reports::operators::OperatorPerformanceSummary& summary, QWidget* parent);
-    QWidget* buildHighlightsSection(const reports::operators::OperatorHighlights& highlights, QWidget* parent);
-    QWidget* buildHighlightTile(const QColor& color, MaterialIcon icon, const std::optional<reports::OperatorPerformance>& row,
-                                const QString& value, const QString& label, const QString& name, QWidget* parent);
+    void fillPage(const QList<reports::OperatorPerformance>& rows);
+    QWidget* buildSummaryGrid(QWidget* parent);
+    QWidget* buildHighlightsSection(QWidget* parent);
+    QWidget* buildHighlightTile(const QColor& color, MaterialIcon icon, const QString& label, const QString& name,
+                                HighlightTexts& texts, QWidget* parent);
     QWidget* buildSortSection(QWidget* parent);
     QWidget* buildOperatorFilter(const QStringList& names, QWidget* parent);
     QString sortLabel(reports::operators::OperatorSortBy key) const;
@@ -57,6 +71,15 @@ private:
     QWidget* m_content = nullptr;
     QScrollArea* m_scroll = nullptr;
     size_t m_shown = 0;
+    // What a page is built for: the choices and the filter's names; figures alone are set in place.
+    size_t m_frame = 0;
+    reports::operators::OperatorHero* m_hero = nullptr;
+    QList<MetricCard*> m_summaryCards;
+    HighlightTexts m_revenueLeader;
+    HighlightTexts m_closingsLeader;
+    HighlightTexts m_mostAgile;
+    QVBoxLayout* m_cardsColumn = nullptr;
+    QList<reports::operators::OperatorCard*> m_cards;
     ReportRebuildScheduler* m_scheduler;
 };
 

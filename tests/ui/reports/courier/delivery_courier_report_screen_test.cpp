@@ -237,5 +237,22 @@ TEST_F(CourierReportScreenTest, PrintsOnTheCaptureQueue)
     EXPECT_TRUE(text.contains(QStringLiteral("Ana"))) << text.toStdString();
 }
 
+// Another delivery of a courier already listed: the tiles keep their widgets and show the new figures.
+TEST_F(CourierReportScreenTest, ARefreshSetsNewFiguresInTheSameTiles)
+{
+    delivery(QStringLiteral("D1"), QStringLiteral("Ana"), 8, 5);
+    auto* screen = make();
+    const auto metrics = screen->findChildren<QWidget*>(QStringLiteral("courier-metric"));
+    ASSERT_EQ(metrics.size(), 7);
+    auto* box = screen->findChild<QComboBox*>(QStringLiteral("courier-filter"));
+    delivery(QStringLiteral("D2"), QStringLiteral("Ana"), 6, 4);
+    settle();
+    const auto money = AppCurrency::formatOf(state);
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("courier-metric")), metrics);
+    EXPECT_EQ(screen->findChild<QComboBox*>(QStringLiteral("courier-filter")), box);
+    EXPECT_EQ(tiles(screen), (QStringList{QStringLiteral("2"), QStringLiteral("0"), money.format(64), money.format(14), money.format(9),
+                                          money.format(5), money.format(32)}));
+}
+
 } // namespace
 } // namespace mesavo::ui::test

@@ -191,5 +191,40 @@ TEST_F(DailySalesScreenTest, RealExportsLandAtTheChosenPath)
               reports::ExportService::salesCsv(state.reportsManager().getSalesReport(DateRange::today())));
 }
 
+// A sale in an hour and by a method already shown changes the figures in the widgets already there.
+TEST_F(DailySalesScreenTest, ARefreshSetsNewFiguresInTheSameWidgets)
+{
+    closedAt(9, QStringLiteral("PIX"), 2);
+    closedAt(20, QStringLiteral("Dinheiro"), 1);
+    auto* screen = make();
+    auto* sold = screen->findChild<QWidget*>(QStringLiteral("sales-sold"));
+    const auto methods = screen->findChildren<QWidget*>(QStringLiteral("sales-method"));
+    auto* view = screen->findChild<QChartView*>(QStringLiteral("sales-chart"));
+    ASSERT_NE(view, nullptr);
+    closedAt(20, QStringLiteral("Dinheiro"), 4);
+    settle();
+    const auto report = state.reportsManager().getSalesReport(DateRange::today());
+    const auto money = AppCurrency::formatOf(state);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("sales-sold")), sold);
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("sales-method")), methods);
+    EXPECT_EQ(screen->findChild<QChartView*>(QStringLiteral("sales-chart")), view);
+    EXPECT_EQ(labelText(sold, QStringLiteral("sales-tile-value")), money.format(report.totalSold));
+    EXPECT_EQ(labelText(screen->findChild<QWidget*>(QStringLiteral("sales-orders")), QStringLiteral("sales-tile-value")), QStringLiteral("3"));
+    QStringList percents;
+    for (auto* row : methods)
+        percents.append(row->property("method").toString() + u' ' + labelText(row, QStringLiteral("sales-method-amount")) + u' ' +
+                        labelText(row, QStringLiteral("sales-method-percent")));
+    EXPECT_EQ(percents, (QStringList{QStringLiteral("PIX ") + money.format(50) + QStringLiteral(" 28.6%"),
+                                     QStringLiteral("Dinheiro ") + money.format(125) + QStringLiteral(" 71.4%")}));
+    // The line and the left axis follow the new hour's total.
+    auto* area = qobject_cast<QAreaSeries*>(view->chart()->series().value(0));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->upperSeries()->points(), (QList<QPointF>{{9, 50}, {20, 125}}));
+    auto* y = qobject_cast<QCategoryAxis*>(view->chart()->axes(Qt::Vertical).value(0));
+    ASSERT_NE(y, nullptr);
+    EXPECT_DOUBLE_EQ(y->max(), 125 * 1.1);
+    EXPECT_EQ(y->categoriesLabels().last(), money.format(125));
+}
+
 } // namespace
 } // namespace mesavo::ui::test

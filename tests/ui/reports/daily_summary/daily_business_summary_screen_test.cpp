@@ -191,5 +191,29 @@ TEST_F(DailySummaryScreenTest, PrintsOnTheCaptureQueueAndShowsARefusal)
     EXPECT_TRUE(text.contains(QStringLiteral("75"))) << text.toStdString();
 }
 
+// Another sale of the day: the tiles and the cash card keep their widgets and show the new figures.
+TEST_F(DailySummaryScreenTest, ARefreshSetsNewFiguresInTheSameBlocks)
+{
+    closedOrder(QStringLiteral("1"), QStringLiteral("Pix"), 1);
+    auto* screen = make();
+    const auto tiles = screen->findChildren<QWidget*>(QStringLiteral("daily-metric-tile"));
+    ASSERT_EQ(tiles.size(), 7);
+    auto* cash = screen->findChild<QWidget*>(QStringLiteral("daily-cash-card"));
+    ASSERT_NE(cash, nullptr);
+    closedOrder(QStringLiteral("2"), QStringLiteral("Pix"), 2);
+    settle();
+    const auto summary = state.reportsManager().getDailyBusinessSummary(Clock::now());
+    const auto money = AppCurrency::formatOf(state);
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("daily-metric-tile")), tiles);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("daily-cash-card")), cash);
+    EXPECT_EQ(tileValues(screen), (QStringList{money.format(75), money.format(75), money.format(0), money.format(37.5),
+                                               QString::number(summary.ordersCreated), QStringLiteral("2"),
+                                               QString::number(summary.openOrders)}));
+    QStringList methods;
+    for (auto* label : screen->findChild<QWidget*>(QStringLiteral("daily-details"))->findChildren<QLabel*>(QStringLiteral("daily-value")))
+        methods.append(label->text());
+    EXPECT_EQ(methods.value(0), money.format(75));
+}
+
 } // namespace
 } // namespace mesavo::ui::test

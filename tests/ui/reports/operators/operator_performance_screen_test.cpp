@@ -2,8 +2,10 @@
 
 #include "kit/app_currency.h"
 #include "kit/card.h"
+#include "kit/elided_label.h"
 #include "reports/common/period_selector.h"
 #include "reports/fixed_decimals.h"
+#include "reports/operators/operator_performance_pieces.h"
 #include "reports/operators/operator_performance_screen.h"
 
 #include <QComboBox>
@@ -134,6 +136,41 @@ TEST_F(OperatorScreenTest, SortChipsOrderTheCards)
         EXPECT_EQ(cardNames(screen), expected);
         EXPECT_TRUE(screen->findChild<QPushButton*>(QStringLiteral("report-operators-sort-") + QString::fromLatin1(id))->property("selected").toBool());
     }
+}
+
+// New figures of the same operators go into the cards already shown: a refresh builds no page.
+TEST_F(OperatorScreenTest, ARefreshSetsNewFiguresInTheSameCards)
+{
+    closedOrder(QStringLiteral("1"), QStringLiteral("Pix"), 2, QStringLiteral("Ana"));
+    closedOrder(QStringLiteral("2"), QStringLiteral("Pix"), 1, QStringLiteral("Bruno"));
+    auto* screen = make();
+    const auto cards = screen->findChildren<reports::operators::OperatorCard*>();
+    ASSERT_EQ(cards.size(), state.reportsManager().getOperatorPerformance(DateRange::today()).size());
+    auto* revenueCard = screen->findChild<MetricCard*>(QStringLiteral("operators-revenue"));
+    auto* hero = screen->findChild<reports::operators::OperatorHero*>();
+    // Bruno overtakes Ana: the cards show the rows in their new order.
+    closedOrder(QStringLiteral("3"), QStringLiteral("Pix"), 3, QStringLiteral("Bruno"));
+    settle();
+    const auto rows = state.reportsManager().getOperatorPerformance(DateRange::today());
+    const auto money = AppCurrency::formatOf(state);
+    EXPECT_EQ(screen->findChildren<reports::operators::OperatorCard*>(), cards);
+    EXPECT_EQ(screen->findChild<MetricCard*>(QStringLiteral("operators-revenue")), revenueCard);
+    EXPECT_EQ(screen->findChild<reports::operators::OperatorHero*>(), hero);
+    EXPECT_EQ(metric(screen, "operators-revenue"), money.format(reports::operators::buildSummary(rows).revenue));
+    EXPECT_EQ(metric(screen, "operators-closed"), QString::number(reports::operators::buildSummary(rows).ordersClosed));
+    QStringList expected;
+    for (const auto& row : reports::operators::sortData(rows, OperatorSortBy::revenue))
+        expected.append(row.operatorName + u' ' + money.format(row.revenue));
+    QStringList shown;
+    for (auto* card : cards)
+        shown.append(card->row().operatorName + u' ' + labelText(card, QStringLiteral("operator-revenue")));
+    EXPECT_EQ(shown, expected);
+    for (auto* card : cards)
+        EXPECT_EQ(labelText(card, QStringLiteral("operator-name")), card->row().operatorName);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("operators-highlight-revenue"))
+                  ->findChild<ElidedLabel*>(QStringLiteral("operators-highlight-name"))
+                  ->fullText(),
+              reports::operators::buildHighlights(rows).revenueLeader->operatorName);
 }
 
 } // namespace
