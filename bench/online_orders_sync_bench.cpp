@@ -1,8 +1,8 @@
 // The online order receiver's sync on the desktop's state, against the loopback fake: 20 online records (5
 // awaiting, 15 imported, 5 of those closed locally) on a state of 1,000 and of 100,000 stored orders. Timed:
-// a sync that follows a local order change (the closed online orders walked again over every stored order)
-// and a sync with nothing changed; the bytes the latter writes; and the completion queue's file after
-// 36,500 closed online orders (a hundred a day for a year).
+// a sync that follows a local order change (the closed online orders asked for again) and a sync with
+// nothing changed; the bytes the latter writes; and the completion queue's file after 36,500 closed online
+// orders (a hundred a day for a year).
 
 #include "core/online/online_orders_fixture.h"
 #include "core/printing/fake_printing.h"

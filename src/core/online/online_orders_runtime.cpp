@@ -38,8 +38,6 @@ void runRuntimeDetached(QCoro::Task<> task, const char* context)
     }(std::move(task), context);
 }
 
-const QString kOnlinePrefix = QStringLiteral("online:");
-
 } // namespace onlineruntime
 
 using namespace onlineruntime;
@@ -232,16 +230,9 @@ OnlineOrdersCallbacks OnlineOrdersRuntime::callbacks()
         return m_state.currentCashSession() != nullptr && m_state.modeManager().mode() != AppMode::garcom;
     };
     c.closedOrderIds = [this] {
-        if (m_closedCache)
-            return *m_closedCache;
-        QSet<QString> ids;
-        for (const GenericOrderPtr& order : m_state.genericOrders()) {
-            if (order->status == GenericOrderStatus::closed && order->sourceReference
-                && order->sourceReference->startsWith(kOnlinePrefix))
-                ids.insert(order->sourceReference->mid(kOnlinePrefix.size()));
-        }
-        m_closedCache = ids;
-        return ids;
+        if (!m_closedCache)
+            m_closedCache = localOrders().closedIds();
+        return *m_closedCache;
     };
     c.importOrder = [this](OnlineOrderSnapshot snapshot) { return importOrder(std::move(snapshot)); };
     c.printOrder = [this](Json record) { return printOnce(std::move(record)); };
@@ -261,12 +252,23 @@ OnlineOrdersCallbacks OnlineOrdersRuntime::callbacks()
     return c;
 }
 
+const OnlineLocalOrders& OnlineOrdersRuntime::localOrders()
+{
+    m_localOrders.follow(m_state.genericOrders());
+    return m_localOrders;
+}
+
 QCoro::Task<> OnlineOrdersRuntime::importOrder(OnlineOrderSnapshot snapshot)
 {
     auto alive = m_alive;
     const QString id = snapshot.id;
-    auto importing = m_state.importOnlineOrder(std::move(snapshot));
-    co_await std::move(importing);
+    // An order already here with that status would be left as it is: the state's import, which looks for it
+    // among every stored order, is spared.
+    const GenericOrderPtr existing = localOrders().find(id);
+    if (!existing || (existing->status != GenericOrderStatus::closed && existing->onlineStatus != snapshot.status)) {
+        auto importing = m_state.importOnlineOrder(std::move(snapshot));
+        co_await std::move(importing);
+    }
     if (!*alive || !m_receiver)
         co_return;
     QFile marker(m_receiver->printMarkerPath(id));
@@ -290,14 +292,8 @@ QCoro::Task<> OnlineOrdersRuntime::printOnce(Json record)
     if (!m_receiver)
         co_return;
     const QString id = recordText(record, "id");
-    const QString reference = kOnlinePrefix + id;
-    GenericOrderPtr order;
-    for (const GenericOrderPtr& candidate : m_state.genericOrders()) {
-        if (candidate->sourceReference == reference) {
-            order = candidate;
-            break;
-        }
-    }
+    const QString reference = OnlineLocalOrders::kReferencePrefix + id;
+    const GenericOrderPtr order = localOrders().find(id);
     if (!order)
         co_return;
     const QString path = m_receiver->printMarkerPath(id);
@@ -322,6 +318,67 @@ QCoro::Task<> OnlineOrdersRuntime::printOnce(Json record)
     writeMarker(path, printed && !raised ? QByteArray("printed") : QByteArray("retry-manually"));
     if (m_receiver && (raised || !printed))
         m_receiver->setPrintWarning(id, raised ? kPrintErrorWarning : kPrintFailedWarning);
+}
+
+// --- the local orders from online ordering ---
+
+const QString OnlineLocalOrders::kReferencePrefix = QStringLiteral("online:");
+
+bool OnlineLocalOrders::stillHolds(const QList<GenericOrderPtr>& orders) const
+{
+    if (!m_built || orders.size() < m_read)
+        return false;
+    if (m_read > 0 && orders[m_read - 1] != m_lastRead)
+        return false;
+    for (const Entry& entry : m_entries) {
+        if (orders[entry.position] != entry.order)
+            return false;
+    }
+    return true;
+}
+
+void OnlineLocalOrders::read(const QList<GenericOrderPtr>& orders, qsizetype from)
+{
+    for (qsizetype i = from; i < orders.size(); ++i) {
+        const GenericOrderPtr& order = orders[i];
+        if (!order || !order->sourceReference || !order->sourceReference->startsWith(kReferencePrefix))
+            continue;
+        // The first of two with one reference is the one the import finds.
+        const QString id = order->sourceReference->mid(kReferencePrefix.size());
+        if (!m_entries.contains(id))
+            m_entries.insert(id, Entry{order, i});
+    }
+    m_read = orders.size();
+    m_lastRead = m_read > 0 ? orders[m_read - 1] : GenericOrderPtr();
+}
+
+void OnlineLocalOrders::follow(const QList<GenericOrderPtr>& orders)
+{
+    if (stillHolds(orders)) {
+        if (orders.size() > m_read)
+            read(orders, m_read);
+        return;
+    }
+    m_entries.clear();
+    m_built = true;
+    ++m_rebuilds;
+    read(orders, 0);
+}
+
+GenericOrderPtr OnlineLocalOrders::find(const QString& onlineId) const
+{
+    const auto it = m_entries.constFind(onlineId);
+    return it == m_entries.cend() ? GenericOrderPtr() : it->order;
+}
+
+QSet<QString> OnlineLocalOrders::closedIds() const
+{
+    QSet<QString> ids;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (it->order->status == GenericOrderStatus::closed)
+            ids.insert(it.key());
+    }
+    return ids;
 }
 
 // --- lookup and factory ---

@@ -6,6 +6,7 @@
 // become syncs. The state makes it on the first read of its onlineOrders and disposes it with itself.
 
 #include "models/change_notifier.h"
+#include "online/online_local_orders.h"
 #include "online/online_orders_service.h"
 #include "online/online_service_config.h"
 #include "printing/print_facade.h"
@@ -103,7 +104,10 @@ private:
     ChangeNotifier::ListenerId m_menuListener = 0;
     ChangeNotifier::ListenerId m_receiverListener = 0;
     quint64 m_orderSubscription = 0;
-    // The closed online orders, kept until the next order change: a sync asks once per record.
+    // The local orders from online ordering; the closed ones among them are kept until the next order
+    // change, since a sync asks once per record.
+    const OnlineLocalOrders& localOrders();
+    OnlineLocalOrders m_localOrders;
     quint64 m_closedCacheSubscription = 0;
     std::optional<QSet<QString>> m_closedCache;
     bool m_startBegun = false;

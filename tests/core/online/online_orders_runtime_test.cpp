@@ -5,10 +5,12 @@
 #include "core/printing/pdf_text.h"
 #include "core/state/orders/order_engine_fixture.h"
 
+#include "online/online_local_orders.h"
 #include "online/online_order_alert_port.h"
 #include "online/online_orders_runtime.h"
 #include "online/online_restore_quiesce.h"
 #include "printing/database_service.h"
+#include "state/orders/orders_repository.h"
 
 namespace mesavo::online {
 namespace {
@@ -314,6 +316,120 @@ TEST_F(OnlineOrdersPrintedTest, TwoDevicesTheReceiverAcceptsFromAPreviewAndPrint
     EXPECT_TRUE(text.contains(QStringLiteral("X-Burger"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Ana Souza"))) << text.toStdString();
     EXPECT_EQ(localOrderOf(other, QStringLiteral("e2e-1")), nullptr);
+}
+
+} // namespace
+} // namespace mesavo::online
+
+namespace mesavo::online {
+namespace {
+
+
+GenericOrderPtr localOrdersFixtureOrder(const QString& id, GenericOrderStatus status, const QString& onlineId = {})
+{
+    auto order = std::make_shared<GenericOrder>(id, QStringLiteral("Pedido ") + id, GenericOrderType::delivery, status,
+                                                std::nullopt, LocalDateTime::fromParts(2026, 3, 7, 12, 0));
+    if (!onlineId.isEmpty()) {
+        order->sourceReference = QStringLiteral("online:") + onlineId;
+        order->onlineStatus = QStringLiteral("preparing");
+    }
+    if (status == GenericOrderStatus::closed)
+        order->closedAt = order->createdAt;
+    return order;
+}
+
+QList<GenericOrderPtr> localOrdersFixtureList()
+{
+    using S = GenericOrderStatus;
+    return {localOrdersFixtureOrder(QStringLiteral("o0"), S::open),
+            localOrdersFixtureOrder(QStringLiteral("o1"), S::open, QStringLiteral("a")),
+            localOrdersFixtureOrder(QStringLiteral("o2"), S::closed),
+            localOrdersFixtureOrder(QStringLiteral("o3"), S::closed, QStringLiteral("b")),
+            localOrdersFixtureOrder(QStringLiteral("o4"), S::open, QStringLiteral("c")),
+            localOrdersFixtureOrder(QStringLiteral("o5"), S::open)};
+}
+
+void removeLocalOrder(QList<GenericOrderPtr>& orders, const QString& id)
+{
+    orders.removeIf([&](const GenericOrderPtr& o) { return o->id == id; });
+}
+
+struct LocalOrdersCase {
+    const char* name;
+    // Changes the list the index followed; the store holds the list as it was.
+    std::function<void(QList<GenericOrderPtr>&, PreferenceStore&)> change;
+    QStringList closed;
+    QStringList present; // found, and found as the list's own object
+    QStringList absent;
+    int rebuilds; // besides the first
+};
+
+TEST(OnlineLocalOrdersTest, TheIndexFollowsTheOrderListAndCatchesAStaleOne)
+{
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"), d = QStringLiteral("d"),
+                  e = QStringLiteral("e");
+    const LocalOrdersCase cases[] = {
+        {"nothing changed", [](auto&, auto&) {}, {b}, {a, b, c}, {d}, 0},
+        {"a local order added", [](auto& orders, auto&) { orders.append(localOrdersFixtureOrder("o6", GenericOrderStatus::open)); },
+         {b}, {a, b, c}, {d}, 0},
+        {"an online order added",
+         [&](auto& orders, auto&) { orders.append(localOrdersFixtureOrder("o6", GenericOrderStatus::open, d)); },
+         {b}, {a, b, c, d}, {}, 0},
+        {"an online order closed", [](auto& orders, auto&) { orders[1]->status = GenericOrderStatus::closed; }, {a, b},
+         {a, b, c}, {}, 0},
+        {"an online order removed", [](auto& orders, auto&) { removeLocalOrder(orders, "o4"); }, {b}, {a, b}, {c}, 1},
+        {"a local order removed before the online ones", [](auto& orders, auto&) { removeLocalOrder(orders, "o0"); }, {b},
+         {a, b, c}, {}, 1},
+        {"the last order removed and an online one added in its place",
+         [&](auto& orders, auto&) {
+             removeLocalOrder(orders, "o5");
+             orders.append(localOrdersFixtureOrder("o6", GenericOrderStatus::open, d));
+         },
+         {b}, {a, b, c, d}, {}, 1},
+        {"reloaded from the store, where one was closed and a local one became online",
+         [&](auto& orders, PreferenceStore& store) {
+             QList<GenericOrderPtr> stored = localOrdersFixtureList();
+             stored[4]->status = GenericOrderStatus::closed;
+             stored[4]->closedAt = stored[4]->createdAt;
+             stored[0]->sourceReference = QStringLiteral("online:") + e;
+             OrdersRepository(store).saveNow(stored, {});
+             orders = test::waitOrThrow(OrdersRepository(store).load()).orders;
+         },
+         {b, c}, {a, b, c, e}, {}, 1},
+    };
+    for (const LocalOrdersCase& example : cases) {
+        SCOPED_TRACE(example.name);
+        test::TempDataDir dir;
+        PreferenceStore store(dir.filePath(QStringLiteral("prefs.sqlite")));
+        QList<GenericOrderPtr> orders = localOrdersFixtureList();
+        OnlineLocalOrders index;
+        index.follow(orders);
+        example.change(orders, store);
+        index.follow(orders);
+
+        QStringList closed = index.closedIds().values();
+        closed.sort();
+        EXPECT_EQ(closed, example.closed);
+        for (const QString& id : example.present) {
+            const GenericOrderPtr found = index.find(id);
+            ASSERT_NE(found, nullptr) << id.toStdString();
+            EXPECT_TRUE(orders.contains(found)) << id.toStdString();
+            EXPECT_EQ(found->sourceReference, QStringLiteral("online:") + id);
+        }
+        for (const QString& id : example.absent)
+            EXPECT_EQ(index.find(id), nullptr) << id.toStdString();
+        EXPECT_EQ(index.size(), example.present.size());
+        EXPECT_EQ(index.rebuilds(), 1 + example.rebuilds);
+    }
+}
+
+TEST(OnlineLocalOrdersTest, OfTwoOrdersWithOneReferenceTheFirstIsFound)
+{
+    QList<GenericOrderPtr> orders = localOrdersFixtureList();
+    orders.append(localOrdersFixtureOrder(QStringLiteral("o6"), GenericOrderStatus::closed, QStringLiteral("a")));
+    OnlineLocalOrders index;
+    index.follow(orders);
+    EXPECT_EQ(index.find(QStringLiteral("a")), orders[1]);
 }
 
 } // namespace
