@@ -1,7 +1,6 @@
 // The cash page's figures and the close sheet's load over 50,000 stored orders: a day with 20 sessions
 // against a day with one, and the sheet's load against a bare pass that compares session ids and evaluates
-// the session's 200 orders, and the busy day against the same pass with the check of its 4,000 orders. The
-// workspace reads the lines totals the state keeps (MESAVO_BENCH_NO_FIGURES=1: evaluated anew every time).
+// the session's 200 orders, and the busy day against the same pass with the check of its 4,000 orders.
 
 #include "cash/cash_workspace_figures.h"
 #include "cash/close_cash_figures.h"
@@ -62,40 +61,21 @@ const CashData& cashData()
     return data;
 }
 
-// The figures the state keeps of its orders, as the cash page passes them; MESAVO_BENCH_NO_FIGURES=1 evaluates
-// every order anew. Kept figures are warmed by the benchmark's first, untimed call.
-reports::OrderFiguresCache* keptFigures()
-{
-    static reports::OrderFiguresCache figures;
-    return qEnvironmentVariableIsEmpty("MESAVO_BENCH_NO_FIGURES") ? &figures : nullptr;
-}
-
 void BM_WorkspaceBusyDay(benchmark::State& st)
 {
     const auto& d = cashData();
     for (auto _ : st)
-        benchmark::DoNotOptimize(computeCashWorkspaceFigures(d.sessions, nullptr, d.orders, d.items, d.busyDay, keptFigures()));
+        benchmark::DoNotOptimize(computeCashWorkspaceFigures(d.sessions, nullptr, d.orders, d.items, d.busyDay));
 }
-BENCHMARK(BM_WorkspaceBusyDay)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(BM_WorkspaceBusyDay)->Unit(benchmark::kMillisecond);
 
 void BM_WorkspaceQuietDay(benchmark::State& st)
 {
     const auto& d = cashData();
     for (auto _ : st)
-        benchmark::DoNotOptimize(computeCashWorkspaceFigures(d.sessions, nullptr, d.orders, d.items, d.quietDay, keptFigures()));
+        benchmark::DoNotOptimize(computeCashWorkspaceFigures(d.sessions, nullptr, d.orders, d.items, d.quietDay));
 }
-BENCHMARK(BM_WorkspaceQuietDay)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
-
-// The busy day's first rebuild, with nothing kept yet.
-void BM_WorkspaceBusyDayCold(benchmark::State& st)
-{
-    const auto& d = cashData();
-    for (auto _ : st) {
-        reports::OrderFiguresCache fresh;
-        benchmark::DoNotOptimize(computeCashWorkspaceFigures(d.sessions, nullptr, d.orders, d.items, d.busyDay, &fresh));
-    }
-}
-BENCHMARK(BM_WorkspaceBusyDayCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkspaceQuietDay)->Unit(benchmark::kMillisecond);
 
 // What the close sheet's load does with the state's lists.
 void BM_CloseSheetLoad(benchmark::State& st)

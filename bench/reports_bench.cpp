@@ -2,9 +2,7 @@
 // the whole year against a plain loop that reads what the report must read, the bytes each one allocates,
 // the peak memory of the year's commission report, and three PDFs.
 //
-// reports_bench --write-data=<folder> writes the same year into <folder>/preferences.sqlite and exits. The engine
-// keeps each order's figures as the state does (warmed by the untimed first call of each report); with
-// MESAVO_BENCH_NO_FIGURES=1 it evaluates every order anew.
+// reports_bench --write-data=<folder> writes the same year into <folder>/preferences.sqlite and exits.
 
 #include "../tests/support/synthetic_year.h"
 
@@ -77,12 +75,6 @@ ReportsManager& manager()
         s.products = []() -> const QList<Product>& { return year().products; };
         s.categories = []() -> const QList<Category>& { return year().categories; };
         s.cashSessions = []() -> const QList<std::shared_ptr<CashSession>>& { return year().sessions; };
-        // As the state keeps them; MESAVO_BENCH_NO_FIGURES=1 measures the engine evaluating every order anew.
-        if (qEnvironmentVariableIsEmpty("MESAVO_BENCH_NO_FIGURES"))
-            s.figures = []() -> OrderFiguresCache* {
-                static OrderFiguresCache figures;
-                return &figures;
-            };
         return s;
     }());
     return m;
@@ -275,10 +267,6 @@ int main(int argc, char** argv)
             return writeData(arg.mid(13));
     }
     year(); // built before any timing
-    // The kept figures filled once, as a running program has them after its first report: a benchmark's
-    // warm-up alone does not reach its first timed call.
-    manager().getSalesReport(rangeOf(wholeYear));
-    manager().getOperatorPerformance(rangeOf(today));
     registerReports();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

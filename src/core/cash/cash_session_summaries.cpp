@@ -10,8 +10,7 @@ namespace mesavo {
 
 QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItemsById& itemsByOrderId,
                                                                 const QList<GenericOrderPtr>& allOrders,
-                                                                const QList<const CashSession*>& sessions,
-                                                                reports::OrderFiguresCache* figures)
+                                                                const QList<const CashSession*>& sessions)
 {
     QList<CashSessionFinancialSummary> summaries(sessions.size());
     QHash<QString, QList<qsizetype>> byId;
@@ -23,20 +22,11 @@ QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItems
     // Orders come in runs of one session: a run's id is compared with the last one rather than hashed again,
     // and a run is summed as it ends, while its orders are still in the cache.
     std::vector<qsizetype> summed(static_cast<std::size_t>(sessions.size()), 0);
-    const std::function<double(const GenericOrderPtr&)> keptTotal = [&](const GenericOrderPtr& order) {
-        return figures->itemsTotal(order, itemsByOrderId);
-    };
-    const auto sumFrom = [&](CashSessionFinancialSummary& summary, qsizetype from) {
-        if (figures)
-            summary.sumOrders(from, keptTotal);
-        else
-            summary.sumOrders(itemsByOrderId, from);
-    };
     const auto sumRun = [&](const QList<qsizetype>* run) {
         if (!run)
             return;
         for (const qsizetype i : *run) {
-            sumFrom(summaries[i], summed[static_cast<std::size_t>(i)]);
+            summaries[i].sumOrders(itemsByOrderId, summed[static_cast<std::size_t>(i)]);
             summed[static_cast<std::size_t>(i)] = summaries[i].orders.size();
         }
     };
@@ -87,32 +77,30 @@ QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItems
 
     // The sessions filled by their window, summed whole.
     for (qsizetype i = 0; i < summaries.size(); ++i)
-        sumFrom(summaries[i], summed[static_cast<std::size_t>(i)]);
+        summaries[i].sumOrders(itemsByOrderId, summed[static_cast<std::size_t>(i)]);
     return summaries;
 }
 
 QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItemsById& itemsByOrderId,
                                                                 const QList<GenericOrderPtr>& allOrders,
-                                                                const QList<std::shared_ptr<CashSession>>& sessions,
-                                                                reports::OrderFiguresCache* figures)
+                                                                const QList<std::shared_ptr<CashSession>>& sessions)
 {
     QList<const CashSession*> pointers;
     pointers.reserve(sessions.size());
     for (const auto& s : sessions)
         pointers.append(s.get());
-    return evaluateCashSessionSummaries(itemsByOrderId, allOrders, pointers, figures);
+    return evaluateCashSessionSummaries(itemsByOrderId, allOrders, pointers);
 }
 
 QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItemsById& itemsByOrderId,
                                                                 const QList<GenericOrderPtr>& allOrders,
-                                                                const QList<CashSession>& sessions,
-                                                                reports::OrderFiguresCache* figures)
+                                                                const QList<CashSession>& sessions)
 {
     QList<const CashSession*> pointers;
     pointers.reserve(sessions.size());
     for (const auto& s : sessions)
         pointers.append(&s);
-    return evaluateCashSessionSummaries(itemsByOrderId, allOrders, pointers, figures);
+    return evaluateCashSessionSummaries(itemsByOrderId, allOrders, pointers);
 }
 
 } // namespace mesavo

@@ -4,7 +4,6 @@
 #include "models/cash_session_summary.h"
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
-#include "reports/order_figures_cache.h"
 
 #include <QList>
 #include <memory>
@@ -15,18 +14,15 @@ namespace mesavo {
 // CashSessionFinancialSummary::evaluate of that session: orders are filed by their cashSessionId, and only a
 // session that has none by id falls back to the orders created within its opening and closing (now, read
 // once, while it is open). Results follow the order of the sessions given; a null session gets an empty
-// summary. With `figures` (the state's, kept over these same lists) each order's lines total comes from it.
+// summary.
 QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItemsById& itemsByOrderId,
                                                                 const QList<GenericOrderPtr>& allOrders,
-                                                                const QList<const CashSession*>& sessions,
-                                                                reports::OrderFiguresCache* figures = nullptr);
+                                                                const QList<const CashSession*>& sessions);
 QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItemsById& itemsByOrderId,
                                                                 const QList<GenericOrderPtr>& allOrders,
-                                                                const QList<std::shared_ptr<CashSession>>& sessions,
-                                                                reports::OrderFiguresCache* figures = nullptr);
+                                                                const QList<std::shared_ptr<CashSession>>& sessions);
 QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItemsById& itemsByOrderId,
                                                                 const QList<GenericOrderPtr>& allOrders,
-                                                                const QList<CashSession>& sessions,
-                                                                reports::OrderFiguresCache* figures = nullptr);
+                                                                const QList<CashSession>& sessions);
 
 } // namespace mesavo

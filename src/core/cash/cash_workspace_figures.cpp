@@ -50,13 +50,13 @@ CashSessionMetrics metricsOfSummary(std::shared_ptr<CashSession> session, CashSe
 CashWorkspaceFigures computeCashWorkspaceFigures(const QList<std::shared_ptr<CashSession>>& sessions,
                                                  std::shared_ptr<CashSession> openSession,
                                                  const QList<GenericOrderPtr>& orders, const OrderItemsById& items,
-                                                 const LocalDateTime& shownDay, reports::OrderFiguresCache* kept)
+                                                 const LocalDateTime& shownDay)
 {
     const auto day = cashSessionsForDate(sessions, shownDay);
     QList<std::shared_ptr<CashSession>> wanted = day;
     if (openSession)
         wanted.append(openSession);
-    auto summaries = evaluateCashSessionSummaries(items, orders, wanted, kept);
+    auto summaries = evaluateCashSessionSummaries(items, orders, wanted);
     CashWorkspaceFigures figures;
     for (qsizetype i = 0; i < day.size(); ++i)
         figures.history.append(metricsOfSummary(day[i], summaries[i]));

@@ -5,7 +5,6 @@
 #include "models/generic_order_item.h"
 #include "models/local_date_time.h"
 #include "models/ordered_map.h"
-#include "reports/order_figures_cache.h"
 
 #include <QList>
 #include <QString>
@@ -36,12 +35,10 @@ struct CashWorkspaceFigures {
     QList<CashSessionMetrics> history;
 };
 
-// With `kept` (the state's figures, kept over these same lists) the orders' lines totals come from it.
 CashWorkspaceFigures computeCashWorkspaceFigures(const QList<std::shared_ptr<CashSession>>& sessions,
                                                  std::shared_ptr<CashSession> openSession,
                                                  const QList<GenericOrderPtr>& orders, const OrderItemsById& items,
-                                                 const LocalDateTime& shownDay,
-                                                 reports::OrderFiguresCache* kept = nullptr);
+                                                 const LocalDateTime& shownDay);
 
 // The sessions opened on the day, newest opening first.
 QList<std::shared_ptr<CashSession>> cashSessionsForDate(const QList<std::shared_ptr<CashSession>>& sessions,

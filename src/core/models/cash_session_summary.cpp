@@ -44,53 +44,6 @@ CashSessionFinancialSummary CashSessionFinancialSummary::evaluate(const OrderIte
 
 void CashSessionFinancialSummary::sumOrders(const OrderItemsById& itemsByOrderId) { sumOrders(itemsByOrderId, 0); }
 
-namespace {
-
-// Adds each order's figures, its check from checkOf(i, order), into the summary's totals: the one summation
-// both forms of sumOrders share, so that they add the same amounts in the same order.
-template <typename CheckOf, typename Prefetch>
-void sumOrderChecks(CashSessionFinancialSummary& summary, const GenericOrderPtr* list, qsizetype count, CheckOf&& checkOf,
-                    Prefetch&& prefetch)
-{
-    // A session sees a handful of methods over many payments: each one is tested for cash once, and its total
-    // runs here, added in the same order as through the map.
-    struct MethodTotal {
-        QString method;
-        double total;
-        bool cash;
-    };
-    std::vector<MethodTotal> methods;
-    for (const auto& [method, total] : std::as_const(summary.totalsByMethod))
-        methods.push_back({method, total, isCashPaymentMethodName(method)});
-    constexpr qsizetype kAhead = 4;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i + kAhead < count) {
-            prefetch(i + kAhead);
-            __builtin_prefetch(list[i + kAhead]->payments.constData());
-        }
-        const GenericOrder& order = *list[i];
-        const auto check = checkOf(i, list[i]);
-        summary.salesTotal += check.grandTotal;
-        summary.receivedTotal += check.receivedTotal;
-        summary.receivableTotal += check.receivableTotal;
-        if (!check.isSettled)
-            ++summary.unsettledOrdersCount;
-        for (const OrderPayment& payment : std::as_const(order.payments)) {
-            auto slot = std::find_if(methods.begin(), methods.end(),
-                                     [&](const MethodTotal& m) { return m.method == payment.method; });
-            if (slot == methods.end())
-                slot = methods.insert(methods.end(), {payment.method, 0.0, isCashPaymentMethodName(payment.method)});
-            slot->total += payment.amount;
-            if (slot->cash)
-                summary.cashReceivedTotal += payment.amount;
-        }
-    }
-    for (const MethodTotal& m : methods)
-        summary.totalsByMethod.insert(m.method, m.total);
-}
-
-} // namespace
-
 void CashSessionFinancialSummary::sumOrders(const OrderItemsById& itemsByOrderId, qsizetype from)
 {
     static const QList<GenericOrderItem> kNoItems;
@@ -104,23 +57,41 @@ void CashSessionFinancialSummary::sumOrders(const OrderItemsById& itemsByOrderId
         const auto found = itemsByOrderId.constFind(list[i]->id);
         lines[static_cast<std::size_t>(i)] = found != itemsByOrderId.cend() ? &*found : &kNoItems;
     }
-    sumOrderChecks(
-        *this, list, count,
-        [&](qsizetype i, const GenericOrderPtr& order) {
-            return OrderFinancialCheck::evaluate(*lines[static_cast<std::size_t>(i)], *order);
-        },
-        [&](qsizetype i) { __builtin_prefetch(lines[static_cast<std::size_t>(i)]->constData()); });
-}
-
-void CashSessionFinancialSummary::sumOrders(qsizetype from, const std::function<double(const GenericOrderPtr&)>& itemsTotal)
-{
-    from = std::clamp<qsizetype>(from, 0, orders.size());
-    sumOrderChecks(
-        *this, std::as_const(orders).constData() + from, orders.size() - from,
-        [&](qsizetype, const GenericOrderPtr& order) {
-            return OrderFinancialCheck::amountsWithItemsTotal(itemsTotal(order), *order);
-        },
-        [](qsizetype) {});
+    // A session sees a handful of methods over many payments: each one is tested for cash once, and its total
+    // runs here, added in the same order as through the map.
+    struct MethodTotal {
+        QString method;
+        double total;
+        bool cash;
+    };
+    std::vector<MethodTotal> methods;
+    for (const auto& [method, total] : std::as_const(totalsByMethod))
+        methods.push_back({method, total, isCashPaymentMethodName(method)});
+    constexpr qsizetype kAhead = 4;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            __builtin_prefetch(lines[static_cast<std::size_t>(i + kAhead)]->constData());
+            __builtin_prefetch(list[i + kAhead]->payments.constData());
+        }
+        const GenericOrder& order = *list[i];
+        const OrderFinancialCheck check = OrderFinancialCheck::evaluate(*lines[static_cast<std::size_t>(i)], order);
+        salesTotal += check.grandTotal;
+        receivedTotal += check.receivedTotal;
+        receivableTotal += check.receivableTotal;
+        if (!check.isSettled)
+            ++unsettledOrdersCount;
+        for (const OrderPayment& payment : std::as_const(order.payments)) {
+            auto slot = std::find_if(methods.begin(), methods.end(),
+                                     [&](const MethodTotal& m) { return m.method == payment.method; });
+            if (slot == methods.end())
+                slot = methods.insert(methods.end(), {payment.method, 0.0, isCashPaymentMethodName(payment.method)});
+            slot->total += payment.amount;
+            if (slot->cash)
+                cashReceivedTotal += payment.amount;
+        }
+    }
+    for (const MethodTotal& m : methods)
+        totalsByMethod.insert(m.method, m.total);
 }
 
 double CashSessionFinancialSummary::averageTicket() const

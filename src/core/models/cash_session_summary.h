@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 #include <chrono>
-#include <functional>
 #include <optional>
 
 namespace mesavo {
@@ -37,9 +36,6 @@ struct CashSessionFinancialSummary {
     // The same for the orders from index `from` on: summing a list in pieces, in order, gives the same totals
     // as summing it whole.
     void sumOrders(const OrderItemsById& itemsByOrderId, qsizetype from);
-    // The same with each order's lines total given by `itemsTotal` (a reader that keeps them) instead of its
-    // lines; the totals are the same as from the orders' lines with that total.
-    void sumOrders(qsizetype from, const std::function<double(const GenericOrderPtr&)>& itemsTotal);
 };
 
 // Cash expected in the drawer against cash counted.

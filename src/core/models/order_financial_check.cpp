@@ -10,49 +10,28 @@ namespace mesavo {
 
 OrderFinancialCheck OrderFinancialCheck::evaluate(const QList<GenericOrderItem>& items, const GenericOrder& order)
 {
-    return evaluateWithItemsTotal(itemsTotalOf(items), order);
-}
-
-double OrderFinancialCheck::itemsTotalOf(const QList<GenericOrderItem>& items)
-{
-    double itemsTotal = 0;
-    for (const GenericOrderItem& item : items)
-        itemsTotal += item.unitPrice * item.effectiveQuantity() + item.additionsTotal();
-    return itemsTotal;
-}
-
-OrderFinancialCheck::Amounts OrderFinancialCheck::amountsWithItemsTotal(double itemsTotal, const GenericOrder& order)
-{
-    Amounts a;
-    a.itemsTotal = itemsTotal;
-    a.serviceFeeValue = order.serviceFeePercent / 100.0 * itemsTotal;
-    const double grand = itemsTotal + a.serviceFeeValue + order.deliveryFee - order.discountValue;
-    // NaN stays NaN (rather than clamping to a harmless-looking 0) so the settled test below refuses it.
-    a.grandTotal = (std::isnan(grand) || grand > 0) ? grand : 0;
-    a.receivedTotal = order.paymentsTotal();
-    // Judged on the cents it reads as, so what shows as one cent left is settled.
-    a.receivableTotal = countedMoney(a.grandTotal - a.receivedTotal);
-    // A NaN or infinite amount anywhere must never read as "nothing left to pay".
-    const bool finite = std::isfinite(a.grandTotal) && std::isfinite(a.receivedTotal) && std::isfinite(a.receivableTotal);
-    a.isSettled = finite && !exceedsOneCent(a.receivableTotal);
-    return a;
-}
-
-OrderFinancialCheck OrderFinancialCheck::evaluateWithItemsTotal(double itemsTotal, const GenericOrder& order)
-{
     OrderFinancialCheck check;
     check.orderId = order.id;
     check.orderNumber = order.orderNumber;
     check.label = order.label;
     check.type = order.type;
     check.status = order.status;
-    const Amounts a = amountsWithItemsTotal(itemsTotal, order);
-    check.itemsTotal = a.itemsTotal;
-    check.serviceFeeValue = a.serviceFeeValue;
-    check.grandTotal = a.grandTotal;
-    check.receivedTotal = a.receivedTotal;
-    check.receivableTotal = a.receivableTotal;
-    check.isSettled = a.isSettled;
+
+    double itemsTotal = 0;
+    for (const GenericOrderItem& item : items)
+        itemsTotal += item.unitPrice * item.effectiveQuantity() + item.additionsTotal();
+    check.itemsTotal = itemsTotal;
+    check.serviceFeeValue = order.serviceFeePercent / 100.0 * itemsTotal;
+    const double grand = itemsTotal + check.serviceFeeValue + order.deliveryFee - order.discountValue;
+    // NaN stays NaN (rather than clamping to a harmless-looking 0) so the settled test below refuses it.
+    check.grandTotal = (std::isnan(grand) || grand > 0) ? grand : 0;
+    check.receivedTotal = order.paymentsTotal();
+    // Judged on the cents it reads as, so what shows as one cent left is settled.
+    check.receivableTotal = countedMoney(check.grandTotal - check.receivedTotal);
+    // A NaN or infinite amount anywhere must never read as "nothing left to pay".
+    const bool finite = std::isfinite(check.grandTotal) && std::isfinite(check.receivedTotal)
+        && std::isfinite(check.receivableTotal);
+    check.isSettled = finite && !exceedsOneCent(check.receivableTotal);
     check.canCloseOrder = check.isSettled;
     check.canCloseCash = order.status == GenericOrderStatus::closed && check.isSettled;
     return check;

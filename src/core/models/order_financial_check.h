@@ -31,20 +31,6 @@ struct OrderFinancialCheck {
     bool canCloseCash = false; // closed and settled
 
     static OrderFinancialCheck evaluate(const QList<GenericOrderItem>& items, const GenericOrder& order);
-    // The two halves of evaluate, for a reader that keeps each order's lines total: evaluate(items, order) is
-    // exactly evaluateWithItemsTotal(itemsTotalOf(items), order).
-    static double itemsTotalOf(const QList<GenericOrderItem>& items);
-    static OrderFinancialCheck evaluateWithItemsTotal(double itemsTotal, const GenericOrder& order);
-    // Only the check's amounts, without its texts, for a walk over many orders; the same values as the check's.
-    struct Amounts {
-        double itemsTotal = 0;
-        double serviceFeeValue = 0;
-        double grandTotal = 0;
-        double receivedTotal = 0;
-        double receivableTotal = 0;
-        bool isSettled = false;
-    };
-    static Amounts amountsWithItemsTotal(double itemsTotal, const GenericOrder& order);
 
     // None when the order may close; otherwise the reason, in the given catalogue (or the interface language),
     // with amounts in the business currency.

@@ -79,16 +79,6 @@ void prefetchOrderHistory(const GenericOrder* order)
         __builtin_prefetch(&entry[i].timestamp);
 }
 
-// The amounts of the order's check (the same values as evaluate's), from the kept lines total when the sources
-// keep one.
-OrderFinancialCheck::Amounts reportCheckOf(OrderFiguresCache* figures, const GenericOrderPtr& order,
-                                           const OrderItemsById& items)
-{
-    const double itemsTotal = figures ? figures->itemsTotal(order, items)
-                                      : OrderFinancialCheck::itemsTotalOf(itemsOf(items, order->id));
-    return OrderFinancialCheck::amountsWithItemsTotal(itemsTotal, *order);
-}
-
 const QString kWithoutIdentification = QStringLiteral("Sem identificacao");
 const QString kUnknownItem = QStringLiteral("Item não identificado");
 
@@ -120,7 +110,6 @@ DailySalesReport ReportsManager::getSalesReport(const DateRange& range) const
 {
     const QList<GenericOrderPtr>& orders = m_sources.orders();
     const OrderItemsById& items = m_sources.orderItems();
-    OrderFiguresCache* figures = orderFigures();
     DailySalesReport r = DailySalesReport::empty(range.start);
     double revenue = 0;
     const PeriodBounds bounds(range);
@@ -130,7 +119,7 @@ DailySalesReport ReportsManager::getSalesReport(const DateRange& range) const
         const GenericOrderPtr& order = orders[i];
         if (!order || !isCounted(*order, bounds))
             continue;
-        const auto check = reportCheckOf(figures, order, items);
+        const auto check = OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order);
         r.salesByHour[order->closedAt->hour()] += check.grandTotal;
         for (const OrderPayment& p : order->payments)
             r.receivedByMethod[p.method] += p.amount;
@@ -337,7 +326,6 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
     s.date = dayStart;
     const QList<GenericOrderPtr>& orders = m_sources.orders();
     const OrderItemsById& items = m_sources.orderItems();
-    OrderFiguresCache* figures = orderFigures();
     for (qsizetype i = 0; i < orders.size(); ++i) {
         if (i + kOrdersAhead < orders.size())
             prefetchReportOrder(orders[i + kOrdersAhead].get());
@@ -354,7 +342,7 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
             products.add(itemsOf(items, order->id));
         if (order->status == GenericOrderStatus::closed && order->closedAt && onDay(*order->closedAt)) {
             ++s.ordersClosed;
-            const auto check = reportCheckOf(figures, order, items);
+            const auto check = OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order);
             s.totalSold += check.grandTotal;
             s.totalReceived += check.receivedTotal;
             s.totalPending += check.receivableTotal;
@@ -387,7 +375,7 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
             considered.append(session);
         }
     }
-    const QList<CashSessionFinancialSummary> summaries = evaluateCashSessionSummaries(items, orders, considered, figures);
+    const QList<CashSessionFinancialSummary> summaries = evaluateCashSessionSummaries(items, orders, considered);
     for (qsizetype i = 0; i < considered.size(); ++i) {
         const CashSession& session = *considered[i];
         const double supplies = session.supplyTotal();
@@ -455,38 +443,28 @@ QList<OperatorPerformance> ReportsManager::getOperatorPerformance(const DateRang
 
     const OrderItemsById& items = m_sources.orderItems();
     const QList<GenericOrderPtr>& orders = m_sources.orders();
-    OrderFiguresCache* figures = orderFigures();
     const PeriodBounds bounds(range);
     for (qsizetype i = 0; i < orders.size(); ++i) {
-        // Each order, its history and its entries sit apart in memory: fetching them a few orders ahead keeps
-        // the walk from waiting on each one in turn. Kept history spans spare reading the entries.
+        // Every order's history is read, and each order, its history and its entries sit apart in memory:
+        // fetching them a few orders ahead keeps the walk from waiting on each one in turn.
         if (i + kOrdersAhead < orders.size())
             prefetchReportOrder(orders[i + kOrdersAhead].get());
-        if (!figures && i + kHistoriesAhead < orders.size())
+        if (i + kHistoriesAhead < orders.size())
             prefetchOrderHistory(orders[i + kHistoriesAhead].get());
         const GenericOrderPtr& order = orders[i];
         if (!order)
             continue;
-        const bool created = bounds.contains(order->createdAt);
-        const bool closed = order->closedAt && bounds.contains(*order->closedAt);
-        if (figures && !created && !closed) {
-            // Every entry of the period lies within the history's span: an order whose span misses the period
-            // has nothing to count.
-            const auto span = figures->historySpanAt(orders, i);
-            if (!span || !(span->last > bounds.after && span->first < bounds.before))
-                continue;
-        }
         // The names are looked up only for an order of the period: most orders of a year are not.
-        if (created) {
+        if (bounds.contains(order->createdAt)) {
             const QString creator = operatorNameForAction(*order, OrderHistoryAction::created).value_or(order->createdBy);
             if (!creator.trimmed().isEmpty())
                 ++aggregateOf(creator).row.ordersOpened;
         }
-        if (closed) {
+        if (order->closedAt && bounds.contains(*order->closedAt)) {
             if (const std::optional<QString> closer = operatorNameForAction(*order, OrderHistoryAction::closed)) {
                 Aggregate& a = aggregateOf(*closer);
                 ++a.row.ordersClosed;
-                a.row.revenue += reportCheckOf(figures, order, items).grandTotal;
+                a.row.revenue += OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order).grandTotal;
                 a.totalCloseMinutes += wholeMinutesBetween(order->createdAt, *order->closedAt);
             }
         }

@@ -9,7 +9,6 @@
 #include "reports/daily_business_summary.h"
 #include "reports/date_range.h"
 #include "reports/operator_performance.h"
-#include "reports/order_figures_cache.h"
 #include "reports/period_comparison.h"
 #include "reports/product_performance.h"
 #include "reports/sales_report.h"
@@ -30,22 +29,17 @@ struct ReportsDataSources {
     std::function<const QList<Product>&()> products;
     std::function<const QList<Category>&()> categories;
     std::function<const QList<std::shared_ptr<CashSession>>&()> cashSessions;
-    // The figures kept of these orders (the state's order store keeps them); none evaluates every order anew.
-    std::function<OrderFiguresCache*()> figures;
 };
 
-// Every report computed from the stores as they are on every call; only each order's lines total and
-// history span are kept, by the figures cache, which follows every change of them.
+// Every report computed anew from the stores on every call; nothing is cached.
 class ReportsManager {
 public:
     using Trace = std::function<void(const QString&)>;
 
     explicit ReportsManager(ReportsDataSources sources, Trace trace = {});
 
-    // Only traced: the figures cache follows each order's changes itself.
+    // Nothing to drop: only traced.
     void invalidateCache();
-    // The figures cache of the sources (none when they keep none), for the cash page's figures.
-    OrderFiguresCache* orderFigures() const { return m_sources.figures ? m_sources.figures() : nullptr; }
 
     DateRange getPreviousPeriod(const DateRange& range) const { return range.previousPeriod(); }
     static double calculatePercentChange(double oldValue, double newValue) { return percentChange(oldValue, newValue); }

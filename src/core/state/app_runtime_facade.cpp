@@ -49,7 +49,6 @@ AppStateInitializationTarget AppRuntimeFacade::buildTarget()
         m_stores.orders.orders.append(snapshot.orders);
         m_stores.orders.items.clear();
         m_stores.orders.items.insert(snapshot.items);
-        m_stores.orders.figures.clear();
     };
     target.setCashSessions = [this](const QList<CashSession>& sessions) {
         m_stores.cash.sessions.clear();
@@ -288,7 +287,6 @@ void AppRuntimeFacade::replaceBackupOrdersData(const OrderItemsById& items, cons
     m_stores.orders.orders.append(orders);
     m_stores.orders.items.clear();
     m_stores.orders.items.insert(items);
-    m_stores.orders.figures.clear();
 }
 
 void AppRuntimeFacade::replaceBackupCatalogData(const QList<Category>& categories, const QList<Product>& products,

@@ -34,7 +34,6 @@ AppState::AppState(PreferenceStore& store, AppStatePorts ports)
     sources.products = [this]() -> const QList<Product>& { return m_catalog.products; };
     sources.categories = [this]() -> const QList<Category>& { return m_catalog.categories; };
     sources.cashSessions = [this]() -> const QList<CashSessionPtr>& { return m_cash.sessions; };
-    sources.figures = [this] { return &m_orders.figures; };
     m_reportsManager = std::make_unique<reports::ReportsManager>(std::move(sources), trace);
     const std::function<void()> invalidateCache = [this] { m_reportsManager->invalidateCache(); };
 

@@ -23,7 +23,6 @@ void AppStateResetService::clearSalesData(TablesStateStore& tables, OrdersStateS
     tables.orders.clear();
     orders.orders.clear();
     orders.items.clear();
-    orders.figures.clear();
     OrdersRepository(m_store).removeAll();
 }
 
@@ -42,7 +41,6 @@ void AppStateResetService::resetAllData(CatalogStateStore& catalog, TablesStateS
     tables.orders.clear();
     orders.orders.clear();
     orders.items.clear();
-    orders.figures.clear();
     cash.sessions.clear();
     catalog.priceHistory.clear();
     SharedPrefsCatalogPersistence(m_store).clearAll();

@@ -14,7 +14,6 @@ void AppState::adoptRestoredData(RestoredStateData data)
     m_catalog.sectorsBeforeInjection.reset();
     m_orders.orders = std::move(data.orders);
     m_orders.items = std::move(data.items);
-    m_orders.figures.clear();
     m_orderNumbers.replaceInMemory(data.counters);
     m_cash.sessions.clear();
     for (auto& session : data.cashSessions)

@@ -176,8 +176,7 @@ void CashRegisterScreen::rebuild()
     m_lastLayoutKey = layoutKey();
     rebuildHeader();
     const auto figures = computeCashWorkspaceFigures(m_state.cashSessions(), m_state.currentCashSession(),
-                                                     m_state.genericOrders(), m_state.genericOrderItems(), m_shownDay,
-                                                     m_state.reportsManager().orderFigures());
+                                                     m_state.genericOrders(), m_state.genericOrderItems(), m_shownDay);
     auto* body = new QWidget();
     body->setObjectName(QStringLiteral("cash-body"));
     body->setAutoFillBackground(false);

@@ -164,7 +164,6 @@ void OrdersStateFacade::deleteGenericOrder(const QString& orderId)
             stockChanged = returnLineStock(line) || stockChanged;
     m_orders.orders.removeIf([&](const GenericOrderPtr& o) { return o && o->id == orderId; });
     m_orders.items.remove(orderId);
-    m_orders.figures.linesChanged(orderId);
 
     notifyOrderChangeOnly();
     persistOrdersLogged();

@@ -41,7 +41,6 @@ QList<GenericOrderItem>* OrdersStateStore::linesToChange(const QString& orderId)
         return nullptr;
     if (saves)
         saves->markItemsChanged(orderId);
-    figures.linesChanged(orderId);
     return &*it;
 }
 
@@ -49,7 +48,6 @@ QList<GenericOrderItem>& OrdersStateStore::linesToFill(const QString& orderId)
 {
     if (saves)
         saves->markItemsChanged(orderId);
-    figures.linesChanged(orderId);
     return items[orderId];
 }
 
@@ -57,7 +55,6 @@ void OrdersStateStore::setLines(const QString& orderId, const QList<GenericOrder
 {
     if (saves)
         saves->markItemsChanged(orderId);
-    figures.linesChanged(orderId);
     items.insert(orderId, lines);
 }
 

@@ -2,7 +2,6 @@
 
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
-#include "reports/order_figures_cache.h"
 
 #include <QHash>
 #include <QList>
@@ -24,9 +23,6 @@ struct OrdersStateStore {
     OrderItemsById items;
     // Where the names go: the state's orders repository. A store without one names nothing.
     OrdersRepository* saves = nullptr;
-    // The figures the reports and the cash page keep of these orders; every line list handed out for a change
-    // is named to it too. Whoever replaces or empties `items` wholesale clears it.
-    reports::OrderFiguresCache figures;
 
     // For reading.
     GenericOrderPtr findOrder(const QString& id) const;
