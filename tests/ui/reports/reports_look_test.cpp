@@ -100,6 +100,29 @@ TEST_F(ReportsLookTest, Screens)
     }
 }
 
+// The same screens after new figures arrive, filled in place.
+TEST_F(ReportsLookTest, ScreensAfterNewFigures)
+{
+    DesktopWorkspaceController workspace;
+    DesktopPageContext context{scope, workspace, QStringLiteral("Loja"), QStringLiteral("install"), {}};
+    ReportsScreen hub(context, nullptr, exportsFactory());
+    PaymentMethodsScreen payments(state, *l10n, exportsFactory());
+    ProductPerformanceScreen products(state, *l10n, exportsFactory());
+    WaiterCommissionReportScreen commission(state, *l10n, exportsFactory(), nullptr);
+    commission.setExpanded(QStringLiteral("waiter-member-Bia"), true);
+    grab(&hub, QStringLiteral("before-dashboard"), {1300, 1100});
+    grab(&payments, QStringLiteral("before-payments"), {900, 1100});
+    grab(&products, QStringLiteral("before-products"), {900, 1100});
+    grab(&commission, QStringLiteral("before-commission"), {900, 1100});
+    closedOrder(QStringLiteral("11"), QStringLiteral("Vale"), 6, QStringLiteral("Ana Souza"));
+    closedOrder(QStringLiteral("12"), QStringLiteral("Dinheiro"), 2, QStringLiteral("Caio"));
+    hub.setPeriod(reports::DateRange::thisMonth());
+    grab(&hub, QStringLiteral("after-dashboard"), {1300, 1100});
+    grab(&payments, QStringLiteral("after-payments"), {900, 1100});
+    grab(&products, QStringLiteral("after-products"), {900, 1100});
+    grab(&commission, QStringLiteral("after-commission"), {900, 1100});
+}
+
 TEST_F(ReportsLookTest, Blocks)
 {
     const auto money = AppCurrency::formatOf(state);

@@ -136,6 +136,36 @@ private:
     QWidget* m_content;
 };
 
+// A waiter's or group's card: its header's widgets are filled again by every rebuild that keeps it.
+class WaiterMemberCard : public ExpandableCard {
+public:
+    using ExpandableCard::ExpandableCard;
+
+    QLabel* avatar = nullptr;
+    ElidedLabel* name = nullptr;
+    QLabel* subtitle = nullptr;
+    QLabel* commission = nullptr;
+    QLabel* rate = nullptr;
+    QMenu* menu = nullptr;
+    QAction* edit = nullptr;
+    QAction* pdf = nullptr;
+    reports::WaiterCommissionPerformance performance;
+    size_t shown = 0; // the figures its details were built for
+
+    // Empties the details so that they are built again from the card's performance.
+    void clearContent()
+    {
+        qDeleteAll(content()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+        delete content()->layout();
+    }
+};
+
+void wcText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
 QWidget* wcDetailRow(MaterialIcon icon, const QString& label, const QString& value, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -314,26 +344,35 @@ void WaiterCommissionReportScreen::rebuild()
     shown.add(qint64(open));
     for (const auto& member : m_state.waiterCommissionMembers())
         shown.add(member.id).add(member.name);
-    for (const auto& performance : report->performances) {
-        shown.add(performance.memberId).add(performance.name).add(performance.commissionPercent).add(performance.ordersCount)
-            .add(performance.revenue).add(performance.commission).add(performance.hasEstimatedCommission);
-        for (auto it = performance.closedByCounts.begin(); it != performance.closedByCounts.end(); ++it)
-            shown.add(it->first).add(it->second);
-        for (const auto& [day, total] : performance.dailyTotals)
-            shown.add(day).add(total.ordersCount).add(total.revenue).add(total.commission).add(total.hasEstimatedCommission);
-    }
+    for (const auto& performance : report->performances)
+        shown.add(qint64(performanceFingerprint(performance)));
     // The day panels and the member actions read the latest report when they open.
     m_report = report;
     if (m_content && m_shown == shown.value())
         return;
     m_shown = shown.value();
-    int scrollValue = 0;
-    if (m_content) {
-        if (auto* old = m_content->findChild<QScrollArea*>(QStringLiteral("commission-scroll")))
-            scrollValue = old->verticalScrollBar() ? old->verticalScrollBar()->value() : 0;
-        m_content->hide();
-        m_content->deleteLater();
+    // The page is built once; every rebuild fills it in place.
+    if (!m_content) {
+        m_content = buildPage();
+        m_root->addWidget(m_content);
     }
+    fillPage(*report);
+}
+
+size_t WaiterCommissionReportScreen::performanceFingerprint(const reports::WaiterCommissionPerformance& performance)
+{
+    ReportFingerprint shown;
+    shown.add(performance.memberId).add(performance.name).add(performance.commissionPercent).add(performance.ordersCount)
+        .add(performance.revenue).add(performance.commission).add(performance.hasEstimatedCommission);
+    for (auto it = performance.closedByCounts.begin(); it != performance.closedByCounts.end(); ++it)
+        shown.add(it->first).add(it->second);
+    for (const auto& [day, total] : performance.dailyTotals)
+        shown.add(day).add(total.ordersCount).add(total.revenue).add(total.commission).add(total.hasEstimatedCommission);
+    return shown.value();
+}
+
+QWidget* WaiterCommissionReportScreen::buildPage()
+{
     auto* page = new QWidget(this);
     // One sheet for the page: a sheet of its own on each of a month's day cards costs a parse each.
     page->setStyleSheet(QStringLiteral("QPushButton[dayCard=\"true\"] { background: #FAF6F3; border: none; border-radius: 10px; "
@@ -357,46 +396,85 @@ void WaiterCommissionReportScreen::rebuild()
             startDetached(self->editTeam(), "commission team sheet");
     });
     actions->addWidget(team);
-    auto* pdf = new QToolButton(page);
-    pdf->setObjectName(QStringLiteral("commission-pdf"));
-    pdf->setProperty(variant::property, variant::icon);
-    pdf->setToolTip(QStringLiteral("Gerar PDF"));
-    pdf->setIcon(makeIcon(MaterialIcon::pictureAsPdf, theme::onSurface, 22));
-    pdf->setIconSize(QSize(22, 22));
-    pdf->setEnabled(!report->performances.isEmpty());
-    connect(pdf, &QToolButton::clicked, this, [self] {
+    m_parts.pdf = new QToolButton(page);
+    m_parts.pdf->setObjectName(QStringLiteral("commission-pdf"));
+    m_parts.pdf->setProperty(variant::property, variant::icon);
+    m_parts.pdf->setToolTip(QStringLiteral("Gerar PDF"));
+    m_parts.pdf->setIcon(makeIcon(MaterialIcon::pictureAsPdf, theme::onSurface, 22));
+    m_parts.pdf->setIconSize(QSize(22, 22));
+    connect(m_parts.pdf, &QToolButton::clicked, this, [self] {
         if (self)
             startDetached(self->exportWholeReport(), "commission export");
     });
-    actions->addWidget(pdf);
+    actions->addWidget(m_parts.pdf);
 
     const ReportScrollBody scrolled = reportScrollBody(page, QStringLiteral("commission-body"));
     auto* scroll = scrolled.scroll;
     auto* body = scrolled.body;
     auto* list = scrolled.list;
     scroll->setObjectName(QStringLiteral("commission-scroll"));
-    auto* selector = new PeriodSelector(m_l10n, m_period, body);
-    connect(selector, &PeriodSelector::periodChanged, this, [this](const reports::DateRange& range) { setPeriod(range); });
-    list->addWidget(selector);
+    m_parts.selector = new PeriodSelector(m_l10n, m_period, body);
+    connect(m_parts.selector, &PeriodSelector::periodChanged, this, [this](const reports::DateRange& range) { setPeriod(range); });
+    list->addWidget(m_parts.selector);
 
     auto* filterRow = new QHBoxLayout();
     filterRow->addWidget(reportLabel(QStringLiteral("Garçom"), 13, 600, kWcInk, body));
     auto* filter = new QComboBox(body);
     filter->setObjectName(QStringLiteral("commission-member-filter"));
-    filter->addItem(QStringLiteral("Todos os garçons"), QVariant());
-    for (const auto& member : m_state.waiterCommissionMembers())
-        filter->addItem(member.name, member.id);
-    const int selectedIndex = m_selectedMember ? filter->findData(*m_selectedMember) : 0;
-    filter->setCurrentIndex(std::max(0, selectedIndex));
     connect(filter, &QComboBox::activated, this, [this, filter](int index) {
         const QVariant id = filter->itemData(index);
         selectMember(id.isValid() ? std::optional<QString>(id.toString()) : std::nullopt);
     });
     filterRow->addWidget(filter, 1);
     list->addLayout(filterRow);
+    m_parts.filter = filter;
 
-    list->addWidget(buildTotals(*report, body));
-    if (report->hasEstimatedCommission()) {
+    m_parts.totals = buildTotals(body);
+    list->addWidget(m_parts.totals);
+    m_parts.heading = reportLabel(QStringLiteral("Desempenho por garçom"), 17, 700, kWcInk, body);
+    list->addWidget(m_parts.heading);
+    list->addStretch();
+    m_parts.list = list;
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+    return page;
+}
+
+void WaiterCommissionReportScreen::fillPage(const reports::WaiterCommissionReport& report)
+{
+    const auto money = AppCurrency::formatOf(m_state);
+    auto* list = m_parts.list;
+    auto* body = list->parentWidget();
+    m_parts.selector->setPeriod(m_period);
+    m_parts.pdf->setEnabled(!report.performances.isEmpty());
+
+    // The filter's members, again only when the team changed.
+    auto* filter = m_parts.filter;
+    const auto members = m_state.waiterCommissionMembers();
+    bool sameTeam = filter->count() == members.size() + 1;
+    for (int i = 0; sameTeam && i < members.size(); ++i)
+        sameTeam = filter->itemData(i + 1).toString() == members[i].id && filter->itemText(i + 1) == members[i].name;
+    if (!sameTeam) {
+        QSignalBlocker block(filter);
+        filter->clear();
+        filter->addItem(QStringLiteral("Todos os garçons"), QVariant());
+        for (const auto& member : members)
+            filter->addItem(member.name, member.id);
+    }
+    const int selectedIndex = m_selectedMember ? filter->findData(*m_selectedMember) : 0;
+    if (filter->currentIndex() != std::max(0, selectedIndex)) {
+        QSignalBlocker block(filter);
+        filter->setCurrentIndex(std::max(0, selectedIndex));
+    }
+
+    m_parts.revenue->setFullText(money.format(report.revenue()));
+    m_parts.commission->setFullText(money.format(report.commission()));
+    m_parts.orders->setFullText(QString::number(report.ordersCount()));
+
+    if (!report.hasEstimatedCommission()) {
+        delete m_parts.estimated;
+        m_parts.estimated = nullptr;
+    } else if (!m_parts.estimated) {
         auto* note = new QFrame(body);
         note->setObjectName(QStringLiteral("commission-estimated-note"));
         note->setStyleSheet(QStringLiteral("QFrame#commission-estimated-note { background: #FFF4E5; border-radius: 10px; }"));
@@ -407,26 +485,45 @@ void WaiterCommissionReportScreen::rebuild()
                                  kWcInk, note);
         text->setWordWrap(true);
         noteRow->addWidget(text, 1);
-        list->addWidget(note);
+        list->insertWidget(list->indexOf(m_parts.totals) + 1, note);
+        m_parts.estimated = note;
     }
-    list->addWidget(reportLabel(QStringLiteral("Desempenho por garçom"), 17, 700, kWcInk, body));
-    if (report->performances.isEmpty()) {
-        auto* empty = reportLabel(QStringLiteral("Nenhum pedido fechado no periodo."), 14, 400, kWcMuted, body);
-        empty->setObjectName(QStringLiteral("commission-empty"));
-        empty->setAlignment(Qt::AlignCenter);
-        list->addWidget(empty);
+
+    if (!report.performances.isEmpty()) {
+        delete m_parts.empty;
+        m_parts.empty = nullptr;
+    } else if (!m_parts.empty) {
+        m_parts.empty = reportLabel(QStringLiteral("Nenhum pedido fechado no periodo."), 14, 400, kWcMuted, body);
+        m_parts.empty->setObjectName(QStringLiteral("commission-empty"));
+        m_parts.empty->setAlignment(Qt::AlignCenter);
+        list->insertWidget(list->indexOf(m_parts.heading) + 1, m_parts.empty);
     }
-    for (const auto& performance : report->performances)
-        list->addWidget(buildMemberCard(performance, body));
-    list->addStretch();
-    scroll->setWidget(body);
-    column->addWidget(scroll, 1);
-    m_content = page;
-    m_root->addWidget(page);
-    if (scrollValue > 0) {
-        body->adjustSize();
-        scroll->verticalScrollBar()->setValue(scrollValue);
+
+    // One card per performance, by its key: a card in place takes the new figures and moves to its new
+    // place; only performances that came or went make or remove cards.
+    QList<QWidget*> kept;
+    const int first = list->indexOf(m_parts.heading) + 1 + (m_parts.empty ? 1 : 0);
+    for (int i = 0; i < report.performances.size(); ++i) {
+        const auto& performance = report.performances[i];
+        const QString key = QStringLiteral("waiter-member-") + performance.name;
+        WaiterMemberCard* card = nullptr;
+        for (int j = 0; j < m_parts.cards.size() && !card; ++j)
+            if (m_parts.cards[j]->objectName() == key)
+                card = static_cast<WaiterMemberCard*>(m_parts.cards.takeAt(j));
+        if (!card)
+            card = static_cast<WaiterMemberCard*>(buildMemberCard(key, body));
+        fillMemberCard(card, performance, money);
+        // Cards opened or closed through setExpanded follow it.
+        if (card->isExpanded() != m_expanded.contains(key))
+            card->toggle();
+        if (list->indexOf(card) != first + i) {
+            list->removeWidget(card);
+            list->insertWidget(first + i, card);
+        }
+        kept.append(card);
     }
+    qDeleteAll(m_parts.cards);
+    m_parts.cards = std::move(kept);
 }
 
 reports::WaiterCommissionPerformance
@@ -439,9 +536,8 @@ WaiterCommissionReportScreen::latestPerformance(const reports::WaiterCommissionP
     return shown;
 }
 
-QWidget* WaiterCommissionReportScreen::buildTotals(const reports::WaiterCommissionReport& report, QWidget* parent)
+QWidget* WaiterCommissionReportScreen::buildTotals(QWidget* parent)
 {
-    const auto money = AppCurrency::formatOf(m_state);
     auto* card = reportPanel(parent, 16, 14);
     card->setObjectName(QStringLiteral("reportPanel"));
     auto* wrapper = new QWidget(parent);
@@ -451,7 +547,7 @@ QWidget* WaiterCommissionReportScreen::buildTotals(const reports::WaiterCommissi
     outer->addWidget(card);
     auto* row = new QHBoxLayout();
     row->setSpacing(12);
-    const auto total = [&](const QString& id, const QString& label, const QString& value) {
+    const auto total = [&](const QString& id, const QString& label, ElidedLabel** value) {
         auto* box = new QWidget(card);
         box->setObjectName(QStringLiteral("commission-total-") + id);
         auto* column = new QVBoxLayout(box);
@@ -460,86 +556,115 @@ QWidget* WaiterCommissionReportScreen::buildTotals(const reports::WaiterCommissi
         auto* caption = reportLabel(label.toUpper(), 11, 600, kWcMuted, box);
         caption->setAlignment(Qt::AlignCenter);
         column->addWidget(caption);
-        auto* valueLabel = new ElidedLabel(value, box);
+        auto* valueLabel = new ElidedLabel(QString(), box);
         valueLabel->setObjectName(QStringLiteral("commission-total-value"));
         valueLabel->setAlignment(Qt::AlignCenter);
         valueLabel->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; color: #2B2320; border: none;"));
         column->addWidget(valueLabel);
+        *value = valueLabel;
         return box;
     };
-    row->addWidget(total(QStringLiteral("revenue"), QStringLiteral("Faturamento"), money.format(report.revenue())), 1);
+    row->addWidget(total(QStringLiteral("revenue"), QStringLiteral("Faturamento"), &m_parts.revenue), 1);
     row->addWidget(new reports::courier::MetricDivider(card));
-    row->addWidget(total(QStringLiteral("commission"), QStringLiteral("Comissão"), money.format(report.commission())), 1);
+    row->addWidget(total(QStringLiteral("commission"), QStringLiteral("Comissão"), &m_parts.commission), 1);
     row->addWidget(new reports::courier::MetricDivider(card));
-    row->addWidget(total(QStringLiteral("orders"), QStringLiteral("Pedidos"), QString::number(report.ordersCount())), 1);
+    row->addWidget(total(QStringLiteral("orders"), QStringLiteral("Pedidos"), &m_parts.orders), 1);
     static_cast<QVBoxLayout*>(card->layout())->addLayout(row);
     return wrapper;
 }
 
-QWidget* WaiterCommissionReportScreen::buildMemberCard(const reports::WaiterCommissionPerformance& performance, QWidget* parent)
+QWidget* WaiterCommissionReportScreen::buildMemberCard(const QString& key, QWidget* parent)
 {
-    const auto money = AppCurrency::formatOf(m_state);
-    const QString key = QStringLiteral("waiter-member-") + performance.name;
-    auto* card = new ExpandableCard(key, m_expanded.contains(key), [this, key](bool open) { setExpanded(key, open); }, parent);
+    auto* card = new WaiterMemberCard(key, m_expanded.contains(key), [this, key](bool open) { setExpanded(key, open); }, parent);
     auto* head = new QHBoxLayout(card->header());
     head->setContentsMargins(12, 10, 8, 10);
     head->setSpacing(12);
-    head->addWidget(wcAvatar(performance.name, card->header()));
+    card->avatar = wcAvatar(QString(), card->header());
+    head->addWidget(card->avatar);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
-    auto* name = new ElidedLabel(performance.name, card->header());
-    name->setTextFormat(Qt::PlainText);
-    name->setObjectName(QStringLiteral("waiter-member-name"));
-    name->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; border: none;"));
-    texts->addWidget(name);
-    auto* subtitle = reportLabel(QString::number(performance.ordersCount) + QStringLiteral(" pedidos · ") + money.format(performance.revenue),
-                                 12, 400, kWcMuted, card->header());
-    subtitle->setObjectName(QStringLiteral("waiter-member-subtitle"));
-    texts->addWidget(subtitle);
+    card->name = new ElidedLabel(QString(), card->header());
+    card->name->setTextFormat(Qt::PlainText);
+    card->name->setObjectName(QStringLiteral("waiter-member-name"));
+    card->name->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; border: none;"));
+    texts->addWidget(card->name);
+    card->subtitle = reportLabel(QString(), 12, 400, kWcMuted, card->header());
+    card->subtitle->setObjectName(QStringLiteral("waiter-member-subtitle"));
+    texts->addWidget(card->subtitle);
     head->addLayout(texts, 1);
     auto* figures = new QVBoxLayout();
     figures->setSpacing(1);
-    auto* commission = reportLabel(money.format(performance.commission), 15, 800, kWcBrand, card->header());
-    commission->setObjectName(QStringLiteral("waiter-member-commission"));
-    commission->setAlignment(Qt::AlignRight);
-    figures->addWidget(commission);
-    auto* rate = reportLabel(rateText(performance.commissionPercent), 12, 500, kWcMuted, card->header());
-    rate->setObjectName(QStringLiteral("waiter-member-rate"));
-    rate->setAlignment(Qt::AlignRight);
-    figures->addWidget(rate);
+    card->commission = reportLabel(QString(), 15, 800, kWcBrand, card->header());
+    card->commission->setObjectName(QStringLiteral("waiter-member-commission"));
+    card->commission->setAlignment(Qt::AlignRight);
+    figures->addWidget(card->commission);
+    card->rate = reportLabel(QString(), 12, 500, kWcMuted, card->header());
+    card->rate->setObjectName(QStringLiteral("waiter-member-rate"));
+    card->rate->setAlignment(Qt::AlignRight);
+    figures->addWidget(card->rate);
     head->addLayout(figures);
 
     auto* menuButton = new QToolButton(card->header());
-    menuButton->setObjectName(QStringLiteral("waiter-menu-") + performance.name);
+    menuButton->setObjectName(QStringLiteral("waiter-menu-") + key.mid(int(qstrlen("waiter-member-"))));
     menuButton->setProperty(variant::property, variant::icon);
     menuButton->setToolTip(QStringLiteral("Ações do garçom"));
     menuButton->setIcon(makeIcon(MaterialIcon::moreVert, theme::onSurface, 20));
     menuButton->setPopupMode(QToolButton::InstantPopup);
     // The dots say it is a menu; the style's arrow beside them would only crowd the figures.
     menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    auto* menu = new QMenu(menuButton);
-    menu->setObjectName(QStringLiteral("waiter-menu"));
+    card->menu = new QMenu(menuButton);
+    card->menu->setObjectName(QStringLiteral("waiter-menu"));
     QPointer<WaiterCommissionReportScreen> self(this);
+    QPointer<WaiterMemberCard> guard(card);
+    card->pdf = card->menu->addAction(QStringLiteral("PDF deste garçom"));
+    card->pdf->setObjectName(QStringLiteral("pdf"));
+    connect(card->pdf, &QAction::triggered, this, [self, guard] {
+        if (self && guard)
+            startDetached(self->handleMemberAction(QStringLiteral("pdf"), self->latestPerformance(guard->performance)),
+                          "commission member export");
+    });
+    menuButton->setMenu(card->menu);
+    head->addWidget(menuButton);
+    return card;
+}
+
+void WaiterCommissionReportScreen::fillMemberCard(QWidget* widget, const reports::WaiterCommissionPerformance& performance,
+                                                  const CurrencyFormat& money)
+{
+    auto* card = static_cast<WaiterMemberCard*>(widget);
+    const size_t figures = performanceFingerprint(performance);
+    const bool first = card->shown == 0;
+    if (!first && card->shown == figures)
+        return;
+    card->shown = figures;
+    card->performance = performance;
+    wcText(card->avatar, wcAvatarText(performance.name));
+    if (card->name->fullText() != performance.name)
+        card->name->setFullText(performance.name);
+    wcText(card->subtitle, QString::number(performance.ordersCount) + QStringLiteral(" pedidos · ") + money.format(performance.revenue));
+    wcText(card->commission, money.format(performance.commission));
+    wcText(card->rate, rateText(performance.commissionPercent));
+
     // The server's orders and the unidentified ones name no waiter: a rate there would enrol a phantom member.
-    if (offersCommissionEdit(performance)) {
-        auto* edit = menu->addAction(QStringLiteral("Editar comissão"));
-        edit->setObjectName(QStringLiteral("edit_commission"));
-        connect(edit, &QAction::triggered, this, [self, performance] {
-            if (self)
-                startDetached(self->handleMemberAction(QStringLiteral("edit_commission"), self->latestPerformance(performance)),
+    if (!offersCommissionEdit(performance)) {
+        delete card->edit;
+        card->edit = nullptr;
+    } else if (!card->edit) {
+        card->edit = new QAction(QStringLiteral("Editar comissão"), card->menu);
+        card->edit->setObjectName(QStringLiteral("edit_commission"));
+        card->menu->insertAction(card->pdf, card->edit);
+        QPointer<WaiterCommissionReportScreen> self(this);
+        QPointer<WaiterMemberCard> guard(card);
+        connect(card->edit, &QAction::triggered, this, [self, guard] {
+            if (self && guard)
+                startDetached(self->handleMemberAction(QStringLiteral("edit_commission"), self->latestPerformance(guard->performance)),
                               "commission edit");
         });
     }
-    auto* pdf = menu->addAction(QStringLiteral("PDF deste garçom"));
-    pdf->setObjectName(QStringLiteral("pdf"));
-    connect(pdf, &QAction::triggered, this, [self, performance] {
-        if (self)
-            startDetached(self->handleMemberAction(QStringLiteral("pdf"), self->latestPerformance(performance)),
-                          "commission member export");
-    });
-    menuButton->setMenu(menu);
-    head->addWidget(menuButton);
 
+    // The details follow the new figures: built again at once on an open card, when it next opens otherwise.
+    if (!first)
+        card->clearContent();
     card->setContentBuilder([this, performance](QWidget* content) {
         auto* body = new QVBoxLayout(content);
         body->setContentsMargins(14, 0, 14, 12);
@@ -561,7 +686,6 @@ QWidget* WaiterCommissionReportScreen::buildMemberCard(const reports::WaiterComm
         for (const auto& [dayStart, total] : performance.dailyTotalsByDate())
             body->addWidget(buildDayCard(performance, dayStart, total, content));
     });
-    return card;
 }
 
 QWidget* WaiterCommissionReportScreen::buildDayCard(const reports::WaiterCommissionPerformance& performance,

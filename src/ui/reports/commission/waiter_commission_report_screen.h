@@ -1,16 +1,21 @@
 #pragma once
 
+#include "models/currency_format.h"
 #include "reports/date_range.h"
 #include "reports/export/report_exports_factory.h"
 #include "reports/waiter_commission_report.h"
 #include "shell/ports/desktop_ports.h"
 
+#include <QList>
 #include <QSet>
 #include <QWidget>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QComboBox;
+class QLabel;
+class QToolButton;
 class QVBoxLayout;
 
 namespace mesavo {
@@ -21,6 +26,8 @@ class AppState;
 namespace mesavo::ui {
 
 class BottomSheet;
+class ElidedLabel;
+class PeriodSelector;
 class ReportRebuildScheduler;
 
 // Sales and commissions per waiter: team totals, one expandable card per waiter or group with its days, the
@@ -62,8 +69,12 @@ public:
 
 private:
     void rebuild();
-    QWidget* buildTotals(const reports::WaiterCommissionReport& report, QWidget* parent);
-    QWidget* buildMemberCard(const reports::WaiterCommissionPerformance& performance, QWidget* parent);
+    static size_t performanceFingerprint(const reports::WaiterCommissionPerformance& performance);
+    QWidget* buildPage();
+    void fillPage(const reports::WaiterCommissionReport& report);
+    QWidget* buildTotals(QWidget* parent);
+    QWidget* buildMemberCard(const QString& key, QWidget* parent);
+    void fillMemberCard(QWidget* card, const reports::WaiterCommissionPerformance& performance, const CurrencyFormat& money);
     QWidget* buildDayCard(const reports::WaiterCommissionPerformance& performance, const LocalDateTime& day,
                           const reports::WaiterCommissionDailyTotal& total, QWidget* parent);
 
@@ -78,6 +89,21 @@ private:
     QWidget* m_content = nullptr;
     reports::WaiterCommissionReportPtr m_report;
     size_t m_shown = 0;
+    // The page's parts, filled in place by every rebuild.
+    struct PageParts {
+        PeriodSelector* selector = nullptr;
+        QToolButton* pdf = nullptr;
+        QComboBox* filter = nullptr;
+        QWidget* totals = nullptr;
+        ElidedLabel* revenue = nullptr;
+        ElidedLabel* commission = nullptr;
+        ElidedLabel* orders = nullptr;
+        QWidget* estimated = nullptr;
+        QLabel* heading = nullptr;
+        QLabel* empty = nullptr;
+        QVBoxLayout* list = nullptr;
+        QList<QWidget*> cards; // in the report's order, named by their keys
+    } m_parts;
     ReportRebuildScheduler* m_scheduler;
 };
 

@@ -1,11 +1,14 @@
 #include "../reports_fixture.h"
 
+#include "kit/app_currency.h"
 #include "kit/bottom_sheet.h"
 #include "kit/snackbar.h"
 #include "reports/commission/edit_commission_dialog.h"
 #include "reports/commission/waiter_commission_report_screen.h"
 #include "reports/commission/waiter_team_sheet.h"
 #include "reports/common/period_selector.h"
+#include "reports/common/report_period_label.h"
+#include "reports/common/report_rebuild_scheduler.h"
 
 #include "kit/detached_task.h"
 
@@ -180,10 +183,10 @@ TEST_F(WaiterCommissionTest, ANotificationThatChangesNoFigureKeepsTheCards)
     settle();
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("waiter-member-Bia")), card.data());
 
-    // A new order changes her figures: the cards are built again, and the day panel lists both orders.
+    // A new order changes her figures: the same card takes them, and the day panel lists both orders.
     closedOrder(QStringLiteral("8"), QStringLiteral("Pix"), 1, QStringLiteral("Bia"));
     settle();
-    EXPECT_FALSE(card);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("waiter-member-Bia")), card.data());
     const auto days = screen->shownReport()->performances.first().dailyTotalsByDate();
     ASSERT_EQ(days.size(), 1);
     auto* day = screen->findChild<QPushButton*>(QStringLiteral("waiter-day-orders-Bia-") + days.first().first.toIsoString());
@@ -194,6 +197,54 @@ TEST_F(WaiterCommissionTest, ANotificationThatChangesNoFigureKeepsTheCards)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->findChildren<QLabel*>(QStringLiteral("waiter-order-title")).size(), 2);
     sheet->reject();
+}
+
+TEST_F(WaiterCommissionTest, NewFiguresMoveTheSameCardsAndRefreshAnOpenOnesDetails)
+{
+    closedOrder(QStringLiteral("1"), QStringLiteral("Pix"), 1, QStringLiteral("Ana"));
+    closedOrder(QStringLiteral("2"), QStringLiteral("Pix"), 2, QStringLiteral("Bia"));
+    auto* screen = make();
+    QPointer<QWidget> ana = screen->findChild<QWidget*>(QStringLiteral("waiter-member-Ana"));
+    QPointer<QWidget> bia = screen->findChild<QWidget*>(QStringLiteral("waiter-member-Bia"));
+    ASSERT_TRUE(ana && bia);
+    EXPECT_LT(bia->y(), ana->y());
+    QTest::mouseClick(ana->findChild<QWidget*>(QStringLiteral("expandable-header")), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(labelText(ana, QStringLiteral("waiter-member-closers")).endsWith(QStringLiteral(": 1")));
+
+    // Ana overtakes Bia: her card moves above, with her new figures and details, still open.
+    closedOrder(QStringLiteral("3"), QStringLiteral("Pix"), 3, QStringLiteral("Ana"));
+    settle();
+    ASSERT_TRUE(ana && bia);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("waiter-member-Ana")), ana.data());
+    EXPECT_LT(ana->y(), bia->y());
+    const auto money = AppCurrency::formatOf(state);
+    EXPECT_EQ(labelText(ana, QStringLiteral("waiter-member-subtitle")), QStringLiteral("2 pedidos · ") + money.format(100));
+    EXPECT_EQ(labelText(screen->findChild<QWidget*>(QStringLiteral("commission-total-orders")), QStringLiteral("commission-total-value")),
+              QStringLiteral("3"));
+    EXPECT_FALSE(ana->findChild<QWidget*>(QStringLiteral("expandable-content"))->isHidden());
+    EXPECT_EQ(ana->findChildren<QLabel*>(QStringLiteral("waiter-member-closers")).size(), 1);
+    EXPECT_TRUE(labelText(ana, QStringLiteral("waiter-member-closers")).endsWith(QStringLiteral(": 2")))
+        << labelText(ana, QStringLiteral("waiter-member-closers")).toStdString();
+
+    // A period without orders removes the cards; the empty note comes.
+    screen->setPeriod(reportRangeFromDays(QDate(2026, 1, 1), QDate(2026, 1, 2)));
+    settle();
+    EXPECT_FALSE(ana);
+    EXPECT_FALSE(bia);
+    EXPECT_NE(screen->findChild<QLabel*>(QStringLiteral("commission-empty")), nullptr);
+    screen->setPeriod(DateRange::today());
+    settle();
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("commission-empty")), nullptr);
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("waiter-member-Ana")), nullptr);
+
+    // A card opened by the screen's own call opens in place.
+    screen->setExpanded(QStringLiteral("waiter-member-Bia"), true);
+    screen->scheduler().rebuildNow();
+    auto* biaNow = screen->findChild<QWidget*>(QStringLiteral("waiter-member-Bia"));
+    ASSERT_NE(biaNow, nullptr);
+    EXPECT_FALSE(biaNow->findChild<QWidget*>(QStringLiteral("expandable-content"))->isHidden());
+    EXPECT_NE(biaNow->findChild<QLabel*>(QStringLiteral("waiter-member-percent")), nullptr);
 }
 
 TEST_F(WaiterCommissionTest, TheDayPanelListsOrdersByClosingTime)
