@@ -94,7 +94,9 @@ OnlineSectionCard::OnlineSectionCard(MaterialIcon icon, const QString& title, co
 {
     setObjectName(QStringLiteral("online-section-card"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#online-section-card { background: white; border: 1px solid %1; border-radius: 16px; }")
+    // Keyed on a property, not the name: pages rename their cards for tests, which dropped the frame.
+    setProperty("onlineSectionCard", true);
+    setStyleSheet(QStringLiteral("QFrame[onlineSectionCard=\"true\"] { background: white; border: 1px solid %1; border-radius: 16px; }")
                       .arg(theme::border.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);

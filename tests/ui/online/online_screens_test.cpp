@@ -1042,6 +1042,8 @@ TEST_F(OnlineScreensLook, Screens)
     server.setOrderSetting("temporaryClosureReason", "Falta de gás");
     delete screen.data();
     settleUi();
+    ASSERT_TRUE(waitForOnline([&] { return runtime().receiver() && !runtime().receiver()->busy(); }));
+    waitOrThrow(runtime().receiver()->sync()); // the receiver takes the settings above
     auto* orders = new OnlineOrdersScreen(*state, *statePrefs, &host);
     screen = orders;
     orders->resize(host.size());
