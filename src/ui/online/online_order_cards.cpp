@@ -133,6 +133,66 @@ QString rgba(const QColor& c, double alpha)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(alpha * 255));
 }
 
+// The pending card's status pill: whole on one line while the card's status column holds it, its words on two
+// lines otherwise, so the board's narrow columns never cut "Aguardando aceite". The column is the widget the
+// list card puts the pill in; its width decides, since the pill itself only ever gets its own hint.
+class PendingStatusPill : public QLabel {
+public:
+    explicit PendingStatusPill(const QString& text) : m_whole(text)
+    {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        const qsizetype middle = text.size() / 2;
+        qsizetype best = -1;
+        for (qsizetype i = text.indexOf(QLatin1Char(' ')); i >= 0; i = text.indexOf(QLatin1Char(' '), i + 1)) {
+            if (best < 0 || std::abs(i - middle) < std::abs(best - middle))
+                best = i;
+        }
+        m_folded = best < 0 ? text : text.left(best) + QLatin1Char('\n') + text.mid(best + 1);
+    }
+    QSize minimumSizeHint() const override
+    {
+        // The folded width: the padding the sheet adds, around the longer of the two lines.
+        const QFontMetrics metrics = fontMetrics();
+        const int padding = QLabel::sizeHint().width() - widestLine(metrics, text());
+        return QSize(padding + widestLine(metrics, m_folded), QLabel::minimumSizeHint().height());
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ParentChange && parentWidget())
+            parentWidget()->installEventFilter(this);
+        return QLabel::event(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            fit(parentWidget()->contentsRect().width());
+        return QLabel::eventFilter(watched, event);
+    }
+
+private:
+    static int widestLine(const QFontMetrics& metrics, const QString& text)
+    {
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        return widest;
+    }
+    void fit(int room)
+    {
+        const QFontMetrics metrics = fontMetrics();
+        const int padding = QLabel::sizeHint().width() - widestLine(metrics, text());
+        const QString wanted = padding + metrics.horizontalAdvance(m_whole) <= room ? m_whole : m_folded;
+        if (text() != wanted)
+            setText(wanted);
+    }
+
+    QString m_whole;
+    QString m_folded;
+};
+
 } // namespace onlinecards
 
 using namespace onlinecards;
@@ -246,9 +306,9 @@ PendingOnlineOrderCard::PendingOnlineOrderCard(const AppLocalizations& l10n, Onl
         pill->setStyleSheet(style);
         return pill;
     };
-    f.statusPill = plainPill(awaiting ? QStringLiteral("Aguardando aceite") : QStringLiteral("Concluindo lançamento"),
-                             QStringLiteral("background: rgba(184, 134, 11, 30); color: #8A6408; border-radius: 9px;"
-                                            " padding: 2px 8px; font-size: 11px; font-weight: 700;"));
+    f.statusPill = new PendingStatusPill(awaiting ? QStringLiteral("Aguardando aceite") : QStringLiteral("Concluindo lançamento"));
+    f.statusPill->setStyleSheet(QStringLiteral("background: rgba(184, 134, 11, 30); color: #8A6408; border-radius: 9px;"
+                                               " padding: 2px 8px; font-size: 11px; font-weight: 700;"));
     f.statusPill->setObjectName(QStringLiteral("online-pending-status"));
     f.financialPill = plainPill(delivery ? QStringLiteral("Entrega") : QStringLiteral("Retirada"),
                                 QStringLiteral("background: #F1ECE8; color: #5F5F5F; border-radius: 9px; padding: 2px 8px;"
