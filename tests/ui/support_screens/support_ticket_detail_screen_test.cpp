@@ -261,6 +261,26 @@ TEST_F(SupportTicketDetailScreenTest, TheClosedPanelRatesOnceAndAsksToReopen)
     EXPECT_FALSE(panel->busy());
 }
 
+TEST_F(SupportTicketDetailScreenTest, TheClosedPanelGrowsWithTheRatingFormWhileThereIsRoom)
+{
+    putTicket(QStringLiteral("t1"), QStringLiteral("Impressora"), QStringLiteral("fechado"), 1000,
+              Json{{"resolutionSummary", {{"stringValue", "Trocamos o cabo."}}}, {"closedAt", {{"integerValue", "1000"}}}});
+    auto root = host(1180, 900);
+    SupportTicket closed = ticket(QStringLiteral("t1"), QStringLiteral("fechado"));
+    closed.resolutionSummary = QStringLiteral("Trocamos o cabo.");
+    auto* screen = open(root.get(), closed, true);
+    auto* panel = screen->closedPanel();
+    auto* body = panel->findChild<QWidget*>(QStringLiteral("closed-ticket-body"));
+    settle();
+    const int before = panel->height();
+    press(QStringLiteral("closed-ticket-star-4"));
+    settle();
+    // The comment and its button show: the panel takes their room (up to its cap) instead of scrolling them away.
+    ASSERT_LT(body->sizeHint().height(), 390);
+    EXPECT_GT(panel->height(), before);
+    EXPECT_GE(panel->height(), body->sizeHint().height());
+}
+
 TEST_F(SupportTicketDetailScreenTest, ARejectedRequestTellsToOpenANewOne)
 {
     putTicket(QStringLiteral("t1"), QStringLiteral("Impressora"), QStringLiteral("fechado"), 1000,

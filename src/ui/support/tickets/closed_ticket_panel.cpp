@@ -14,6 +14,7 @@
 #include "support/tickets/support_ticket_detail_screen.h"
 #include "support/views/support_ticket_views.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -51,6 +52,22 @@ QWidget* closedNotice(MaterialIcon icon, const QString& text, const QColor& colo
 
 using namespace closed_panel_detail;
 
+// The scroll area keeps the first size hint of its content; the content's own hint is the one that grows.
+QSize ClosedTicketPanel::sizeHint() const
+{
+    const QSize frame = QFrame::sizeHint();
+    if (!m_scroll || !m_scroll->widget())
+        return frame;
+    return {frame.width(), m_scroll->widget()->sizeHint().height()};
+}
+
+bool ClosedTicketPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && m_scroll && watched == m_scroll->widget())
+        updateGeometry();
+    return QFrame::eventFilter(watched, event);
+}
+
 ClosedTicketPanel::ClosedTicketPanel(SupportTicketDetailScreen& screen, const AppLocalizations& l10n, QWidget* parent)
     : QFrame(parent), m_screen(screen), m_l10n(l10n)
 {
@@ -69,6 +86,10 @@ ClosedTicketPanel::ClosedTicketPanel(SupportTicketDetailScreen& screen, const Ap
     body->setStyleSheet(QStringLiteral("#closed-ticket-body { background: transparent; }"));
     scroll->setWidget(body);
     outer->addWidget(scroll);
+    m_scroll = scroll;
+    // The scroll area does not pass its content's growth on: the rating form would scroll out of sight
+    // while the conversation above still had room to give.
+    body->installEventFilter(this);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(12);

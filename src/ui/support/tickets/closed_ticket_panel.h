@@ -13,6 +13,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -50,6 +51,11 @@ public:
     // The page-mode sheet asking for the reason; none when dismissed.
     static QCoro::Task<std::optional<QString>> askReopenReason(QWidget* parent, const AppLocalizations& l10n);
 
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void watchCycle(qint64 cycle);
     void rebuildEvaluation();
@@ -67,6 +73,7 @@ private:
     bool m_submittingRating = false;
     bool m_requestingReopen = false;
 
+    QScrollArea* m_scroll = nullptr;
     QLabel* m_closedAt = nullptr;
     QLabel* m_resolution = nullptr;
     QFrame* m_evaluationCard = nullptr;
