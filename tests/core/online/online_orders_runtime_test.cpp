@@ -394,6 +394,7 @@ TEST(OnlineLocalOrdersTest, TheIndexFollowsTheOrderListAndCatchesAStaleOne)
              stored[0]->sourceReference = QStringLiteral("online:") + e;
              OrdersRepository(store).saveNow(stored, {});
              orders = test::waitOrThrow(OrdersRepository(store).load()).orders;
+             EXPECT_EQ(orders.size(), stored.size()); // the same count: only the objects tell it is another list
          },
          {b, c}, {a, b, c, e}, {}, 1},
     };

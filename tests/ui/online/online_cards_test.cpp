@@ -139,7 +139,9 @@ TEST_F(OnlineCardsTest, ThePendingCardAcceptsOnTheReceiverAndExplainsOtherwise)
     EXPECT_TRUE(inner->fields().highlight);
     EXPECT_TRUE(inner->fields().createdByServer);
     EXPECT_FALSE(inner->fields().showMenu);
-    EXPECT_EQ(labelText(card, QStringLiteral("online-pending-status")), QStringLiteral("Aguardando aceite"));
+    // On a narrow card the pill folds its words onto two lines.
+    EXPECT_EQ(labelText(card, QStringLiteral("online-pending-status")).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+              QStringLiteral("Aguardando aceite"));
     EXPECT_EQ(labelText(card, QStringLiteral("online-pending-type")), QStringLiteral("Entrega"));
     for (QLabel* label : card->findChildren<QLabel*>())
         EXPECT_NE(label->textFormat(), Qt::RichText) << label->objectName().toStdString();
