@@ -269,14 +269,7 @@ void CashSessionsReportScreen::rebuild()
     if (m_content && m_shown == shown.value())
         return;
     m_shown = shown.value();
-    int scrolled = 0;
-    if (m_content) {
-        if (m_scroll)
-            scrolled = m_scroll->verticalScrollBar()->value();
-        m_content->hide();
-        m_content->deleteLater();
-        m_scroll = nullptr;
-    }
+    const int scrolled = retireReportPage(m_content, m_scroll);
     if (sessions.isEmpty()) {
         auto* empty = new QWidget(this);
         auto* column = new QVBoxLayout(empty);

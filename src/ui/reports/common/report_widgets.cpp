@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace mesavo::ui {
 
@@ -140,6 +141,20 @@ ReportScrollBody reportScrollBody(QWidget* page, const QString& bodyName)
     list->setContentsMargins(20, 16, 20, 24);
     list->setSpacing(12);
     return {scroll, body, list};
+}
+
+int retireReportPage(QWidget*& content, QScrollArea*& scroll)
+{
+    int scrolled = 0;
+    if (content) {
+        if (scroll)
+            scrolled = scroll->verticalScrollBar()->value();
+        content->hide();
+        content->deleteLater();
+        content = nullptr;
+        scroll = nullptr;
+    }
+    return scrolled;
 }
 
 } // namespace mesavo::ui

@@ -32,6 +32,9 @@ QLabel* reportPill(const QString& text, const QColor& color, double tint, int pi
 QFrame* reportTopBar(const QString& title, const QString& line, QWidget* parent, QHBoxLayout** actions);
 // A centred empty state: a circular tinted badge with the icon above the text.
 QWidget* reportEmptyState(MaterialIcon icon, const QString& text, QWidget* parent);
+// A page about to be built again: hidden at once and deleted later (it may hold the control that asked), the
+// scroll area forgotten. Gives the scroll position it had, for the new page; 0 when there was none.
+int retireReportPage(QWidget*& content, QScrollArea*& scroll);
 
 // A report screen's own surface: the warm background under an object name, a root without margins.
 void prepareReportScreen(QWidget* screen, const QString& name, QVBoxLayout* root);

@@ -117,14 +117,7 @@ void OperatorPerformanceScreen::rebuild()
         frame.add(name);
     if (!m_content || m_frame != frame.value()) {
         m_frame = frame.value();
-        int scrolled = 0;
-        if (m_content) {
-            if (m_scroll)
-                scrolled = m_scroll->verticalScrollBar()->value();
-            m_content->hide();
-            m_content->deleteLater();
-            m_scroll = nullptr;
-        }
+        const int scrolled = retireReportPage(m_content, m_scroll);
         m_hero = nullptr;
         m_summaryCards.clear();
         m_cards.clear();
