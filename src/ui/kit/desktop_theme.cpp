@@ -97,6 +97,13 @@ QMenu::separator { height: 1px; background: @BORDER@; margin: 6px 0; }
     return sheet;
 }
 
+QString boxedComboBoxRules()
+{
+    return QStringLiteral("QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px;"
+                          " border: none; background: transparent; }"
+                          "QComboBox::down-arrow { image: url(:/mesavo/kit/combo_arrow.png); width: 12px; height: 12px; }");
+}
+
 void applyDesktopTheme(QApplication& app)
 {
     app.setFont(DesktopFonts::body(14));

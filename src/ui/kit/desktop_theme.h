@@ -47,6 +47,9 @@ inline constexpr const char* sectionTitle = "sectionTitle";
 } // namespace textRole
 
 QString desktopStyleSheet();
+// Rules for the drop-down of a combo box whose sheet gives it its own border or background. Without them the
+// style sheet engine draws the arrow as a bevelled button, a dark square at the box's right edge.
+QString boxedComboBoxRules();
 // Fonts, palette and the style sheet for the whole application.
 void applyDesktopTheme(QApplication& app);
 

@@ -170,6 +170,40 @@ TEST_F(SupportTicketsScreenTest, AFailedCreationSaysWhyAndTheNextSheetIsEmpty)
     sheet->window()->close();
 }
 
+// Each picker's drop-down shows a grey arrow in its middle and nothing dark around it (the style sheet's
+// fallback drew a bevelled button there).
+TEST_F(SupportTicketsScreenTest, ThePickersShowTheirArrowWithoutADarkButton)
+{
+    signIn();
+    auto root = host(900, 800);
+    auto* screen = open(root.get());
+    ASSERT_TRUE(waitUntil([&] { return screen->identity().has_value(); }));
+    auto* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    for (const char* name : {"new-ticket-category", "new-ticket-priority"}) {
+        SCOPED_TRACE(name);
+        auto* combo = sheet->findChild<QComboBox*>(QString::fromLatin1(name));
+        ASSERT_NE(combo, nullptr);
+        combo->clearFocus();
+        settle();
+        const QImage image = combo->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        const qreal ratio = image.devicePixelRatio();
+        // The last 24 px inside the border hold the drop-down; its middle 14 px square the arrow.
+        const QRect dropDown = QRect(combo->width() - 26, 2, 24, combo->height() - 4);
+        const QRect arrow(dropDown.center() - QPoint(7, 7), QSize(14, 14));
+        int inArrow = 0;
+        int outside = 0;
+        for (int y = dropDown.top(); y <= dropDown.bottom(); ++y)
+            for (int x = dropDown.left(); x <= dropDown.right(); ++x)
+                if (qGray(image.pixel(int(x * ratio), int(y * ratio))) < 150)
+                    ++(arrow.contains(x, y) ? inArrow : outside);
+        EXPECT_GT(inArrow, 10);
+        EXPECT_EQ(outside, 0);
+    }
+    sheet->window()->close();
+}
+
 class SupportSectionTest : public SupportScreensFixture {
 protected:
     SupportSection* make(QWidget* root, bool desktop)

@@ -309,7 +309,8 @@ NewTicketSheet::NewTicketSheet(const AppLocalizations& l10n, QWidget* parent) : 
 {
     setObjectName(QStringLiteral("new-ticket-sheet"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#new-ticket-sheet { background: %1; }").arg(support_look::kPage.name()) + QString::fromLatin1(kSheetInputStyle));
+    setStyleSheet(QStringLiteral("#new-ticket-sheet { background: %1; }").arg(support_look::kPage.name()) + QString::fromLatin1(kSheetInputStyle)
+                  + boxedComboBoxRules());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
