@@ -71,7 +71,9 @@ protected:
 
 TEST_F(SupportScreensLookTest, DesktopPage)
 {
-    for (int width : {900, 1180}) {
+    // The shell's breakpoints, and a workspace either side of the page's own at 1000 (the page keeps 20 px
+    // each side).
+    for (int width : {900, 1039, 1040, 1180}) {
         auto root = host(width, 760);
         DesktopSupportPage::Options options;
         options.supportEmail = QStringLiteral("suporte@example.com");
@@ -179,6 +181,37 @@ TEST_F(SupportScreensLookTest, CompactScreens)
         sheet->show();
         save(sheet, QStringLiteral("sheet-%1").arg(width));
         delete sheet;
+    }
+}
+
+// The closed panel rated, with a pending request and with a rejected one, in both modes.
+TEST_F(SupportScreensLookTest, ClosedPanelStates)
+{
+    const QString path = ticketPath(QStringLiteral("GHI789"));
+    server.putDocument(path + QStringLiteral("/evaluations/cycle_1"), Json{{"rating", {{"integerValue", "4"}}}});
+    for (const char* status : {"pending", "rejected"}) {
+        server.putDocument(path + QStringLiteral("/reopen_requests/cycle_1"),
+                           Json{{"status", {{"stringValue", status}}}, {"createdAt", {{"timestampValue", "2026-03-03T00:00:00Z"}}}});
+        for (int width : {900, 1180})
+            for (bool desktop : {false, true}) {
+                auto root = host(width, 760);
+                SupportTicket ticket;
+                ticket.id = QStringLiteral("GHI789");
+                ticket.subject = QStringLiteral("Caixa fechou com diferença");
+                ticket.status = QStringLiteral("fechado");
+                ticket.resolutionSummary = QStringLiteral("Ajustamos o troco inicial do caixa.");
+                SupportTicketDetailScreen::Options options;
+                options.desktopMode = desktop;
+                options.cloud = cloud.get();
+                options.store = &store;
+                options.onClose = [] {};
+                auto* detail = new SupportTicketDetailScreen(*l10n, ticket, uid, QStringLiteral("dona@pizza.com"), std::move(options), root.get());
+                detail->resize(root->size());
+                detail->show();
+                waitUntil([&] { return false; }, 800);
+                save(detail, QStringLiteral("closed-%1-%2-%3").arg(QString::fromLatin1(status)).arg(width).arg(desktop ? QStringLiteral("desktop") : QStringLiteral("page")));
+                delete detail;
+            }
     }
 }
 
