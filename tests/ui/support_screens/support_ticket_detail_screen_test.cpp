@@ -7,6 +7,8 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -279,6 +281,8 @@ TEST_F(SupportTicketDetailScreenTest, TheClosedPanelGrowsWithTheRatingFormWhileT
     ASSERT_LT(body->sizeHint().height(), 390);
     EXPECT_GT(panel->height(), before);
     EXPECT_GE(panel->height(), body->sizeHint().height());
+    // With room to spare nothing in the panel scrolls, its top line included.
+    EXPECT_FALSE(panel->findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
 }
 
 TEST_F(SupportTicketDetailScreenTest, ARejectedRequestTellsToOpenANewOne)

@@ -58,7 +58,13 @@ QSize ClosedTicketPanel::sizeHint() const
     const QSize frame = QFrame::sizeHint();
     if (!m_scroll || !m_scroll->widget())
         return frame;
-    return {frame.width(), m_scroll->widget()->sizeHint().height()};
+    const QWidget* body = m_scroll->widget();
+    int content = body->sizeHint().height();
+    // Wrapped texts take the height they need at the width they are given.
+    if (const int width = m_scroll->viewport()->width(); width > 0 && body->hasHeightForWidth())
+        content = std::max(content, body->heightForWidth(width));
+    // The panel's top line is drawn inside it, above the content.
+    return {frame.width(), content + height() - contentsRect().height()};
 }
 
 bool ClosedTicketPanel::eventFilter(QObject* watched, QEvent* event)
