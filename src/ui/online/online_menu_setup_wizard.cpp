@@ -589,6 +589,7 @@ QWidget* OnlineMenuSetupWizard::paymentsStep(QWidget* parent)
     column->addLayout(chips);
     auto* zone = new QComboBox(step);
     zone->setObjectName(QStringLiteral("online-wizard-time-zone"));
+    zone->setMinimumHeight(38); // as tall as the settings page's drop-down
     for (const online::OnlineChoiceOption& option : online::onlineSetupTimeZones())
         zone->addItem(option.label, option.key);
     zone->setCurrentIndex(std::max(0, zone->findData(m_form.timeZone)));

@@ -475,9 +475,20 @@ QWidget* OnlineHoursCard::periodEditor(const Json& period, std::function<Json*()
         return box;
     };
     layout->addWidget(field("opensAt", QStringLiteral("Abre")), 1);
-    auto* until = new QLabel(QStringLiteral("até"), row);
+    // Under an empty caption, so that "até" sits level with the middle of the fields rather than at their foot.
+    auto* between = new QWidget(row);
+    auto* betweenColumn = new QVBoxLayout(between);
+    betweenColumn->setContentsMargins(0, 0, 0, 0);
+    betweenColumn->setSpacing(4);
+    auto* gap = makeOnlinePlainLabel(QString(), QString(), between);
+    gap->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; border: none;"));
+    betweenColumn->addWidget(gap);
+    auto* until = makeOnlinePlainLabel(QStringLiteral("até"), QStringLiteral("online-orders-period-until"), between);
+    until->setWordWrap(false);
     until->setStyleSheet(QStringLiteral("border: none;"));
-    layout->addWidget(until, 0, Qt::AlignBottom);
+    until->setAlignment(Qt::AlignCenter);
+    betweenColumn->addWidget(until, 1);
+    layout->addWidget(between);
     layout->addWidget(field("closesAt", QStringLiteral("Fecha")), 1);
     auto* drop = cardsDelete(QStringLiteral("Remover período"), QStringLiteral("online-orders-period-remove"), row);
     connect(drop, &QToolButton::clicked, row, [remove] { remove(); });

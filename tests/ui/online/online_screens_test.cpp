@@ -3,6 +3,7 @@
 #include "cloud/url_launcher.h"
 #include "kit/animations.h"
 #include "kit/desktop_theme.h"
+#include "kit/detached_task.h"
 #include "kit/snackbar.h"
 #include "online/online_menu_screen.h"
 #include "online/online_menu_setup_wizard.h"
@@ -300,6 +301,39 @@ TEST_F(OnlineScreensTest, PublishUnpublishAndDiscardAskFirst)
     ASSERT_TRUE(waitForOnline([&] { return !menu().pending() && !menu().busy(); }));
 }
 
+// A copy waiting to be sent shows both buttons on a published menu too, and both wait while the service runs.
+TEST_F(OnlineScreensTest, ThePendingButtonsShowOnAPublishedMenuAndWaitWhileBusy)
+{
+    linkStore(publishedStore());
+    OnlineMenuScreen* page = openMenu();
+    settleMenu();
+    ASSERT_EQ(page->shownView(), QStringLiteral("main"));
+    server.script(QStringLiteral("sync/catalog"), test::FakeOnlineScript{503, QStringLiteral("UNAVAILABLE")});
+    press(QStringLiteral("online-menu-publish"));
+    dialog(QStringLiteral("confirm-dialog"))->findChild<QPushButton*>(QStringLiteral("confirm-dialog-confirm"))->click();
+    ASSERT_TRUE(waitForOnline([&] { return menu().pending() && !menu().busy(); }));
+    settleUi();
+    EXPECT_EQ(textOf(QStringLiteral("online-menu-status-title")), QStringLiteral("Publicado"));
+    EXPECT_NE(named(QStringLiteral("online-menu-unpublish")), nullptr);
+    for (const char* name : {"online-menu-retry", "online-menu-discard"}) {
+        auto* button = named<QAbstractButton>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isEnabled()) << name;
+    }
+    server.clearScripts();
+    test::FakeOnlineScript slow;
+    slow.delayMs = 800;
+    server.script(QStringLiteral("sync/catalog"), slow);
+    press(QStringLiteral("online-menu-retry"));
+    ASSERT_TRUE(waitForOnline([&] { return menu().busy() && named(QStringLiteral("online-menu-progress")); }));
+    for (const char* name : {"online-menu-retry", "online-menu-discard", "online-menu-unpublish"})
+        EXPECT_FALSE(named<QAbstractButton>(QString::fromLatin1(name))->isEnabled()) << name;
+    ASSERT_TRUE(waitForOnline([&] { return !menu().busy(); }, 6000));
+    settleUi();
+    EXPECT_FALSE(menu().pending());
+    EXPECT_EQ(named(QStringLiteral("online-menu-retry")), nullptr);
+}
+
 TEST_F(OnlineScreensTest, TheLinkDialogNormalisesRefusesAndConfirms)
 {
     linkStore(publishedStore());
@@ -528,6 +562,26 @@ TEST_F(OnlineOrdersScreenTest, BusyDisablesExactlyTheListedControls)
     ASSERT_TRUE(waitForOnline([&] { return !r.busy(); }, 6000));
 }
 
+// "até" between the two times sits level with the fields, not at their foot.
+TEST_F(OnlineOrdersScreenTest, ThePeriodsUntilSitsLevelWithItsFields)
+{
+    linkStore(publishedStore());
+    OnlineOrdersScreen* page = openOrders();
+    ASSERT_TRUE(waitForOnline([&] { return page->form().filled; }));
+    settleUi();
+    press(QStringLiteral("online-orders-weekday-toggle-1"));
+    settleUi();
+    press(QStringLiteral("online-orders-period-add-1"));
+    settleUi(100);
+    auto* until = named<QLabel>(QStringLiteral("online-orders-period-until"));
+    auto* opens = named<QLineEdit>(QStringLiteral("online-orders-period-opensAt"));
+    ASSERT_NE(until, nullptr);
+    ASSERT_NE(opens, nullptr);
+    const int untilMiddle = until->mapTo(page, until->rect().center()).y();
+    const int fieldMiddle = opens->mapTo(page, opens->rect().center()).y();
+    EXPECT_LE(std::abs(untilMiddle - fieldMiddle), 3) << untilMiddle << " against " << fieldMiddle;
+}
+
 // --- the wizard ---
 
 class OnlineWizardTest : public OnlineScreensTest {
@@ -663,6 +717,70 @@ TEST_F(OnlineWizardTest, TheFinalPublicationCarriesTheSetupAndShowsTheMainPanel)
     EXPECT_EQ(sent["initialSetup"]["deliveryEnabled"], false);
     EXPECT_EQ(sent["initialSetup"]["paymentMethods"].dump(), R"(["pix","cash","card"])");
     EXPECT_FALSE(statePrefs->getString(QStringLiteral("online_setup_draft_store-1")).has_value());
+}
+
+// A publication that fails keeps the draft and says why in red; one the service refuses because it is running another
+// request shows no success, and "Confirmar e publicar" waits meanwhile.
+TEST_F(OnlineWizardTest, AFailedOrRefusedPublicationKeepsTheDraft)
+{
+    OnlineMenuSetupWizard* wizard = openWizard(QStringLiteral(R"({"slug":"pizzaria-sao-joao","delivery":false})"));
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(waitForOnline([&] { return !wizard->slugChecking(); }));
+    for (int step = 1; step < 5; ++step) {
+        press(QStringLiteral("online-wizard-next"));
+        ASSERT_TRUE(waitForOnline([&] { return wizard->form().step == step; }));
+        settleUi();
+    }
+    const QString draftKey = QStringLiteral("online_setup_draft_store-1");
+    const auto redMessage = [] {
+        auto* label = named<QLabel>(QStringLiteral("online-wizard-message"));
+        return label && label->styleSheet().contains(theme::error.name()) ? label->text() : QString();
+    };
+    struct Case {
+        const char* what;
+        test::FakeOnlineScript answer;
+        const char* message; // none: the service's own status text
+    };
+    const Case cases[] = {
+        {"a service error", test::FakeOnlineScript{400, QStringLiteral("CATALOG_INVALID")}, nullptr},
+        {"a failure for now", test::FakeOnlineScript{503, QStringLiteral("UNAVAILABLE")}, nullptr},
+    };
+    for (const Case& c : cases) {
+        server.clearLog();
+        server.script(QStringLiteral("sync/catalog"), c.answer);
+        press(QStringLiteral("online-wizard-publish"));
+        ASSERT_TRUE(waitForOnline([&] { return !wizard->publishing() && !menu().busy(); })) << c.what;
+        settleUi();
+        EXPECT_EQ(server.countRequests(QStringLiteral("sync/catalog")), 1) << c.what;
+        EXPECT_FALSE(menu().status().isEmpty()) << c.what;
+        EXPECT_EQ(redMessage(), c.message ? QString::fromUtf8(c.message) : menu().status()) << c.what;
+        EXPECT_TRUE(statePrefs->getString(draftKey).has_value()) << c.what;
+        EXPECT_EQ(wizard->form().step, 4) << c.what;
+        server.clearScripts();
+        waitOrThrow(menu().discardPending());
+    }
+
+    // Another request of the service is running: the button waits, and a press that gets through all the same is
+    // refused by the service with no word of success.
+    test::FakeOnlineScript slow;
+    slow.delayMs = 800;
+    server.script(QStringLiteral("open-cardapio-account"), slow);
+    startDetached([](online::OnlineMenuService* s) -> QCoro::Task<> {
+        auto opening = s->openAccount();
+        co_await std::move(opening);
+    }(&menu()), "test open");
+    ASSERT_TRUE(waitForOnline([&] { return menu().busy(); }));
+    auto* publish = named<QPushButton>(QStringLiteral("online-wizard-publish"));
+    ASSERT_NE(publish, nullptr);
+    EXPECT_FALSE(publish->isEnabled());
+    server.clearLog();
+    Q_EMIT publish->clicked();
+    ASSERT_TRUE(waitForOnline([&] { return !menu().busy(); }));
+    settleUi();
+    EXPECT_EQ(server.countRequests(QStringLiteral("sync/catalog")), 0);
+    EXPECT_EQ(named(QStringLiteral("online-wizard-message")), nullptr);
+    EXPECT_TRUE(statePrefs->getString(draftKey).has_value());
+    EXPECT_TRUE(named<QPushButton>(QStringLiteral("online-wizard-publish"))->isEnabled());
 }
 
 // One action of a wizard case: a text typed into a field, or a press when there is no text.
