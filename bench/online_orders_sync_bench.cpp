@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -44,6 +45,8 @@ public:
         account.user = online::CompanyAccountUser{QStringLiteral("owner-1")};
         // Each measured desktop takes receiving over from the one measured before it.
         server.setReceiverSilence(std::chrono::milliseconds(1));
+        // The tests' short limits would fail a link or a sync that waits behind a large state's own work.
+        functions->setTimeout(std::chrono::seconds(30));
     }
     void stop()
     {
@@ -97,6 +100,7 @@ public:
         ports.onlineOrders = online::onlineOrdersRuntimeFactory([this, folder, secret, &store](AppState&) {
             online::OnlineOrdersRuntimeDeps deps;
             deps.config = receiverConfig(folder);
+            deps.config.requestTimeout = deps.config.socketTimeout = std::chrono::seconds(30);
             deps.account = &account;
             deps.secrets = secret;
             deps.preferences = &store;
@@ -110,6 +114,16 @@ public:
         test::waitOrThrow(state.initialize());
         online::OnlineOrdersRuntime* runtime = online::onlineRuntimeOf(state);
         test::waitOrThrow(runtime->initialize());
+        // The start ends without a receiver when the link did not answer in time (a loaded machine); the menu
+        // tries again by itself, and the receiver comes with the link.
+        test::waitForOnline([runtime] { return runtime->receiver() != nullptr; }, 60000);
+        if (!runtime->receiver()) {
+            std::fprintf(stderr, "%s: no receiver after a minute (%s)\n", qPrintable(name),
+                         qPrintable(runtime->menuService().status()));
+            for (const QString& line : test::onlineTestLogLines())
+                std::fprintf(stderr, "  %s\n", qPrintable(line));
+            std::exit(1);
+        }
         online::OnlineOrdersService& r = *runtime->receiver();
         settle(r);
         test::waitOrThrow(r.configure(true, std::nullopt, false));

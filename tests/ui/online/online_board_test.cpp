@@ -22,6 +22,12 @@
 #include "shell/ports/desktop_ports.h"
 #include "shell/desktop_workspace_controller.h"
 #include "state/app_state.h"
+#include "support/cloud/fake_cloud_server.h"
+#include "support/cloud/fake_company_functions.h"
+#include "support/company/company_account_port_binding.h"
+#include "support/company/company_account_session_service.h"
+#include "cloud/cloud_app.h"
+#include "cloud/cloud_auth.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -64,6 +70,8 @@ protected:
         std::unique_ptr<QWidget> host;
         QPointer<OrdersPage> page;
         QString folder;
+        // The company account over the cloud backend's fake, where a test signs one in; else the test port.
+        std::unique_ptr<online::CompanyAccountPort> cloudAccount;
 
         online::OnlineOrdersService& receiver() const { return *online::onlineRuntimeOf(*state)->receiver(); }
     };
@@ -119,12 +127,16 @@ protected:
         made->prefs->setString(QStringLiteral("loja_nome"), QStringLiteral("Pizzaria Bella"));
         made->prefs->setString(QStringLiteral("loja_fone"), QStringLiteral("(11) 98888-7777"));
         made->prefs->setString(QStringLiteral("loja_end1"), QStringLiteral("Rua das Flores, 10, Centro"));
+        if (cloud) {
+            support::CompanyAccountSessionService(cloud->auth(), *made->prefs).mark(cloud->auth().currentUser());
+            made->cloudAccount = std::make_unique<support::CompanyAccountPortBinding>(*cloud, *made->prefs);
+        }
         Desk* raw = made.get();
         AppStatePorts ports;
         ports.onlineOrders = online::onlineOrdersRuntimeFactory([this, raw](AppState&) {
             online::OnlineOrdersRuntimeDeps deps;
             deps.config = receiverConfig(raw->folder);
-            deps.account = &account;
+            deps.account = raw->cloudAccount ? raw->cloudAccount.get() : &account;
             deps.secrets = raw->secrets.get();
             deps.preferences = raw->prefs.get();
             deps.functions = functions.get();
@@ -229,6 +241,10 @@ protected:
     std::shared_ptr<mesavo::test::FakePrinterPlatform> printers = std::make_shared<mesavo::test::FakePrinterPlatform>();
     DatabaseService printLog{data.filePath(QStringLiteral("board-print-log.sqlite"))};
     std::vector<std::unique_ptr<Desk>> desks;
+    // Set by a test that signs the company account in on the cloud backend's fake.
+    std::unique_ptr<mesavo::test::FakeCloudServer> cloudServer;
+    std::unique_ptr<mesavo::test::FakeCompanyFunctions> companyFunctions;
+    std::unique_ptr<cloud::CloudApp> cloud;
 };
 
 // The receiving switch on the board makes this desktop the receiver; the order comes in as a pending card,
@@ -355,6 +371,64 @@ TEST_F(OnlineBoardTest, ThePreviewRejectsAfterItsQuestionAndTheOtherDesktopOnlyS
     EXPECT_EQ(pendingCard(d, QStringLiteral("r-1")), nullptr);
     EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("online-preview-gone")), nullptr);
     EXPECT_TRUE(d.state->genericOrders().isEmpty());
+}
+
+
+// The board's online filter in its linked states, the company account signed in on the cloud backend's fake
+// and the device linked on the online fake, grabbed at 1024 and 1600 px into the folder MESAVO_ONLINE_LOOK
+// names, to be looked at: paused, receiving with a new order, an accepted order waiting for its import and a
+// local order with its strip, and the desktop that is not the receiver. Skipped otherwise.
+TEST_F(OnlineBoardTest, LinkedLookGrabs)
+{
+    const QString folder = qEnvironmentVariable("MESAVO_ONLINE_LOOK");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "MESAVO_ONLINE_LOOK names the folder for the grabs";
+    cloudServer = std::make_unique<mesavo::test::FakeCloudServer>();
+    cloudServer->start();
+    companyFunctions = std::make_unique<mesavo::test::FakeCompanyFunctions>(*cloudServer);
+    companyFunctions->install();
+    const QString uid = cloudServer->addUser(QStringLiteral("dona@pizza.com"), QStringLiteral("segredo1"), QStringLiteral("Dona"));
+    companyFunctions->storeOf(uid).name = QStringLiteral("Pizzaria Bella");
+    cloud = std::make_unique<cloud::CloudApp>(cloudServer->cloudConfig(), std::make_shared<cloud::MemorySecretStore>());
+    waitOrThrow(cloud->ensureInitialized());
+    waitOrThrow(cloud->auth().signIn(QStringLiteral("dona@pizza.com"), QStringLiteral("segredo1")));
+
+    Desk& d = desk(QStringLiteral("one"));
+    ASSERT_TRUE(online::onlineRuntimeOf(*d.state)->menuService().linked());
+    const auto grab = [&](Desk& on, const QString& name) {
+        for (const int width : {1024, 1600}) {
+            on.host->resize(width, 900);
+            on.page->resize(on.host->size());
+            settleBoard();
+            quiet(on.receiver());
+            settleBoard();
+            on.page->grab().save(QDir(folder).filePath(QStringLiteral("online-board-%1-%2.png").arg(name).arg(width)));
+        }
+    };
+    pressIn(d.page, QStringLiteral("desktop-orders-online-filter"));
+    d.prefs->setBool(OnlineMenuQuickAccessCard::kCollapsedKey, false);
+    d.page->rebuild();
+    grab(d, QStringLiteral("paused"));
+
+    waitOrThrow(d.receiver().configure(true, std::nullopt, false));
+    server.addOrder(mesavo::test::onlineOrderRecord(QStringLiteral("g-1")));
+    Json accepted = mesavo::test::onlineOrderRecord(QStringLiteral("g-2"), QStringLiteral("confirmed"), false);
+    accepted["customer"]["name"] = "Bruno <b>Lima</b> de Albuquerque Cavalcanti";
+    accepted["items"][0]["productId"] = "no-such-product";
+    server.addOrder(accepted);
+    Json local = mesavo::test::onlineOrderRecord(QStringLiteral("g-3"), QStringLiteral("confirmed"));
+    local["items"] = Json::array({Json{{"productId", "burger"}, {"name", "X-Burger"}, {"quantity", 2}, {"unitPriceCents", 2500},
+                                       {"note", ""}, {"additions", Json::array()}}});
+    server.addOrder(local);
+    syncBoard(d);
+    d.page->rebuild();
+    grab(d, QStringLiteral("receiving"));
+
+    Desk& other = desk(QStringLiteral("two"));
+    pressIn(other.page, QStringLiteral("desktop-orders-online-filter"));
+    syncBoard(other);
+    other.page->rebuild();
+    grab(other, QStringLiteral("elsewhere"));
 }
 
 } // namespace
