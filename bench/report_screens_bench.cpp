@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QSet>
 #include <QTemporaryDir>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -60,6 +61,7 @@ World& world()
         made.clock = std::make_shared<ScopedManualClock>(LocalDateTime::fromParts(2026, 3, 5, 20));
         made.state = std::make_unique<AppState>(*made.store);
         QCoro::waitFor(made.state->initialize());
+        QCoreApplication::processEvents(); // the team and sectors load on the turn after
         made.l10n = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR")));
         return made;
     }();
@@ -321,6 +323,30 @@ void BM_PlainPassOverOrders(benchmark::State& s)
     }
 }
 
+// The floor of a save that freezes rates: storing once, in one batch, the orders it stamps (the unrated
+// orders of the team's members), whatever else the save does.
+void BM_StoreTheOrdersASaveStamps(benchmark::State& s)
+{
+    auto& state = *world().state;
+    QSet<QString> names;
+    for (const auto& member : state.waiterCommissionMembers()) {
+        names.insert(WaiterCommissionMember::normalizeName(member.name));
+        for (const auto& alias : member.aliases)
+            names.insert(WaiterCommissionMember::normalizeName(alias));
+    }
+    QList<GenericOrderPtr> stamped;
+    for (const auto& order : state.genericOrders())
+        if (!order->waiterCommissionPercent && names.contains(WaiterCommissionMember::normalizeName(order->createdBy)))
+            stamped.append(order);
+    OrdersRepository repository(*world().store);
+    for (auto _ : s) {
+        for (const auto& order : stamped)
+            repository.markChanged(order);
+        repository.saveNow(state.genericOrders(), state.genericOrderItems());
+    }
+    s.counters["orders"] = double(stamped.size());
+}
+
 void BM_SheetSaveTwentyMembers(benchmark::State& s)
 {
     auto& state = *world().state;
@@ -355,7 +381,8 @@ BENCHMARK(BM_CommissionChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommissionFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BurstOfFifty)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPassOverOrders)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SheetSaveTwentyMembers)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreTheOrdersASaveStamps)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetSaveTwentyMembers)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

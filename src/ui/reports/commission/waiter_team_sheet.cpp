@@ -177,23 +177,26 @@ QCoro::Task<> WaiterTeamSheet::save()
     }
     QPointer<WaiterTeamSheet> self(this);
     m_saving = true;
-    try {
-        // One call for the whole list: the orders are stored once, not once per member.
-        auto task = m_state.updateWaiterCommissionRates(m_members);
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        // A refused member stops the save; those saved before stay saved and the sheet stays open.
-        qWarning().noquote() << "team sheet: a member was refused:" << error.what();
-        if (self)
-            self->m_saving = false;
-        co_return;
-    } catch (...) {
-        if (self)
-            self->m_saving = false;
-        co_return;
+    const auto members = m_members;
+    for (const auto& member : members) {
+        try {
+            // One member at a time, each waited for: every call stores the orders it stamps and the team.
+            auto task = m_state.updateWaiterCommissionRate(member.id, member.name, member.commissionPercent);
+            co_await std::move(task);
+        } catch (const std::exception& error) {
+            // A refused member stops the save; those saved before stay saved and the sheet stays open.
+            qWarning().noquote() << "team sheet: a member was refused:" << error.what();
+            if (self)
+                self->m_saving = false;
+            co_return;
+        } catch (...) {
+            if (self)
+                self->m_saving = false;
+            co_return;
+        }
+        if (!self)
+            co_return;
     }
-    if (!self)
-        co_return;
     m_saving = false;
     Q_EMIT done();
 }

@@ -461,5 +461,40 @@ TEST_F(WaiterCommissionTest, TheSheetRefusesRatesOutOfRangeAndStopsAtARefusedMem
     EXPECT_EQ(done.count(), 0);
 }
 
+TEST_F(WaiterCommissionTest, TheSheetSendsOneMemberAtATimeAndStopsOnceClosed)
+{
+    const auto names = [this] {
+        QStringList out;
+        for (const auto& m : state.waiterCommissionMembers())
+            out.append(m.name);
+        return out;
+    };
+    // Every row is its own stored and notified change, and the team ends in the sheet's order.
+    auto* sheet = new WaiterTeamSheet(state,
+                                      {{QStringLiteral("c"), QStringLiteral("Caio"), {}, 7},
+                                       {QStringLiteral("a"), QStringLiteral("Ana"), {}, 5},
+                                       {QStringLiteral("b"), QStringLiteral("Bia"), {}, 6}},
+                                      window.get());
+    int notifications = 0;
+    auto listener = state.addListener([&notifications] { ++notifications; });
+    mesavo::test::waitOrThrow(sheet->save());
+    state.removeListener(listener);
+    EXPECT_EQ(notifications, 3);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Caio"), QStringLiteral("Ana"), QStringLiteral("Bia")}));
+    delete sheet;
+
+    // A sheet closed while its first row is saved sends none of the others.
+    QPointer<WaiterTeamSheet> closing = new WaiterTeamSheet(
+        state, {{QStringLiteral("d"), QStringLiteral("Davi"), {}, 1}, {QStringLiteral("e"), QStringLiteral("Eva"), {}, 2}},
+        window.get());
+    listener = state.addListener([&closing] { delete closing.data(); });
+    auto save = closing->save();
+    mesavo::test::waitOrThrow(std::move(save));
+    state.removeListener(listener);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_TRUE(member(QStringLiteral("Davi")));
+    EXPECT_FALSE(member(QStringLiteral("Eva")));
+}
+
 } // namespace
 } // namespace mesavo::ui::test

@@ -65,6 +65,16 @@ TEST_F(ProductPerformanceScreenTest, QuantitiesAndShares)
     EXPECT_EQ(reportPercentText(12.36), QStringLiteral("12.4%"));
 }
 
+TEST(ProductRingChartTest, SectionsTakeTheTenColoursInOrderAndStartOver)
+{
+    const char* palette[] = {"#b94c2d", "#1565c0", "#2e7d32", "#e65100", "#6a1b9a",
+                             "#00695c", "#546e7a", "#ad1457", "#4527a0", "#558b2f"};
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ProductRingChart::sectionColor(i).name(), QString::fromLatin1(palette[i % 10]));
+    }
+}
+
 TEST_F(ProductPerformanceScreenTest, NoSaleShowsTheEmptyStateWithoutControls)
 {
     auto* screen = make();
