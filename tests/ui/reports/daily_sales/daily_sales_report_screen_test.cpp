@@ -179,14 +179,19 @@ TEST_F(DailySalesScreenTest, TheBottomAxisDrawsTheLastHoursLabel)
     auto* screen = make();
     auto* view = screen->findChild<QChartView*>(QStringLiteral("sales-chart"));
     ASSERT_NE(view, nullptr);
-    view->grab();
-    QStringList drawn;
-    for (auto* item : view->scene()->items())
-        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible() && text->toPlainText().endsWith(u'h'))
-            drawn.append(text->toPlainText());
-    drawn.sort();
-    EXPECT_EQ(drawn, (QStringList{QStringLiteral("11h"), QStringLiteral("13h"), QStringLiteral("15h"), QStringLiteral("17h"),
-                                  QStringLiteral("19h"), QStringLiteral("21h"), QStringLiteral("9h")}));
+    for (int width : {900, 640, 480}) {
+        screen->resize(width, 1200);
+        settle();
+        view->grab();
+        QStringList drawn;
+        for (auto* item : view->scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible() && text->toPlainText().endsWith(u'h'))
+                drawn.append(text->toPlainText());
+        drawn.sort();
+        EXPECT_EQ(drawn, (QStringList{QStringLiteral("11h"), QStringLiteral("13h"), QStringLiteral("15h"), QStringLiteral("17h"),
+                                      QStringLiteral("19h"), QStringLiteral("21h"), QStringLiteral("9h")}))
+            << width;
+    }
 }
 
 TEST_F(DailySalesScreenTest, PeriodDescriptionComparesWithFreshPresets)
