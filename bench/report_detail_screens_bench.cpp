@@ -134,12 +134,31 @@ void refreshAfterChange(benchmark::State& s, Screen& screen)
     s.counters["rebuilds"] = screen.scheduler().rebuildCount() - before;
 }
 
+// An engine call alone, in the conditions of a refresh: right after an order change, with no screen open.
+// The change leaves the engine's walk over the year colder than a call repeated in a loop finds it.
+template <typename Call>
+void engineAfterChange(benchmark::State& s, Call call)
+{
+    for (auto _ : s) {
+        s.PauseTiming();
+        closeOneOrder();
+        QCoreApplication::processEvents();
+        s.ResumeTiming();
+        benchmark::DoNotOptimize(call());
+    }
+}
+
 // Engine calls alone.
 void BM_SummaryEngine(benchmark::State& s)
 {
     auto& manager = world().state->reportsManager();
     for (auto _ : s)
         benchmark::DoNotOptimize(manager.getDailyBusinessSummary(Clock::now()));
+}
+void BM_SummaryEngineAfterChange(benchmark::State& s)
+{
+    auto& manager = world().state->reportsManager();
+    engineAfterChange(s, [&manager] { return manager.getDailyBusinessSummary(Clock::now()); });
 }
 void BM_SummaryRefresh(benchmark::State& s)
 {
@@ -154,6 +173,12 @@ void BM_CourierEngine(benchmark::State& s)
     for (auto _ : s)
         benchmark::DoNotOptimize(service.buildReport(state.genericOrderItems(), state.genericOrders(), reports::DateRange::today()));
 }
+void BM_CourierEngineAfterChange(benchmark::State& s)
+{
+    auto& state = *world().state;
+    reports::DeliveryCourierReportService service;
+    engineAfterChange(s, [&] { return service.buildReport(state.genericOrderItems(), state.genericOrders(), reports::DateRange::today()); });
+}
 void BM_CourierRefresh(benchmark::State& s)
 {
     DeliveryCourierReportScreen screen(*world().scope, noExports());
@@ -165,6 +190,11 @@ void BM_SalesEngine(benchmark::State& s)
     auto& manager = world().state->reportsManager();
     for (auto _ : s)
         benchmark::DoNotOptimize(manager.getSalesReport(reports::DateRange::today()));
+}
+void BM_SalesEngineAfterChange(benchmark::State& s)
+{
+    auto& manager = world().state->reportsManager();
+    engineAfterChange(s, [&manager] { return manager.getSalesReport(reports::DateRange::today()); });
 }
 void BM_SalesRefresh(benchmark::State& s)
 {
@@ -196,6 +226,11 @@ void BM_OperatorsEngine(benchmark::State& s)
     auto& manager = world().state->reportsManager();
     for (auto _ : s)
         benchmark::DoNotOptimize(manager.getOperatorPerformance(reports::DateRange::today()));
+}
+void BM_OperatorsEngineAfterChange(benchmark::State& s)
+{
+    auto& manager = world().state->reportsManager();
+    engineAfterChange(s, [&manager] { return manager.getOperatorPerformance(reports::DateRange::today()); });
 }
 void BM_OperatorsRefresh(benchmark::State& s)
 {
@@ -278,14 +313,18 @@ void BM_SummaryBurstOf50(benchmark::State& s)
 } // namespace
 
 BENCHMARK(BM_SummaryEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SummaryEngineAfterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SummaryRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CourierEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CourierEngineAfterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CourierRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SalesEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalesEngineAfterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SalesRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SessionsEngine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SessionsRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorsEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OperatorsEngineAfterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorsRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomersEngine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CustomersRefresh)->Unit(benchmark::kMillisecond);

@@ -9,10 +9,15 @@
 #include "reports/customers/delivery_customers_report_screen.h"
 #include "reports/daily_sales/daily_sales_report_screen.h"
 #include "reports/daily_summary/daily_business_summary_screen.h"
+#include "reports/hub/reports_screen.h"
 #include "reports/operators/operator_performance_screen.h"
+#include "shell/desktop_navigation.h"
+#include "shell/desktop_shell.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
+#include <QToolButton>
 
 namespace mesavo::ui::test {
 namespace {
@@ -50,12 +55,28 @@ protected:
         settle();
         widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
     }
-    // A part of a screen grabbed at a width of its own.
+    // A part of a screen grabbed at a width of its own: out of the screen's layout, which would give it the
+    // screen's width back, and returned to its parent afterwards.
     void savePart(QWidget* part, const QString& name, int width)
     {
-        part->resize(width, part->hasHeightForWidth() ? part->heightForWidth(width) : part->sizeHint().height());
-        settle();
-        part->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        QWidget* parent = part->parentWidget();
+        QWidget frame;
+        frame.setObjectName(QStringLiteral("detail-look-ground"));
+        frame.setAttribute(Qt::WA_StyledBackground, true);
+        frame.setStyleSheet(QStringLiteral("QWidget#detail-look-ground { background: #F7F0EB; }"));
+        part->setParent(&frame);
+        part->move(0, 0);
+        part->show();
+        for (int i = 0; i < 2; ++i) {
+            const int height = part->hasHeightForWidth() ? part->heightForWidth(width) : part->sizeHint().height();
+            part->resize(width, height);
+            frame.resize(width, height);
+            frame.show();
+            settle();
+        }
+        frame.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        part->hide();
+        part->setParent(parent);
     }
     void delivery(const QString& label, const QString& courier, double fee, double cost, const std::optional<QString>& customerId = {})
     {
@@ -154,6 +175,37 @@ TEST_F(DetailReportsLookTest, Screens)
             settle();
             sheet->grab().save(QDir(folder).filePath(QStringLiteral("detail-customers-sheet.png")));
             sheet->close();
+        }
+    }
+}
+
+// Each screen opened from Relatórios in the shell, with the full sidebar (1300) and the compact one (1000).
+TEST_F(DetailReportsLookTest, ScreensInTheShell)
+{
+    fill();
+    completeSetup();
+    for (int width : {1300, 1000}) {
+        DesktopShell shell(scope, []() -> QCoro::Task<> { co_return; });
+        shell.resize(width, 900);
+        shell.show();
+        settle();
+        auto* nav = shell.findChild<QWidget*>(QStringLiteral("desktop-nav-%1").arg(kReportsDestination));
+        ASSERT_NE(nav, nullptr);
+        QTest::mouseClick(nav, Qt::LeftButton, {}, nav->rect().center());
+        settle();
+        auto* hub = shell.findChild<ReportsScreen*>();
+        ASSERT_NE(hub, nullptr);
+        for (const char* id : {"delivery-customers", "delivery-courier", "daily-summary", "daily-sales", "cash-sessions", "operators"}) {
+            auto* card = hub->findChild<QWidget*>(QStringLiteral("report-action-") + QLatin1String(id));
+            ASSERT_NE(card, nullptr) << id;
+            QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+            settle();
+            settle();
+            shell.grab().save(QDir(folder).filePath(QStringLiteral("shell-%1-%2.png").arg(QLatin1String(id)).arg(width)));
+            auto* back = hub->findChild<QToolButton*>(QStringLiteral("reports-back"));
+            ASSERT_NE(back, nullptr) << id;
+            back->click();
+            settle();
         }
     }
 }

@@ -433,8 +433,12 @@ QWidget* CashSessionsReportScreen::buildHighlightCard(const QColor& color, Mater
     column->setSpacing(6);
     auto* top = new QHBoxLayout();
     top->setSpacing(8);
-    top->addWidget(new IconLabel(icon, 20, color, card));
-    top->addWidget(reportLabel(label, 13, 700, color, card), 1);
+    top->addWidget(new IconLabel(icon, 20, color, card), 0, Qt::AlignTop);
+    // Side by side from 420 a card is about 200 wide: the title goes on to a second line rather than being cut.
+    auto* title = reportLabel(label, 13, 700, color, card);
+    title->setObjectName(QStringLiteral("sessions-highlight-title"));
+    title->setWordWrap(true);
+    top->addWidget(title, 1);
     column->addLayout(top);
     auto* value = reportLabel(money.format(summary.salesTotal), 22, 800, color, card);
     value->setObjectName(QStringLiteral("sessions-highlight-value"));

@@ -50,6 +50,25 @@ const QColor kSalesPurple{0x6A, 0x1B, 0x9A};
 const QColor kSalesInk{0x2B, 0x23, 0x20};
 const QColor kSalesGrid{0xE6, 0xE6, 0xE6};
 
+// The axis lays out all its labels again on each added or removed category: the new set goes in with the
+// axis silent, and the chart hears of it once. The same set leaves the axis alone.
+void setCategories(QCategoryAxis* axis, const QList<std::pair<QString, double>>& categories)
+{
+    const QStringList labels = axis->categoriesLabels();
+    bool same = labels.size() == categories.size();
+    for (qsizetype i = 0; same && i < labels.size(); ++i)
+        same = labels[i] == categories[i].first && axis->endValue(labels[i]) == categories[i].second;
+    if (same)
+        return;
+    const bool wasBlocked = axis->blockSignals(true);
+    for (const QString& label : labels)
+        axis->remove(label);
+    for (const auto& [label, value] : categories)
+        axis->append(label, value);
+    axis->blockSignals(wasBlocked);
+    Q_EMIT axis->categoriesChanged();
+}
+
 void prepareChartView(QChartView* view, QChart* chart)
 {
     view->setRenderHint(QPainter::Antialiasing);
@@ -125,6 +144,66 @@ QList<QPointF> DailySalesReportScreen::chartPoints(const reports::DailySalesRepo
             points.append(QPointF(it->first, it->second));
     std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     return points;
+}
+
+namespace {
+
+// One coordinate of the first control points of the smooth Bezier chain through the points: the
+// tridiagonal system the spline series solves, by forward elimination and back substitution.
+QList<double> firstControls(const QList<double>& rhs)
+{
+    const qsizetype n = rhs.size();
+    QList<double> x(n), tmp(n);
+    double b = 2.0;
+    x[0] = rhs[0] / b;
+    for (qsizetype i = 1; i < n; ++i) {
+        tmp[i] = 1 / b;
+        b = (i < n - 1 ? 4.0 : 3.5) - tmp[i];
+        x[i] = (rhs[i] - x[i - 1]) / b;
+    }
+    for (qsizetype i = 1; i < n; ++i)
+        x[n - i - 1] -= tmp[n - i] * x[n - i];
+    return x;
+}
+
+} // namespace
+
+QList<QPointF> DailySalesReportScreen::splineOutline(const QList<QPointF>& points, int samplesPerSegment)
+{
+    const qsizetype n = points.size() - 1;
+    if (n < 1)
+        return points;
+    QList<QPointF> first(n), second(n);
+    if (n == 1) {
+        first[0] = (2 * points[0] + points[1]) / 3;
+        second[0] = 2 * first[0] - points[0];
+    } else {
+        QList<double> rx(n), ry(n);
+        rx[0] = points[0].x() + 2 * points[1].x();
+        ry[0] = points[0].y() + 2 * points[1].y();
+        for (qsizetype i = 1; i < n - 1; ++i) {
+            rx[i] = 4 * points[i].x() + 2 * points[i + 1].x();
+            ry[i] = 4 * points[i].y() + 2 * points[i + 1].y();
+        }
+        rx[n - 1] = (8 * points[n - 1].x() + points[n].x()) / 2.0;
+        ry[n - 1] = (8 * points[n - 1].y() + points[n].y()) / 2.0;
+        const QList<double> cx = firstControls(rx);
+        const QList<double> cy = firstControls(ry);
+        for (qsizetype i = 0; i < n; ++i) {
+            first[i] = QPointF(cx[i], cy[i]);
+            second[i] = i < n - 1 ? 2 * points[i + 1] - QPointF(cx[i + 1], cy[i + 1]) : (points[n] + first[n - 1]) / 2;
+        }
+    }
+    QList<QPointF> outline;
+    outline.reserve(n * samplesPerSegment + 1);
+    for (qsizetype i = 0; i < n; ++i)
+        for (int k = 0; k < samplesPerSegment; ++k) {
+            const double t = double(k) / samplesPerSegment;
+            const double u = 1 - t;
+            outline.append(u * u * u * points[i] + 3 * u * u * t * first[i] + 3 * u * t * t * second[i] + t * t * t * points[i + 1]);
+        }
+    outline.append(points.last());
+    return outline;
 }
 
 QString DailySalesReportScreen::periodDescription() const
@@ -271,7 +350,7 @@ void DailySalesReportScreen::fillReport(const reports::DailySalesReport& report)
         // A line becomes a curve past five points; that, or no points at all, takes a chart of its own.
         m_chartKind = kind;
         delete m_chartWidget;
-        m_line = m_lower = nullptr;
+        m_line = m_upper = m_lower = nullptr;
         m_dots = nullptr;
         m_x = m_y = nullptr;
         m_chartWidget = buildLineChart(report, m_chartPanel);
@@ -348,16 +427,21 @@ QWidget* DailySalesReportScreen::buildLineChart(const reports::DailySalesReport&
     view->setObjectName(QStringLiteral("sales-chart"));
     auto* chart = new QChart();
     prepareChartView(view, chart);
-    // Curved above five points, straight otherwise, over the tinted area.
+    // Curved above five points, straight otherwise, over the tinted area. An area draws its edge straight
+    // between its points whatever series bounds it, so the line is a series of its own and the area
+    // follows the curve's samples.
     m_line = points.size() > 5 ? new QSplineSeries() : new QLineSeries();
     m_line->setObjectName(QStringLiteral("sales-line"));
+    m_line->setPen(QPen(theme::primary, 3));
+    m_upper = new QLineSeries();
+    m_upper->setObjectName(QStringLiteral("sales-area-edge"));
     m_lower = new QLineSeries();
-    auto* area = new QAreaSeries(m_line, m_lower);
+    auto* area = new QAreaSeries(m_upper, m_lower);
     area->setObjectName(QStringLiteral("sales-area"));
     QColor fill = theme::primary;
     fill.setAlphaF(0.10f);
     area->setBrush(fill);
-    area->setPen(QPen(theme::primary, 3));
+    area->setPen(Qt::NoPen);
     m_dots = new QScatterSeries();
     m_dots->setObjectName(QStringLiteral("sales-dots"));
     m_dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
@@ -366,6 +450,7 @@ QWidget* DailySalesReportScreen::buildLineChart(const reports::DailySalesReport&
     m_dots->setBorderColor(Qt::white);
     m_dots->setPen(QPen(Qt::white, 2));
     chart->addSeries(area);
+    chart->addSeries(m_line);
     chart->addSeries(m_dots);
 
     QFont small;
@@ -386,7 +471,7 @@ QWidget* DailySalesReportScreen::buildLineChart(const reports::DailySalesReport&
     m_y->setLineVisible(false);
     chart->addAxis(m_x, Qt::AlignBottom);
     chart->addAxis(m_y, Qt::AlignLeft);
-    for (auto* series : QList<QAbstractSeries*>{area, m_dots}) {
+    for (auto* series : QList<QAbstractSeries*>{area, m_line, m_dots}) {
         series->attachAxis(m_x);
         series->attachAxis(m_y);
     }
@@ -406,28 +491,31 @@ void DailySalesReportScreen::fillLineChart(const QList<QPointF>& points)
         return;
     const auto money = AppCurrency::formatOf(m_state);
     double max = 0;
-    QList<QPointF> floor;
-    for (const auto& p : points) {
+    for (const auto& p : points)
         max = std::max(max, p.y());
+    const QList<QPointF> edge = m_line->type() == QAbstractSeries::SeriesTypeSpline ? splineOutline(points) : points;
+    QList<QPointF> floor;
+    floor.reserve(edge.size());
+    for (const auto& p : edge)
         floor.append(QPointF(p.x(), 0));
-    }
     m_line->replace(points);
+    m_upper->replace(edge);
     m_lower->replace(floor);
     m_dots->replace(points);
     const int first = int(points.first().x());
     const int last = int(points.last().x());
-    for (const QString& label : m_x->categoriesLabels())
-        m_x->remove(label);
+    QList<std::pair<QString, double>> hours;
     const int step = hourLabelStep(first, last);
     for (int hour = first; hour <= last; hour += step)
-        m_x->append(m_l10n.uiH(hour), hour);
+        hours.append({m_l10n.uiH(hour), hour});
+    setCategories(m_x, hours);
     m_x->setRange(first - 0.5, last + 0.5);
-    for (const QString& label : m_y->categoriesLabels())
-        m_y->remove(label);
+    QList<std::pair<QString, double>> amounts;
     const double top = max * 1.1;
     const double gridStep = chartStep(max);
     for (double v = 0; v <= top + 1e-9; v += gridStep)
-        m_y->append(money.format(v), v);
+        amounts.append({money.format(v), v});
+    setCategories(m_y, amounts);
     m_y->setRange(0, top);
 }
 

@@ -56,6 +56,8 @@ public:
     static int hourLabelStep(int firstHour, int lastHour);
     // The hours with a positive amount, by hour.
     static QList<QPointF> chartPoints(const reports::DailySalesReport& report);
+    // The curve a spline series draws through the points, sampled densely enough for the area beneath it.
+    static QList<QPointF> splineOutline(const QList<QPointF>& points, int samplesPerSegment = 16);
     // The PDF's name for the period: the preset's word when it is one of them now, else "d/M - d/M".
     QString periodDescription() const;
 
@@ -92,6 +94,7 @@ private:
     QWidget* m_chartWidget = nullptr;
     int m_chartKind = -1;
     QLineSeries* m_line = nullptr;
+    QLineSeries* m_upper = nullptr; // the area's edge: the points, or the sampled curve
     QLineSeries* m_lower = nullptr;
     QScatterSeries* m_dots = nullptr;
     QCategoryAxis* m_x = nullptr;

@@ -1,6 +1,8 @@
 #include "../report_screen_support.h"
 #include "../reports_fixture.h"
 
+#include <QLabel>
+
 #include "cash/cash_session_detail_screen.h"
 #include "core/printing/pdf_text.h"
 #include "kit/app_currency.h"
@@ -162,6 +164,34 @@ TEST_F(CashSessionsScreenTest, HighlightsSideBySideFrom420)
         QCoreApplication::processEvents();
         EXPECT_EQ(row->isSideBySide(), side) << width;
     }
+}
+
+// Side by side at 420 a card is about 200 wide: its title wraps rather than being cut at the edge.
+TEST_F(CashSessionsScreenTest, SideBySideHighlightsShowTheirWholeTitles)
+{
+    sessions({{1, 30}});
+    auto* screen = make();
+    auto* row = screen->findChild<ReportSplitRow*>(QStringLiteral("sessions-highlights"));
+    ASSERT_NE(row, nullptr);
+    QWidget* parent = row->parentWidget();
+    QWidget host; // out of the screen's layout, which would give the row its own width back
+    row->setParent(&host);
+    for (int i = 0; i < 2; ++i) {
+        const int height = row->hasHeightForWidth() ? row->heightForWidth(420) : row->sizeHint().height();
+        row->setGeometry(0, 0, 420, height);
+        host.resize(420, height);
+        host.show();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(row->isSideBySide());
+    const auto titles = row->findChildren<QLabel*>(QStringLiteral("sessions-highlight-title"));
+    ASSERT_EQ(titles.size(), 2);
+    for (auto* title : titles) {
+        const QRect needed = title->fontMetrics().boundingRect(QRect(0, 0, title->width(), 1000), Qt::TextWordWrap, title->text());
+        EXPECT_LE(needed.width(), title->width()) << title->text().toStdString();
+        EXPECT_LE(needed.height(), title->height()) << title->text().toStdString();
+    }
+    row->setParent(parent);
 }
 
 TEST_F(CashSessionsScreenTest, ACardOpensTheSessionAndBackKeepsTheLimit)

@@ -14,6 +14,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsTextItem>
 #include <QSplineSeries>
 #include <QToolButton>
 
@@ -125,16 +126,72 @@ TEST_F(DailySalesScreenTest, FiguresMethodsAndChartAreTheEngines)
     EXPECT_DOUBLE_EQ(y->max(), 55.0);
 }
 
+// An area draws its edge straight between its points whatever series bounds it: the curve is a series of
+// its own, and the area's edge follows the curve's samples.
 TEST_F(DailySalesScreenTest, MoreThanFivePointsCurve)
 {
-    for (int hour : {8, 9, 10, 11, 12, 13})
-        closedAt(hour, QStringLiteral("Pix"));
+    for (int hour : {8, 9, 10, 11, 12, 13, 14})
+        closedAt(hour, QStringLiteral("Pix"), hour % 3 + 1);
     auto* screen = make();
     auto* view = screen->findChild<QChartView*>(QStringLiteral("sales-chart"));
     ASSERT_NE(view, nullptr);
+    QSplineSeries* line = nullptr;
+    for (auto* series : view->chart()->series())
+        if (series->objectName() == QStringLiteral("sales-line"))
+            line = qobject_cast<QSplineSeries*>(series);
+    ASSERT_NE(line, nullptr) << "the curve is one of the chart's series";
+    EXPECT_EQ(line->pen().width(), 3);
+    EXPECT_EQ(line->count(), 7);
     auto* area = qobject_cast<QAreaSeries*>(view->chart()->series().value(0));
     ASSERT_NE(area, nullptr);
-    EXPECT_NE(qobject_cast<QSplineSeries*>(area->upperSeries()), nullptr);
+    EXPECT_EQ(area->pen().style(), Qt::NoPen);
+    const QList<QPointF> edge = area->upperSeries()->points();
+    EXPECT_GT(edge.size(), 7);
+    for (const QPointF& p : line->points())
+        EXPECT_TRUE(edge.contains(p)) << p.x();
+}
+
+TEST_F(DailySalesScreenTest, TheCurvesOutlinePassesThroughThePointsAndBendsBetweenThem)
+{
+    const struct {
+        QList<QPointF> points;
+        QPointF between; // the outline's sample halfway through the first segment
+    } cases[] = {
+        {{{0, 1}, {1, 3}, {2, 5}, {3, 7}}, {0.5, 2}},  // on a straight line it stays on it
+        {{{0, 0}, {2, 4}}, {1, 2}},                    // two points: the segment
+        {{{0, 0}, {1, 1}, {2, 0}}, {0.5, 0.6875}},     // a peak: above the chord at 0.5
+    };
+    for (const auto& c : cases) {
+        const auto outline = DailySalesReportScreen::splineOutline(c.points, 2);
+        ASSERT_EQ(outline.size(), (c.points.size() - 1) * 2 + 1);
+        for (qsizetype i = 0; i < c.points.size(); ++i)
+            EXPECT_EQ(outline[i * 2], c.points[i]);
+        EXPECT_NEAR(outline[1].x(), c.between.x(), 1e-9);
+        EXPECT_NEAR(outline[1].y(), c.between.y(), 1e-9);
+    }
+}
+
+// Every label the bottom axis is given is drawn, the last hour's too.
+TEST_F(DailySalesScreenTest, TheBottomAxisDrawsTheLastHoursLabel)
+{
+    for (int hour = 9; hour <= 21; ++hour)
+        closedAt(hour, QStringLiteral("Pix"), hour % 3 + 1);
+    auto* screen = make();
+    auto* view = screen->findChild<QChartView*>(QStringLiteral("sales-chart"));
+    ASSERT_NE(view, nullptr);
+    for (int width : {900, 640, 480}) {
+        screen->resize(width, 1200);
+        settle();
+        view->grab();
+        QStringList drawn;
+        for (auto* item : view->scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible() && text->toPlainText().endsWith(u'h'))
+                drawn.append(text->toPlainText());
+        drawn.sort();
+        EXPECT_EQ(drawn, (QStringList{QStringLiteral("11h"), QStringLiteral("13h"), QStringLiteral("15h"), QStringLiteral("17h"),
+                                      QStringLiteral("19h"), QStringLiteral("21h"), QStringLiteral("9h")}))
+            << width;
+    }
 }
 
 TEST_F(DailySalesScreenTest, PeriodDescriptionComparesWithFreshPresets)
