@@ -240,8 +240,11 @@ OperatorCard::OperatorCard(const AppLocalizations& l10n, const OperatorPerforman
     auto* caption = reportLabel(l10n.uiReceitaAssociada(), 11, 400, kMuted, this);
     caption->setAlignment(Qt::AlignRight);
     right->addWidget(caption);
-    right->addStretch();
+    // Both columns keep to the top. A stretch here made the whole card grow into any spare height of its list,
+    // and the name, centred in that height, fell far below its badges.
     head->addLayout(right);
+    head->setAlignment(left, Qt::AlignTop);
+    head->setAlignment(right, Qt::AlignTop);
     column->addLayout(head);
     auto* stats = new QWidget(this);
     auto* statsFlow = new FlowLayout(stats, 8);

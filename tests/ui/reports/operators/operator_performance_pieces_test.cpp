@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QLabel>
 
 namespace mesavo::ui::test {
 namespace {
@@ -117,6 +119,29 @@ TEST_F(OperatorPiecesTest, CardsCarryRankingAndLeaderBadges)
     first.resize(600, 200);
     QTest::mouseClick(&first, Qt::LeftButton, {}, QPoint(300, 100));
     EXPECT_EQ(open.count(), 1);
+}
+
+TEST_F(OperatorPiecesTest, ACardInATallListKeepsItsHeightAndItsNameUnderTheBadges)
+{
+    const QList<OperatorPerformance> rows{op("Ana Souza", 420.5, 8, 18.25, 12, 10), op("Davi", 0, 0)};
+    const auto highlights = ops::buildHighlights(rows);
+    const auto money = AppCurrency::formatOf(state);
+    for (int position : {1, 2}) {
+        SCOPED_TRACE(position);
+        QWidget list;
+        auto* column = new QVBoxLayout(&list);
+        auto* card = new ops::OperatorCard(*l10n, rows[position - 1], money, highlights, position);
+        column->addWidget(card);
+        column->addStretch();
+        list.resize(760, 1100);
+        list.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(card->height(), card->heightForWidth(card->width())) << "spare height stays in the list";
+        const QWidget* badges = card->findChild<QWidget*>(QStringLiteral("operator-badges"));
+        const QLabel* name = card->findChild<QLabel*>(QStringLiteral("operator-name"));
+        EXPECT_LE(name->geometry().top() - badges->geometry().bottom(), 8);
+        EXPECT_LE(name->height(), name->sizeHint().height() + 2);
+    }
 }
 
 TEST_F(OperatorPiecesTest, EveryNameKeepsTheCardsGround)
