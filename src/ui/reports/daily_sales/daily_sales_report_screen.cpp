@@ -7,6 +7,7 @@
 #include "kit/elided_label.h"
 #include "l10n/app_localizations.h"
 #include "reports/common/period_selector.h"
+#include "reports/common/report_chart_axis.h"
 #include "reports/common/report_export_menu.h"
 #include "reports/common/report_export_runner.h"
 #include "reports/common/report_fingerprint.h"
@@ -49,25 +50,6 @@ const QColor kSalesSlate{0x54, 0x6E, 0x7A};
 const QColor kSalesPurple{0x6A, 0x1B, 0x9A};
 const QColor kSalesInk{0x2B, 0x23, 0x20};
 const QColor kSalesGrid{0xE6, 0xE6, 0xE6};
-
-// The axis lays out all its labels again on each added or removed category: the new set goes in with the
-// axis silent, and the chart hears of it once. The same set leaves the axis alone.
-void setCategories(QCategoryAxis* axis, const QList<std::pair<QString, double>>& categories)
-{
-    const QStringList labels = axis->categoriesLabels();
-    bool same = labels.size() == categories.size();
-    for (qsizetype i = 0; same && i < labels.size(); ++i)
-        same = labels[i] == categories[i].first && axis->endValue(labels[i]) == categories[i].second;
-    if (same)
-        return;
-    const bool wasBlocked = axis->blockSignals(true);
-    for (const QString& label : labels)
-        axis->remove(label);
-    for (const auto& [label, value] : categories)
-        axis->append(label, value);
-    axis->blockSignals(wasBlocked);
-    Q_EMIT axis->categoriesChanged();
-}
 
 void prepareChartView(QChartView* view, QChart* chart)
 {
@@ -508,14 +490,14 @@ void DailySalesReportScreen::fillLineChart(const QList<QPointF>& points)
     const int step = hourLabelStep(first, last);
     for (int hour = first; hour <= last; hour += step)
         hours.append({m_l10n.uiH(hour), hour});
-    setCategories(m_x, hours);
+    setAxisCategories(m_x, hours);
     m_x->setRange(first - 0.5, last + 0.5);
     QList<std::pair<QString, double>> amounts;
     const double top = max * 1.1;
     const double gridStep = chartStep(max);
     for (double v = 0; v <= top + 1e-9; v += gridStep)
         amounts.append({money.format(v), v});
-    setCategories(m_y, amounts);
+    setAxisCategories(m_y, amounts);
     m_y->setRange(0, top);
 }
 

@@ -8,6 +8,7 @@
 #include "kit/icon_label.h"
 #include "l10n/app_localizations.h"
 #include "reports/common/period_selector.h"
+#include "reports/common/report_chart_axis.h"
 #include "reports/common/report_export_menu.h"
 #include "reports/common/report_export_runner.h"
 #include "reports/common/report_fingerprint.h"
@@ -123,15 +124,10 @@ public:
         // The axis runs to 1.2 times the total, with a line and a money label every fifth of the total.
         const double total = summary.total > 0 ? summary.total : std::abs(summary.total);
         m_top = 1.2 * total;
-        QStringList labels;
+        QList<std::pair<QString, double>> labels;
         for (int k = 1; k <= 6; ++k)
-            labels.append(money.format(total * k / 5.0));
-        if (labels != m_yAxis->categoriesLabels()) {
-            for (const auto& label : m_yAxis->categoriesLabels())
-                m_yAxis->remove(label);
-            for (int k = 1; k <= 6; ++k)
-                m_yAxis->append(labels[k - 1], total * k / 5.0);
-        }
+            labels.append({money.format(total * k / 5.0), total * k / 5.0});
+        setAxisCategories(m_yAxis, labels);
         m_yAxis->setRange(0, m_top);
     }
 
