@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
 #include <coroutine>
 #include <memory>
 
@@ -25,7 +26,11 @@ struct DialogFinished {
             handle.resume();
         };
         QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), finish);
-        QObject::connect(dialog.data(), &QObject::destroyed, [finish] { finish(QDialog::Rejected); });
+        // Resumed once the dialog is gone: while it is being destroyed a pointer to it still reads as set, and
+        // the awaiting code would call into what is left of it.
+        QObject::connect(dialog.data(), &QObject::destroyed, [finish] {
+            QTimer::singleShot(0, [finish] { finish(QDialog::Rejected); });
+        });
     }
     int await_resume() const { return *result; }
 };

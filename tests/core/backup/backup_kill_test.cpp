@@ -15,7 +15,18 @@ namespace {
 using namespace backupfix;
 
 constexpr const char* kKillChildEnv = "MESAVO_BACKUP_KILL_CHILD";
-constexpr int kNewProducts = 20000; // enough that the commit takes a while to write
+// Enough that the commit takes a while to write; the sanitized build writes several times slower, so fewer
+// make as long a commit there.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MESAVO_SLOW_BUILD 1
+#endif
+#endif
+#ifdef MESAVO_SLOW_BUILD
+constexpr int kNewProducts = 6000;
+#else
+constexpr int kNewProducts = 20000;
+#endif
 
 // The other process of the test below, started from this same program: it restores the payload waiting in
 // the folder named by the environment and says "committing" just before the one batch goes in.
