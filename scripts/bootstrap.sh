@@ -3,15 +3,14 @@
 #   scripts/bootstrap.sh run    install packages, build, start the program on its default data
 #   scripts/bootstrap.sh test   install packages, build, run every test
 #
-# The test build has its own build type in build-test/: -O1 without debug information, each target's
-# sources compiled in batches of 8. Clean clone on 2 cores, packages installed, a busy machine (seconds):
-#   stage        RelWithDebInfo, a file at a time   Test, batches of 8
-#   configure        6                              15
-#   build         3381 (compile 6100 cpu-s)        785 (compile ~1450 cpu-s)
-#   tests          179 (ctest -j 2)                145 (ctest -j 4)
-#   total         3567                             ~950
-# -O0 compiled batches about 10% faster than -O1 but runs the tests' code slower; tests mostly wait on
-# sockets, timers and the print queues, so ctest runs two more tests than there are cores.
+# Both builds use clang 16. The test build has its own build type in build-test/: -O0 without debug
+# information, with AddressSanitizer and UndefinedBehaviorSanitizer, each target's sources compiled in
+# batches of 8 (-O1 took three times as long to compile with the sanitizers). Clean clone, packages installed:
+#   stage        RelWithDebInfo, a file at a time (g++)   Test, batches of 8, sanitized
+#   build         3381 s on 2 cores (6100 cpu-s)         326 s on 8 busy cores (1940 cpu-s)
+#   tests          179 s (ctest -j 2)                     608 s on 8 cores shared with other builds (ctest -j 10)
+# Tests mostly wait on sockets, timers and the print queues, so ctest runs two more tests than there are
+# cores.
 # With MESAVO_STAGE_TIMES naming a file, each stage's elapsed seconds are appended to it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
