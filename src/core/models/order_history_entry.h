@@ -9,6 +9,10 @@
 
 namespace mesavo {
 
+// The group of a courier change: filed under deliveryAddressChanged, since an action index beyond 27 makes
+// the whole order unreadable to every reader that lacks it (the waiters' frames, older copies).
+inline const QString kDeliveryCourierActionGroup = QStringLiteral("delivery_courier");
+
 // One event of an order's audit trail. The description is already localized when written.
 struct OrderHistoryEntry {
     LocalDateTime timestamp; // stored as epoch milliseconds

@@ -85,6 +85,9 @@ void PaymentsSheetModel::takeUpdate(const GenericOrder& updated)
     m_order->receivedAmount = updated.receivedAmount;
     m_order->paymentMode = updated.paymentMode;
     m_order->discountValue = updated.discountValue;
+    // Payments recorded elsewhere (another terminal, the host) lock the discount here too.
+    if (!payments.isEmpty())
+        m_discountLocked = true;
     if (const auto mode = modeFromStorage(updated.paymentMode))
         m_mode = *mode;
     const double discount = updated.discountValue;

@@ -63,7 +63,7 @@ public:
     bool discountLocked() const { return m_discountLocked; }
 
     // An update of the order from its owner: payments (copied first, so it may be the sheet's own order),
-    // received cash, stored mode and discount; the discount fields follow.
+    // received cash, stored mode and discount; the discount fields follow, and payments lock the discount.
     void takeUpdate(const GenericOrder& updated);
 
     // Normal-mode recording. The typed amount's digits are cents.

@@ -9,12 +9,42 @@ namespace mesavo {
 
 namespace {
 constexpr double kSplitCent = 0.01 + 1e-9;
+// Split payment metadata: the item lines the order discount is divided over, as indexes.
+constexpr const char* kDiscountLinesKey = "discountLines";
 } // namespace
 
 PaymentsSplitState::PaymentsSplitState(GenericOrderPtr order, QList<GenericOrderItem> items)
     : m_order(std::move(order)), m_items(std::move(items))
 {
     recalculatePaidAmounts();
+    restoreDiscountLines();
+}
+
+void PaymentsSplitState::restoreDiscountLines()
+{
+    if (!(m_order->discountValue > 0))
+        return;
+    // The latest split payment that names them: every split payment after the first carries the same lines,
+    // since the first one locks them.
+    for (auto it = m_order->payments.crbegin(); it != m_order->payments.crend(); ++it) {
+        if (!it->metadata || !it->metadata->is_object())
+            continue;
+        const auto named = it->metadata->find(kDiscountLinesKey);
+        if (named == it->metadata->end() || !named->is_array())
+            continue;
+        QList<int> lines;
+        for (const auto& value : *named)
+            if (value.is_number_integer() && isItemIndex(value.get<int>()) && !lines.contains(value.get<int>()))
+                lines.append(value.get<int>());
+        if (!lines.isEmpty()) {
+            m_discountLines = lines;
+            return;
+        }
+    }
+    // Payments that do not name them: the lines that were granted a share.
+    for (int index = 0; index < itemCount(); ++index)
+        if (m_granted.value(index, 0) > 0)
+            m_discountLines.append(index);
 }
 
 bool PaymentsSplitState::hasDelivery() const { return m_order->deliveryFee > 0.01; }
@@ -157,6 +187,14 @@ PaymentsSplitState::Recording PaymentsSplitState::prepare(const QString& amountT
     if (result.errorMessage) {
         recording.announcement = result.errorMessage;
         return recording;
+    }
+    // The lines the discount is divided over live only in the sheet; the payments keep them, so a sheet
+    // opened again divides it over the same lines.
+    if (m_order->discountValue > 0 && !m_discountLines.isEmpty()) {
+        Json lines = Json::array();
+        for (const int index : m_discountLines)
+            lines.push_back(index);
+        recording.result.metadata[kDiscountLinesKey] = std::move(lines);
     }
     if (result.requestedAmount - result.appliedAmount > kSplitCent) {
         QString text = QStringLiteral("Valor ajustado para ") + format.format(result.appliedAmount)

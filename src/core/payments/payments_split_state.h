@@ -16,7 +16,9 @@ class AppLocalizations;
 
 // Split mode of the payments sheet: the bill's lines (each item, then the delivery fee, then the service
 // fee), what each line has had paid, how lines are divided and over which lines the discount is shared.
-// Customers pay one after another; a payment is recorded through the split computation.
+// Customers pay one after another; a payment is recorded through the split computation. Paid amounts and
+// the discount lines are read back from the payments' metadata, so a sheet opened again goes on where the
+// last one stopped.
 class PaymentsSplitState {
 public:
     PaymentsSplitState(GenericOrderPtr order, QList<GenericOrderItem> items);
@@ -64,7 +66,8 @@ public:
     double suggestedAmount() const;
     QString suggestionText(const QString& localeName) const;
 
-    // One customer's payment as it would be recorded: the computation and the message announcing it.
+    // One customer's payment as it would be recorded: the computation (its metadata naming the discount lines
+    // under "discountLines" while a discount is divided) and the message announcing it.
     struct Recording {
         PaymentsSplitPaymentComputationResult result;
         std::optional<QString> announcement;
@@ -81,6 +84,9 @@ public:
     PaymentsSplitPaymentService::Input input(const QString& amountText) const;
 
 private:
+    // The discount lines the latest split payment names, else the lines granted a share.
+    void restoreDiscountLines();
+
     GenericOrderPtr m_order;
     QList<GenericOrderItem> m_items;
     PaymentsSplitPaymentService m_service;

@@ -196,9 +196,15 @@ QCoro::Task<> AppState::updateOrderServiceFee(QString orderId, double percent)
 {
     return m_ordersFacade->updateOrderServiceFee(std::move(orderId), percent);
 }
-void AppState::updateGenericOrderDelivery(const QString& orderId, const DeliveryEdit& edit)
+QCoro::Task<> AppState::updateGenericOrderDelivery(QString orderId, DeliveryEdit edit)
 {
-    m_ordersFacade->updateGenericOrderDelivery(orderId, edit);
+    CustomerNameLookup names = [this](const QString& id) -> std::optional<QString> {
+        for (const auto& customer : CustomerPersistence(m_store).load())
+            if (customer.id == id)
+                return customer.name;
+        return std::nullopt;
+    };
+    return m_ordersFacade->updateGenericOrderDelivery(std::move(orderId), std::move(edit), std::move(names));
 }
 void AppState::forceOrdersSync() { m_ordersFacade->forceOrdersSync(); }
 OrderFinancialCheck AppState::evaluateGenericOrderFinancial(const GenericOrder& order,

@@ -127,7 +127,8 @@ public:
     QCoro::Task<> updateGenericOrderAdjustments(QString orderId, double deliveryFee, double discountValue,
                                                 double serviceFeePercent);
     QCoro::Task<> updateOrderServiceFee(QString orderId, double serviceFeePercent);
-    void updateGenericOrderDelivery(const QString& orderId, const DeliveryEdit& edit);
+    // The delivery sheet's edit (see OrdersStateFacade), the customers' names read from the store.
+    QCoro::Task<> updateGenericOrderDelivery(QString orderId, DeliveryEdit edit);
     void forceOrdersSync();
     OrderFinancialCheck evaluateGenericOrderFinancial(const GenericOrder& order,
                                                       const std::optional<QList<GenericOrderItem>>& items = std::nullopt) const;

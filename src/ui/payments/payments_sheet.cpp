@@ -599,7 +599,8 @@ QCoro::Task<> PaymentsSheet::clearAll()
 
 QCoro::Task<> PaymentsSheet::applyDiscount(bool remove)
 {
-    if (!m_model->beginOperation(PaymentsOperation::discount))
+    // Recorded payments freeze the discount, whichever way the panel was opened.
+    if (m_model->discountLocked() || !m_model->beginOperation(PaymentsOperation::discount))
         co_return;
     const double discount = remove ? 0.0 : m_model->typedDiscount();
     rebuild();

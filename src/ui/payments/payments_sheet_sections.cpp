@@ -475,7 +475,8 @@ QWidget* buildPaymentsDiscountSection(const AppLocalizations& l10n, const Paymen
     auto* header = new QHBoxLayout();
     header->addWidget(new IconLabel(MaterialIcon::localOffer, 22, theme::primary, panel));
     header->addWidget(label(l10n.uiConfigurarDesconto(), QStringLiteral("font-size: 15px; font-weight: 700;"), panel), 1);
-    if (input.discount == 0) {
+    // Locked, the panel can neither apply nor remove: it closes through this button instead.
+    if (input.discount == 0 || input.discountLocked) {
         auto* hide = new QToolButton(panel);
         hide->setObjectName(QStringLiteral("desktop-payments-discount-hide"));
         hide->setProperty(variant::property, variant::icon);
@@ -488,6 +489,12 @@ QWidget* buildPaymentsDiscountSection(const AppLocalizations& l10n, const Paymen
         header->addWidget(hide);
     }
     column->addLayout(header);
+    if (input.discountLocked) {
+        auto* locked = label(QStringLiteral("Desconto travado após pagamento"),
+                             QStringLiteral("font-size: 12px; color: %1;").arg(theme::mutedText.name()), panel);
+        locked->setObjectName(QStringLiteral("desktop-payments-discount-locked"));
+        column->addWidget(locked);
+    }
 
     const auto& format = *input.format;
     auto* fields = new QHBoxLayout();
@@ -498,6 +505,7 @@ QWidget* buildPaymentsDiscountSection(const AppLocalizations& l10n, const Paymen
     amount->setText(input.amountText);
     amount->setPlaceholderText(format.currency.format(0));
     amount->setMinimumHeight(40);
+    amount->setReadOnly(input.discountLocked);
     QObject::connect(amount, &MoneyLineEdit::amountEdited, amount, [cb = input.onAmountChanged](const QString& text) {
         if (cb)
             cb(text);
@@ -513,6 +521,7 @@ QWidget* buildPaymentsDiscountSection(const AppLocalizations& l10n, const Paymen
     percent->setPlaceholderText(QStringLiteral("0"));
     percent->setAlignment(Qt::AlignCenter);
     percent->setMinimumHeight(40);
+    percent->setReadOnly(input.discountLocked);
     auto* suffix = new QHBoxLayout();
     suffix->addWidget(percent, 1);
     suffix->addWidget(label(QStringLiteral("%"), QString(), panel));
@@ -543,7 +552,7 @@ QWidget* buildPaymentsDiscountSection(const AppLocalizations& l10n, const Paymen
         auto* remove = button(l10n.uiRemover(), variant::outlined, QStringLiteral("desktop-payments-discount-remove"), panel,
                               MaterialIcon::deleteOutline, theme::error);
         remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(theme::error.name()));
-        remove->setEnabled(!input.busy);
+        remove->setEnabled(!input.busy && !input.discountLocked);
         QObject::connect(remove, &QPushButton::clicked, remove, [cb = input.onRemove] {
             if (cb)
                 cb();
@@ -552,7 +561,7 @@ QWidget* buildPaymentsDiscountSection(const AppLocalizations& l10n, const Paymen
     }
     auto* apply = button(input.discount > 0 ? l10n.update() : QStringLiteral("Aplicar"), variant::filled,
                          QStringLiteral("desktop-payments-discount-apply"), panel, MaterialIcon::check);
-    apply->setEnabled(!input.busy);
+    apply->setEnabled(!input.busy && !input.discountLocked);
     QObject::connect(apply, &QPushButton::clicked, apply, [cb = input.onApply] {
         if (cb)
             cb();

@@ -4,6 +4,7 @@
 #include "kit/bottom_sheet.h"
 #include "ticket/editor_sheet.h"
 #include "kit/desktop_theme.h"
+#include "kit/detached_task.h"
 #include "kit/icon_label.h"
 #include "kit/money_line_edit.h"
 #include "kit/snackbar.h"
@@ -44,6 +45,9 @@ DeliverySheet::DeliverySheet(const DesktopScope& scope, Inputs inputs, QWidget* 
     const QString localeName = AppCurrency::localeName(scope.state);
     const QString prefix = AppCurrency::inputPrefixOf(scope.state);
     const auto& order = *m_inputs.order;
+    // A closed order's delivery, its fee included, changes only after a reopen: shown, not edited.
+    const bool closed = order.status == GenericOrderStatus::closed;
+    m_readOnly = m_inputs.readOnly || closed;
     const auto start = delivery_edit_model::startOf(order, m_couriers, localeName, prefix);
     m_chosen = start.chosenCourier;
     m_customerId = start.customerId;
@@ -79,6 +83,15 @@ DeliverySheet::DeliverySheet(const DesktopScope& scope, Inputs inputs, QWidget* 
     fields->setSpacing(6);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
+
+    if (closed && !m_inputs.readOnly) {
+        auto* note = new QLabel(l10n.errorDeliveryEditOrderClosed(), body);
+        note->setObjectName(QStringLiteral("delivery-sheet-closed-note"));
+        note->setWordWrap(true);
+        note->setStyleSheet(QStringLiteral("color: #B94C2D; background: #FFEFE7; border-radius: 8px; padding: 8px 10px;"));
+        fields->addWidget(note);
+        fields->addSpacing(10);
+    }
 
     if (!m_inputs.customers.isEmpty()) {
         fields->addWidget(deliveryCaption(l10n.customer(), body));
@@ -126,7 +139,7 @@ DeliverySheet::DeliverySheet(const DesktopScope& scope, Inputs inputs, QWidget* 
     args.localeName = localeName;
     args.prefix = prefix;
     args.onChanged = [this](const std::optional<DeliveryCourier>& courier) { m_chosen = courier; };
-    if (scope.services.courierForm && !m_inputs.readOnly)
+    if (scope.services.courierForm && !m_readOnly)
         args.onQuickAdd = [this] { return addCourierQuickly(); };
     m_courierEditor = new DeliveryCourierEditor(l10n, std::move(args), body);
     fields->addWidget(m_courierEditor);
@@ -141,15 +154,12 @@ DeliverySheet::DeliverySheet(const DesktopScope& scope, Inputs inputs, QWidget* 
     buttons->addStretch();
     connect(cancel, &QPushButton::clicked, this, &DeliverySheet::closeRequested);
     connect(close, &QToolButton::clicked, this, &DeliverySheet::closeRequested);
-    if (!m_inputs.readOnly) {
-        auto* apply = new QPushButton(makeIcon(MaterialIcon::check, Qt::white, 18), l10n.uiAplicar(), this);
-        apply->setObjectName(QStringLiteral("delivery-sheet-apply"));
-        apply->setProperty(variant::property, variant::filled);
-        buttons->addWidget(apply);
-        connect(apply, &QPushButton::clicked, this, [this] {
-            if (this->apply())
-                Q_EMIT applied();
-        });
+    if (!m_readOnly) {
+        m_apply = new QPushButton(makeIcon(MaterialIcon::check, Qt::white, 18), l10n.uiAplicar(), this);
+        m_apply->setObjectName(QStringLiteral("delivery-sheet-apply"));
+        m_apply->setProperty(variant::property, variant::filled);
+        buttons->addWidget(m_apply);
+        connect(m_apply, &QPushButton::clicked, this, [this] { startDetached(applyAndClose(), "[DeliverySheet] apply"); });
     } else {
         if (m_customer)
             m_customer->setEnabled(false);
@@ -160,10 +170,19 @@ DeliverySheet::DeliverySheet(const DesktopScope& scope, Inputs inputs, QWidget* 
     column->addLayout(buttons);
 }
 
-bool DeliverySheet::apply()
+QCoro::Task<> DeliverySheet::applyAndClose()
 {
-    if (m_inputs.readOnly)
-        return false;
+    QPointer<DeliverySheet> self(this);
+    auto applying = apply();
+    const bool done = co_await applying;
+    if (self && done)
+        Q_EMIT applied();
+}
+
+QCoro::Task<bool> DeliverySheet::apply()
+{
+    if (m_readOnly || m_applying)
+        co_return false;
     delivery_edit_model::Fields fields;
     fields.address = m_address->toPlainText();
     fields.fee = m_fee->text();
@@ -172,13 +191,23 @@ bool DeliverySheet::apply()
     fields.courierName = m_courierEditor->nameText();
     fields.courierCost = m_courierEditor->costText();
     const auto edit = delivery_edit_model::editOf(*m_inputs.order, fields, Clock::now());
+    QPointer<DeliverySheet> self(this);
+    m_applying = true;
+    m_apply->setEnabled(false);
+    std::optional<QString> refusal;
     try {
-        m_scope.state.updateGenericOrderDelivery(m_inputs.order->id, edit);
+        auto updating = m_scope.state.updateGenericOrderDelivery(m_inputs.order->id, edit);
+        co_await updating;
     } catch (const StateError& e) {
-        showSnackbar(this, SnackbarRequest(e.message()).withTone(SnackbarTone::red));
-        return false;
+        refusal = e.message();
     }
-    return true;
+    if (!self)
+        co_return !refusal;
+    m_applying = false;
+    m_apply->setEnabled(true);
+    if (refusal)
+        showSnackbar(this, SnackbarRequest(*refusal).withTone(SnackbarTone::red));
+    co_return !refusal;
 }
 
 QCoro::Task<std::optional<DeliveryCourier>> DeliverySheet::addCourierQuickly()

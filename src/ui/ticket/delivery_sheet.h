@@ -23,7 +23,8 @@ class MoneyLineEdit;
 
 // The delivery data of one delivery order: customer (when customers are given), address, fee and the
 // courier. "Aplicar" hands the edit to the state, which writes, tells the waiters and saves; the sheet
-// itself writes nothing into the order. The read-only form shows the fields for the waiter terminal.
+// itself writes nothing into the order. The read-only form shows the fields for the waiter terminal, and
+// for a closed order, whose delivery changes only after a reopen (it then says so).
 class DeliverySheet : public QWidget {
     Q_OBJECT
 public:
@@ -36,8 +37,10 @@ public:
 
     DeliverySheet(const DesktopScope& scope, Inputs inputs, QWidget* parent = nullptr);
 
-    // Builds the edit and hands it to the state; false (and a snackbar) when the state refused it.
-    bool apply();
+    // Builds the edit and hands it to the state; false (and a snackbar) when the state refused it, and
+    // false in the read-only form or while an earlier apply runs.
+    QCoro::Task<bool> apply();
+    bool readOnly() const { return m_readOnly; }
 
     const QList<DeliveryCourier>& couriers() const { return m_couriers; }
     const std::optional<DeliveryCourier>& chosenCourier() const { return m_chosen; }
@@ -53,6 +56,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<std::optional<DeliveryCourier>> addCourierQuickly();
+    QCoro::Task<> applyAndClose();
 
     const DesktopScope& m_scope;
     Inputs m_inputs;
@@ -63,6 +67,9 @@ private:
     QPlainTextEdit* m_address;
     MoneyLineEdit* m_fee;
     DeliveryCourierEditor* m_courierEditor;
+    QPushButton* m_apply = nullptr;
+    bool m_readOnly = false;
+    bool m_applying = false;
 };
 
 // The ticket's card of a delivery order's courier: the name, what the delivery costs the store and what is

@@ -179,6 +179,66 @@ TEST_F(PaymentsSplitStateTest, ADiscountSharedOverTwoLines)
     EXPECT_EQ(split.discountLines(), (QList<int>{0, 1}));
 }
 
+// The discount lines live in the sheet; a sheet opened again after a split payment must divide the discount
+// over the same lines, or it suggests a line's full price, which the order's balance no longer holds.
+TEST_F(PaymentsSplitStateTest, ASheetOpenedAgainDividesTheDiscountOverTheSameLines)
+{
+    auto o = order(0, 0, 10);
+    const QList<GenericOrderItem> items{line(30), line(20)};
+    {
+        PaymentsSplitState first(o, items);
+        first.setSelected(0, true, false);
+        first.toggleDiscountLine(1); // B takes a share without being paid now
+        ASSERT_EQ(first.discountLines(), (QList<int>{0, 1}));
+        EXPECT_NEAR(first.suggestedAmount(), 25, 1e-9);
+        pay(first, *o, {}, first.suggestionText(QStringLiteral("pt_BR")), false);
+        ASSERT_EQ(o->payments.size(), 1);
+        EXPECT_EQ(o->payments[0].metadata->at("discountLines"), Json::array({0, 1}));
+    }
+
+    PaymentsSplitState again(o, items);
+    EXPECT_EQ(again.discountLines(), (QList<int>{0, 1}));
+    EXPECT_TRUE(again.fullyPaid(0));
+    again.setSelected(1, true, true);
+    const double balance = 30 + 20 - 10 - o->paymentsTotal();
+    EXPECT_NEAR(again.suggestedAmount(), balance, 1e-9);
+    const auto result = pay(again, *o, {}, again.suggestionText(QStringLiteral("pt_BR")));
+    EXPECT_NEAR(result.appliedAmount, 15, 1e-9);
+    EXPECT_TRUE(again.fullyPaid(1));
+    EXPECT_NEAR(o->paymentsTotal(), 40, 1e-9);
+}
+
+TEST_F(PaymentsSplitStateTest, TheDiscountLinesReadBackFromThePayments)
+{
+    const auto paid = [](Json metadata) { return OrderPayment(QStringLiteral("Pix"), 10, std::move(metadata)); };
+    const Json lineZero = {{"product_0", {{"amount", 15.0}, {"split", 1}, {"discount", 5.0}}}};
+    Json named = lineZero;
+    named["discountLines"] = Json::array({0, 2});
+    Json junk = lineZero;
+    junk["discountLines"] = Json::array({7, "1", 2, 2, -1});
+    struct Case {
+        const char* name;
+        double discount;
+        QList<OrderPayment> payments;
+        QList<int> lines;
+    };
+    const QList<Case> cases{
+        {"named by the payment", 10, {paid(named)}, {0, 2}},
+        {"the latest payment that names them", 10, {paid(lineZero), paid(named)}, {0, 2}},
+        {"payments that do not name them: the lines granted a share", 10, {paid(lineZero)}, {0}},
+        {"only item lines, once each", 10, {paid(junk)}, {2}},
+        {"no discount on the order", 0, {paid(named)}, {}},
+        {"no payment", 10, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = order(0, 0, c.discount);
+        o->payments = c.payments;
+        PaymentsSplitState split(o, {line(30), line(20), line(10)});
+        EXPECT_EQ(split.discountLines(), c.lines);
+    }
+}
+
 TEST_F(PaymentsSplitStateTest, RebuildsLinesFromStoredMetadata)
 {
     const Json good = {{"amount", 10.0}, {"split", 1}, {"discount", 0.0}};

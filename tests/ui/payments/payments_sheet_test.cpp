@@ -303,6 +303,100 @@ TEST_F(PaymentsSheetTest, ARefusedSplitPaymentLeavesTheSplitAsItWas)
     EXPECT_FALSE(sheet()->model().discountLocked());
 }
 
+// The discount panel opened from the tag of a discount in force, then a payment recorded (here or through
+// the state, as a waiter's is): "Remover" and "Atualizar" are disabled and the panel only closes.
+TEST_F(PaymentsSheetTest, ADiscountPanelOpenedFromItsTagLocksOncePaymentsAreRecorded)
+{
+    struct Case {
+        const char* name;
+        QString orderId;
+        bool fromTheSheet;
+    };
+    const Case cases[] = {{"paid on the sheet", QStringLiteral("o1"), true},
+                          {"paid elsewhere", QStringLiteral("o2"), false}};
+    OrderItemsById items;
+    QList<GenericOrderPtr> orders;
+    for (const auto& c : cases) {
+        items.insert(c.orderId, {line(100)});
+        orders.append(order(c.orderId));
+        orders.last()->discountValue = 10;
+    }
+    seed(orders, items);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openSheet(c.orderId);
+        press(QStringLiteral("desktop-payments-discount-edit"));
+        EXPECT_TRUE(inSheet<QAbstractButton>(QStringLiteral("desktop-payments-discount-remove"))->isEnabled());
+        EXPECT_TRUE(inSheet<QAbstractButton>(QStringLiteral("desktop-payments-discount-apply"))->isEnabled());
+        EXPECT_EQ(inSheet(QStringLiteral("desktop-payments-discount-locked")), nullptr);
+
+        if (c.fromTheSheet) {
+            press(QStringLiteral("desktop-payments-method-pix"));
+            type(QStringLiteral("desktop-payments-amount"), QStringLiteral("2000"));
+            press(QStringLiteral("desktop-payments-add"));
+        } else {
+            PaymentsStateFacade::AddPaymentArgs payment;
+            payment.orderId = c.orderId;
+            payment.method = QStringLiteral("Pix");
+            payment.amount = 20;
+            mesavo::test::waitOrThrow(state.addGenericOrderPayment(payment));
+            settle();
+        }
+        const auto held = state.findGenericOrder(c.orderId);
+        ASSERT_EQ(held->payments.size(), 1);
+        ASSERT_NE(inSheet(QStringLiteral("desktop-payments-discount-panel")), nullptr);
+        EXPECT_FALSE(inSheet<QAbstractButton>(QStringLiteral("desktop-payments-discount-remove"))->isEnabled());
+        EXPECT_FALSE(inSheet<QAbstractButton>(QStringLiteral("desktop-payments-discount-apply"))->isEnabled());
+        EXPECT_TRUE(inSheet<QLineEdit>(QStringLiteral("desktop-payments-discount-amount"))->isReadOnly());
+        EXPECT_TRUE(inSheet<QLineEdit>(QStringLiteral("desktop-payments-discount-percent"))->isReadOnly());
+        EXPECT_EQ(text(QStringLiteral("desktop-payments-discount-locked")), QStringLiteral("Desconto travado após pagamento"));
+        press(QStringLiteral("desktop-payments-discount-hide"));
+        EXPECT_EQ(inSheet(QStringLiteral("desktop-payments-discount-panel")), nullptr);
+        EXPECT_EQ(held->discountValue, 10);
+        EXPECT_EQ(inSheet(QStringLiteral("desktop-payments-discount-edit"))->toolTip(),
+                  QStringLiteral("Desconto travado após pagamento"));
+        dialog()->reject();
+        settle();
+    }
+}
+
+// A split payment with a discount shared over two lines, the sheet closed and opened again: the discount
+// still covers both lines, so the next customer is asked what the order's balance holds and both lines end
+// settled.
+TEST_F(PaymentsSheetTest, ASplitWithADiscountGoesOnWhereItStoppedInASheetOpenedAgain)
+{
+    OrderItemsById items;
+    items.insert(QStringLiteral("o1"), {line(30, 1, QStringLiteral("p1")), line(20, 1, QStringLiteral("p2"))});
+    auto o = order(QStringLiteral("o1"));
+    o->discountValue = 10;
+    seed({o}, items);
+    openSheet(QStringLiteral("o1"));
+    press(QStringLiteral("desktop-payments-mode-split"));
+    inSheet<QCheckBox>(QStringLiteral("desktop-payments-split-line-0"))->setChecked(true);
+    settle();
+    press(QStringLiteral("desktop-payments-split-discount-1")); // the second line shares the discount, paid later
+    EXPECT_EQ(sheet()->split().discountLines(), (QList<int>{0, 1}));
+    EXPECT_EQ(inSheet<QLineEdit>(QStringLiteral("desktop-payments-split-amount"))->text(), QStringLiteral("25,00"));
+    press(QStringLiteral("desktop-payments-split-method-pix"));
+    press(QStringLiteral("desktop-payments-split-add"));
+    ASSERT_EQ(o1()->payments.size(), 1);
+    dialog()->reject();
+    settle();
+
+    openSheet(QStringLiteral("o1"));
+    EXPECT_EQ(sheet()->split().discountLines(), (QList<int>{0, 1}));
+    EXPECT_EQ(text(QStringLiteral("desktop-payments-split-status-0")), l10n->uiTotalmentePago());
+    inSheet<QCheckBox>(QStringLiteral("desktop-payments-split-line-1"))->setChecked(true);
+    settle();
+    EXPECT_EQ(inSheet<QLineEdit>(QStringLiteral("desktop-payments-split-amount"))->text(), QStringLiteral("15,00"));
+    press(QStringLiteral("desktop-payments-split-method-pix"));
+    press(QStringLiteral("desktop-payments-split-add"));
+    ASSERT_EQ(o1()->payments.size(), 2);
+    EXPECT_EQ(text(QStringLiteral("desktop-payments-split-status-0")), l10n->uiTotalmentePago());
+    EXPECT_EQ(text(QStringLiteral("desktop-payments-split-status-1")), l10n->uiTotalmentePago());
+    EXPECT_EQ(text(QStringLiteral("desktop-payments-remaining")), money(0));
+}
+
 // "Limpar tudo" waits for its discount reset: a refusal of it is shown, not lost.
 TEST_F(PaymentsSheetTest, ARefusedDiscountResetOfTheClearIsShown)
 {

@@ -148,7 +148,7 @@ TEST_F(DeliverySheetTest, EdgeCasesOfTheFields)
             start.courierId = QStringLiteral("c1");
             start.courierName = QStringLiteral("João");
         }
-        state.updateGenericOrderDelivery(order->id, start);
+        mesavo::test::waitOrThrow(state.updateGenericOrderDelivery(order->id, start));
         auto* s = sheet(state.deliveryCouriers());
         c.edit(*this, s);
         press(s, "delivery-sheet-apply");
@@ -167,7 +167,7 @@ TEST_F(DeliverySheetTest, ASheetGivenNoCouriersKeepsTheOrdersCourierAndTheStored
     start.courierCost = 6;
     start.deliveryFee = 8;
     start.courierAssignedAt = LocalDateTime::fromParts(2026, 3, 7, 11, 0);
-    state.updateGenericOrderDelivery(order->id, start);
+    mesavo::test::waitOrThrow(state.updateGenericOrderDelivery(order->id, start));
 
     // Applying without touching the chooser keeps the link.
     auto* s = sheet({});
@@ -228,6 +228,50 @@ TEST_F(DeliverySheetTest, CustomersReadOnlyAndOtherOrderTypes)
     const auto table = makeTableOrder(QStringLiteral("4"));
     EXPECT_FALSE(mesavo::test::waitOrThrow(DeliverySheet::open(&host, scope, DeliverySheet::Inputs{table, {}, {}, false})));
     EXPECT_EQ(visibleDialog<QDialog>(&host), nullptr);
+}
+
+// A closed order's delivery changes only after a reopen: its sheet shows the fields and says so, and an
+// apply that meets an order closed meanwhile is refused with the same text, nothing changed.
+TEST_F(DeliverySheetTest, AClosedOrderIsShownNotEditedUntilReopened)
+{
+    const QString closedText = l10n->errorDeliveryEditOrderClosed();
+    DeliveryEdit start;
+    start.deliveryFee = 5;
+    start.deliveryAddress = QStringLiteral("Rua A");
+    mesavo::test::waitOrThrow(state.updateGenericOrderDelivery(order->id, start));
+
+    auto* open = sheet(state.deliveryCouriers());
+    typeInto(in<QLineEdit>(open, "delivery-sheet-fee"), QStringLiteral("900"));
+    order->close();
+    const std::string before = order->toJson().dump();
+    press(open, "delivery-sheet-apply");
+    settle();
+    EXPECT_EQ(snackbar(), closedText);
+    EXPECT_EQ(order->toJson().dump(), before);
+    EXPECT_DOUBLE_EQ(stored()->deliveryFee, 5);
+    delete open;
+
+    auto* closed = sheet(state.deliveryCouriers());
+    EXPECT_TRUE(closed->readOnly());
+    EXPECT_EQ(in(closed, "delivery-sheet-apply"), nullptr);
+    EXPECT_EQ(in(closed, "delivery-courier-quick-add"), nullptr);
+    ASSERT_NE(in<QLabel>(closed, "delivery-sheet-closed-note"), nullptr);
+    EXPECT_EQ(in<QLabel>(closed, "delivery-sheet-closed-note")->text(), closedText);
+    EXPECT_TRUE(in<QLineEdit>(closed, "delivery-sheet-fee")->isReadOnly());
+    EXPECT_FALSE(mesavo::test::waitOrThrow(closed->apply()));
+    delete closed;
+
+    mesavo::test::waitOrThrow(state.reopenGenericOrder(order->id));
+    auto* reopened = sheet(state.deliveryCouriers());
+    EXPECT_FALSE(reopened->readOnly());
+    EXPECT_EQ(in(reopened, "delivery-sheet-closed-note"), nullptr);
+    const qsizetype entries = order->history.size();
+    typeInto(in<QLineEdit>(reopened, "delivery-sheet-fee"), QStringLiteral("900"));
+    press(reopened, "delivery-sheet-apply");
+    EXPECT_DOUBLE_EQ(order->deliveryFee, 9);
+    ASSERT_EQ(order->history.size(), entries + 1);
+    EXPECT_EQ(order->history.last().action, OrderHistoryAction::deliveryFeeChanged);
+    EXPECT_DOUBLE_EQ(stored()->deliveryFee, 9);
 }
 
 TEST_F(DeliverySheetTest, CourierCardShowsCostAndTheFeesResult)

@@ -234,7 +234,7 @@ TEST_F(TicketLook, Parts)
     edit.courierId = QStringLiteral("c1");
     edit.courierName = QStringLiteral("João");
     edit.deliveryAddress = QStringLiteral("Rua A, 10 - Centro");
-    state.updateGenericOrderDelivery(delivery->id, edit);
+    mesavo::test::waitOrThrow(state.updateGenericOrderDelivery(delivery->id, edit));
     {
         DeliveryCourierCard card(*l10n, money, *delivery, [] {}, &host);
         fit(&card, 520);

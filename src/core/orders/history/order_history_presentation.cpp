@@ -85,6 +85,23 @@ OrderHistoryIcon OrderHistoryPresentation::icon(OrderHistoryAction action)
     return historyRowOf(action).icon;
 }
 
+namespace {
+bool courierEntry(const OrderHistoryEntry& entry)
+{
+    return entry.actionGroup == kDeliveryCourierActionGroup;
+}
+} // namespace
+
+QString OrderHistoryPresentation::title(const AppLocalizations& l10n, const OrderHistoryEntry& entry)
+{
+    return courierEntry(entry) ? l10n.historyCourierChanged() : title(l10n, entry.action);
+}
+
+OrderHistoryIcon OrderHistoryPresentation::icon(const OrderHistoryEntry& entry)
+{
+    return courierEntry(entry) ? OrderHistoryIcon::deliveryRider : icon(entry.action);
+}
+
 QString OrderHistoryPresentation::timeText(const AppLocalizations& l10n, const LocalDateTime& at, const LocalDateTime& now)
 {
     const QString time = historyTwoDigits(at.hour()) + QLatin1Char(':') + historyTwoDigits(at.minute());

@@ -44,6 +44,10 @@ struct OrderHistoryPresentation {
     static QString title(const AppLocalizations& l10n, OrderHistoryAction action);
     static QColor colour(OrderHistoryAction action);
     static OrderHistoryIcon icon(OrderHistoryAction action);
+    // Of one entry: by its action, except for a courier change (filed under another action, with its own
+    // group), which gets its own title and the rider.
+    static QString title(const AppLocalizations& l10n, const OrderHistoryEntry& entry);
+    static OrderHistoryIcon icon(const OrderHistoryEntry& entry);
 
     // "Hoje às 09:05", "Ontem às 23:40" or "07/03 às 14:05" (never the year). Yesterday is today's calendar
     // date less one day, so the day after a daylight-saving change is no different.

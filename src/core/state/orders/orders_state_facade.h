@@ -10,6 +10,7 @@
 #include "state/cash/cash_state_store.h"
 #include "state/catalog/catalog_state_store.h"
 #include "state/orders/delivery_edit.h"
+#include "state/orders/order_delivery_history.h"
 #include "state/orders/order_number_service.h"
 #include "state/orders/orders_state_store.h"
 #include "state/runtime_state_store.h"
@@ -99,10 +100,12 @@ public:
     QCoro::Task<> updateGenericOrderAdjustments(QString orderId, double deliveryFee, double discountValue,
                                                 double serviceFeePercent);
     QCoro::Task<> updateOrderServiceFee(QString orderId, double serviceFeePercent);
-    // Writes the delivery sheet's data in one step, open and closed orders alike; throws StateError for an
-    // unknown order (errorOrderNotFound) or a non-finite amount (errorInvalidAdjustmentValue) before any
-    // change. No history entry.
-    void updateGenericOrderDelivery(const QString& orderId, const DeliveryEdit& edit);
+    // Writes the delivery sheet's data in one step, with a history entry for each of fee, customer, address,
+    // courier and courier cost that changed (the courier's filed under deliveryAddressChanged, group
+    // "delivery_courier"). Refused with StateError before any change for an unknown order
+    // (errorOrderNotFound), a closed one (errorDeliveryEditOrderClosed: it needs a reopen first) or a
+    // non-finite amount (errorInvalidAdjustmentValue).
+    QCoro::Task<> updateGenericOrderDelivery(QString orderId, DeliveryEdit edit, CustomerNameLookup customerName = {});
     OrderFinancialCheck evaluateGenericOrderFinancial(const GenericOrder& order,
                                                       const std::optional<QList<GenericOrderItem>>& items = std::nullopt) const;
 
@@ -141,6 +144,7 @@ private:
     QCoro::Task<> applyOnlineStatus(GenericOrderPtr order, QString status);
     // Numbers, builds and files a new order without signalling or saving it.
     GenericOrderPtr appendNewOrder(const CreateOrderArgs& args);
+    void refuseDeliveryEdit(const GenericOrder& order, const DeliveryEdit& edit) const;
     void persistOrderNumbersLogged();
 
     OrdersStateStore& m_orders;

@@ -132,7 +132,7 @@ QWidget* historyRow(const AppLocalizations& l10n, const OrderHistoryEntry& entry
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     const QColor colour = OrderHistoryPresentation::colour(entry.action);
-    auto* strip = new HistoryTimelineStrip(historyGlyph(OrderHistoryPresentation::icon(entry.action)), colour, first, last,
+    auto* strip = new HistoryTimelineStrip(historyGlyph(OrderHistoryPresentation::icon(entry)), colour, first, last,
                                            row);
     strip->setObjectName(QStringLiteral("order-history-strip"));
     strip->setProperty("lineAbove", strip->hasLineAbove());
@@ -143,7 +143,7 @@ QWidget* historyRow(const AppLocalizations& l10n, const OrderHistoryEntry& entry
     column->setContentsMargins(0, 8, 0, 14);
     column->setSpacing(4);
     auto* heading = new QHBoxLayout();
-    auto* title = plainLabel(OrderHistoryPresentation::title(l10n, entry.action), row);
+    auto* title = plainLabel(OrderHistoryPresentation::title(l10n, entry), row);
     title->setObjectName(QStringLiteral("order-history-title"));
     title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
     heading->addWidget(title, 1);

@@ -40,6 +40,36 @@ TEST(OrderHistoryPresentationTest, TitlesAndColoursByIndex)
     }
 }
 
+// A courier change is filed under the address action (no action index beyond 27 exists for older readers);
+// its group gives it its own title and the rider here, and every other entry keeps its action's look.
+TEST(OrderHistoryPresentationTest, ACourierEntryByItsGroup)
+{
+    const auto l10n = historyTestTexts();
+    struct Case {
+        const char* name;
+        OrderHistoryAction action;
+        std::optional<QString> group;
+        QString title;
+        OrderHistoryIcon icon;
+    };
+    const Case cases[] = {
+        {"courier", OrderHistoryAction::deliveryAddressChanged, kDeliveryCourierActionGroup,
+         QStringLiteral("Entregador alterado"), OrderHistoryIcon::deliveryRider},
+        {"address", OrderHistoryAction::deliveryAddressChanged, std::nullopt, QStringLiteral("Endereço alterado"),
+         OrderHistoryIcon::place},
+        {"lifecycle group", OrderHistoryAction::closed, QStringLiteral("order_lifecycle"),
+         QStringLiteral("Pedido fechado"), OrderHistoryIcon::lockClosed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderHistoryEntry entry;
+        entry.action = c.action;
+        entry.actionGroup = c.group;
+        EXPECT_EQ(OrderHistoryPresentation::title(*l10n, entry), c.title);
+        EXPECT_EQ(OrderHistoryPresentation::icon(entry), c.icon);
+    }
+}
+
 TEST(OrderHistoryPresentationTest, TimeTexts)
 {
     const auto l10n = historyTestTexts();
