@@ -30,8 +30,10 @@ case "$mode" in run|test) ;; *) echo "usage: $0 run|test" >&2; exit 2 ;; esac
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
+# clang 16 compiles the program (g++ 12 destroys the temporaries of a co_await expression twice); g++ brings
+# the standard library it builds against.
 packages=(
-  g++ cmake ninja-build pkg-config python3
+  clang-16 g++ cmake ninja-build pkg-config python3
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-websockets-dev
   libicu-dev qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev libcups2-dev qt6-pdf-dev qt6-charts-dev libqt6opengl6-dev
   libquazip1-qt6-dev qt6-networkauth-dev
@@ -46,6 +48,9 @@ packages=(
 )
 # Printing tests print to a real CUPS queue and read the PDF back as text.
 [ "$mode" = test ] && packages+=(libgtest-dev libgmock-dev cups cups-client cups-bsd poppler-utils)
+# The tests run built with AddressSanitizer and UndefinedBehaviorSanitizer; llvm-16 names the functions in
+# their reports.
+[ "$mode" = test ] && packages+=(libclang-rt-16-dev llvm-16)
 # The cloud tests run against a loopback fake server and make a throwaway TLS authority.
 [ "$mode" = test ] && packages+=(qt6-httpserver-dev openssl)
 
@@ -62,17 +67,19 @@ stage_done apt
 jobs=$(nproc)
 if [ "$mode" = test ]; then
   build=${MESAVO_BUILD_DIR:-build-test}
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Test -DMESAVO_BUILD_TESTS=ON -DMESAVO_BUILD_BENCH=OFF
+  cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=Test -DMESAVO_SANITIZE=ON \
+    -DMESAVO_BUILD_TESTS=ON -DMESAVO_BUILD_BENCH=OFF
   stage_done configure
   cmake --build "$build" -j "$jobs"
   stage_done build
   [ -x scripts/cups_test_setup.sh ] && scripts/cups_test_setup.sh
   stage_done "cups setup"
+  [ -x /usr/lib/llvm-16/bin/llvm-symbolizer ] && export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ctest --test-dir "$build" --output-on-failure -j $((jobs + 2))
   stage_done tests
 else
   build=${MESAVO_BUILD_DIR:-build}
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$build" -j "$jobs" --target mesavo_off
   exec "$build/bin/mesavo_off"
 fi

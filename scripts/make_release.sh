@@ -13,7 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MESAVO_RELEASE_BUILD_DIR:-$root/build-release}"
 out="${MESAVO_RELEASE_OUT:-$build/release}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMESAVO_BUILD_TESTS=OFF \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=Release -DMESAVO_BUILD_TESTS=OFF \
   -DMESAVO_BUILD_NUMBER="${MESAVO_BUILD_NUMBER:-}" >/dev/null
 cmake --build "$build" --target mesavo_off mesavo_update_helper app mesavo_remote_services_config
 

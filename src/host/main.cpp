@@ -4,6 +4,7 @@
 #include "host_window.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -30,5 +31,9 @@ int main(int argc, char** argv)
         return 1;
     }
     window.setQuitWhenClosed(true);
-    return application.exec();
+    const int code = application.exec();
+    // Background work (a PDF, a menu preview, a backup) runs the application library's code and paints with
+    // the application's fonts: it ends before the window unloads that library and the application goes.
+    QThreadPool::globalInstance()->waitForDone();
+    return code;
 }

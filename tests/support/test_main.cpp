@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <cstdlib>
 
 #ifdef MESAVO_TEST_GUI
@@ -29,5 +30,9 @@ int main(int argc, char** argv)
 
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A preview or a PDF still rendering in the pool paints with the application's fonts: let it end while
+    // the application object still exists.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }

@@ -51,7 +51,7 @@ void AppStatePersistenceService::persistServiceFeeConfig(const RuntimeStateStore
         if (trace)
             trace(QStringLiteral("[AppState] Config de taxa salva com sucesso!"));
     } catch (const std::exception& e) {
-        const auto line = QStringLiteral("[AppState] Erro ao salvar config de taxa de servico: ") + QString::fromUtf8(e.what());
+        const QString line = QStringLiteral("[AppState] Erro ao salvar config de taxa de servico: ") + QString::fromUtf8(e.what());
         if (trace)
             trace(line);
         else

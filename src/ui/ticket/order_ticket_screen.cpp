@@ -122,7 +122,7 @@ void OrderTicketScreen::rebuildHeader()
         header = new OrderTicketAppBar(m_scope.l10n, order, std::move(actions), this);
     }
     if (m_header) {
-        m_column->replaceWidget(m_header, header);
+        delete m_column->replaceWidget(m_header, header); // the layout hands back the old item
         m_header->hide();
         m_header->deleteLater();
     } else {

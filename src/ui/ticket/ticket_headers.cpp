@@ -221,7 +221,7 @@ void DesktopTicketSummary::resizeEvent(QResizeEvent* event)
     for (auto& entry : m_icons) {
         auto* smaller = new IconLabel(entry.glyph, compact ? 16 : 20, theme::primary, entry.icon->parentWidget());
         smaller->setObjectName(QStringLiteral("summary-icon"));
-        entry.row->replaceWidget(entry.icon, smaller);
+        delete entry.row->replaceWidget(entry.icon, smaller); // the layout hands back the old item
         smaller->show();
         delete entry.icon;
         entry.icon = smaller;

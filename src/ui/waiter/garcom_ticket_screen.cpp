@@ -536,7 +536,7 @@ void GarcomTicketScreen::rebuildHeader()
     row->addWidget(share);
     auto* column = static_cast<QVBoxLayout*>(m_shownPage->layout());
     if (m_header) {
-        column->replaceWidget(m_header, header);
+        delete column->replaceWidget(m_header, header); // the layout hands back the old item
         m_header->hide();
         m_header->deleteLater();
     } else {

@@ -83,6 +83,36 @@ protected:
     CashRegisterScreen* screen = nullptr;
 };
 
+// The movement's note crosses a co_await as a temporary; a compiler that destroys such a temporary twice
+// frees the note's text while the session still holds it, and the cash page and the stored session then carry
+// garbage.
+TEST_F(CashRegisterScreenTest, AMovementsNoteSurvivesTheSaveAndTheClosing)
+{
+    mesavo::test::waitOrThrow(state.openCashSession(std::nullopt, 100));
+    makeScreen();
+    click(QStringLiteral("cash-withdrawal"));
+    auto* dialog = visibleDialog<CashMovementDialog>(&host);
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(dialog->findChild<MoneyLineEdit*>(QStringLiteral("cash-movement-amount")), QStringLiteral("2000"));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("cash-movement-note")), QStringLiteral(" Pagamento gelo "));
+    dialog->findChild<QPushButton*>(QStringLiteral("cash-movement-confirm"))->click();
+    settle();
+    const auto session = state.currentCashSession();
+    ASSERT_TRUE(session);
+    ASSERT_EQ(session->movements.size(), 1);
+    // Freed text is soon reused: churn the heap with strings of the same size before reading the note again.
+    QStringList churn;
+    for (int i = 0; i < 2000; ++i)
+        churn.append(QString(14, QChar(u'a' + i % 26)));
+    EXPECT_EQ(session->movements.first().note, std::optional<QString>(QStringLiteral("Pagamento gelo")));
+    // The closing writes the session again, with its movements.
+    ASSERT_TRUE(mesavo::test::waitOrThrow(state.closeCashSession(session->id, std::nullopt, 80)));
+    const auto stored = store.getStringList(QStringLiteral("cash_sessions_v1"));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1);
+    EXPECT_TRUE(stored->first().contains(QStringLiteral("\"note\":\"Pagamento gelo\""))) << stored->first().toStdString();
+}
+
 // As a new user would: open with 100,00 and a note, a supply, a withdrawal, a refused zero movement, an
 // open order that blocks the closing until corrected, a closing 10,00 short, and the history and detail.
 TEST_F(CashRegisterScreenTest, ADayAtTheRegister)

@@ -415,10 +415,13 @@ QWidget* DailySalesReportScreen::buildLineChart(const reports::DailySalesReport&
     m_line = points.size() > 5 ? new QSplineSeries() : new QLineSeries();
     m_line->setObjectName(QStringLiteral("sales-line"));
     m_line->setPen(QPen(theme::primary, 3));
-    m_upper = new QLineSeries();
+    // An area series does not own its bounding series: they are its children.
+    auto* area = new QAreaSeries();
+    m_upper = new QLineSeries(area);
     m_upper->setObjectName(QStringLiteral("sales-area-edge"));
-    m_lower = new QLineSeries();
-    auto* area = new QAreaSeries(m_upper, m_lower);
+    m_lower = new QLineSeries(area);
+    area->setUpperSeries(m_upper);
+    area->setLowerSeries(m_lower);
     area->setObjectName(QStringLiteral("sales-area"));
     QColor fill = theme::primary;
     fill.setAlphaF(0.10f);

@@ -184,7 +184,9 @@ TEST_F(PdfExportTest, CashSessionsFromTheStateCopiedBeforeRendering)
     line.productId = QStringLiteral("p");
     line.unitPrice = 50;
     items.insert(QStringLiteral("o1"), {line});
-    auto task = ExportService(handOff, store).exportCashSessionsPdf({session}, {order}, items);
+    // The service outlives the task: it saves the rendered file after the render resumes it.
+    ExportService service(handOff, store);
+    auto task = service.exportCashSessionsPdf({session}, {order}, items);
     // The state changes its session in place afterwards: the document keeps what it copied.
     session->initialAmount = 999;
     test::waitOrThrow(std::move(task));
