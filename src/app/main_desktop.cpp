@@ -205,6 +205,12 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
                 auto host = lanHost.lock();
                 return host ? &host->binding() : nullptr;
             });
+            // The running host keeps the waiters' trust period in memory: a restored one is read again.
+            backup::BackupService::instance().setTrustPeriodRestoredHook([lanHost] {
+                auto host = lanHost.lock();
+                if (auto* service = host ? host->hostService() : nullptr)
+                    ui::startDetached(service->restoreState(false), "[BACKUP] periodo de confianca");
+            });
             startup.services.backup = std::make_shared<ui::DesktopBackupRestore>(backup::BackupService::instance());
             startup.services.cashDocuments = std::make_shared<ui::DesktopCashDocuments>(
                 startup.services.share, PreferenceStore::instance(), startup.services.printing);

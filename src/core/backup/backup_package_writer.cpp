@@ -1,5 +1,6 @@
 #include "backup/backup_package_writer.h"
 
+#include "backup/backup_local_settings.h"
 #include "backup/backup_log.h"
 #include "models/clock.h"
 #include "state/store/app_folders.h"
@@ -90,10 +91,11 @@ QList<BackupAssetRef> collectBackupAssets(const Json& payload)
             return;
         taken.insert(trimmed);
         const int number = int(assets.size()) + 1;
-        const QString archivePath = QStringLiteral("assets/") +
-                                    (kind == QLatin1String("store_logo") ? QStringLiteral("logo") : QStringLiteral("product")) +
-                                    QLatin1Char('-') + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')) +
-                                    assetExtension(trimmed);
+        const QString stem = kind == QLatin1String("store_logo")   ? QStringLiteral("logo")
+                             : kind == QLatin1String("menu_cover") ? QStringLiteral("cover")
+                                                                   : QStringLiteral("product");
+        const QString archivePath = QStringLiteral("assets/") + stem + QLatin1Char('-') +
+                                    QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')) + assetExtension(trimmed);
         assets.append(BackupAssetRef{kind, trimmed, archivePath, std::move(productId), std::move(prefKey)});
     };
     if (const Json* info = json::find(payload, "storeInfo"); info && info->is_object())
@@ -105,6 +107,9 @@ QList<BackupAssetRef> collectBackupAssets(const Json& payload)
                     std::nullopt);
         }
     }
+    if (const Json* cover = json::find(payload, localkeys::menuCoverPath); cover && cover->is_string())
+        add(QStringLiteral("menu_cover"), json::fromUtf8(cover->get<std::string>()), std::nullopt,
+            QStringLiteral("loja_cover_path"));
     return assets;
 }
 

@@ -18,9 +18,9 @@ class BackupLog;
 
 // One picture the package carries.
 struct BackupAssetRef {
-    QString kind;        // "store_logo" or "product_image"
+    QString kind;        // "store_logo", "product_image" or "menu_cover"
     QString sourcePath;  // trimmed
-    QString archivePath; // "assets/logo-001.png", "assets/product-002.jpg"
+    QString archivePath; // "assets/logo-001.png", "assets/product-002.jpg", "assets/cover-003.jpg"
     std::optional<QString> productId;
     std::optional<QString> prefKey;
 
@@ -29,7 +29,8 @@ struct BackupAssetRef {
 
 inline constexpr const char* kManifestFormat = "mesavo_complete_backup";
 
-// The logo, then every product photo, each file once (the first reference wins), numbered in that order.
+// The logo, then every product photo, then the menu cover, each file once (the first reference wins),
+// numbered in that order: the cover comes last so that the logo's and the photos' numbers stay as they were.
 QList<BackupAssetRef> collectBackupAssets(const Json& payload);
 Json buildManifest(const QString& createdAt, const QList<BackupAssetRef>& assets);
 // "mesavo_backup_YYYYMMDD_HHMM.zip" for the clock's local time.
@@ -49,7 +50,7 @@ public:
 
     void writePayload(const QByteArray& piece);
     // Closes "backup.json" and adds the manifest and pictures of what the payload's kept members name
-    // ("createdAt", "catalog", "storeInfo"); answers how many pictures the manifest lists.
+    // ("createdAt", "catalog", "storeInfo", "menuCoverPath"); answers how many pictures the manifest lists.
     int finish(const Json& kept);
 
 private:

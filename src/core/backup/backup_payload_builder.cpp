@@ -1,5 +1,6 @@
 #include "backup/backup_payload_builder.h"
 
+#include "backup/backup_local_settings.h"
 #include "backup/backup_log.h"
 #include "models/clock.h"
 #include "state/app_state.h"
@@ -94,7 +95,8 @@ public:
 private:
     static bool isKept(const char* key)
     {
-        return qstrcmp(key, "createdAt") == 0 || qstrcmp(key, "catalog") == 0 || qstrcmp(key, "storeInfo") == 0;
+        return qstrcmp(key, "createdAt") == 0 || qstrcmp(key, "catalog") == 0 || qstrcmp(key, "storeInfo") == 0 ||
+               qstrcmp(key, localkeys::menuCoverPath) == 0;
     }
     void keep(const char* key, const Json& value)
     {
@@ -270,6 +272,11 @@ QCoro::Task<void> BackupPayloadBuilder::write(AppState& state, CategoryForm form
     globals["hideCashScreen"] = state.hideCashScreen();
     globals["closedOrdersRetentionHours"] = state.closedOrdersRetentionHours();
     out.member("globals", std::move(globals));
+
+    // Keys an older reader (the phone app's, an older copy) does not know and passes over, so "version" stays 1.
+    m_log.log(QString::fromUtf8("Coletando configurações de impressão, caixa e garçons..."));
+    for (auto& [key, value] : localSettingsMembers(state, m_store))
+        out.member(key, std::move(value));
     co_return;
 }
 

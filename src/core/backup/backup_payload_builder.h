@@ -34,7 +34,7 @@ public:
 
     // The payload's compact text, written as it is built: the whole payload as one document takes many times
     // its text in memory. `kept` holds the members the package's manifest reads ("createdAt", "catalog",
-    // "storeInfo").
+    // "storeInfo", "menuCoverPath").
     struct Text {
         QByteArray text;
         Json kept = Json::object();

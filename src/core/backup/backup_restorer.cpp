@@ -2,6 +2,7 @@
 
 #include "backup/backup_archive_reader.h"
 #include "backup/backup_exception.h"
+#include "backup/backup_local_settings.h"
 #include "backup/backup_log.h"
 #include "backup/backup_status_store.h"
 #include "backup/restore_quiesce_port.h"
@@ -287,6 +288,8 @@ DecodedBackup decodeBackupForRestore(const QByteArray& bytes, const QString& doc
                         product["menuImagePath"] = json::utf8(mapping.value(*path));
                 }
             }
+            if (const auto cover = textOf(out.payload, localkeys::menuCoverPath); cover && mapping.contains(*cover))
+                out.payload[localkeys::menuCoverPath] = json::utf8(mapping.value(*cover));
         }
     } catch (...) {
         removeFolder(out.stagingFolder);
@@ -297,11 +300,85 @@ DecodedBackup decodeBackupForRestore(const QByteArray& bytes, const QString& doc
 
 // --- reading the plan ---
 
+namespace {
+
+// The payload's collections: absent or null reads as absent, as an older package or the phone app's may
+// leave a key out; the shape check has refused any other type.
+const Json* listAt(const Json& payload, const char* key)
+{
+    const Json* v = json::find(payload, key);
+    return v && v->is_array() ? v : nullptr;
+}
+
+const Json* objectAt(const Json& payload, const char* key)
+{
+    const Json* v = json::find(payload, key);
+    return v && v->is_object() ? v : nullptr;
+}
+
+// A non-empty list of which nothing reads is no backup a writer made: restoring it would empty the
+// collection.
+void requireRecords(const char* key, const Json& list, qsizetype read)
+{
+    if (!list.empty() && read == 0)
+        throw BackupContentError(QString::fromUtf8("Nenhum registro legível em \"%1\" (%2 elementos)")
+                                     .arg(QString::fromLatin1(key))
+                                     .arg(list.size())
+                                     .toStdString());
+}
+
+} // namespace
+
+void checkPayloadShape(const Json& payload)
+{
+    static const char* const lists[] = {"catalog",       "categories",   "productionSectors", "tables",
+                                        "orders",        "orderItems",   "cashSessions",      "paymentMethods",
+                                        "priceHistory",  "customers",    "deliveryCouriers"};
+    static const char* const objects[] = {"storeInfo",
+                                          "globals",
+                                          "orderNumberSequences",
+                                          "serviceFeeConfig",
+                                          localkeys::printerSettings,
+                                          localkeys::cashReminders,
+                                          localkeys::waiters,
+                                          localkeys::localization};
+    auto refuse = [](const char* key, const char* expected, const Json& found) {
+        refusePayloadValue(QString::fromLatin1(key), QString::fromLatin1(expected), found);
+    };
+    for (const char* key : lists)
+        if (const Json* v = json::find(payload, key); !json::isAbsent(v) && !v->is_array())
+            refuse(key, "lista", *v);
+    for (const char* key : objects)
+        if (const Json* v = json::find(payload, key); !json::isAbsent(v) && !v->is_object())
+            refuse(key, "objeto", *v);
+    if (const Json* v = json::find(payload, localkeys::menuCoverPath); !json::isAbsent(v) && !v->is_string())
+        refuse(localkeys::menuCoverPath, "texto", *v);
+}
+
+int BackupRestorePlan::skippedTotal() const
+{
+    int total = 0;
+    for (const auto& [key, count] : skipped)
+        total += count;
+    return total;
+}
+
 BackupRestorePlan BackupRestorer::readPlan(const Json& payload, const AppState& state, PreferenceStore& store,
                                            const QSet<QString>& packageFiles, BackupLog& log)
 {
     BackupRestorePlan plan;
     RestoredStateData& d = plan.data;
+    auto skip = [&plan](const char* key, int count = 1) {
+        if (count <= 0)
+            return;
+        for (auto& [k, n] : plan.skipped) {
+            if (k == QLatin1String(key)) {
+                n += count;
+                return;
+            }
+        }
+        plan.skipped.append({QString::fromLatin1(key), count});
+    };
 
     const Json* version = json::find(payload, "version");
     if (json::isAbsent(version) || integerOf(version) == 1) {
@@ -312,56 +389,71 @@ BackupRestorePlan BackupRestorer::readPlan(const Json& payload, const AppState& 
     } else {
         json::fail("version", "integer");
     }
+    checkPayloadShape(payload);
     log.log(QStringLiteral("Limpando dados atuais..."));
 
-    if (const Json* sectors = arrayAt(payload, "productionSectors")) {
+    if (const Json* sectors = listAt(payload, "productionSectors")) {
         for (const Json& e : *sectors) {
-            if (!e.is_object())
+            if (!e.is_object()) {
+                skip("productionSectors");
                 continue;
+            }
             ProductionSector s = ProductionSector::fromJson(e);
             if (!s.id.isEmpty() && !s.name.trimmed().isEmpty())
                 d.sectors << s;
+            else
+                skip("productionSectors");
         }
+        requireRecords("productionSectors", *sectors, d.sectors.size());
     }
     if (d.sectors.isEmpty())
         d.sectors = ProductionSectorRepository::defaultSectors();
 
-    if (const Json* categories = arrayAt(payload, "categories")) {
+    if (const Json* categories = listAt(payload, "categories")) {
         log.log(QStringLiteral("Restaurando %1 categorias...").arg(categories->size()));
         for (const Json& e : *categories) {
-            if (!e.is_object())
+            const auto id = e.is_object() ? textOf(e, "id") : std::nullopt;
+            if (!id) {
+                skip("categories");
                 continue;
-            if (const auto id = textOf(e, "id"))
-                d.categories << readCategory(e, *id);
+            }
+            d.categories << readCategory(e, *id);
         }
+        requireRecords("categories", *categories, d.categories.size());
         log.log(QStringLiteral("%1 categorias restauradas").arg(d.categories.size()));
     }
-    if (const Json* catalog = arrayAt(payload, "catalog")) {
+    if (const Json* catalog = listAt(payload, "catalog")) {
         log.log(QStringLiteral("Restaurando %1 produtos...").arg(catalog->size()));
         QList<Product> products;
         for (const Json& e : *catalog) {
-            if (!e.is_object())
+            const auto id = e.is_object() ? textOf(e, "id") : std::nullopt;
+            if (!id) {
+                skip("catalog");
                 continue;
-            if (const auto id = textOf(e, "id"))
-                products << readProduct(e, *id, packageFiles, log);
+            }
+            products << readProduct(e, *id, packageFiles, log);
         }
+        requireRecords("catalog", *catalog, products.size());
         log.log(QStringLiteral("%1 produtos restaurados").arg(products.size()));
         d.products = migrateLegacyPizzaCatalog(d.categories, products);
     }
-    if (const Json* tables = arrayAt(payload, "tables")) {
+    if (const Json* tables = listAt(payload, "tables")) {
         log.log(QStringLiteral("Restaurando %1 mesas...").arg(tables->size()));
         for (const Json& e : *tables) {
-            if (!e.is_object())
+            const auto id = e.is_object() ? textOf(e, "id") : std::nullopt;
+            if (!id) {
+                skip("tables");
                 continue;
-            if (const auto id = textOf(e, "id"))
-                d.tables << DiningTable{*id, intOr(e, "number", 0)};
+            }
+            d.tables << DiningTable{*id, intOr(e, "number", 0)};
         }
+        requireRecords("tables", *tables, d.tables.size());
         log.log(QStringLiteral("%1 mesas restauradas").arg(d.tables.size()));
     }
 
     log.log(QStringLiteral("Restaurando pedidos e itens..."));
     // Orders and lines read on the workers, then filed in the payload's order.
-    if (const Json* orders = arrayAt(payload, "orders")) {
+    if (const Json* orders = listAt(payload, "orders")) {
         struct ReadOrder {
             GenericOrderPtr order;
             std::optional<QString> error;
@@ -378,13 +470,17 @@ BackupRestorePlan BackupRestorer::readPlan(const Json& payload, const AppState& 
         });
         d.orders.reserve(qsizetype(read.size()));
         for (auto& r : read) {
-            if (r.order)
+            if (r.order) {
                 d.orders << std::move(r.order);
-            else if (r.error)
+                continue;
+            }
+            if (r.error)
                 log.log(QStringLiteral("Erro ao restaurar pedido: ") + *r.error);
+            skip("orders");
         }
+        requireRecords("orders", *orders, d.orders.size());
     }
-    if (const Json* items = arrayAt(payload, "orderItems")) {
+    if (const Json* items = listAt(payload, "orderItems")) {
         struct ReadLines {
             std::optional<QString> orderId;
             QList<GenericOrderItem> lines;
@@ -410,39 +506,66 @@ BackupRestorePlan BackupRestorer::readPlan(const Json& payload, const AppState& 
             r.orderId = id;
             return r;
         });
+        qsizetype entries = 0;
+        QSet<QString> restoredOrders;
+        for (const auto& o : d.orders)
+            restoredOrders.insert(o->id);
+        int orphans = 0;
         for (auto& r : read) {
             if (r.error)
                 std::rethrow_exception(r.error); // a line that cannot be read fails the restore, as before
-            if (r.orderId)
-                d.items.insert(*r.orderId, std::move(r.lines));
+            if (!r.orderId) {
+                skip("orderItems");
+                continue;
+            }
+            ++entries;
+            // Lines of an order the backup does not restore would lie in storage with no order to show them.
+            if (!restoredOrders.contains(*r.orderId)) {
+                ++orphans;
+                continue;
+            }
+            d.items.insert(*r.orderId, std::move(r.lines));
+        }
+        requireRecords("orderItems", *items, entries);
+        if (orphans > 0) {
+            log.log(QStringLiteral("Itens de %1 pedidos ausentes no backup ignorados").arg(orphans));
+            skip("orderItems", orphans);
         }
     }
     // The counters, with the restored orders renumbered as the state would, without saving yet.
-    const Json* counters = json::find(payload, "orderNumberSequences");
+    const Json* counters = objectAt(payload, "orderNumberSequences");
     OrderNumberService numbers(store);
     numbers.replaceAndReconcileUnsaved(OrderNumberService::decode(counters ? *counters : Json()), d.orders);
     d.counters = numbers.snapshot();
     log.log(QStringLiteral("%1 pedidos restaurados").arg(d.orders.size()));
 
     log.log(QString::fromUtf8("Restaurando sessões de caixa..."));
-    if (const Json* sessions = arrayAt(payload, "cashSessions")) {
+    if (const Json* sessions = listAt(payload, "cashSessions")) {
         for (const Json& e : *sessions) {
-            if (!e.is_object())
+            if (!e.is_object()) {
+                skip("cashSessions");
                 continue;
+            }
             try {
                 d.cashSessions << CashSession::fromJson(e);
             } catch (const std::exception& ex) {
                 log.log(QString::fromUtf8("Erro ao restaurar sessão de caixa: ") + errorText(ex));
+                skip("cashSessions");
             }
         }
+        requireRecords("cashSessions", *sessions, d.cashSessions.size());
     }
     log.log(QString::fromUtf8("%1 sessões de caixa restauradas").arg(d.cashSessions.size()));
 
-    if (const Json* methods = arrayAt(payload, "paymentMethods")) {
+    if (const Json* methods = listAt(payload, "paymentMethods")) {
         log.log(QString::fromUtf8("Restaurando métodos de pagamento..."));
-        for (const Json& e : *methods)
+        for (const Json& e : *methods) {
             if (e.is_string() && !json::fromUtf8(e.get<std::string>()).trimmed().isEmpty())
                 plan.paymentMethods << json::fromUtf8(e.get<std::string>());
+            else
+                skip("paymentMethods");
+        }
+        requireRecords("paymentMethods", *methods, plan.paymentMethods.size());
         if (!plan.paymentMethods.isEmpty()) {
             plan.paymentMethodsGiven = true;
             log.log(QString::fromUtf8("%1 métodos de pagamento restaurados").arg(plan.paymentMethods.size()));
@@ -458,7 +581,7 @@ BackupRestorePlan BackupRestorer::readPlan(const Json& payload, const AppState& 
     g.allowDeleteClosedOrders = state.allowDeleteClosedOrders();
     g.hideCashScreen = state.hideCashScreen();
     g.closedOrdersRetentionHours = state.closedOrdersRetentionHours();
-    if (const Json* globals = json::find(payload, "globals"); globals && globals->is_object()) {
+    if (const Json* globals = objectAt(payload, "globals")) {
         log.log(QString::fromUtf8("Restaurando configurações globais..."));
         g.enableStockControl = onlyTrue(*globals, "enableStockControl");
         g.allowNegativeStock = onlyTrue(*globals, "allowNegativeStock");
@@ -477,46 +600,66 @@ BackupRestorePlan BackupRestorer::readPlan(const Json& payload, const AppState& 
     }
 
     d.priceHistory = state.priceHistory();
-    if (const Json* history = arrayAt(payload, "priceHistory"); history && !history->empty()) {
+    if (const Json* history = listAt(payload, "priceHistory"); history && !history->empty()) {
         log.log(QString::fromUtf8("Restaurando histórico de preços..."));
         QList<PriceHistory> restored;
         for (const Json& e : *history) {
-            if (!e.is_object())
+            if (!e.is_object()) {
+                skip("priceHistory");
                 continue;
+            }
             try {
                 restored << PriceHistory::fromJson(e);
             } catch (const std::exception&) {
+                skip("priceHistory");
             }
         }
+        requireRecords("priceHistory", *history, restored.size());
         d.priceHistory = restored;
         plan.priceHistoryGiven = true;
-        log.log(QString::fromUtf8("%1 registros de histórico de preços restaurados").arg(history->size()));
+        log.log(QString::fromUtf8("%1 registros de histórico de preços restaurados").arg(restored.size()));
     }
 
-    if (const Json* customers = arrayAt(payload, "customers")) {
+    if (const Json* customers = listAt(payload, "customers")) {
         log.log(QStringLiteral("Restaurando clientes..."));
         QList<Customer> list;
-        for (const Json& e : *customers)
-            if (e.is_object())
+        for (const Json& e : *customers) {
+            if (!e.is_object()) {
+                skip("customers");
+                continue;
+            }
+            // A customer without its id (text) is a record that does not read, not a broken backup.
+            try {
                 list << Customer::fromMap(e);
+            } catch (const std::exception& ex) {
+                log.log(QStringLiteral("Erro ao restaurar cliente: ") + errorText(ex));
+                skip("customers");
+            }
+        }
+        requireRecords("customers", *customers, list.size());
         log.log(QStringLiteral("%1 clientes restaurados").arg(list.size()));
         plan.customers = list;
     }
-    if (const Json* couriers = arrayAt(payload, "deliveryCouriers")) {
+    if (const Json* couriers = listAt(payload, "deliveryCouriers")) {
         log.log(QStringLiteral("Restaurando motoboys..."));
         QList<DeliveryCourier> list;
         for (const Json& e : *couriers) {
-            if (!e.is_object())
+            if (!e.is_object()) {
+                skip("deliveryCouriers");
                 continue;
+            }
             DeliveryCourier c = DeliveryCourier::fromJson(e);
             if (!c.id.isEmpty())
                 list << c;
+            else
+                skip("deliveryCouriers");
         }
+        requireRecords("deliveryCouriers", *couriers, list.size());
         log.log(QStringLiteral("%1 motoboys restaurados").arg(list.size()));
         plan.couriers = list;
     }
 
-    if (const Json* info = json::find(payload, "storeInfo"); info && info->is_object()) {
+    if (const Json* info = objectAt(payload, "storeInfo")) {
         log.log(QString::fromUtf8("Restaurando informações da loja..."));
         if (const auto id = textOf(*info, "storeId"); id && !id->trimmed().isEmpty())
             plan.storeTexts.append({QString::fromLatin1(support::kStoreIdKey), id->trimmed()});
@@ -563,12 +706,23 @@ BackupRestorePlan BackupRestorer::readPlan(const Json& payload, const AppState& 
         plan.termsAcceptedAtMs = *ms;
         log.log(QStringLiteral("Termos aceitos restaurados"));
     }
+
+    plan.local = readLocalSettings(
+        payload, [&packageFiles](const QString& path) { return keepPicture(path, packageFiles); }, log);
+    skip("waiters.team", plan.local.skippedTeamMembers);
+
+    if (const int total = plan.skippedTotal(); total > 0) {
+        QStringList parts;
+        for (const auto& [key, count] : plan.skipped)
+            parts << key + QStringLiteral(": ") + QString::number(count);
+        log.log(QStringLiteral("Registros ignorados: %1 (%2)").arg(total).arg(parts.join(QStringLiteral(", "))));
+    }
     return plan;
 }
 
 // --- the restore ---
 
-QCoro::Task<> BackupRestorer::restoreFile(AppState& state, QByteArray bytes, std::shared_ptr<Json> decoded)
+QCoro::Task<RestoreOutcome> BackupRestorer::restoreFile(AppState& state, QByteArray bytes, std::shared_ptr<Json> decoded)
 {
     auto holdTask = m_quiesce.hold();
     co_await std::move(holdTask);
@@ -596,10 +750,11 @@ QCoro::Task<> BackupRestorer::restoreFile(AppState& state, QByteArray bytes, std
     for (const auto& line : outcome.decoded->logLines)
         m_log.log(line);
     auto runTask = run(state, std::move(*outcome.decoded));
-    co_await std::move(runTask);
+    const RestoreOutcome restored = co_await std::move(runTask);
+    co_return restored;
 }
 
-QCoro::Task<> BackupRestorer::restorePayload(AppState& state, Json payload)
+QCoro::Task<RestoreOutcome> BackupRestorer::restorePayload(AppState& state, Json payload)
 {
     auto holdTask = m_quiesce.hold();
     co_await std::move(holdTask);
@@ -610,22 +765,33 @@ QCoro::Task<> BackupRestorer::restorePayload(AppState& state, Json payload)
     DecodedBackup decoded;
     decoded.payload = std::move(payload);
     auto runTask = run(state, std::move(decoded));
-    co_await std::move(runTask);
+    const RestoreOutcome restored = co_await std::move(runTask);
+    co_return restored;
 }
 
-QCoro::Task<> BackupRestorer::run(AppState& state, DecodedBackup decoded)
+QCoro::Task<RestoreOutcome> BackupRestorer::run(AppState& state, DecodedBackup decoded)
 {
     QString movedFolder;
     auto& guard = collectionWriteGuard(m_store);
     const CollectionWriteGuard guardBefore = guard;
+    // What a failure says underneath restore_failed: the backup's content, or storing it.
+    QString cause = causes::writeFailed;
+    RestoreOutcome outcome;
     try {
         stage(RestoreStage::decoded);
+        cause = causes::invalidContent;
         BackupRestorePlan plan = readPlan(decoded.payload, state, m_store, decoded.packageFiles, m_log);
         stage(RestoreStage::planned);
+        cause = causes::writeFailed;
         m_log.log(QString::fromUtf8("Finalizando restauração..."));
+        outcome.skippedRecords = plan.skippedTotal();
 
         // One batch: what the steps and the final save of the whole state would leave.
-        const RestoredStateData& d = plan.data;
+        RestoredStateData& d = plan.data;
+        d.team = plan.local.team;
+        d.waiterPaymentsEnabled = plan.local.waiterPaymentsEnabled;
+        d.businessCurrencyCode = plan.local.businessCurrencyCode;
+        d.appLocaleCode = plan.local.appLocaleCode;
         PreferenceBatch batch;
         std::vector<std::function<void()>> committed;
         guard.lift(); // the restore replaces everything, so a failed start-up load no longer matters
@@ -656,6 +822,9 @@ QCoro::Task<> BackupRestorer::run(AppState& state, DecodedBackup decoded)
         AppStatePreferencesService::addServiceFeeConfigToBatch(batch, d.serviceFeeConfig);
         if (plan.termsAcceptedAtMs)
             batch.setInt(QStringLiteral("termsAcceptedAtMs"), *plan.termsAcceptedAtMs);
+        plan.local.addTo(batch);
+        if (d.team)
+            committed.push_back(WaiterCommissionRepository(m_store).addReplacementToBatch(batch, *d.team));
         const qint64 nowMs = Clock::currentEpochMilliseconds();
         batch.setInt(statuskeys::lastRestore, nowMs);
         BackupStatusStore::addLastIssueToBatch(batch, std::nullopt, nowMs);
@@ -673,23 +842,33 @@ QCoro::Task<> BackupRestorer::run(AppState& state, DecodedBackup decoded)
             done();
 
         // The swap: assignments only, in this turn of the event loop.
+        const bool trustPeriodGiven = plan.local.trustPeriodGiven;
         state.adoptRestoredData(std::move(plan.data));
         m_log.log(QString::fromUtf8("Restauração concluída com sucesso"));
+        // What lives outside the state takes what storage now holds; it never undoes the restore.
+        if (trustPeriodGiven && onTrustPeriodRestored) {
+            try {
+                onTrustPeriodRestored();
+            } catch (const std::exception& e) {
+                m_log.log(QStringLiteral("Aviso ao aplicar configurações restauradas: ") + errorText(e));
+            }
+        }
     } catch (const BackupException& e) {
         guard = guardBefore;
         removeFolder(decoded.stagingFolder);
         removeFolder(movedFolder);
         m_log.log(QString::fromUtf8("Erro durante restauração: ") + e.text());
-        throw BackupException(QStringLiteral("restore_failed"), QString::fromUtf8("Falha durante restauração: ") + e.text());
+        throw BackupException(QStringLiteral("restore_failed"), QString::fromUtf8("Falha durante restauração: ") + e.text(),
+                              cause);
     } catch (const std::exception& e) {
         guard = guardBefore;
         removeFolder(decoded.stagingFolder);
         removeFolder(movedFolder);
         m_log.log(QString::fromUtf8("Erro durante restauração: ") + errorText(e));
         throw BackupException(QStringLiteral("restore_failed"),
-                              QString::fromUtf8("Falha durante restauração: ") + errorText(e));
+                              QString::fromUtf8("Falha durante restauração: ") + errorText(e), cause);
     }
-    co_return;
+    co_return outcome;
 }
 
 } // namespace mesavo::backup

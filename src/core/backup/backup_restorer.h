@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/backup_local_settings.h"
 #include "models/customer.h"
 #include "models/delivery_courier.h"
 #include "models/json_read.h"
@@ -46,6 +47,9 @@ DecodedBackup decodeBackupForRestore(const QByteArray& bytes, const QString& doc
 Json decodeJsonBackupBytes(const QByteArray& bytes);
 // The payload without touching the disk (picking).
 Json decodeBackupData(const QByteArray& bytes);
+// Throws BackupContentError when a key the writer fills is present, not null and of another JSON type than
+// the writer's (a list, an object, a text for the cover): such a package is refused, not read as empty.
+void checkPayloadShape(const Json& payload);
 
 // Everything the restore will write and what memory then takes, read and checked before anything changes.
 struct BackupRestorePlan {
@@ -58,6 +62,16 @@ struct BackupRestorePlan {
     QList<std::pair<QString, QString>> storeTexts; // key, value
     std::optional<bool> cnpjEnabled;
     std::optional<qint64> termsAcceptedAtMs;
+    LocalSettingsPlan local;
+    // Records left out because they do not read (not objects, without id, failing their reader), and line
+    // lists of orders the backup does not restore; by list, in reading order.
+    QList<std::pair<QString, int>> skipped;
+    int skippedTotal() const;
+};
+
+// What a restore that went through reports.
+struct RestoreOutcome {
+    int skippedRecords = 0;
 };
 
 enum class RestoreStage { decoded, planned, batchBuilt, assetsMoved };
@@ -65,7 +79,7 @@ enum class RestoreStage { decoded, planned, batchBuilt, assetsMoved };
 // The replace-all restore, all or nothing: stage (decode and read every value), commit (the pictures moved
 // into place and one batch of every key), swap (memory takes the plan in one turn, one notification).
 // The writers are held from the start to the end of the swap. Failures of the reading rules and of the
-// commit are restore_failed; nothing is changed then.
+// commit are restore_failed (cause invalid_content or write_failed); nothing is changed then.
 class BackupRestorer {
 public:
     BackupRestorer(PreferenceStore& store, BackupLog& log, RestoreQuiescePort& quiesce, QString documentsFolder)
@@ -74,19 +88,22 @@ public:
     }
 
     // A picked file's bytes (package or payload).
-    QCoro::Task<> restoreFile(AppState& state, QByteArray bytes, std::shared_ptr<Json> decoded = {});
+    QCoro::Task<RestoreOutcome> restoreFile(AppState& state, QByteArray bytes, std::shared_ptr<Json> decoded = {});
     // A payload without pictures (the cloud copy).
-    QCoro::Task<> restorePayload(AppState& state, Json payload);
+    QCoro::Task<RestoreOutcome> restorePayload(AppState& state, Json payload);
 
     // Tests: called at each stage; a throw there fails the restore as a failure of that stage would.
     std::function<void(RestoreStage)> stageHook;
+    // Called after a restore that carried the waiters' trust period, once storage and memory hold it: the
+    // running host keeps that period in memory and must read it again.
+    std::function<void()> onTrustPeriodRestored;
 
     // The reading rules over a payload; throws on content that fails the restore.
     static BackupRestorePlan readPlan(const Json& payload, const AppState& state, PreferenceStore& store,
                                       const QSet<QString>& packageFiles, BackupLog& log);
 
 private:
-    QCoro::Task<> run(AppState& state, DecodedBackup decoded);
+    QCoro::Task<RestoreOutcome> run(AppState& state, DecodedBackup decoded);
     void stage(RestoreStage s)
     {
         if (stageHook)

@@ -45,6 +45,19 @@ int countOf(const Json& payload, const char* key)
     return v && v->is_array() ? int(v->size()) : 0;
 }
 
+// What lies under a failed pick, for the screens: a file that is no backup (or a damaged one), a backup whose
+// content cannot be right, or a file that could not be read.
+QString pickFailureCause(const std::exception& e)
+{
+    if (const auto* inner = dynamic_cast<const BackupException*>(&e))
+        return inner->code();
+    if (dynamic_cast<const BackupContentError*>(&e))
+        return causes::invalidContent;
+    if (dynamic_cast<const nlohmann::json::exception*>(&e))
+        return causes::invalidFormat;
+    return causes::fileUnavailable;
+}
+
 const char* kSignInFailedText =
     "Falha na autenticação com o Google. Se o erro persistir (código 10), verifique: a impressão digital SHA-1 de "
     "produção registrada, o id do aplicativo no cliente OAuth Android, o cliente OAuth Web informado como server "
@@ -262,6 +275,8 @@ BackupPickedFile BackupService::describePickedFile(QString fileName, QByteArray 
 {
     auto decoded = std::make_shared<Json>(decodeBackupData(bytes));
     const Json& payload = *decoded;
+    // Refused here already, so that the confirmation never counts a package the restore would refuse.
+    checkPayloadShape(payload);
     BackupPickedFile picked;
     picked.fileName = std::move(fileName);
     if (const auto created = json::textForm(json::find(payload, "createdAt")))
@@ -297,18 +312,30 @@ QCoro::Task<std::optional<BackupPickedFile>> BackupService::pickBackupFileForRes
     } catch (const std::exception& e) {
         const QString error = errorText(e);
         m_log.log(QStringLiteral("Erro ao selecionar backup para restauracao: ") + error);
-        throw BackupException(QStringLiteral("backup_pick_failed"), QStringLiteral("Falha ao selecionar backup: ") + error);
+        throw BackupException(QStringLiteral("backup_pick_failed"), QStringLiteral("Falha ao selecionar backup: ") + error,
+                              pickFailureCause(e));
     }
 }
 
-QCoro::Task<> BackupService::restorePickedBackup(AppState& state, BackupPickedFile file)
+QCoro::Task<RestoreOutcome> BackupService::restorePickedBackup(AppState& state, BackupPickedFile file)
 {
     auto turnTask = m_gate.acquire();
     auto turn = co_await std::move(turnTask);
     m_log.log(QStringLiteral("Restaurando backup selecionado: ") + file.fileName);
-    auto restore = m_restorer.restoreFile(state, std::move(file.bytes), std::move(file.payload));
-    co_await std::move(restore);
+    RestoreOutcome outcome;
+    try {
+        auto restore = m_restorer.restoreFile(state, std::move(file.bytes), std::move(file.payload));
+        outcome = co_await std::move(restore);
+    } catch (const BackupException& e) {
+        if (e.code() != QLatin1String("restore_failed")) // the restore logged its own
+            m_log.log(QStringLiteral("Erro ao restaurar backup selecionado: ") + e.text());
+        throw;
+    } catch (const std::exception& e) {
+        m_log.log(QStringLiteral("Erro ao restaurar backup selecionado: ") + errorText(e));
+        throw;
+    }
     m_log.log(QStringLiteral("Backup selecionado restaurado com sucesso"));
+    co_return outcome;
 }
 
 // --- the cloud-drive copy ---
@@ -544,7 +571,7 @@ QCoro::Task<Json> BackupService::downloadBackup()
     }
 }
 
-QCoro::Task<> BackupService::restoreBackup(AppState& state)
+QCoro::Task<RestoreOutcome> BackupService::restoreBackup(AppState& state)
 {
     m_log.log(QString::fromUtf8("Iniciando restauração do Google Drive..."));
     auto download = downloadBackup();
@@ -552,8 +579,9 @@ QCoro::Task<> BackupService::restoreBackup(AppState& state)
     auto turnTask = m_gate.acquire();
     auto turn = co_await std::move(turnTask);
     auto restore = m_restorer.restorePayload(state, std::move(payload));
-    co_await std::move(restore);
+    const RestoreOutcome outcome = co_await std::move(restore);
     m_log.log(QString::fromUtf8("Restauração do Google Drive concluída com sucesso"));
+    co_return outcome;
 }
 
 QCoro::Task<std::optional<QString>> BackupService::linkAccountInteractive()

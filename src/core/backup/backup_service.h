@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -87,6 +88,8 @@ public:
     BackupStatusStore& status() { return m_status; }
     std::shared_ptr<BackupStatusStore> statusPort() { return m_statusPort; }
     BackupRestorer& restorer() { return m_restorer; }
+    // Called after a restore that carried the waiters' trust period (the program binds its LAN host here).
+    void setTrustPeriodRestoredHook(std::function<void()> hook) { m_restorer.onTrustPeriodRestored = std::move(hook); }
 
     QStringList getRecentLogs() const { return m_log.recent(); }
     void clearLogs() { m_log.clear(); }
@@ -103,14 +106,15 @@ public:
     QCoro::Task<QString> saveCompleteBackupToDesktopOneDrive(AppState& state);
     // Restore of a chosen file.
     QCoro::Task<std::optional<BackupPickedFile>> pickBackupFileForRestore();
-    QCoro::Task<> restorePickedBackup(AppState& state, BackupPickedFile file);
+    // Says how many records of the backup did not read and were left out.
+    QCoro::Task<RestoreOutcome> restorePickedBackup(AppState& state, BackupPickedFile file);
     static BackupPickedFile describePickedFile(QString fileName, QByteArray bytes); // throws
 
     // The cloud-drive copy.
     QCoro::Task<bool> createBackup(AppState& state);
     QCoro::Task<RemoteBackupState> checkRemoteBackup();
     QCoro::Task<Json> downloadBackup();
-    QCoro::Task<> restoreBackup(AppState& state);
+    QCoro::Task<RestoreOutcome> restoreBackup(AppState& state);
     QCoro::Task<std::optional<QString>> linkAccountInteractive();
     QCoro::Task<> signOut();
 

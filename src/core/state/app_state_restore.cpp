@@ -1,5 +1,6 @@
 #include "state/app_state.h"
 
+#include "models/localization_preferences.h"
 #include "state/store/collection_write_guard.h"
 
 namespace mesavo {
@@ -29,6 +30,18 @@ void AppState::adoptRestoredData(RestoredStateData data)
     m_runtime.allowDeleteClosedOrders = g.allowDeleteClosedOrders;
     m_runtime.hideCashScreen = g.hideCashScreen;
     m_runtime.closedOrdersRetentionHours = g.closedOrdersRetentionHours;
+    if (data.team)
+        m_team = std::move(*data.team);
+    if (data.waiterPaymentsEnabled)
+        m_runtime.waiterPaymentsEnabled = *data.waiterPaymentsEnabled;
+    if (data.businessCurrencyCode) {
+        m_runtime.businessCurrencyCode = *data.businessCurrencyCode;
+        LocalizationPreferences::setCurrentCurrencyCode(*data.businessCurrencyCode);
+    }
+    if (data.appLocaleCode) {
+        m_runtime.appLocaleCode = *data.appLocaleCode;
+        LocalizationPreferences::setCurrentLocaleCode(*data.appLocaleCode);
+    }
     // Storage now holds exactly this data: saves over it are safe again.
     collectionWriteGuard(m_store).lift();
     notify();

@@ -9,10 +9,12 @@
 #include "models/price_history.h"
 #include "models/product.h"
 #include "models/production_sector.h"
+#include "models/waiter_commission_member.h"
 #include "state/orders/order_number_service.h"
 #include "state/store/global_settings.h"
 
 #include <QList>
+#include <optional>
 
 namespace mesavo {
 
@@ -30,6 +32,11 @@ struct RestoredStateData {
     QList<PriceHistory> priceHistory;
     Json serviceFeeConfig; // the stored object's form
     GlobalsData globals;
+    // Settings a backup may carry; none leaves the current one.
+    std::optional<QList<WaiterCommissionMember>> team;
+    std::optional<bool> waiterPaymentsEnabled;
+    std::optional<std::optional<QString>> businessCurrencyCode;
+    std::optional<std::optional<QString>> appLocaleCode;
 };
 
 } // namespace mesavo

@@ -17,6 +17,7 @@
 #include "state/app_state.h"
 
 #include <QBoxLayout>
+#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <QFontDatabase>
 #include <QLabel>
@@ -182,6 +183,33 @@ QWidget* infoLine(MaterialIcon icon, const QString& text, const QString& name, Q
 }
 
 } // namespace
+
+QString backupFailureText(const AppLocalizations& l10n, const std::exception_ptr& error)
+{
+    namespace causes = backup::causes;
+    try {
+        std::rethrow_exception(error);
+    } catch (const backup::BackupException& e) {
+        const QString& code = e.code();
+        if (code == QLatin1String("invalid_format"))
+            return l10n.backupFileNotValid();
+        if (code == QLatin1String("backup_pick_failed")) {
+            if (e.cause() == causes::invalidFormat)
+                return l10n.backupFileNotValid();
+            if (e.cause() == causes::invalidContent)
+                return l10n.backupContentRefused();
+            return l10n.backupFileUnreadable();
+        }
+        if (code == QLatin1String("restore_failed"))
+            return e.cause() == causes::invalidContent ? l10n.backupContentRefused() : l10n.backupRestoreNotCompleted();
+        return e.message();
+    } catch (const nlohmann::json::exception&) {
+        // A package part that is not JSON (its manifest): the decoder's own text is no help to anyone.
+        return l10n.backupFileNotValid();
+    } catch (...) {
+        return l10n.backupRestoreNotCompleted();
+    }
+}
 
 BackupSection::BackupSection(const DesktopScope& scope, bool desktopMode, backup::BackupService* service,
                              QWidget* parent)
@@ -623,22 +651,29 @@ QCoro::Task<> BackupSection::restoreFromDrive()
     m_error.reset();
     setBusy(true);
     std::optional<QString> thrown;
+    backup::RestoreOutcome outcome;
     try {
         auto task = m_service.restoreBackup(m_state);
-        co_await std::move(task);
+        outcome = co_await std::move(task);
         if (self) {
             auto load = reload();
             co_await std::move(load);
         }
     } catch (...) {
-        thrown = errorTextOf(std::current_exception());
+        if (self)
+            thrown = backupFailureText(m_l10n, std::current_exception());
     }
     if (!self)
         co_return;
     m_error = thrown;
     m_busy = false;
     rebuild();
-    snack(thrown ? m_l10n.restoreFailed() + QStringLiteral(": ") + *thrown : m_l10n.restoreSuccess(), int(SnackbarTone::plain));
+    if (thrown)
+        snack(m_l10n.restoreFailed() + QStringLiteral(": ") + *thrown, int(SnackbarTone::plain));
+    else if (outcome.skippedRecords > 0)
+        snack(m_l10n.backupRestoredWithSkipped(outcome.skippedRecords), int(SnackbarTone::orange));
+    else
+        snack(m_l10n.restoreSuccess(), int(SnackbarTone::plain));
 }
 
 QCoro::Task<> BackupSection::relogin()
@@ -735,7 +770,7 @@ QCoro::Task<> BackupSection::restoreFromSelectedBackup()
     } catch (...) {
         if (self) {
             setBusy(false);
-            snack(m_l10n.uiErroSelecionarBackup(errorTextOf(std::current_exception())), int(SnackbarTone::red));
+            snack(m_l10n.uiErroSelecionarBackup(backupFailureText(m_l10n, std::current_exception())), int(SnackbarTone::red));
         }
         co_return;
     }
@@ -757,16 +792,18 @@ QCoro::Task<> BackupSection::restoreFromSelectedBackup()
     setBusy(true);
     try {
         auto restore = m_service.restorePickedBackup(m_state, std::move(*picked));
-        co_await std::move(restore);
+        const backup::RestoreOutcome outcome = co_await std::move(restore);
         if (!self)
             co_return;
         auto load = reload();
         co_await std::move(load);
-        if (self)
+        if (self && outcome.skippedRecords > 0)
+            snack(m_l10n.backupRestoredWithSkipped(outcome.skippedRecords), int(SnackbarTone::orange), 8000);
+        else if (self)
             snack(m_l10n.uiBackupRestauradoSucesso(), int(SnackbarTone::green));
     } catch (...) {
         if (self)
-            snack(m_l10n.backupRestoreError(errorTextOf(std::current_exception())), int(SnackbarTone::red));
+            snack(m_l10n.backupRestoreError(backupFailureText(m_l10n, std::current_exception())), int(SnackbarTone::red));
     }
     if (self)
         setBusy(false);

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <exception>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -21,6 +22,12 @@ class BackupService;
 namespace mesavo::ui {
 
 struct DesktopScope;
+
+// What a failed pick or restore of a backup tells the user, in the catalogue's words: the file is no backup
+// (or damaged), its data cannot be right, the file could not be read, or the restore could not be stored.
+// The service's own detail (codes, decoder texts) stays in the backup log. Another failure of the service
+// (the drive copy's sign-in, a copy not found) gives the service's message without its code.
+QString backupFailureText(const AppLocalizations& l10n, const std::exception_ptr& error);
 
 // The settings page that saves, shares and restores the complete backup archive, links the Google account
 // of the cloud-drive copy and shows the service's log. desktopMode: the desktop layout with the synced

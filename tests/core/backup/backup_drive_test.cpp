@@ -83,7 +83,8 @@ struct DriveRig {
     std::unique_ptr<backup::BackupService> service;
 };
 
-QString raisedCode(QCoro::Task<> task)
+template <typename T>
+QString raisedCode(QCoro::Task<T> task)
 {
     try {
         waitOrThrow(std::move(task));

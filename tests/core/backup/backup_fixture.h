@@ -116,6 +116,22 @@ inline QStringList dumpMemory(const AppState& s)
                .arg(s.minNegativeWeightStock()).arg(s.allowDeleteOpenOrders()).arg(s.allowDeleteClosedOrders())
                .arg(s.hideCashScreen()).arg(s.closedOrdersRetentionHours());
     out << "fee:" + QString::number(int(s.serviceFeeMode())) + QString::number(s.globalServiceFeePercent());
+    for (const auto& m : s.waiterCommissionMembers())
+        out << "w:" + QString::fromStdString(m.toJson().dump());
+    out << QStringLiteral("wp:%1").arg(s.waiterPaymentsEnabled());
+    out << "cur:" + s.businessCurrencyCode().value_or(QStringLiteral("-")) + " lang:" + s.appLocaleCode().value_or(QStringLiteral("-"));
+    return out;
+}
+
+// The bytes of the store's files (the database and its write-ahead log), to see that nothing was written.
+inline QByteArray storeFileBytes(const PreferenceStore& store)
+{
+    QByteArray out;
+    for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+        QFile file(store.filePath() + suffix);
+        if (file.open(QIODevice::ReadOnly))
+            out += suffix.toUtf8() + ':' + file.readAll() + '|';
+    }
     return out;
 }
 

@@ -6,6 +6,8 @@
 #include "backup/backup_package_writer.h"
 #include "models/clock.h"
 #include "state/store/global_settings.h"
+#include "backup/backup_status_store.h"
+#include "state/orders/orders_repository.h"
 #include "support/identity/store_identity_service.h"
 
 #include <QBuffer>
@@ -137,7 +139,9 @@ TEST_F(BackupServiceTest, PayloadKeepsTheWritersOrderAndTwoBuildsDifferOnlyInCre
     EXPECT_EQ(keys, QStringList({"version", "createdAt", "catalog", "categories", "productionSectors", "tables", "orders",
                                  "orderItems", "orderNumberSequences", "cashSessions", "paymentMethods", "priceHistory",
                                  "customers", "deliveryCouriers", "storeInfo", "serviceFeeConfig", "termsAcceptedAtMs",
-                                 "globals"}));
+                                 "globals", "printerSettings", "cashReminders", "waiters", "localization",
+                                 "menuCoverPath"}));
+    EXPECT_EQ(first["version"], 1);
     EXPECT_TRUE(first["categories"][1].contains("pizzaConfig"));
     EXPECT_FALSE(first["categories"][0].contains("pizzaConfig"));
 }
@@ -627,18 +631,26 @@ TEST_F(BackupServiceTest, ReadingRulesOfTheRestore)
     DataFolder f;
     f.store.setString(QStringLiteral("loja_nome"), QStringLiteral("Local"));
     auto& state = f.load();
-    const Json payload = Json::parse(R"({
+    Json payload = Json::parse(R"({
         "version": 2,
-        "categories": [{"id":"c","name":"C","type":3,"sortOrder":2.0}, {"name":"no id"}, 5],
+        "categories": [{"id":"c","name":"C","type":3,"sortOrder":2.0}, {"name":"no id"}, 5, {"id":7,"name":null}],
         "catalog": [{"id":"p","name":"P","saleMode":"  WEIGHT ","menuImagePath":"   "}],
         "orders": [{"broken": true}],
         "globals": {"minNegativeStock": -7},
         "storeInfo": {"name": "", "logoPath": null}
     })");
-    waitOrThrow(f.service->restorer().restorePayload(state, payload));
-    ASSERT_EQ(state.categories().size(), 1);
+    GenericOrder kept(QStringLiteral("o9"), QStringLiteral("Mesa 9"), GenericOrderType::mesa);
+    payload["orders"].push_back(kept.toJson());
+    const auto outcome = waitOrThrow(f.service->restorer().restorePayload(state, payload));
+    EXPECT_EQ(outcome.skippedRecords, 3); // two categories, one order
+    ASSERT_EQ(state.genericOrders().size(), 1);
+    EXPECT_EQ(state.genericOrders()[0]->id, QStringLiteral("o9"));
+    ASSERT_EQ(state.categories().size(), 2);
     EXPECT_EQ(state.categories()[0].type, CategoryType::principal);
     EXPECT_EQ(state.categories()[0].sortOrder, 0);
+    // A number as id reads as its text; a null name as no name.
+    EXPECT_EQ(state.categories()[1].id, QStringLiteral("7"));
+    EXPECT_EQ(state.categories()[1].name, QString());
     ASSERT_EQ(state.products().size(), 1);
     EXPECT_EQ(state.products()[0].saleMode, ProductSaleMode::weight);
     EXPECT_TRUE(state.products()[0].active);
@@ -648,6 +660,334 @@ TEST_F(BackupServiceTest, ReadingRulesOfTheRestore)
     EXPECT_EQ(f.store.getString(QStringLiteral("loja_nome")), QStringLiteral("Local"));
     EXPECT_TRUE(f.service->getRecentLogs().join('\n').contains(
         QString::fromUtf8("Versão de backup desconhecida: 2, tentando restaurar mesmo assim")));
+}
+
+// --- a restore that cannot be right ---
+
+// The fixture's own payload with one key replaced: the layout is right, a value has another type than the
+// writer gives it, or a list holds nothing that reads.
+struct BrokenPayloadCase {
+    const char* name;
+    std::function<void(Json&)> breakIt;
+};
+
+class BrokenPayloadTest : public BackupServiceTest, public ::testing::WithParamInterface<BrokenPayloadCase> {};
+
+TEST_P(BrokenPayloadTest, IsRefusedBeforeAnythingChanges)
+{
+    DataFolder f;
+    seedStore(f);
+    auto& state = f.load();
+    Json payload = waitOrThrow(f.service->buildBackupPayload(state));
+    GetParam().breakIt(payload);
+    drainEvents();
+    const QByteArray fileBefore = storeFileBytes(f.store);
+    const auto storeBefore = dumpStore(f.store);
+    const auto memoryBefore = dumpMemory(state);
+
+    // Restored as a picked ".json" file and as the drive copy's payload.
+    backup::BackupPickedFile file;
+    file.fileName = QStringLiteral("broken.json");
+    file.bytes = QByteArray::fromStdString(json::compact(payload));
+    for (int viaFile = 0; viaFile < 2; ++viaFile) {
+        try {
+            if (viaFile)
+                waitOrThrow(f.service->restorePickedBackup(state, file));
+            else
+                waitOrThrow(f.service->restorer().restorePayload(state, payload));
+            ADD_FAILURE() << "restored";
+        } catch (const BackupException& e) {
+            EXPECT_EQ(e.code(), "restore_failed") << e.what();
+            EXPECT_EQ(e.cause(), "invalid_content") << e.what();
+        }
+        drainEvents();
+        EXPECT_EQ(storeFileBytes(f.store), fileBefore);
+        EXPECT_EQ(dumpStore(f.store), storeBefore);
+        EXPECT_EQ(dumpMemory(state), memoryBefore);
+        EXPECT_EQ(f.notifications, 0);
+        EXPECT_FALSE(f.service->getLastRestoreTime().has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenPayloadTest,
+    ::testing::Values(
+        BrokenPayloadCase{"OrdersAsText", [](Json& p) { p["orders"] = "muitos"; }},
+        BrokenPayloadCase{"CatalogAsNumber", [](Json& p) { p["catalog"] = 5; }},
+        BrokenPayloadCase{"CashSessionsAsObject", [](Json& p) { p["cashSessions"] = Json{{"cs1", Json::object()}}; }},
+        BrokenPayloadCase{"CustomersWithoutARecord", [](Json& p) { p["customers"] = Json::array({1, 2, 3}); }},
+        BrokenPayloadCase{"StoreInfoAsList", [](Json& p) { p["storeInfo"] = Json::array({"x"}); }},
+        BrokenPayloadCase{"ServiceFeeAsText", [](Json& p) { p["serviceFeeConfig"] = "10%"; }},
+        BrokenPayloadCase{"GlobalsAsList", [](Json& p) { p["globals"] = Json::array(); }},
+        BrokenPayloadCase{"CountersAsNumber", [](Json& p) { p["orderNumberSequences"] = 3; }},
+        BrokenPayloadCase{"OrderItemsAsObject", [](Json& p) { p["orderItems"] = Json::object(); }},
+        BrokenPayloadCase{"OrdersOfWhichNoneReads", [](Json& p) { p["orders"] = Json::array({Json{{"broken", true}}}); }},
+        BrokenPayloadCase{"PaymentMethodsOfWhichNoneReads", [](Json& p) { p["paymentMethods"] = Json::array({1, " "}); }},
+        BrokenPayloadCase{"PrinterSettingsAsText", [](Json& p) { p["printerSettings"] = "x"; }},
+        BrokenPayloadCase{"PaperWidthOutOfRange", [](Json& p) { p["printerSettings"]["paperWidth"] = 999; }},
+        BrokenPayloadCase{"ReminderHourAsText", [](Json& p) { p["cashReminders"]["closingHour"] = "23"; }},
+        BrokenPayloadCase{"TeamAsNumber", [](Json& p) { p["waiters"]["team"] = 3; }},
+        BrokenPayloadCase{"TeamOfWhichNoneReads", [](Json& p) { p["waiters"]["team"] = Json::array({Json{{"name", "Ana"}}}); }},
+        BrokenPayloadCase{"CoverAsNumber", [](Json& p) { p["menuCoverPath"] = 5; }}),
+    [](const ::testing::TestParamInfo<BrokenPayloadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BackupServiceTest, APickOfWrongTypesFailsBeforeTheConfirmation)
+{
+    DataFolder f;
+    f.load();
+    const QString path = f.dir.filePath(QStringLiteral("wrong.json"));
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write(R"({"orders":"muitos","catalog":5,"categories":[{"id":7,"name":null}]})");
+    out.close();
+    f.dialogs->open = path;
+    try {
+        waitOrThrow(f.service->pickBackupFileForRestore());
+        FAIL();
+    } catch (const BackupException& e) {
+        EXPECT_EQ(e.code(), "backup_pick_failed");
+        EXPECT_EQ(e.cause(), "invalid_content");
+    }
+    EXPECT_TRUE(f.service->getRecentLogs().join('\n').contains(QString::fromUtf8("Conteúdo inesperado em \"catalog\"")));
+}
+
+// Records that do not read are left out and counted; the rest restores. Lines filed under an order the
+// backup does not restore are not stored.
+TEST_F(BackupServiceTest, UnreadableRecordsAreSkippedCountedAndTheirOrphanLinesNotStored)
+{
+    DataFolder f;
+    seedStore(f);
+    auto& state = f.load();
+    Json payload = waitOrThrow(f.service->buildBackupPayload(state));
+    payload["orders"].push_back(Json{{"broken", true}});                       // 1
+    payload["orders"].push_back("not an order");                                 // 2
+    payload["orderItems"].push_back(Json{{"orderId", "gone"}, {"items", Json::array({GenericOrderItem().toJson()})}}); // 3
+    payload["cashSessions"].push_back(Json{{"id", 5}, {"openedAt", "never"}});    // 4
+    payload["customers"].push_back(Json{{"n", "Sem id"}, {"a", "Rua B"}});        // 5
+    payload["customers"].push_back(Json{{"i", "c2"}, {"n", "Bia"}});
+    payload["deliveryCouriers"].push_back(Json{{"name", "Sem id"}});              // 6
+    payload["waiters"]["team"] = Json::array({Json{{"id", "w1"}, {"name", "Jo"}}, Json{{"name", "Sem id"}}}); // 7
+
+    const auto outcome = waitOrThrow(f.service->restorer().restorePayload(state, payload));
+    EXPECT_EQ(outcome.skippedRecords, 7);
+    EXPECT_TRUE(f.service->getRecentLogs().join('\n').contains(QStringLiteral("Registros ignorados: 7"))) <<
+        f.service->getRecentLogs().join('\n').toStdString();
+
+    EXPECT_EQ(state.genericOrders().size(), 2);
+    EXPECT_FALSE(state.genericOrderItems().contains(QStringLiteral("gone")));
+    EXPECT_EQ(state.genericOrderItems().size(), 2);
+    const StoredOrdersReader stored(f.store);
+    const QStringList storedOrders = stored.forEachOrder([](const GenericOrder&) {});
+    QStringList storedLines;
+    stored.forEachItems(storedOrders, [&](const QString& id, const QList<GenericOrderItem>&) { storedLines << id; });
+    EXPECT_EQ(storedOrders.size(), 2);
+    EXPECT_EQ(storedLines, storedOrders);
+
+    const auto customers = CustomerPersistence(f.store).load();
+    ASSERT_EQ(customers.size(), 2);
+    EXPECT_EQ(customers[1].id, QStringLiteral("c2"));
+    EXPECT_EQ(state.cashSessions().size(), 1);
+    EXPECT_EQ(DeliveryCourierPersistence(f.store).load().size(), 1);
+    ASSERT_EQ(state.waiterCommissionMembers().size(), 1);
+}
+
+// --- the settings a new computer needs ---
+
+void seedLocalSettings(DataFolder& f)
+{
+    auto& s = f.store;
+    s.setString(prefkeys::desktopWindowsPrinterUrl, QStringLiteral("caixa_termica"));
+    s.setInt(QStringLiteral("cupom_largura"), 42);
+    s.setBool(QStringLiteral("loja_footer_enabled"), true);
+    s.setBool(QStringLiteral("loja_footer_rotate"), false);
+    s.setString(QStringLiteral("loja_footer1"), QStringLiteral("Volte sempre"));
+    s.setString(QStringLiteral("loja_footer2"), QStringLiteral("Obrigado"));
+    s.setBool(QStringLiteral("loja_legal_enabled"), true);
+    s.setString(QStringLiteral("loja_legal_text"), QStringLiteral("Sem valor fiscal"));
+    s.setString(prefkeys::productionDefaultPrinter, QStringLiteral("cozinha_termica"));
+    s.setString(prefkeys::productionSectorPrinters, QStringLiteral(R"({"kitchen":"cozinha_termica","beverages":"bar"})"));
+    s.setBool(QStringLiteral("cash_reminders_enabled_v1"), false);
+    s.setInt(QStringLiteral("cash_reminders_warning_hours_v1"), 10);
+    s.setBool(QStringLiteral("cash_reminders_overnight_v1"), false);
+    s.setInt(QStringLiteral("cash_reminders_closing_hour_v1"), 23);
+    s.setInt(QStringLiteral("cash_reminders_closing_minute_v1"), 30);
+    s.setInt(QStringLiteral("trust_period_hours"), 24);
+    s.setBool(prefkeys::waiterPaymentsEnabled, false);
+    WaiterCommissionRepository(s).save({WaiterCommissionMember{QStringLiteral("w1"), QStringLiteral("Joao"), {QStringLiteral("Jo")}, 10},
+                                        WaiterCommissionMember{QStringLiteral("w2"), QStringLiteral("Maria"), {}, 7.5}});
+    s.setString(prefkeys::businessCurrencyCode, QStringLiteral("EUR"));
+    s.setString(prefkeys::appLocaleCode, QStringLiteral("es"));
+    s.setString(QStringLiteral("loja_cover_path"), f.writeDoc(QStringLiteral("loja_cover_1.JPG"), "COVERDATA"));
+    // What belongs to the machine.
+    s.setString(statuskeys::syncedFolder, f.dir.path());
+    s.setString(QStringLiteral("trusted_devices"), QStringLiteral("[]"));
+}
+
+// The preferences the new keys carry (the cover's path aside), as text.
+QMap<QString, QString> localSettingsOf(const PreferenceStore& store)
+{
+    static const QStringList keys{prefkeys::desktopWindowsPrinterUrl, "cupom_largura", "loja_footer_enabled",
+                                  "loja_footer_rotate", "loja_footer1", "loja_footer2", "loja_footer3",
+                                  "loja_legal_enabled", "loja_legal_text", prefkeys::productionDefaultPrinter,
+                                  prefkeys::productionSectorPrinters, "cash_reminders_enabled_v1",
+                                  "cash_reminders_warning_hours_v1", "cash_reminders_overnight_v1",
+                                  "cash_reminders_closing_hour_v1", "cash_reminders_closing_minute_v1",
+                                  "trust_period_hours", prefkeys::waiterPaymentsEnabled,
+                                  prefkeys::waiterCommissionMembers, prefkeys::businessCurrencyCode,
+                                  prefkeys::appLocaleCode};
+    const auto all = dumpStore(store);
+    QMap<QString, QString> out;
+    for (const auto& key : keys)
+        out.insert(key, all.value(key, QStringLiteral("(absent)")));
+    return out;
+}
+
+QString savePackage(DataFolder& source)
+{
+    const QString path = source.dir.filePath(QStringLiteral("backup.zip"));
+    source.dialogs->save = path;
+    waitOrThrow(source.service->saveCompleteBackupAs(*source.state));
+    return path;
+}
+
+TEST_F(BackupServiceTest, ThePackagesSettingsRestoreAllOrNothing)
+{
+    DataFolder source;
+    seedStore(source);
+    seedLocalSettings(source);
+    source.load();
+    drainEvents();
+    const QString package = savePackage(source);
+    const auto expected = localSettingsOf(source.store);
+
+    DataFolder target;
+    target.store.setInt(QStringLiteral("cupom_largura"), 32);
+    target.store.setString(QStringLiteral("loja_footer3"), QStringLiteral("Local"));
+    target.store.setString(statuskeys::syncedFolder, QStringLiteral("local-folder"));
+    target.store.setString(QStringLiteral("trusted_devices"), QStringLiteral("[{\"deviceId\":\"local\"}]"));
+    auto& state = target.load();
+    int trustReloads = 0;
+    target.service->setTrustPeriodRestoredHook([&] { ++trustReloads; });
+    target.dialogs->open = package;
+    const auto picked = waitOrThrow(target.service->pickBackupFileForRestore());
+    ASSERT_TRUE(picked);
+
+    // A failure at the last step leaves every one of them as it was.
+    const auto before = dumpStore(target.store);
+    const auto memoryBefore = dumpMemory(state);
+    target.service->restorer().stageHook = [](backup::RestoreStage s) {
+        if (s == backup::RestoreStage::assetsMoved)
+            throw std::runtime_error("injected");
+    };
+    try {
+        waitOrThrow(target.service->restorePickedBackup(state, *picked));
+        FAIL();
+    } catch (const BackupException& e) {
+        EXPECT_EQ(e.cause(), "write_failed");
+    }
+    EXPECT_EQ(dumpStore(target.store), before);
+    EXPECT_EQ(dumpMemory(state), memoryBefore);
+    EXPECT_EQ(trustReloads, 0);
+
+    target.service->restorer().stageHook = {};
+    waitOrThrow(target.service->restorePickedBackup(state, *picked));
+    drainEvents();
+    EXPECT_EQ(localSettingsOf(target.store), expected);
+    // Unset on the source, unset here: the restore mirrors the source's settings.
+    EXPECT_FALSE(target.store.contains(QStringLiteral("loja_footer3")));
+    EXPECT_EQ(trustReloads, 1);
+    // Memory holds them at once.
+    ASSERT_EQ(state.waiterCommissionMembers().size(), 2);
+    EXPECT_EQ(state.waiterCommissionMembers()[0].aliases, QStringList({"Jo"}));
+    EXPECT_FALSE(state.waiterPaymentsEnabled());
+    EXPECT_EQ(state.businessCurrencyCode(), QStringLiteral("EUR"));
+    EXPECT_EQ(state.appLocaleCode(), QStringLiteral("es"));
+    // The cover came with the package and lies beside the other restored pictures.
+    const QString cover = target.store.getString(QStringLiteral("loja_cover_path")).value_or(QString());
+    EXPECT_TRUE(cover.startsWith(target.docs + "/restored_backup_assets/")) << cover.toStdString();
+    QFile coverFile(cover);
+    ASSERT_TRUE(coverFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(coverFile.readAll(), QByteArray("COVERDATA"));
+    // What belongs to the machine stays.
+    EXPECT_EQ(target.store.getString(statuskeys::syncedFolder), QStringLiteral("local-folder"));
+    EXPECT_EQ(target.store.getString(QStringLiteral("trusted_devices")), QStringLiteral("[{\"deviceId\":\"local\"}]"));
+
+    // A fresh state over the restored store reads the same settings.
+    AppState fresh(target.store);
+    waitOrThrow(fresh.initialize());
+    drainEvents();
+    EXPECT_EQ(fresh.waiterCommissionMembers(), state.waiterCommissionMembers());
+    EXPECT_EQ(fresh.businessCurrencyCode(), QStringLiteral("EUR"));
+    fresh.dispose();
+}
+
+TEST_F(BackupServiceTest, AnOlderPackageRestoresAsBeforeAndLeavesTheLocalSettings)
+{
+    DataFolder source;
+    seedStore(source, false);
+    seedLocalSettings(source);
+    auto& sourceState = source.load();
+    drainEvents();
+    Json payload = waitOrThrow(source.service->buildBackupPayload(sourceState));
+    for (const char* key : {"printerSettings", "cashReminders", "waiters", "localization", "menuCoverPath"})
+        payload.erase(key);
+
+    DataFolder target;
+    seedLocalSettings(target);
+    target.store.setInt(QStringLiteral("cupom_largura"), 32);
+    target.store.setString(prefkeys::appLocaleCode, QStringLiteral("fr"));
+    target.store.remove(QStringLiteral("loja_footer2"));
+    const QString localCover = target.store.getString(QStringLiteral("loja_cover_path")).value_or(QString());
+    auto& state = target.load();
+    drainEvents();
+    const auto localBefore = localSettingsOf(target.store);
+    const auto teamBefore = state.waiterCommissionMembers();
+    waitOrThrow(target.service->restorer().restorePayload(state, payload));
+    EXPECT_EQ(localSettingsOf(target.store), localBefore);
+    EXPECT_EQ(state.waiterCommissionMembers(), teamBefore);
+    EXPECT_EQ(state.appLocaleCode(), QStringLiteral("fr"));
+    EXPECT_EQ(target.store.getString(QStringLiteral("loja_cover_path")), localCover);
+    // The business data restored as before.
+    EXPECT_EQ(state.products().size(), 2);
+    EXPECT_EQ(state.genericOrders().size(), 2);
+    EXPECT_EQ(target.store.getString(QStringLiteral("loja_nome")), QStringLiteral("Cantina"));
+}
+
+TEST_F(BackupServiceTest, TheMenuCoverTravelsAsTheLastAssetAndTheDriveCopyCarriesItsPathOnly)
+{
+    DataFolder source;
+    seedStore(source);
+    const QString coverPath = source.writeDoc(QStringLiteral("loja_cover_7.PNG"), "COVER");
+    source.store.setString(QStringLiteral("loja_cover_path"), coverPath);
+    auto& state = source.load();
+    const QString package = savePackage(source);
+    EXPECT_EQ(runTool({"unzip", "-Z1", package}).split('\n', Qt::SkipEmptyParts),
+              QStringList({"backup.json", "manifest.json", "assets/logo-001.png", "assets/product-002.jpg",
+                           "assets/cover-003.png"}));
+    const QString manifest = runTool({"unzip", "-p", package, "manifest.json"});
+    const Json assets = Json::parse(manifest.toStdString())["assets"];
+    ASSERT_EQ(assets.size(), 3u);
+    EXPECT_EQ(assets[2], Json({{"kind", "menu_cover"}, {"sourcePath", coverPath.toStdString()},
+                               {"archivePath", "assets/cover-003.png"}, {"prefKey", "loja_cover_path"}}));
+
+    // The drive copy: the path alone, kept on restore only where it is one of the program's own files.
+    const auto text = waitOrThrow(source.service->buildBackupPayloadText(state));
+    const Json drive = Json::parse(text.text.toStdString());
+    EXPECT_EQ(drive["menuCoverPath"], coverPath.toStdString());
+    DataFolder target;
+    auto& targetState = target.load();
+    waitOrThrow(target.service->restorer().restorePayload(targetState, drive));
+    EXPECT_FALSE(target.store.contains(QStringLiteral("loja_cover_path")));
+    EXPECT_TRUE(target.service->getRecentLogs().join('\n').contains(QStringLiteral("Capa ignorada fora das pastas do app")));
+
+    // The package brings the picture itself.
+    target.dialogs->open = package;
+    const auto picked = waitOrThrow(target.service->pickBackupFileForRestore());
+    waitOrThrow(target.service->restorePickedBackup(targetState, *picked));
+    const QString restored = target.store.getString(QStringLiteral("loja_cover_path")).value_or(QString());
+    EXPECT_TRUE(restored.startsWith(target.docs + "/restored_backup_assets/")) << restored.toStdString();
+    EXPECT_TRUE(restored.endsWith("/cover-003.png"));
+    EXPECT_TRUE(isAppAssetFile(restored));
 }
 
 TEST_F(BackupServiceTest, LogKeepsTheLastFiftyLines)
@@ -682,6 +1022,7 @@ TEST_F(BackupServiceTest, PickingFailuresWrapTheInnerText)
     } catch (const BackupException& e) {
         EXPECT_EQ(e.code(), "backup_pick_failed");
         EXPECT_EQ(e.message(), "Falha ao selecionar backup: BackupException(invalid_format): Formato invalido do backup.");
+        EXPECT_EQ(e.cause(), "invalid_format");
     }
     f.dialogs->open.reset();
     EXPECT_FALSE(waitOrThrow(f.service->pickBackupFileForRestore()).has_value());

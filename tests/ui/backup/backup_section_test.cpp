@@ -5,6 +5,7 @@
 #include "backup/desktop_backup_restore.h"
 #include "kit/desktop_theme.h"
 #include "kit/snackbar.h"
+#include "models/catalogue_access.h"
 #include "models/clock.h"
 
 #include <QApplication>
@@ -189,6 +190,71 @@ TEST_F(BackupSectionTest, RestoreFromFileAsksWithTheCountsAndRestores)
     ASSERT_TRUE(snackSays(l10n->uiBackupRestauradoSucesso()));
     EXPECT_EQ(state.products().size(), 1);
     EXPECT_NE(section->findChild<QWidget*>(QStringLiteral("backup-drive-restored")), nullptr);
+}
+
+// A bad file or a backup that cannot be right is told in the catalogue's words: no codes, no decoder text.
+TEST_F(BackupSectionTest, BadBackupsAreToldInPeoplesWords)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QString pickText;    // the snack of a refused pick, or empty when the pick goes through
+        QString restoreText; // the snack after confirming
+    };
+    const QList<Case> cases{
+        {"empty file", QByteArray(), l10n->uiErroSelecionarBackup(l10n->backupFileNotValid()), {}},
+        {"not json", QByteArray("not a backup"), l10n->uiErroSelecionarBackup(l10n->backupFileNotValid()), {}},
+        {"json array", QByteArray("[1,2]"), l10n->uiErroSelecionarBackup(l10n->backupFileNotValid()), {}},
+        {"damaged zip", QByteArray("PK\x03\x04garbage", 11), l10n->uiErroSelecionarBackup(l10n->backupFileNotValid()), {}},
+        {"wrong types", QByteArray(R"({"orders":"muitos","catalog":5,"categories":[{"id":7,"name":null}]})"),
+         l10n->uiErroSelecionarBackup(l10n->backupContentRefused()), {}},
+        {"no record reads", QByteArray(R"({"customers":[1,2,3]})"), {}, l10n->backupRestoreError(l10n->backupContentRefused())},
+        {"a record skipped", QByteArray(R"({"catalog":[{"id":"x","name":"X"},5]})"), {}, l10n->backupRestoredWithSkipped(1)},
+    };
+    open(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dataDir.filePath(QStringLiteral("case.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        dialogs->open = path;
+        ASSERT_TRUE(waitUntil([&] { return !section->isBusy(); }));
+        press(QStringLiteral("backup-restore-file"));
+        if (!c.pickText.isEmpty()) {
+            EXPECT_TRUE(snackSays(c.pickText)) << snack()->message().toStdString();
+        } else {
+            QDialog* confirm = dialogNamed(QStringLiteral("confirm-dialog"));
+            ASSERT_NE(confirm, nullptr);
+            confirm->findChild<QPushButton*>(QStringLiteral("confirm-dialog-confirm"))->click();
+            EXPECT_TRUE(snackSays(c.restoreText)) << snack()->message().toStdString();
+        }
+        const QString shown = snack()->message();
+        EXPECT_FALSE(shown.contains(QStringLiteral("BackupException")));
+        EXPECT_FALSE(shown.contains(QStringLiteral("json.exception")));
+        EXPECT_FALSE(shown.contains(QStringLiteral("invalid_format")));
+        snack()->hideCurrent();
+        settle();
+    }
+    // The detail stays in the log.
+    EXPECT_TRUE(service->getRecentLogs().join('\n').contains(QStringLiteral("Erro ao selecionar backup para restauracao")));
+}
+
+TEST_F(BackupSectionTest, FirstRunPortTellsABadFileInPeoplesWords)
+{
+    DesktopBackupRestore port(*service);
+    const QString path = dataDir.filePath(QStringLiteral("empty.json"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.close();
+    dialogs->open = path;
+    try {
+        mesavo::test::waitOrThrow(port.pick(nullptr));
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), catalogue::interfaceLanguage()->backupFileNotValid());
+    }
 }
 
 TEST_F(BackupSectionTest, LogDialogShowsTheEmptyTextWithALineBreakAndClears)

@@ -256,6 +256,15 @@ QList<WaiterCommissionMember> WaiterCommissionRepository::load()
     return members;
 }
 
+std::function<void()> WaiterCommissionRepository::addReplacementToBatch(PreferenceBatch& batch,
+                                                                     const QList<WaiterCommissionMember>& members)
+{
+    Json list = Json::array();
+    for (const auto& m : members)
+        list.push_back(m.toJson());
+    return addJsonListReplacement(m_store, batch, prefkeys::waiterCommissionMembers, list);
+}
+
 void WaiterCommissionRepository::save(const QList<WaiterCommissionMember>& members)
 {
     Json list = Json::array();

@@ -75,6 +75,8 @@ public:
     explicit WaiterCommissionRepository(PreferenceStore& store) : m_store(store) {}
     QList<WaiterCommissionMember> load();
     void save(const QList<WaiterCommissionMember>& members);
+    // A restore's replacement: kept elements are left out; call the returned function once committed.
+    std::function<void()> addReplacementToBatch(PreferenceBatch& batch, const QList<WaiterCommissionMember>& members);
 
 private:
     PreferenceStore& m_store;
