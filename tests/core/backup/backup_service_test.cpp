@@ -819,7 +819,7 @@ void seedLocalSettings(DataFolder& f)
     s.setString(prefkeys::appLocaleCode, QStringLiteral("es"));
     s.setString(QStringLiteral("loja_cover_path"), f.writeDoc(QStringLiteral("loja_cover_1.JPG"), "COVERDATA"));
     // What belongs to the machine.
-    s.setString(statuskeys::syncedFolder, f.dir.path());
+    s.setString(backup::statuskeys::syncedFolder, f.dir.path());
     s.setString(QStringLiteral("trusted_devices"), QStringLiteral("[]"));
 }
 
@@ -863,7 +863,7 @@ TEST_F(BackupServiceTest, ThePackagesSettingsRestoreAllOrNothing)
     DataFolder target;
     target.store.setInt(QStringLiteral("cupom_largura"), 32);
     target.store.setString(QStringLiteral("loja_footer3"), QStringLiteral("Local"));
-    target.store.setString(statuskeys::syncedFolder, QStringLiteral("local-folder"));
+    target.store.setString(backup::statuskeys::syncedFolder, QStringLiteral("local-folder"));
     target.store.setString(QStringLiteral("trusted_devices"), QStringLiteral("[{\"deviceId\":\"local\"}]"));
     auto& state = target.load();
     int trustReloads = 0;
@@ -909,7 +909,7 @@ TEST_F(BackupServiceTest, ThePackagesSettingsRestoreAllOrNothing)
     ASSERT_TRUE(coverFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(coverFile.readAll(), QByteArray("COVERDATA"));
     // What belongs to the machine stays.
-    EXPECT_EQ(target.store.getString(statuskeys::syncedFolder), QStringLiteral("local-folder"));
+    EXPECT_EQ(target.store.getString(backup::statuskeys::syncedFolder), QStringLiteral("local-folder"));
     EXPECT_EQ(target.store.getString(QStringLiteral("trusted_devices")), QStringLiteral("[{\"deviceId\":\"local\"}]"));
 
     // A fresh state over the restored store reads the same settings.

@@ -2,6 +2,7 @@
 
 #include "kit/bottom_sheet.h"
 #include "payments/payments_close_dialog.h"
+#include "support/task_wait.h"
 
 #include <QCheckBox>
 
