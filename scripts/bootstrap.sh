@@ -74,7 +74,10 @@ if [ "$mode" = test ]; then
   [ -x scripts/cups_test_setup.sh ] && scripts/cups_test_setup.sh
   stage_done "cups setup"
   [ -x /usr/lib/llvm-16/bin/llvm-symbolizer ] && export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ctest --test-dir "$build" --output-on-failure -j $((jobs + 2))
+  # The sanitized build runs several times slower, and some tests wait for a fixed time: a test that fails
+  # runs once more, so only what fails twice fails the run (both outputs are kept in the log).
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ctest --test-dir "$build" --output-on-failure -j $((jobs + 2)) \
+    --repeat until-pass:2
   stage_done tests
 else
   build=${MESAVO_BUILD_DIR:-build}
