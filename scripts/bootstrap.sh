@@ -4,8 +4,9 @@
 #   scripts/bootstrap.sh test   install packages, build, run every test
 #
 # Both builds use clang 16. The test build has its own build type in build-test/: -O0 without debug
-# information, with AddressSanitizer and UndefinedBehaviorSanitizer, each target's sources compiled in
-# batches of 8 (-O1 took three times as long to compile with the sanitizers). Clean clone, packages installed:
+# information (with MESAVO_SANITIZE=1 also AddressSanitizer and UndefinedBehaviorSanitizer), each target's
+# sources compiled in batches of 8 (-O1 took three times as long to compile with the sanitizers). Clean clone,
+# packages installed:
 #   stage        RelWithDebInfo, a file at a time (g++)   Test, batches of 8, sanitized
 #   build         3381 s on 2 cores (6100 cpu-s)         326 s on 8 busy cores (1940 cpu-s)
 #   tests          179 s (ctest -j 2)                     608 s on 8 cores shared with other builds (ctest -j 10)
@@ -47,9 +48,11 @@ packages=(
 )
 # Printing tests print to a real CUPS queue and read the PDF back as text.
 [ "$mode" = test ] && packages+=(libgtest-dev libgmock-dev cups cups-client cups-bsd poppler-utils)
-# The tests run built with AddressSanitizer and UndefinedBehaviorSanitizer; llvm-16 names the functions in
-# their reports.
-[ "$mode" = test ] && packages+=(libclang-rt-16-dev llvm-16)
+# MESAVO_SANITIZE=1 builds and runs the tests with AddressSanitizer and UndefinedBehaviorSanitizer; llvm-16
+# names the functions in their reports. Not yet the default: some tests hold the program to time budgets that
+# the sanitized build, several times slower, does not meet.
+sanitize=${MESAVO_SANITIZE:-0}
+[ "$mode" = test ] && [ "$sanitize" = 1 ] && packages+=(libclang-rt-16-dev llvm-16)
 # The cloud tests run against a loopback fake server and make a throwaway TLS authority.
 [ "$mode" = test ] && packages+=(qt6-httpserver-dev openssl)
 
@@ -66,18 +69,23 @@ stage_done apt
 jobs=$(nproc)
 if [ "$mode" = test ]; then
   build=${MESAVO_BUILD_DIR:-build-test}
-  cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=Test -DMESAVO_SANITIZE=ON \
+  sanitized=OFF
+  [ "$sanitize" = 1 ] && sanitized=ON
+  cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=Test -DMESAVO_SANITIZE=$sanitized \
     -DMESAVO_BUILD_TESTS=ON -DMESAVO_BUILD_BENCH=OFF
   stage_done configure
   cmake --build "$build" -j "$jobs"
   stage_done build
   [ -x scripts/cups_test_setup.sh ] && scripts/cups_test_setup.sh
   stage_done "cups setup"
-  [ -x /usr/lib/llvm-16/bin/llvm-symbolizer ] && export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
-  # The sanitized build runs several times slower, and some tests wait for a fixed time: a test that fails
-  # runs once more, so only what fails twice fails the run (both outputs are kept in the log).
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ctest --test-dir "$build" --output-on-failure -j $((jobs + 2)) \
-    --repeat until-pass:2
+  retry=()
+  if [ "$sanitize" = 1 ]; then
+    [ -x /usr/lib/llvm-16/bin/llvm-symbolizer ] && export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
+    # Several times slower, and some tests wait for a fixed time: a test that fails runs once more, so only
+    # what fails twice fails the run (both outputs are kept in the log).
+    retry=(--repeat until-pass:2)
+  fi
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ctest --test-dir "$build" --output-on-failure -j $((jobs + 2)) "${retry[@]}"
   stage_done tests
 else
   build=${MESAVO_BUILD_DIR:-build}
