@@ -135,7 +135,9 @@ TEST_F(FollowedPrinting, AJobThatNeverPrintsIsLoggedAsFailedOnceAndLeftInItsQueu
     QElapsedTimer took;
     took.start();
     ASSERT_TRUE(QCoro::waitFor(service().printGenericOrderDetailed(sampleItems(), *tableOrder(), sampleCatalog())));
-    EXPECT_LT(took.elapsed(), 300); // the call does not wait for the follow-up
+    // The call does not wait for the follow-up: the job is still followed and has no verdict yet (a wall-clock
+    // budget here failed on a busy machine when printing itself took 300 ms).
+    EXPECT_EQ(failed.size(), 0);
     EXPECT_EQ(follower->followedCount(), 1);
     // The printer says it cannot be reached, and the job in front of ours has been at it for 100 s.
     auto stuck = queueSaying({{99, PrintJobState::processing, 900}}, false, {}, kUnreachableMessage, 1000);
