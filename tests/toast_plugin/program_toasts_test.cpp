@@ -4,10 +4,15 @@
 #include "plugin_on_private_bus.h"
 
 #include "lan/local_net_platform.h"
+#include "lan/local_net_service.h"
+#include "state/store/preference_store.h"
+#include "support/test_environment.h"
 #include "notifications/desktop_order_alert_service.h"
 #include "notifications/toast_event_router.h"
 #include "notifications/windows_notification.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTest>
 
 namespace mesavo::test {
@@ -106,6 +111,73 @@ TEST_F(ProgramToastsTest, TheHostNotificationsButtonsComeBackThroughTheRouter)
     m_server->invokeAction(shown.id, QStringLiteral("1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.size() == 2; }, 3000));
     EXPECT_EQ(pressed, (QStringList{QStringLiteral("approve_dev-ana"), QStringLiteral("stop_server")}));
+}
+
+class QuietKeepAwake final : public lan::KeepAwake {
+public:
+    void acquire(const lan::LogSink&) override { m_held = true; }
+    void release() override { m_held = false; }
+    bool held() const override { return m_held; }
+
+private:
+    bool m_held = false;
+};
+
+class MemoryPinStore final : public lan::LocalNetPinStore {
+public:
+    QCoro::Task<QString> readPin() override
+    {
+        QString copy = m_pin;
+        co_return copy;
+    }
+    QCoro::Task<void> writePin(QString pin) override
+    {
+        m_pin = pin;
+        co_return;
+    }
+
+private:
+    QString m_pin;
+};
+
+// Nothing took the host's notification away: after a stop its "Parar Servidor" and approval buttons stayed,
+// and after a failed start it still read "Serviço ativo…". It follows the host's real state now.
+TEST_F(ProgramToastsTest, TheHostNotificationGoesWhenTheHostStopsOrFailsToStart)
+{
+    notifications::WindowsNotificationPlatform::setInstance(channel);
+    TempDataDir dir;
+    ScopedLocale locale(QStringLiteral("pt_BR"), QStringLiteral("pt_BR"));
+    PreferenceStore prefs(dir.filePath(QStringLiteral("prefs.sqlite")));
+    lan::LocalNetServiceDeps deps;
+    deps.preferences = &prefs;
+    deps.pinStore = std::make_shared<MemoryPinStore>();
+    deps.keepAwake = std::make_shared<QuietKeepAwake>(); // the notifier is the program's toast one
+    lan::LocalNetServiceConfig config;
+    config.listenAddress = QHostAddress::LocalHost;
+    config.announcement.address = QHostAddress::LocalHost;
+    config.announcement.port = 9; // discard
+    lan::LocalNetService host(deps, config);
+
+    ASSERT_TRUE(finish(host.start(0)));
+    ASSERT_EQ(host.status(), lan::GarcomHostStatus::running);
+    ASSERT_TRUE(waitForNotifications(1));
+    const auto running = m_server->notifications.last();
+    EXPECT_EQ(running.summary, QStringLiteral("Gestão de Pedidos"));
+    EXPECT_TRUE(running.actions.contains(QStringLiteral("Parar Servidor")));
+    EXPECT_TRUE(m_server->closeRequests.isEmpty());
+    ASSERT_TRUE(finish(host.stop()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->closeRequests.contains(running.id); }, 3000));
+
+    // A start that cannot take its port shows "Serviço ativo…" while it tries; the failure takes it away.
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    const qsizetype before = m_server->notifications.size();
+    ASSERT_TRUE(finish(host.start(taken.serverPort())));
+    EXPECT_EQ(host.status(), lan::GarcomHostStatus::error);
+    ASSERT_TRUE(waitForNotifications(int(before) + 1));
+    const auto attempt = m_server->notifications.last();
+    EXPECT_TRUE(attempt.body.startsWith(QStringLiteral("Serviço ativo"))) << attempt.body.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->closeRequests.contains(attempt.id); }, 3000));
 }
 
 } // namespace

@@ -50,6 +50,19 @@ QCoro::Task<void> showToast(notifications::NotificationMessage message)
     }
 }
 
+// Started and not waited for, after any show sent before it on the same channel.
+QCoro::Task<void> removeToast(QString tag, QString group)
+{
+    try {
+        notifications::WindowsNotification client(QString::fromLatin1(notifications::kDesktopAppUserModelId));
+        co_await client.removeNotificationId(std::move(tag), std::move(group));
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[LocalNetService] Erro ao remover notificação:" << e.what();
+    } catch (...) {
+        qWarning().noquote() << "[LocalNetService] Erro ao remover notificação";
+    }
+}
+
 } // namespace
 
 FilePinStore::FilePinStore(QString filePath) : m_filePath(std::move(filePath)) {}
@@ -192,8 +205,8 @@ void LogindKeepAwake::release()
 void ToastHostNotifier::show(const QString& title, const QString& text, const QList<NotificationButton>& buttons)
 {
     notifications::NotificationMessage message;
-    message.tag = QStringLiteral("mesavo_server_main");
-    message.group = QStringLiteral("mesavo_server");
+    message.tag = QString::fromLatin1(kHostNotificationTag);
+    message.group = QString::fromLatin1(kHostNotificationGroup);
     message.title = title;
     message.body = text;
     message.launch = QStringLiteral("main_notification");
@@ -209,5 +222,7 @@ void ToastHostNotifier::show(const QString& title, const QString& text, const QL
     message.payload["buttons"] = std::move(list);
     showToast(std::move(message));
 }
+
+void ToastHostNotifier::dismiss() { removeToast(QString::fromLatin1(kHostNotificationTag), QString::fromLatin1(kHostNotificationGroup)); }
 
 } // namespace mesavo::lan

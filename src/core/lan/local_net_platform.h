@@ -16,6 +16,9 @@ namespace mesavo::lan {
 using LogSink = std::function<void(const QString&)>;
 
 inline constexpr const char* kServerPinKey = "garcom_server_pin";
+// The host notification's identity with the notification plug-in: one notification, replaced in place.
+inline constexpr const char* kHostNotificationTag = "mesavo_server_main";
+inline constexpr const char* kHostNotificationGroup = "mesavo_server";
 
 // The protected key/value store holding the host PIN. Never the preference store.
 class LocalNetPinStore {
@@ -87,12 +90,15 @@ class HostNotifier {
 public:
     virtual ~HostNotifier() = default;
     virtual void show(const QString& title, const QString& text, const QList<NotificationButton>& buttons) = 0;
+    // Takes the notification away: the host stopped or did not start.
+    virtual void dismiss() {}
 };
 
 // Shows the host notification through the program's toast client; the buttons travel in the payload.
 class ToastHostNotifier : public HostNotifier {
 public:
     void show(const QString& title, const QString& text, const QList<NotificationButton>& buttons) override;
+    void dismiss() override;
 };
 
 // Usage metrics of waiter connections; every failure is the recorder's own.

@@ -729,6 +729,8 @@ void LocalNetService::foregroundStart(const LogSink& log)
 void LocalNetService::foregroundStop(const LogSink& log)
 {
     m_fgHostReason = false;
+    // The host's notification, with its stop and approval buttons, goes with the host.
+    m_deps.notifier->dismiss();
     foregroundStopWhenUnused(log);
 }
 

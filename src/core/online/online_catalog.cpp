@@ -153,7 +153,8 @@ QString onlineImageMime(const QByteArray& bytes)
     throw OnlineCatalogError(QStringLiteral("Use fotos JPEG, PNG ou WebP no cardápio."));
 }
 
-Json stageOnlineImages(Json& catalog, const QHash<QString, QString>& photoPaths, const QString& imageDirectory)
+Json stageOnlineImages(Json& catalog, const QHash<QString, QString>& photoPaths, const QString& imageDirectory,
+                       QStringList* withoutPhoto)
 {
     if (!QDir().mkpath(imageDirectory))
         throw OnlineCatalogError(QStringLiteral("Não foi possível preparar as fotos para publicação."));
@@ -179,8 +180,11 @@ Json stageOnlineImages(Json& catalog, const QHash<QString, QString>& photoPaths,
         QFile file(path);
         const bool exists = file.exists();
         // A restored backup may point a product's photo anywhere: only the program's own pictures are read.
-        if (exists && !isAppAssetFile(path))
+        if (exists && !isAppAssetFile(path)) {
+            if (withoutPhoto)
+                withoutPhoto->push_back(name.isEmpty() ? id : name);
             continue;
+        }
         if (!exists || !file.open(QIODevice::ReadOnly))
             throw OnlineCatalogError(QStringLiteral("A foto de ") + name
                                      + QStringLiteral(" não foi encontrada. Selecione novamente ou remova a foto antes de publicar."));

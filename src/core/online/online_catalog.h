@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace mesavo::online {
 
@@ -20,9 +21,10 @@ nlohmann::ordered_json exportOnlineCatalog(const QList<Category>& categories, co
 
 // Copies each product's photo (by product id) into imageDirectory under its hash, adds "imageHash" to the
 // product objects of the document and returns the entries {productId, hash, mime}. Only the program's own
-// picture files count as photos; any other path is treated as none. Throws OnlineCatalogError.
+// picture files count as photos; any other path is treated as none, and the product's name goes into
+// withoutPhoto (when given) so the operator can be told. Throws OnlineCatalogError.
 nlohmann::ordered_json stageOnlineImages(nlohmann::ordered_json& catalog, const QHash<QString, QString>& photoPaths,
-                                         const QString& imageDirectory);
+                                         const QString& imageDirectory, QStringList* withoutPhoto = nullptr);
 
 // "image/jpeg", "image/png" or "image/webp" from the leading bytes; throws OnlineCatalogError otherwise.
 QString onlineImageMime(const QByteArray& bytes);

@@ -1,5 +1,6 @@
 #include "online/online_menu_service.h"
 
+#include "cloud/cloud_errors.h"
 #include "cloud/functions_client.h"
 #include "online/company_account_port.h"
 #include "online/online_catalog.h"
@@ -43,6 +44,10 @@ const QString kRunFailed =
 const QString kWaitingForConnection = QStringLiteral("Aguardando conexão. O envio pendente foi preservado.");
 const QString kPhotoRefused = QStringLiteral("Uma foto foi recusada. Use JPEG, PNG ou WebP de até 10 MB e 20 "
                                              "megapixels. Descarte o envio pendente, revise a foto e publique novamente.");
+const QString kAccountTimedOut =
+    QStringLiteral("A conta da empresa demorou a responder. Verifique a conexão e tente conectar novamente.");
+const QString kAccountUnreachable =
+    QStringLiteral("Sem conexão com a conta da empresa. Verifique a conexão e tente conectar novamente.");
 const QString kLinkChanged = QStringLiteral("Link público atualizado. O endereço anterior continuará funcionando.");
 
 constexpr qint64 kOnlineLogoLimit = 500000;
@@ -108,21 +113,24 @@ OnlineMenuException onlineFailureFor(int status, const Json& reply)
     }
     const auto codeIs = [&code](const char* text) { return code && code->is_string() && code->get<std::string>() == text; };
     if (codeIs("IMAGE_INVALID") || codeIs("IMAGE_HASH_MISMATCH") || codeIs("IMAGE_NOT_READY") || status == 415)
-        return OnlineMenuException(kPhotoRefused, false);
+        return OnlineMenuException(kPhotoRefused, false, std::nullopt, status);
     if (status == 400 || status == 413)
-        return OnlineMenuException(QStringLiteral("O catálogo foi recusado. Revise nomes, preços e o limite de 3.000 produtos."), false);
+        return OnlineMenuException(QStringLiteral("O catálogo foi recusado. Revise nomes, preços e o limite de 3.000 produtos."), false,
+                                   std::nullopt, status);
     if (status == 401 && codeIs("ACTIVATION_EXPIRED"))
-        return OnlineMenuException(QStringLiteral("O código expirou. Solicite um novo código de ativação."), false);
+        return OnlineMenuException(QStringLiteral("O código expirou. Solicite um novo código de ativação."), false, std::nullopt, status);
     if (status == 401)
-        return OnlineMenuException(QStringLiteral("Código ou autorização inválidos. Verifique a ativação do dispositivo."), false);
+        return OnlineMenuException(QStringLiteral("Código ou autorização inválidos. Verifique a ativação do dispositivo."), false,
+                                   std::nullopt, status);
     if (status == 409) {
         if (code && !code->is_string())
             throw std::runtime_error("conflict code is not a text");
         return OnlineMenuException(QStringLiteral("Há conflito com uma publicação anterior. Descarte o envio pendente e "
                                                   "publique novamente após revisar o catálogo."),
-                                   false, code ? std::optional<QString>(onlineQText(*code)) : std::nullopt);
+                                   false, code ? std::optional<QString>(onlineQText(*code)) : std::nullopt, status);
     }
-    return OnlineMenuException(QStringLiteral("Sem conexão com o Duvozeda Roravov. O envio pendente será tentado novamente."), true);
+    return OnlineMenuException(QStringLiteral("Sem conexão com o Duvozeda Roravov. O envio pendente será tentado novamente."), true,
+                               std::nullopt, status);
 }
 
 // Started and not waited for: nothing escapes to the event loop.
@@ -489,6 +497,7 @@ QCoro::Task<> OnlineMenuService::initialize()
             auto opening = openAccount();
             co_await std::move(opening);
             checkOnlineAlive(alive);
+            resumeFoundPending();
         }
     } catch (const OnlineDisposed&) {
         co_return;
@@ -536,7 +545,21 @@ QCoro::Task<> OnlineMenuService::accountChanged()
     if (!m_busy) {
         auto opening = openAccount();
         co_await std::move(opening);
+        checkOnlineAlive(alive);
+        resumeFoundPending();
     }
+}
+
+void OnlineMenuService::resumeFoundPending()
+{
+    // A publication left by an earlier run is shown and sent like one made now: a retryable failure arms
+    // the growing retry, the screens offer retry and discard, and the menu cannot be withdrawn meanwhile.
+    if (!m_config.resumeFoundPending || m_disposed || m_pending || !linked() || onlineDeviceId().isEmpty()
+        || !QFile::exists(pendingFilePath()))
+        return;
+    m_pending = true;
+    notify();
+    startOnlineDetached(retryPending());
 }
 
 // --- account link and store profile ---
@@ -558,8 +581,17 @@ QCoro::Task<Json> OnlineMenuService::accountRequest(QString action, Json body)
     auto tokenTask = m_account.idToken(false);
     const QString idToken = co_await std::move(tokenTask);
     checkOnlineAlive(alive);
-    auto posting = m_functions.post(QStringLiteral("api/") + action, std::move(body), idToken, m_config.maxAccountReplyBytes);
-    const cloud::FunctionResponse response = co_await std::move(posting);
+    cloud::FunctionResponse response;
+    try {
+        auto posting = m_functions.post(QStringLiteral("api/") + action, std::move(body), idToken, m_config.maxAccountReplyBytes);
+        response = co_await std::move(posting);
+    } catch (const cloud::CloudTimeoutError&) {
+        checkOnlineAlive(alive);
+        throw OnlineMenuException(kAccountTimedOut, true);
+    } catch (const cloud::CloudNetworkError&) {
+        checkOnlineAlive(alive);
+        throw OnlineMenuException(kAccountUnreachable, true);
+    }
     checkOnlineAlive(alive);
     Json reply = Json::parse(response.body.constData(), response.body.constData() + response.body.size(), nullptr, false);
     if (!reply.is_object())
@@ -663,9 +695,17 @@ QCoro::Task<> OnlineMenuService::link(std::optional<Json> profile)
         body["legacyToken"] = carried->toStdString();
     if (sent)
         body["profile"] = *sent;
-    auto asking = accountRequest(QStringLiteral("open-cardapio-account"), std::move(body));
-    const Json reply = co_await std::move(asking);
+    Json reply;
+    try {
+        auto asking = accountRequest(QStringLiteral("open-cardapio-account"), std::move(body));
+        reply = co_await std::move(asking);
+    } catch (const OnlineMenuException& failure) {
+        // Unanswered (time-out, no connection): the screens offer to link again.
+        m_linkRetryOffered = failure.retryable();
+        throw;
+    }
     checkOnlineAlive(alive);
+    m_linkRetryOffered = false;
     const std::optional<CompanyAccountUser> now = m_account.currentUser();
     if (!now || now->uid != uid)
         co_return;
@@ -784,6 +824,25 @@ QCoro::Task<> OnlineMenuService::syncBusinessProfileFromPreferences()
     co_await std::move(task);
 }
 
+QCoro::Task<> sendStoredBusinessProfile(OnlineServiceConfig config, CompanyAccountPort& account, cloud::SecretStore& secrets,
+                                        PreferenceStore& preferences, cloud::FunctionsClient& functions)
+{
+    config.resumeFoundPending = false;
+    OnlineMenuService service(std::move(config), account, secrets, preferences, functions);
+    std::exception_ptr failure;
+    try {
+        auto starting = service.initialize();
+        co_await std::move(starting);
+        auto sending = service.syncBusinessProfileFromPreferences();
+        co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    service.dispose();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 // --- publishing ---
 
 QCoro::Task<OnlineRunOutcome> OnlineMenuService::publish(Json catalog, QHash<QString, QString> photoPaths,
@@ -822,8 +881,9 @@ QCoro::Task<> OnlineMenuService::publishSteps(Json catalog, QHash<QString, QStri
     const std::string text = catalog.dump();
     Json copy = Json::parse(text);
     Json images;
+    QStringList withoutPhoto;
     try {
-        images = stageOnlineImages(copy, photoPaths, imageDirectoryPath());
+        images = stageOnlineImages(copy, photoPaths, imageDirectoryPath(), &withoutPhoto);
     } catch (const OnlineCatalogError& e) {
         throw OnlineMenuException(e.message(), false);
     }
@@ -835,6 +895,13 @@ QCoro::Task<> OnlineMenuService::publishSteps(Json catalog, QHash<QString, QStri
     document["images"] = std::move(images);
     if (initialSetup)
         document["initialSetup"] = *initialSetup;
+    // Not sent: what the status tells once the copy has gone, also when a retry after a restart sends it.
+    if (!withoutPhoto.isEmpty()) {
+        Json names = Json::array();
+        for (const QString& name : withoutPhoto)
+            names.push_back(name.toStdString());
+        document["withoutPhoto"] = std::move(names);
+    }
     // Written whole or not at all: a crash leaves the older publication or this one.
     QSaveFile file(pendingFilePath());
     const QByteArray bytes = onlineDump(document);
@@ -926,6 +993,16 @@ QCoro::Task<> OnlineMenuService::flush()
     const QString versionText = version ? (version->is_string() ? onlineQText(*version) : QString::fromStdString(version->dump()))
                                         : QStringLiteral("null");
     m_status = QStringLiteral("Catálogo publicado. Versão ") + versionText + QLatin1Char('.');
+    if (const auto names = document.find("withoutPhoto"); names != document.end() && names->is_array() && !names->empty()) {
+        QStringList shown;
+        for (const Json& name : *names) {
+            if (name.is_string())
+                shown.push_back(onlineQText(name));
+        }
+        if (!shown.isEmpty())
+            m_status += QStringLiteral(" Publicado sem foto, pois a foto está fora das pastas do programa: ") + shown.join(QStringLiteral(", "))
+                        + QStringLiteral(". Escolha a foto novamente no produto e publique outra vez.");
+    }
 }
 
 QCoro::Task<OnlineRunOutcome> OnlineMenuService::discardPending()

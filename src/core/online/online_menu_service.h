@@ -100,6 +100,8 @@ public:
     const std::optional<Json>& store() const { return m_store; }
     bool accountRequired() const { return m_accountRequired; }
     bool profileRequired() const { return m_profileRequired; }
+    // The last account link got no answer (time-out, no connection): the screens offer to link again.
+    bool linkRetryOffered() const { return m_linkRetryOffered; }
     bool disposed() const { return m_disposed; }
 
     // --- the files and the retry, for the runtime and the tests ---
@@ -123,6 +125,8 @@ private:
     QCoro::Task<> link(std::optional<Json> profile);
     QCoro::Task<> publishSteps(Json catalog, QHash<QString, QString> photoPaths, std::optional<Json> initialSetup);
     QCoro::Task<> accountChanged();
+    // A pending publication file found after a link (at start or on an account change) while none is known.
+    void resumeFoundPending();
     // Forgets and deletes a record that another account linked; with cleanUp also what came with it.
     QCoro::Task<> dropForeignRecord(std::optional<QString> uid, bool cleanUp);
     QCoro::Task<> writeRecord();
@@ -157,6 +161,13 @@ private:
     std::optional<Json> m_store;
     bool m_accountRequired = false;
     bool m_profileRequired = false;
+    bool m_linkRetryOffered = false;
 };
+
+// What the store data page does after a save: a client of its own is started, sends the stored business
+// profile (nothing when it is incomplete or nobody is signed in) and is ended, also when a step fails. The
+// runtime's client, busy or not, is left alone.
+QCoro::Task<> sendStoredBusinessProfile(OnlineServiceConfig config, CompanyAccountPort& account, cloud::SecretStore& secrets,
+                                        PreferenceStore& preferences, cloud::FunctionsClient& functions);
 
 } // namespace mesavo::online

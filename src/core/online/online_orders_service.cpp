@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QObject>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -48,6 +49,11 @@ const QString kOpenCashFirst = QStringLiteral("Abra um caixa antes de aceitar o 
 const QString kActionConfirmed = QStringLiteral("Ação confirmada.");
 const QString kActionPending = QStringLiteral("Ação pendente. Aguarde a reconexão; não é necessário confirmar de novo.");
 const QString kMalformedRecord = QStringLiteral("Pedido online com dados inválidos; não foi possível lançá-lo.");
+const QString kSyncWithNotice = QStringLiteral("Pedidos atualizados. Há aviso em pedido online; veja o aviso no pedido.");
+const QString kRefusedNote =
+    QStringLiteral("O Duvozeda Roravov recusou a mudança para “%1” (erro %2). Ela não será reenviada; confira o pedido.");
+const QString kPreparingFailed =
+    QStringLiteral("Pedido lançado no caixa e impresso; falhou a etapa seguinte, avisar “Em preparo” ao Duvozeda Roravov: %1");
 
 bool isActiveStatus(const QString& status)
 {
@@ -191,6 +197,7 @@ void OnlineOrdersService::dispose()
 QString OnlineOrdersService::ordersFilePath() const { return QDir(m_folder).filePath(m_deviceId + QStringLiteral("-orders.json")); }
 QString OnlineOrdersService::closuresFilePath() const { return QDir(m_folder).filePath(m_deviceId + QStringLiteral("-closures.json")); }
 QString OnlineOrdersService::actionFilePath() const { return QDir(m_folder).filePath(m_deviceId + QStringLiteral("-action.json")); }
+QString OnlineOrdersService::refusedActionFilePath() const { return actionFilePath() + QStringLiteral(".refused"); }
 QString OnlineOrdersService::printMarkerPath(const QString& orderId) const
 {
     return QDir(m_folder).filePath(m_deviceId + QLatin1Char('-') + orderId + QStringLiteral("-print"));
@@ -240,6 +247,65 @@ bool OnlineOrdersService::isPlainOrderId(const QString& id)
 QString OnlineOrdersService::statusPath(const QString& orderId)
 {
     return QStringLiteral("orders/") + QString::fromLatin1(QUrl::toPercentEncoding(orderId)) + QStringLiteral("/status");
+}
+
+bool OnlineOrdersService::refusedForGood(const OnlineMenuException& failure)
+{
+    const int status = failure.httpStatus().value_or(0);
+    if (status == 409) {
+        // The three conflict codes have answers of their own (the action dropped with its text).
+        const QString code = failure.code().value_or(QString());
+        return code != QLatin1String("OTHER_RECEIVER_ACTIVE") && code != QLatin1String("ORDER_VERSION_CONFLICT")
+            && code != QLatin1String("ORDER_TRANSITION_INVALID");
+    }
+    return status == 400 || status == 403 || status == 404;
+}
+
+std::optional<QString> OnlineOrdersService::statusLabel(const QString& status)
+{
+    static const QHash<QString, QString> labels{
+        {QStringLiteral("awaiting_confirmation"), QStringLiteral("Aguardando confirmação")},
+        {QStringLiteral("confirmed"), QStringLiteral("Confirmado")},
+        {QStringLiteral("preparing"), QStringLiteral("Em preparo")},
+        {QStringLiteral("ready"), QStringLiteral("Pronto")},
+        {QStringLiteral("out_for_delivery"), QStringLiteral("Saiu para entrega")},
+        {QStringLiteral("completed"), QStringLiteral("Finalizado")},
+        {QStringLiteral("rejected"), QStringLiteral("Recusado")},
+        {QStringLiteral("cancelled"), QStringLiteral("Cancelado")},
+        {QStringLiteral("expired"), QStringLiteral("Expirado")},
+    };
+    const auto it = labels.find(status);
+    return it != labels.end() ? std::optional<QString>(*it) : std::nullopt;
+}
+
+QMap<QString, QString> OnlineOrdersService::orderNotices() const
+{
+    QMap<QString, QString> notices = m_stepNotes;
+    for (auto it = m_refusalNotes.cbegin(); it != m_refusalNotes.cend(); ++it) {
+        const QString step = notices.value(it.key());
+        notices[it.key()] = step.isEmpty() ? it.value() : step + QLatin1Char('\n') + it.value();
+    }
+    return notices;
+}
+
+QString OnlineOrdersService::setAsideRefused(const QString& orderId, const Json& body, const OnlineMenuException& failure)
+{
+    const QString target = textOf(body, "status");
+    const QString status = failure.httpStatus() ? QString::number(*failure.httpStatus()) : QStringLiteral("?");
+    // Kept beside the live file, as a damaged one is: nothing is sent from it again.
+    const QString aside = refusedActionFilePath();
+    QFile::remove(aside);
+    if (!QFile::rename(actionFilePath(), aside))
+        QFile::remove(actionFilePath());
+    qWarning().noquote() << "OnlineOrders: the service refused the status change of order" << orderId << "to" << target
+                         << "for good (HTTP" << status + QStringLiteral(", code")
+                         << failure.code().value_or(QStringLiteral("none")) + QStringLiteral(");") << "set aside as"
+                         << QFileInfo(aside).fileName();
+    m_refusedMoves.insert(orderId + QLatin1Char('\n') + target);
+    const QString note = kRefusedNote.arg(statusLabel(target).value_or(target), status);
+    m_refusalNotes[orderId] = note;
+    m_status = note;
+    return note;
 }
 
 QList<OnlineOrdersService::Json> OnlineOrdersService::acceptedRecords(const Json& list)
@@ -509,9 +575,16 @@ QCoro::Task<> OnlineOrdersService::syncSteps(std::shared_ptr<bool> alive)
             m_announced.remove(id);
         }
         m_orders = records;
+        QSet<QString> listed;
         for (const Json& record : m_orders) {
+            listed.insert(idOf(record));
             if (statusOf(record) != kAwaiting)
                 endAlertDetached(idOf(record));
+        }
+        // A note goes with its order: the service shows what it now holds.
+        for (QMap<QString, QString>* notes : {&m_refusalNotes, &m_stepNotes}) {
+            for (auto it = notes->begin(); it != notes->end();)
+                it = listed.contains(it.key()) ? std::next(it) : notes->erase(it);
         }
         m_connected = true;
 
@@ -551,10 +624,18 @@ QCoro::Task<> OnlineOrdersService::syncSteps(std::shared_ptr<bool> alive)
             if (responsible()) {
                 const QList<Json> current = m_orders;
                 for (const Json& record : current) {
-                    if (!m_closureSet.contains(idOf(record)) || !isActiveStatus(statusOf(record)))
+                    const QString id = idOf(record);
+                    if (!m_closureSet.contains(id) || !isActiveStatus(statusOf(record))
+                        || m_refusedMoves.contains(id + QStringLiteral("\ncompleted")))
                         continue;
-                    auto completing = transition(record, QStringLiteral("completed"));
-                    const Json reply = co_await std::move(completing);
+                    Json reply;
+                    try {
+                        auto completing = transition(record, QStringLiteral("completed"));
+                        reply = co_await std::move(completing);
+                    } catch (const Refused&) {
+                        checkAlive(alive);
+                        continue;
+                    }
                     checkAlive(alive);
                     Json merged = record;
                     mergeInto(merged, reply);
@@ -562,7 +643,10 @@ QCoro::Task<> OnlineOrdersService::syncSteps(std::shared_ptr<bool> alive)
                 }
             }
         }
-        m_status = m_importErrors.isEmpty() ? kSyncDone : kSyncImportWaiting;
+        if (!m_importErrors.isEmpty())
+            m_status = kSyncImportWaiting;
+        else
+            m_status = m_stepNotes.isEmpty() && m_refusalNotes.isEmpty() ? kSyncDone : kSyncWithNotice;
     } catch (const Gone&) {
         if (*alive)
             m_syncing = false;
@@ -572,6 +656,9 @@ QCoro::Task<> OnlineOrdersService::syncSteps(std::shared_ptr<bool> alive)
             co_return;
         m_connected = false;
         m_status = kSyncFailed;
+        // The device's authorization fails every request alike: say so, not "no update".
+        if (const auto failure = menuFailureOf(std::current_exception()); failure && failure->httpStatus() == 401)
+            m_status = failure->message();
     }
     m_syncing = false;
     notify();
@@ -647,6 +734,9 @@ QCoro::Task<std::optional<QString>> OnlineOrdersService::drain()
             dropped = kDrainOtherReceiver;
         else if (code == QLatin1String("ORDER_VERSION_CONFLICT") || code == QLatin1String("ORDER_TRANSITION_INVALID"))
             dropped = kDrainConflict;
+        else if (refusedForGood(failure))
+            // Kept, it would end every sync before the order list; set aside, the list comes in.
+            co_return setAsideRefused(orderId, body, failure);
         else
             throw;
     }
@@ -654,6 +744,8 @@ QCoro::Task<std::optional<QString>> OnlineOrdersService::drain()
     QFile::remove(actionFilePath());
     if (dropped)
         m_status = *dropped;
+    else
+        m_refusalNotes.remove(orderId);
     co_return dropped;
 }
 
@@ -683,10 +775,19 @@ QCoro::Task<OnlineOrdersService::Json> OnlineOrdersService::transition(Json reco
     const QByteArray text = file.readAll();
     file.close();
     const Json action = Json::parse(text.constData(), text.constData() + text.size());
-    auto sending = m_menu.orderRequest(QStringLiteral("POST"), statusPath(idOf(record)), action.at("body"));
-    Json reply = co_await std::move(sending);
+    Json reply;
+    try {
+        auto sending = m_menu.orderRequest(QStringLiteral("POST"), statusPath(idOf(record)), action.at("body"));
+        reply = co_await std::move(sending);
+    } catch (const OnlineMenuException& failure) {
+        checkAlive(alive);
+        if (!refusedForGood(failure))
+            throw;
+        throw Refused{setAsideRefused(idOf(record), action.at("body"), failure)};
+    }
     checkAlive(alive);
     QFile::remove(actionFilePath());
+    m_refusalNotes.remove(idOf(record));
     co_return reply;
 }
 
@@ -704,6 +805,9 @@ QCoro::Task<> OnlineOrdersService::autoAccept(QList<Json> awaiting)
     auto alive = m_alive;
     for (const Json& record : awaiting) {
         const QString id = idOf(record);
+        // Refused once, it waits for the operator's hand.
+        if (m_refusedMoves.contains(id + QLatin1Char('\n') + kConfirmed))
+            continue;
         std::exception_ptr failure;
         try {
             auto accepting = transition(record, kConfirmed);
@@ -717,6 +821,9 @@ QCoro::Task<> OnlineOrdersService::autoAccept(QList<Json> awaiting)
             checkAlive(alive);
         } catch (const Gone&) {
             throw;
+        } catch (const Refused&) {
+            checkAlive(alive);
+            continue;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -746,6 +853,7 @@ QCoro::Task<> OnlineOrdersService::importConfirmedOrders()
         if (m_closureSet.contains(id) || (m_callbacks.closedOrderIds && m_callbacks.closedOrderIds().contains(id)))
             continue;
         std::exception_ptr failure;
+        bool imported = false;
         try {
             OnlineOrderSnapshot snapshot = snapshotOf(*found);
             auto importing = m_callbacks.importOrder(std::move(snapshot));
@@ -757,22 +865,38 @@ QCoro::Task<> OnlineOrdersService::importConfirmedOrders()
                     co_await std::move(printing);
                     checkAlive(alive);
                 }
-                auto preparing = transition(*found, QStringLiteral("preparing"));
-                const Json reply = co_await std::move(preparing);
-                checkAlive(alive);
-                Json merged = findOrder(id).value_or(*found);
-                mergeInto(merged, reply);
-                replaceOrder(merged);
+                imported = true;
+                if (!m_refusedMoves.contains(id + QStringLiteral("\npreparing"))) {
+                    auto preparing = transition(*found, QStringLiteral("preparing"));
+                    const Json reply = co_await std::move(preparing);
+                    checkAlive(alive);
+                    Json merged = findOrder(id).value_or(*found);
+                    mergeInto(merged, reply);
+                    replaceOrder(merged);
+                }
             }
             m_importErrors.remove(id);
+            m_stepNotes.remove(id);
         } catch (const Gone&) {
             throw;
+        } catch (const Refused&) {
+            // Set aside with its note; the order is in the till and printed.
+            checkAlive(alive);
+            m_importErrors.remove(id);
+            m_stepNotes.remove(id);
+            continue;
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure) {
             checkAlive(alive);
-            m_importErrors[id] = failureText(failure);
+            if (imported) {
+                // The order is in the till and printed: what failed is telling the service, not the import.
+                m_importErrors.remove(id);
+                m_stepNotes[id] = kPreparingFailed.arg(failureText(failure));
+            } else {
+                m_importErrors[id] = failureText(failure);
+            }
             if (QFile::exists(actionFilePath()))
                 co_return;
         }

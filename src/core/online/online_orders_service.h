@@ -29,6 +29,7 @@ class QWebSocket;
 
 namespace mesavo::online {
 
+class OnlineMenuException;
 class OnlineMenuService;
 
 // What the receiver asks of the application; the runtime gives them their bodies.
@@ -92,6 +93,10 @@ public:
     const std::optional<QString>& actionMessage() const { return m_actionMessage; }
     const QMap<QString, QString>& importErrors() const { return m_importErrors; }
     const QMap<QString, QString>& printWarnings() const { return m_printWarnings; }
+    // Per order, what is no import failure but must be seen on it: a status change the service refused for
+    // good (set aside, never sent again), or a step after the import that failed (the move to "preparing").
+    // Dropped with the order when it leaves the list; not kept over a restart.
+    QMap<QString, QString> orderNotices() const;
     void setPrintWarning(const QString& orderId, const QString& text);
     bool responsible() const;
     std::optional<QString> actionAvailabilityMessage() const;
@@ -108,6 +113,8 @@ public:
     QString ordersFilePath() const;
     QString closuresFilePath() const;
     QString actionFilePath() const;
+    // Where a pending action the service refused for good is set aside (replacing an older one).
+    QString refusedActionFilePath() const;
     QString printMarkerPath(const QString& orderId) const;
     bool socketOpen() const;
     bool reconnectPending() const;
@@ -121,9 +128,20 @@ public:
     static OnlineOrderSnapshot snapshotOf(const Json& record);
     // The request path of an order's status change, the id as one segment.
     static QString statusPath(const QString& orderId);
+    // A reply that refuses a status change for good: sending the same action again cannot succeed. A 401 is
+    // the device's authorization, not the action's, and is no such refusal.
+    static bool refusedForGood(const OnlineMenuException& failure);
+    // The status as the operator reads it ("Em preparo"), none for an unknown one.
+    static std::optional<QString> statusLabel(const QString& status);
 
 private:
     struct Gone {};
+    // A status action the service refused for good, already set aside; text is the operator's note.
+    struct Refused {
+        QString text;
+    };
+    // Moves the action file aside with the reason in the log, notes it on the order; returns the note.
+    QString setAsideRefused(const QString& orderId, const Json& body, const OnlineMenuException& failure);
     void checkAlive(const std::shared_ptr<bool>& alive) const;
     void notify();
     void startLoop();
@@ -168,6 +186,9 @@ private:
     std::optional<QString> m_actionMessage;
     QMap<QString, QString> m_importErrors;
     QMap<QString, QString> m_printWarnings;
+    QMap<QString, QString> m_refusalNotes; // set-aside actions, until the order leaves or a change goes through
+    QMap<QString, QString> m_stepNotes;    // failed steps after the import, until the step goes through
+    QSet<QString> m_refusedMoves; // order id + "\n" + target, refused for good in this run
 
     QSet<QString> m_announced;
     QStringList m_closures; // insertion order

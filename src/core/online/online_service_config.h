@@ -29,6 +29,9 @@ struct OnlineServiceConfig {
     qint64 maxReplyBytes = qint64(32) << 20;
     qint64 maxAccountReplyBytes = qint64(4) << 20; // the link reply carries the logo and the cover
     QList<QSslCertificate> extraCaCertificates;     // none in the program
+    // A pending publication found after a link is shown and sent. The store data page's short-lived client
+    // leaves it to the runtime's: a send under way would refuse the profile it is made for.
+    bool resumeFoundPending = true;
 
     // "online": {"deviceApiUrl", "publicMenuUrl"}; the data folder is the preference store's.
     static OnlineServiceConfig fromRemoteServices(const config::RemoteServicesConfig& services, const QString& dataFolder);

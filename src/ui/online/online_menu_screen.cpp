@@ -206,6 +206,7 @@ QString OnlineMenuScreen::fingerprint(const online::OnlineMenuService& service)
     print["busy"] = service.busy();
     print["pending"] = service.pending();
     print["status"] = service.status().toStdString();
+    print["linkRetry"] = service.linkRetryOffered();
     return QString::fromStdString(print.dump());
 }
 
@@ -226,6 +227,8 @@ void OnlineMenuScreen::rebuild()
     if (m_service) {
         if (m_service->accountRequired())
             view = QStringLiteral("sign-in");
+        else if (!m_service->linked() && m_service->linkRetryOffered())
+            view = QStringLiteral("link-retry");
         else if (m_service->profileRequired() || !m_service->linked())
             view = QStringLiteral("profile");
         else if (m_service->setupRequired())
@@ -244,9 +247,11 @@ void OnlineMenuScreen::rebuild()
     m_view = view;
     QWidget* body = nullptr;
     if (view == QLatin1String("sign-in"))
-        body = prompt(true);
+        body = prompt(Prompt::signIn);
     else if (view == QLatin1String("profile"))
-        body = prompt(false);
+        body = prompt(Prompt::profile);
+    else if (view == QLatin1String("link-retry"))
+        body = prompt(Prompt::linkRetry);
     else if (view == QLatin1String("setup")) {
         OnlineMenuSetupWizard::BusinessAction business = [this](QWidget* from) -> QCoro::Task<> {
             if (!m_host.openBusiness)
@@ -265,10 +270,14 @@ void OnlineMenuScreen::rebuild()
     Q_EMIT rebuilt();
 }
 
-QWidget* OnlineMenuScreen::prompt(bool signIn)
+QWidget* OnlineMenuScreen::prompt(Prompt kind)
 {
+    const bool signIn = kind == Prompt::signIn;
+    const bool retry = kind == Prompt::linkRetry;
     auto* page = new QWidget(this);
-    page->setObjectName(signIn ? QStringLiteral("online-menu-sign-in-prompt") : QStringLiteral("online-menu-profile-prompt"));
+    page->setObjectName(signIn  ? QStringLiteral("online-menu-sign-in-prompt")
+                        : retry ? QStringLiteral("online-menu-link-retry-prompt")
+                                : QStringLiteral("online-menu-profile-prompt"));
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch();
@@ -281,27 +290,39 @@ QWidget* OnlineMenuScreen::prompt(bool signIn)
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(32, 32, 32, 28);
     column->setSpacing(14);
-    column->addWidget(new IconLabel(signIn ? MaterialIcon::login : MaterialIcon::storefront, 56, theme::primary, card), 0,
-                      Qt::AlignHCenter);
-    auto* title = makeOnlinePlainLabel(signIn ? QStringLiteral("Entre com a conta da empresa")
-                                              : QStringLiteral("Complete os dados da empresa"),
+    const MaterialIcon icon = signIn ? MaterialIcon::login : retry ? MaterialIcon::cloudOff : MaterialIcon::storefront;
+    column->addWidget(new IconLabel(icon, 56, theme::primary, card), 0, Qt::AlignHCenter);
+    auto* title = makeOnlinePlainLabel(signIn  ? QStringLiteral("Entre com a conta da empresa")
+                                       : retry ? QStringLiteral("A conexão com a conta não respondeu")
+                                               : QStringLiteral("Complete os dados da empresa"),
                                        QStringLiteral("online-menu-prompt-title"), card);
     title->setProperty(textRole::property, textRole::title);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
-    auto* text = makeOnlinePlainLabel(signIn ? QStringLiteral("Entre com a conta da empresa para acessar o Duzoviza Rirevo.")
-                                             : QStringLiteral("Preencha os dados em Negócio para continuar com o Duzoviza Rirevo."),
+    auto* text = makeOnlinePlainLabel(signIn  ? QStringLiteral("Entre com a conta da empresa para acessar o Duzoviza Rirevo.")
+                                      : retry ? m_service->status()
+                                              : QStringLiteral("Preencha os dados em Negócio para continuar com o Duzoviza Rirevo."),
                                       QStringLiteral("online-menu-prompt-text"), card);
     text->setAlignment(Qt::AlignHCenter);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(theme::mutedText.name()));
     column->addWidget(text);
     column->addSpacing(6);
-    auto* button = menuButton(signIn ? QStringLiteral("Entrar na conta") : QStringLiteral("Abrir Negócio"), variant::filled,
-                              signIn ? QStringLiteral("online-menu-sign-in") : QStringLiteral("online-menu-open-business"), card);
+    auto* button = menuButton(signIn  ? QStringLiteral("Entrar na conta")
+                              : retry ? QStringLiteral("Tentar novamente")
+                                      : QStringLiteral("Abrir Negócio"),
+                              variant::filled,
+                              signIn  ? QStringLiteral("online-menu-sign-in")
+                              : retry ? QStringLiteral("online-menu-link-retry")
+                                      : QStringLiteral("online-menu-open-business"),
+                              card);
     button->setMinimumHeight(42);
+    button->setEnabled(!(retry && m_service->busy()));
     column->addWidget(button);
-    connect(button, &QPushButton::clicked, this, [this, signIn] {
-        startDetached(signIn ? this->signIn() : openBusiness(), "[OnlineMenu] prompt");
+    connect(button, &QPushButton::clicked, this, [this, kind] {
+        if (kind == Prompt::linkRetry)
+            startDetached(linkAgain(), "[OnlineMenu] link again");
+        else
+            startDetached(kind == Prompt::signIn ? this->signIn() : openBusiness(), "[OnlineMenu] prompt");
     });
     auto* row = new QHBoxLayout();
     row->addStretch();
@@ -471,6 +492,14 @@ QWidget* OnlineMenuScreen::mainPanel()
     bannerLayout->addLayout(bannerTexts, 1);
     list->addWidget(banner);
 
+    // The link got no answer: its own retry, beside the message that says so.
+    if (m_service->linkRetryOffered()) {
+        auto* again = menuButton(QStringLiteral("Tentar conectar novamente"), variant::text, QStringLiteral("online-menu-link-retry"), column);
+        again->setEnabled(!busy);
+        connect(again, &QPushButton::clicked, this, [this] { startDetached(linkAgain(), "[OnlineMenu] link again"); });
+        list->addWidget(again, 0, Qt::AlignLeft);
+    }
+
     // 11. The copy waiting to be sent.
     if (m_service->pending()) {
         auto* row = new QHBoxLayout();
@@ -503,6 +532,14 @@ QCoro::Task<> OnlineMenuScreen::signIn()
         co_await std::move(opening);
     }
     if (!self || !m_service)
+        co_return;
+    auto linking = m_service->openAccount();
+    co_await std::move(linking);
+}
+
+QCoro::Task<> OnlineMenuScreen::linkAgain()
+{
+    if (!m_service)
         co_return;
     auto linking = m_service->openAccount();
     co_await std::move(linking);

@@ -31,9 +31,9 @@ public:
     OnlineMenuScreen(AppState& state, PreferenceStore& store, OnlinePageHost host, QWidget* parent = nullptr);
     ~OnlineMenuScreen() override;
 
-    // "linked", "store", "url", "busy", "pending", "status" as JSON text.
+    // "linked", "store", "url", "busy", "pending", "status", "linkRetry" as JSON text.
     static QString fingerprint(const online::OnlineMenuService& service);
-    // What the page shows now: "none", "sign-in", "profile", "setup" or "main".
+    // What the page shows now: "none", "sign-in", "link-retry", "profile", "setup" or "main".
     QString shownView() const { return m_view; }
     int buildCount() const { return m_builds; }
 
@@ -43,10 +43,12 @@ Q_SIGNALS:
 private:
     void serviceChanged();
     void rebuild();
-    QWidget* prompt(bool signIn);
+    enum class Prompt { signIn, profile, linkRetry };
+    QWidget* prompt(Prompt kind);
     QWidget* mainPanel();
     QCoro::Task<> signIn();
     QCoro::Task<> openBusiness();
+    QCoro::Task<> linkAgain();
     QCoro::Task<> publishFlow();
     QCoro::Task<> unpublishFlow();
     QCoro::Task<> discardFlow();

@@ -208,22 +208,7 @@ QString onlineMoney(std::optional<qint64> value)
 
 QString onlineMoneyOf(const OnlineRecord& record, const char* key) { return onlineMoney(cents(record, key)); }
 
-std::optional<QString> onlineStatusLabel(const QString& status)
-{
-    static const QHash<QString, QString> labels{
-        {QStringLiteral("awaiting_confirmation"), QStringLiteral("Aguardando confirmação")},
-        {QStringLiteral("confirmed"), QStringLiteral("Confirmado")},
-        {QStringLiteral("preparing"), QStringLiteral("Em preparo")},
-        {QStringLiteral("ready"), QStringLiteral("Pronto")},
-        {QStringLiteral("out_for_delivery"), QStringLiteral("Saiu para entrega")},
-        {QStringLiteral("completed"), QStringLiteral("Finalizado")},
-        {QStringLiteral("rejected"), QStringLiteral("Recusado")},
-        {QStringLiteral("cancelled"), QStringLiteral("Cancelado")},
-        {QStringLiteral("expired"), QStringLiteral("Expirado")},
-    };
-    const auto it = labels.find(status);
-    return it != labels.end() ? std::optional<QString>(*it) : std::nullopt;
-}
+std::optional<QString> onlineStatusLabel(const QString& status) { return online::OnlineOrdersService::statusLabel(status); }
 
 QString onlinePaymentLabel(const QString& method)
 {
@@ -316,6 +301,8 @@ PendingOnlineOrderCard::PendingOnlineOrderCard(const AppLocalizations& l10n, Onl
     f.financialPill->setObjectName(QStringLiteral("online-pending-type"));
     if (receiver.importErrors().contains(id))
         f.supportingText = receiver.importErrors().value(id);
+    else if (const QMap<QString, QString> notices = receiver.orderNotices(); notices.contains(id))
+        f.supportingText = notices.value(id);
     if (awaiting) {
         auto* accept = new QPushButton(QStringLiteral("Aceitar"));
         accept->setObjectName(QStringLiteral("online-pending-accept"));
@@ -428,6 +415,13 @@ OnlineOrderProgress::OnlineOrderProgress(GenericOrderPtr order, online::OnlineOr
                                    QStringLiteral("color: #B94C2D; font-size: 11px; background: transparent; border: none;"), this);
         warning->setObjectName(QStringLiteral("online-progress-warning"));
         column->addWidget(warning);
+    }
+    if (const QMap<QString, QString> notices = receiver ? receiver->orderNotices() : QMap<QString, QString>();
+        notices.contains(onlineId)) {
+        auto* notice = plainLabel(notices.value(onlineId),
+                                  QStringLiteral("color: #B94C2D; font-size: 11px; background: transparent; border: none;"), this);
+        notice->setObjectName(QStringLiteral("online-progress-notice"));
+        column->addWidget(notice);
     }
 }
 
@@ -560,6 +554,11 @@ void OnlineOrderPreview::rebuild()
         auto* error = plainLabel(m_receiver->importErrors().value(m_orderId), QStringLiteral("font-size: 12px; color: #C62828;"), content);
         error->setObjectName(QStringLiteral("online-preview-error"));
         list->addWidget(error);
+    }
+    if (const QMap<QString, QString> notices = m_receiver->orderNotices(); notices.contains(m_orderId)) {
+        auto* notice = plainLabel(notices.value(m_orderId), QStringLiteral("font-size: 12px; color: #C62828;"), content);
+        notice->setObjectName(QStringLiteral("online-preview-notice"));
+        list->addWidget(notice);
     }
     if (m_receiver->busy()) {
         auto* bar = new QProgressBar(content);

@@ -8,6 +8,7 @@
 #include "notifications/notification_service.h"
 #include "online/company_account_port.h"
 #include "online/desktop_online_order_alerts.h"
+#include "online/online_menu_service.h"
 #include "online/online_orders_runtime.h"
 #include "state/app_state.h"
 #include "state/store/preference_store.h"
@@ -68,6 +69,33 @@ void bindProgramOnlineOrders(AppStatePorts& ports, std::function<lan::LocalNetSe
                                                                          notifications::NotificationService::instance());
         return deps;
     });
+}
+
+OnlineProfilePushTarget OnlineProfilePushTarget::program(const PreferenceStore& store)
+{
+    OnlineProfilePushTarget target;
+    target.config = online::OnlineServiceConfig::fromRemoteServices(config::RemoteServicesConfig::instance(),
+                                                                   QFileInfo(store.filePath()).absolutePath());
+    target.secrets = &cloud::KeychainSecretStore::instance();
+    return target;
+}
+
+namespace onlineprogram {
+
+// Its arguments live in the frame: the function that started it may be gone before it ends.
+QCoro::Task<> pushStoredProfile(cloud::CloudApp* cloud, PreferenceStore* store, OnlineProfilePushTarget target)
+{
+    // The account as the company page marked it, for as long as the push runs.
+    support::CompanyAccountPortBinding account(*cloud, *store);
+    auto sending = online::sendStoredBusinessProfile(target.config, account, *target.secrets, *store, cloud->functions());
+    co_await std::move(sending);
+}
+
+} // namespace onlineprogram
+
+std::function<QCoro::Task<>()> onlineProfilePush(cloud::CloudApp& cloud, PreferenceStore& store, OnlineProfilePushTarget target)
+{
+    return [c = &cloud, s = &store, target = std::move(target)] { return onlineprogram::pushStoredProfile(c, s, target); };
 }
 
 std::shared_ptr<OnlineReceiverPort> programOnlineReceiver(std::function<AppState*()> state)

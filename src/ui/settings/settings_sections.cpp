@@ -2,6 +2,7 @@
 
 #include "backup/backup_section.h"
 #include "cash/cash_reminder_settings_card.h"
+#include "cloud/cloud_app.h"
 #include "catalog/stock/stock_section.h"
 #include "kit/card.h"
 #include "kit/desktop_theme.h"
@@ -16,6 +17,7 @@
 #include "printing/production_sectors_section.h"
 #include "server/garcom_mode_section.h"
 #include "server/local_network_section.h"
+#include "settings/sections/store_settings_screen.h"
 #include "settings/settings_destinations.h"
 #include "setup/config_diagnostics_summary_card.h"
 #include "setup/diagnostics_screen.h"
@@ -67,19 +69,17 @@ QWidget* makeGarcomModeSection(const SettingsSectionContext& context, QWidget* p
 
 QWidget* makeOnlineMenuSection(const SettingsSectionContext& context, QWidget* parent)
 {
-    // The hub's own host: pages over its navigator, the account and the business as its destinations.
+    // Pages over the hub's navigator, the account and the store data among them: each completes when its
+    // page closes, so the link and the profile sync run on what the user did there.
     OnlinePageHost host;
     host.pushPage = [](QWidget* from, QString title, QWidget* content) { return pushPage(from, std::move(title), content); };
-    const auto open = context.openDestination;
-    host.openCompanyAccount = [open](QWidget*) -> QCoro::Task<> {
-        if (open)
-            open(QStringLiteral("company_profile"));
-        co_return;
+    const DesktopScope* scope = &context.scope;
+    host.openCompanyAccount = [scope](QWidget* from) {
+        return pushPage(from, QString(), new CompanyProfileScreen(*scope, CompanyProfileScreen::Options{}, nullptr));
     };
-    host.openBusiness = [open](QWidget*) -> QCoro::Task<> {
-        if (open)
-            open(QStringLiteral("business"));
-        co_return;
+    host.openBusiness = [scope](QWidget* from) {
+        return pushPage(from, QString(),
+                        new StoreSettingsScreen(*scope, nullptr, companyStoreProfilePushes(cloud::CloudApp::instance(), scope->store)));
     };
     return new OnlineMenuScreen(context.scope.state, context.scope.store, std::move(host), parent);
 }

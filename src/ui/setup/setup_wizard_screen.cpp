@@ -189,6 +189,32 @@ void SetupWizardScreen::buildChrome()
     header->addWidget(m_skip);
     column->addLayout(header);
 
+    // A load that failed part-way: what it did not read must not be written back.
+    m_loadFailedBanner = wizardCard(QStringLiteral("setup-wizard-load-failed"), wizard);
+    m_loadFailedBanner->setStyleSheet(QStringLiteral("#setup-wizard-load-failed { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                                          .arg(diagnosticsRgba(theme::error, 0.06), diagnosticsRgba(theme::error, 0.3)));
+    auto* failedRow = new QHBoxLayout(m_loadFailedBanner);
+    failedRow->setContentsMargins(14, 10, 10, 10);
+    failedRow->setSpacing(12);
+    failedRow->addWidget(new IconLabel(MaterialIcon::errorOutline, 22, theme::error, m_loadFailedBanner), 0, Qt::AlignTop);
+    auto* failedText = wizardLabel(t.setupWizardLoadFailed(), textRole::body, m_loadFailedBanner);
+    failedText->setObjectName(QStringLiteral("setup-wizard-load-failed-text"));
+    failedText->setWordWrap(true);
+    failedText->setStyleSheet(QStringLiteral("background: transparent;"));
+    failedRow->addWidget(failedText, 1);
+    auto* reload = new QPushButton(t.setupWizardReload(), m_loadFailedBanner);
+    reload->setObjectName(QStringLiteral("setup-wizard-reload"));
+    reload->setProperty(variant::property, variant::outlined);
+    connect(reload, &QPushButton::clicked, this, [self] {
+        if (!self || self->m_loading)
+            return;
+        auto task = self->reload();
+        startDetached(std::move(task), "[SetupWizard] reload");
+    });
+    failedRow->addWidget(reload, 0, Qt::AlignVCenter);
+    m_loadFailedBanner->hide();
+    column->addWidget(m_loadFailedBanner);
+
     auto* segments = new QHBoxLayout();
     segments->setSpacing(6);
     for (int i = 0; i < kSteps; ++i) {
@@ -254,7 +280,9 @@ void SetupWizardScreen::renderChrome()
     m_top->setCurrentIndex(m_loading ? 0 : 1);
     m_back->setVisible(m_step > 0);
     m_counter->setText(QStringLiteral("%1 / %2").arg(m_step + 1).arg(kSteps));
-    m_skip->setEnabled(!m_completing);
+    // After a failed load neither button writes: the banner offers to load again.
+    m_loadFailedBanner->setVisible(m_loadFailed);
+    m_skip->setEnabled(!m_completing && !m_loadFailed);
     for (int i = 0; i < m_segments.size(); ++i) {
         const bool solid = i <= m_step;
         m_segments.at(i)->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 3px; }")
@@ -277,7 +305,7 @@ void SetupWizardScreen::renderChrome()
     m_stepNumber->setText(QString::number(m_step + 1));
 
     const bool last = m_step == kSteps - 1;
-    m_next->setEnabled(!m_completing);
+    m_next->setEnabled(!m_completing && !m_loadFailed);
     m_next->setText(m_completing ? QString() : last ? t.completeSetup() : t.continueButton());
     m_next->setIcon(m_completing ? QIcon() : makeIcon(last ? MaterialIcon::check : MaterialIcon::arrowForward, Qt::white, 20));
     m_next->setLayoutDirection(last ? Qt::LeftToRight : Qt::RightToLeft);
@@ -322,6 +350,7 @@ QCoro::Task<> SetupWizardScreen::load()
 {
     QPointer<SetupWizardScreen> self(this);
     AppState* state = &m_scope.state;
+    bool failed = false;
     try {
         const setup::WizardStoredTexts texts = setup::readWizardTexts(m_scope.store);
         m_storeName->setText(texts.storeName);
@@ -348,6 +377,7 @@ QCoro::Task<> SetupWizardScreen::load()
         PrintService service(printing());
         m_selectedPrinter = service.getSavedAddress();
     } catch (...) {
+        failed = true;
         const QString error = errorText(std::current_exception());
         qWarning().noquote() << "[SetupWizard] Falha ao carregar:" << error;
         if (self)
@@ -355,6 +385,7 @@ QCoro::Task<> SetupWizardScreen::load()
     }
     if (!self)
         co_return;
+    m_loadFailed = failed;
     m_loading = false;
     renderChrome();
     renderFee();
@@ -365,8 +396,19 @@ QCoro::Task<> SetupWizardScreen::load()
     startDetached(std::move(scan), "[SetupWizard] scan");
 }
 
+QCoro::Task<> SetupWizardScreen::reload()
+{
+    m_loading = true;
+    renderChrome();
+    auto loading = load();
+    co_await std::move(loading);
+}
+
 QCoro::Task<bool> SetupWizardScreen::saveCurrentState()
 {
+    // Values that did not load are never written over the stored ones.
+    if (m_loadFailed || m_loading)
+        co_return false;
     QPointer<SetupWizardScreen> self(this);
     AppState* state = &m_scope.state;
     const AppLocalizations* t = &m_scope.l10n;

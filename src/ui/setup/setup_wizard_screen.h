@@ -59,6 +59,8 @@ public:
 
     int currentStep() const { return m_step; }
     bool loading() const { return m_loading; }
+    // The last load stopped part-way: nothing is saved until a load succeeds.
+    bool loadFailed() const { return m_loadFailed; }
     bool completing() const { return m_completing; }
     bool scanning() const { return m_scanning; }
     bool linking() const { return m_linking; }
@@ -78,6 +80,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> load();
+    QCoro::Task<> reload();
     QCoro::Task<bool> saveCurrentState();
     QCoro::Task<> nextStep();
     void prevStep();
@@ -128,6 +131,7 @@ private:
     bool m_bluetoothOff = false;
     int m_step = 0;
     bool m_loading = true;
+    bool m_loadFailed = false;
     bool m_completing = false;
     bool m_linking = false;
     std::optional<QString> m_linkedEmail;
@@ -143,6 +147,7 @@ private:
     QPushButton* m_skip = nullptr;
     QList<QFrame*> m_segments;
     QWidget* m_stepCard = nullptr;
+    QWidget* m_loadFailedBanner = nullptr;
     QLabel* m_stepIcon = nullptr;
     QLabel* m_stepTitle = nullptr;
     QLabel* m_stepNumber = nullptr;

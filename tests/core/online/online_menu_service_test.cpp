@@ -242,6 +242,14 @@ TEST_F(OnlineMenuServiceTest, EveryRowOfTheErrorTable)
             EXPECT_EQ(e.message(), row.message);
             EXPECT_EQ(e.retryable(), row.retryable);
             EXPECT_EQ(e.code(), row.code);
+            // The reply's status travels along (a refusal and a lost connection share their text), none without
+            // a readable answer.
+            const bool answered = row.message != kOnlineTestWaiting;
+            EXPECT_EQ(e.httpStatus().has_value(), answered);
+            if (answered && !row.script.redirect)
+                EXPECT_EQ(e.httpStatus(), row.script.status);
+            if (row.script.redirect)
+                EXPECT_EQ(e.httpStatus(), 302);
         }
     }
     server.clearScripts();
@@ -338,12 +346,11 @@ TEST_F(OnlineMenuServiceTest, AReplyLostDuringTheSyncIsSentAgainAfterARestart)
     server.clearLog();
     OnlineMenuService& restarted = makeService();
     waitOrThrow(restarted.initialize());
-    // With a signed-in account the start does not look at the file.
-    EXPECT_FALSE(restarted.pending());
-    EXPECT_TRUE(QFile::exists(restarted.pendingFilePath()));
-    EXPECT_EQ(server.countRequests(QStringLiteral("sync/catalog")), 0);
-    EXPECT_TRUE(waitOrThrow(restarted.retryPending()).completed());
-    EXPECT_FALSE(restarted.pending());
+    // Found at start with a signed-in account too: shown, and sent at once.
+    EXPECT_TRUE(restarted.pending());
+    ASSERT_TRUE(test::waitForOnline([&] { return !restarted.busy() && !restarted.pending(); }));
+    EXPECT_FALSE(QFile::exists(restarted.pendingFilePath()));
+    EXPECT_EQ(restarted.status(), QStringLiteral("Catálogo publicado. Versão 1."));
     EXPECT_TRUE(server.uploadedHashes().size() == 1u) << "the photo went up once, before the lost reply";
     EXPECT_EQ(server.countRequests(QStringLiteral("/images/") + sha(jpeg)), 0);
     const Json earlier = server.lastCatalogSync();
@@ -353,6 +360,97 @@ TEST_F(OnlineMenuServiceTest, AReplyLostDuringTheSyncIsSentAgainAfterARestart)
     EXPECT_EQ(again["requestId"], earlier["requestId"]);
     EXPECT_EQ(again["expectedVersion"], earlier["expectedVersion"]);
     EXPECT_EQ(again["initialSetup"].dump(), setup.dump());
+}
+
+// A publication left by a restart, with an account signed in, used to be invisible: not retried, no retry or
+// discard on the screen, and the menu could be withdrawn under it.
+TEST_F(OnlineMenuServiceTest, APublicationLeftByARestartIsShownRetriedAndHoldsTheWithdrawal)
+{
+    OnlineMenuService& first = linkedService();
+    test::FakeOnlineScript failing = onlineScript(500);
+    failing.count = 100;
+    server.script(QStringLiteral("sync/catalog"), failing);
+    EXPECT_TRUE(waitOrThrow(first.publish(smallCatalog(1), {})).failed());
+    ASSERT_TRUE(first.pending());
+    first.dispose();
+
+    online::OnlineServiceConfig slower = onlineConfig();
+    slower.retryUnit = std::chrono::milliseconds(40); // 200 ms, then 400 ms, …
+    OnlineMenuService& restarted = makeService(nullptr, slower);
+    waitOrThrow(restarted.initialize());
+    EXPECT_TRUE(restarted.pending());
+    ASSERT_TRUE(test::waitForOnline([&] { return !restarted.busy() && restarted.retryArmed(); }));
+    EXPECT_EQ(restarted.status(), kOnlineTestOffline);
+    // The same rules as a publication made in this run: no withdrawal under it, growing retries.
+    const OnlineRunOutcome withdrawal = waitOrThrow(restarted.unpublish());
+    EXPECT_TRUE(withdrawal.failed());
+    EXPECT_EQ(withdrawal.message, QStringLiteral("Descarte ou conclua o envio pendente antes de retirar a publicação."));
+    EXPECT_EQ(server.countRequests(QStringLiteral("v1/device/unpublish")), 0);
+    ASSERT_TRUE(test::waitForOnline([&] { return restarted.armedRetryDelays().size() >= 2; }));
+    EXPECT_EQ(std::vector<int>(restarted.armedRetryDelays().begin(), restarted.armedRetryDelays().begin() + 2), (std::vector<int>{5, 10}));
+    server.clearScripts();
+    ASSERT_TRUE(test::waitForOnline([&] { return !restarted.pending() && !restarted.busy(); }));
+    EXPECT_EQ(restarted.status(), QStringLiteral("Catálogo publicado. Versão 1."));
+    EXPECT_FALSE(restarted.retryArmed());
+}
+
+// A link that gets no answer used to end as "Não foi possível preparar o envio…" with nothing to try again.
+TEST_F(OnlineMenuServiceTest, AnUnansweredLinkSaysSoAndOffersItsOwnRetry)
+{
+    account.user = CompanyAccountUser{QStringLiteral("owner-1")};
+    functions->setTimeout(std::chrono::milliseconds(400));
+    test::FakeOnlineScript hang;
+    hang.hang = true;
+    server.script(QStringLiteral("open-cardapio-account"), hang);
+    OnlineMenuService& service = makeService();
+    waitOrThrow(service.initialize());
+    EXPECT_FALSE(service.linked());
+    EXPECT_TRUE(service.linkRetryOffered());
+    EXPECT_EQ(service.status(),
+              QStringLiteral("A conta da empresa demorou a responder. Verifique a conexão e tente conectar novamente."));
+    // The retry links.
+    const OnlineRunOutcome again = waitOrThrow(service.openAccount());
+    EXPECT_TRUE(again.completed());
+    EXPECT_TRUE(service.linked());
+    EXPECT_FALSE(service.linkRetryOffered());
+    EXPECT_EQ(service.status(), QStringLiteral("Cardápio conectado à conta da empresa."));
+    // A refusal offers no such retry: it is no matter of waiting.
+    server.script(QStringLiteral("open-cardapio-account"), onlineScript(403, "", QByteArray(R"({"status":"store_account_mismatch"})")));
+    EXPECT_TRUE(waitOrThrow(service.openAccount()).failed());
+    EXPECT_FALSE(service.linkRetryOffered());
+}
+
+// The store data page's push: a client of its own sends the stored profile, whatever the runtime's is doing,
+// and leaves the runtime's pending publication alone.
+TEST_F(OnlineMenuServiceTest, TheStoreDataPushSendsTheStoredProfileThroughAClientOfItsOwn)
+{
+    account.user = CompanyAccountUser{QStringLiteral("owner-1")};
+    online::OnlineServiceConfig patient = onlineConfig();
+    patient.retryUnit = std::chrono::hours(1); // its retry stays armed through the test
+    OnlineMenuService& runtime = makeService(nullptr, patient);
+    waitOrThrow(runtime.initialize());
+    rememberTokens(secrets);
+    test::FakeOnlineScript failing = onlineScript(500);
+    failing.count = 100;
+    server.script(QStringLiteral("sync/catalog"), failing);
+    EXPECT_TRUE(waitOrThrow(runtime.publish(smallCatalog(1), {})).failed());
+    ASSERT_TRUE(runtime.pending());
+
+    // Incomplete: nothing is sent.
+    preferences->setString(QStringLiteral("loja_nome"), QStringLiteral("C"));
+    server.clearLog();
+    waitOrThrow(sendStoredBusinessProfile(onlineConfig(), account, secrets, *preferences, *functions));
+    for (const auto& request : server.requestsTo(QStringLiteral("open-cardapio-account")))
+        EXPECT_FALSE(Json::parse(request.body.toStdString()).contains("profile"));
+
+    writeProfilePreferences();
+    waitOrThrow(sendStoredBusinessProfile(onlineConfig(), account, secrets, *preferences, *functions));
+    ASSERT_TRUE(server.store().contains("profile"));
+    EXPECT_EQ(server.store()["profile"]["name"], "Cantina São João");
+    EXPECT_EQ(server.store()["profile"]["phone"], "(11) 98765-4321");
+    EXPECT_EQ(server.countRequests(QStringLiteral("sync/catalog")), 0) << "the pending publication is the runtime's";
+    EXPECT_TRUE(runtime.pending());
+    EXPECT_EQ(storedRecord()["deviceId"], Json(runtime.onlineDeviceId().toStdString())) << "one identity for both";
 }
 
 TEST_F(OnlineMenuServiceTest, AChangedOrMissingStagedPhotoEndsWithoutARetry)

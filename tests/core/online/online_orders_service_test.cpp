@@ -187,7 +187,9 @@ TEST_F(OnlineOrdersServiceTest, EachConflictCodeDropsTheActionWithItsTextAndOthe
         {QStringLiteral("ORDER_TRANSITION_INVALID"), 409, true, conflict},
         {QStringLiteral("OTHER_RECEIVER_ACTIVE"), 409, true,
          QStringLiteral("Outro dispositivo está recebendo os pedidos. Ative o recebimento neste dispositivo para responder.")},
-        {QStringLiteral("ORDER_LOCKED"), 409, false, {}},
+        // Any other code is a refusal for good: set aside with its note, never sent again.
+        {QStringLiteral("ORDER_LOCKED"), 409, true,
+         QStringLiteral("O Duvozeda Roravov recusou a mudança para “Recusado” (erro 409). Ela não será reenviada; confira o pedido.")},
         {QString(), 503, false, {}},
     };
     Device& d = receivingDevice();
@@ -218,6 +220,130 @@ TEST_F(OnlineOrdersServiceTest, EachConflictCodeDropsTheActionWithItsTextAndOthe
             EXPECT_EQ(server.onlineOrder(id)->value("status", ""), "rejected");
         }
     }
+}
+
+// A pending action the service will never take (a crash left it, or its answer never came) used to end every
+// sync before the order list: nothing listed, announced, imported or printed until the file was deleted.
+TEST_F(OnlineOrdersServiceTest, AnActionRefusedForGoodIsSetAsideAndTheSameSyncTakesInTheOtherOrders)
+{
+    const QString authorization = QStringLiteral("Código ou autorização inválidos. Verifique a ativação do dispositivo.");
+    const QString noUpdate = QStringLiteral("Sem atualização. Os pedidos salvos continuam visíveis; ações pendentes serão retomadas.");
+    struct Case {
+        int status;
+        QString code;
+        bool setAside;
+        QString keptStatus; // what the sync says while the action is kept
+    };
+    const Case cases[] = {
+        {403, {}, true, {}},
+        {404, QStringLiteral("ORDER_NOT_FOUND"), true, {}},
+        {400, {}, true, {}},
+        {409, QStringLiteral("ORDER_LOCKED"), true, {}},
+        {409, {}, true, {}},
+        // Temporary: kept and sent again first. A 401 is the device's authorization: kept, and said so.
+        {503, {}, false, noUpdate},
+        {401, {}, false, authorization},
+    };
+    Device& d = receivingDevice();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.code.toStdString());
+        const QString stuck = QStringLiteral("stuck-%1").arg(++n);
+        const QString fresh = QStringLiteral("fresh-%1").arg(n);
+        server.addOrder(onlineOrderRecord(stuck));
+        syncNow(*d.receiver);
+        const Json action{{"orderId", stuck.toStdString()},
+                          {"body", {{"requestId", "req-" + std::to_string(n)}, {"expectedVersion", 1}, {"status", "confirmed"}}}};
+        writeFile(d.receiver->actionFilePath(), QByteArray::fromStdString(action.dump()));
+        test::FakeOnlineScript refusal;
+        refusal.status = c.status;
+        refusal.code = c.code;
+        refusal.count = 100;
+        server.script(QStringLiteral("/") + stuck + QStringLiteral("/status"), refusal, "POST");
+        // Meanwhile an accepted order arrives.
+        server.addOrder(onlineOrderRecord(fresh, QStringLiteral("confirmed")));
+        syncNow(*d.receiver);
+        if (c.setAside) {
+            EXPECT_FALSE(QFile::exists(d.receiver->actionFilePath()));
+            EXPECT_EQ(Json::parse(readFile(d.receiver->refusedActionFilePath()).toStdString()), action);
+            EXPECT_TRUE(d.receiver->connected());
+            EXPECT_TRUE(d.calls.printed.contains(fresh));
+            EXPECT_EQ(server.onlineOrder(fresh)->value("status", ""), "preparing");
+            // The refused order is still shown as the service has it, with a note saying what happened.
+            ASSERT_TRUE(d.receiver->findOrder(stuck));
+            EXPECT_EQ(d.receiver->orderNotices().value(stuck),
+                      QStringLiteral("O Duvozeda Roravov recusou a mudança para “Confirmado” (erro %1). Ela não será reenviada; confira o pedido.")
+                          .arg(c.status));
+            EXPECT_EQ(d.receiver->status(), QStringLiteral("Pedidos atualizados. Há aviso em pedido online; veja o aviso no pedido."));
+            EXPECT_TRUE(test::onlineTestLogLines().join('\n').contains(stuck + QStringLiteral(" to confirmed for good (HTTP ")));
+            // Sent once: the next sync leaves it alone.
+            const int sent = server.countRequests(QStringLiteral("/") + stuck + QStringLiteral("/status"));
+            syncNow(*d.receiver);
+            EXPECT_EQ(server.countRequests(QStringLiteral("/") + stuck + QStringLiteral("/status")), sent);
+        } else {
+            EXPECT_TRUE(QFile::exists(d.receiver->actionFilePath()));
+            EXPECT_FALSE(d.receiver->connected());
+            EXPECT_FALSE(d.calls.printed.contains(fresh));
+            EXPECT_EQ(d.receiver->status(), c.keptStatus);
+            server.clearScripts();
+            syncNow(*d.receiver);
+            EXPECT_FALSE(QFile::exists(d.receiver->actionFilePath()));
+            // The same action went through, with the request id it was written with.
+            const auto& applied = server.appliedChanges();
+            EXPECT_TRUE(std::any_of(applied.begin(), applied.end(), [&](const Json& change) {
+                return change.value("requestId", "") == "req-" + std::to_string(n) && change.value("status", "") == "confirmed";
+            }));
+            EXPECT_TRUE(d.calls.printed.contains(fresh));
+        }
+        server.clearScripts();
+    }
+}
+
+// Refused during an import, the move to "preparing" is not tried again in later syncs, and other orders go on.
+TEST_F(OnlineOrdersServiceTest, AMoveRefusedDuringTheImportIsNotRetriedAndTheNextOrderIsImported)
+{
+    Device& d = receivingDevice();
+    server.addOrder(onlineOrderRecord(QStringLiteral("m-1"), QStringLiteral("confirmed")));
+    server.addOrder(onlineOrderRecord(QStringLiteral("m-2"), QStringLiteral("confirmed")));
+    test::FakeOnlineScript refusal;
+    refusal.status = 403;
+    refusal.count = 100;
+    server.script(QStringLiteral("/m-1/status"), refusal, "POST");
+    syncNow(*d.receiver);
+    EXPECT_EQ(d.calls.printed, (QStringList{QStringLiteral("m-1"), QStringLiteral("m-2")}));
+    EXPECT_EQ(server.onlineOrder(QStringLiteral("m-2"))->value("status", ""), "preparing");
+    EXPECT_TRUE(d.receiver->importErrors().isEmpty());
+    EXPECT_TRUE(QFile::exists(d.receiver->refusedActionFilePath()));
+    EXPECT_FALSE(QFile::exists(d.receiver->actionFilePath()));
+    EXPECT_TRUE(d.receiver->orderNotices().value(QStringLiteral("m-1")).contains(QStringLiteral("“Em preparo” (erro 403)")));
+    const int sent = server.countRequests(QStringLiteral("/m-1/status"));
+    syncNow(*d.receiver);
+    EXPECT_EQ(server.countRequests(QStringLiteral("/m-1/status")), sent);
+    EXPECT_EQ(d.calls.printed.size(), 2);
+}
+
+// Imported and printed, an order whose move to "preparing" fails names that step, not the import.
+TEST_F(OnlineOrdersServiceTest, AFailedMoveToPreparingAfterTheImportNamesThatStepAndIsSentAgain)
+{
+    Device& d = receivingDevice();
+    server.addOrder(onlineOrderRecord(QStringLiteral("p-1"), QStringLiteral("confirmed")));
+    test::FakeOnlineScript down;
+    down.status = 503;
+    server.script(QStringLiteral("/p-1/status"), down, "POST");
+    syncNow(*d.receiver);
+    EXPECT_EQ(d.calls.printed, QStringList{QStringLiteral("p-1")});
+    EXPECT_TRUE(d.receiver->importErrors().isEmpty()) << "the order is in the till";
+    EXPECT_EQ(d.receiver->orderNotices().value(QStringLiteral("p-1")),
+              QStringLiteral("Pedido lançado no caixa e impresso; falhou a etapa seguinte, avisar “Em preparo” ao Duvozeda Roravov: "
+                             "Sem conexão com o Duvozeda Roravov. O envio pendente será tentado novamente."));
+    EXPECT_EQ(d.receiver->status(), QStringLiteral("Pedidos atualizados. Há aviso em pedido online; veja o aviso no pedido."));
+    EXPECT_TRUE(QFile::exists(d.receiver->actionFilePath())) << "a temporary failure keeps its retry";
+
+    syncNow(*d.receiver);
+    EXPECT_EQ(server.onlineOrder(QStringLiteral("p-1"))->value("status", ""), "preparing");
+    EXPECT_TRUE(d.receiver->orderNotices().isEmpty());
+    EXPECT_EQ(d.calls.printed.size(), 1) << "printed once";
+    EXPECT_EQ(d.receiver->status(), QStringLiteral("Pedidos atualizados e confirmados lançados no caixa."));
 }
 
 TEST_F(OnlineOrdersServiceTest, ADamagedActionFileIsSetAsideAndTheSyncsGoOn)

@@ -117,6 +117,44 @@ TEST_F(ReplyAttentionTest, WithoutConsentOrAccountNothingIsWatched)
     EXPECT_EQ(SupportPushNotificationService::instance().uid(), uid);
 }
 
+// Starting offline used to end the watch for the whole run: the failed first poll left a dead subscription that
+// every later start took for a live one, and a later sign-in never started it.
+TEST_F(ReplyAttentionTest, AFailedFirstPollIsTriedAgainAndALaterSignInStartsTheWatch)
+{
+    controller->setRetryDelays(40ms, 160ms);
+    store.setBool(QString::fromLatin1(kSupportConsentKey), true);
+    waitOrThrow(controller->startSilently());
+    EXPECT_FALSE(controller->watching()) << "no company account yet";
+    EXPECT_TRUE(controller->retryArmed());
+
+    // The account signs in while the network is still down for the first polls.
+    server.failNext(QStringLiteral(":runQuery"), 503, {}, 2);
+    uid = signInMarked().uid;
+    putTicket(QStringLiteral("a"), true, "support", 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pendingIds() == QStringList{QStringLiteral("a")}; }, 5000));
+    EXPECT_TRUE(controller->watching());
+    EXPECT_FALSE(controller->retryArmed());
+    EXPECT_EQ(controller->nextRetryDelay(), 40ms) << "a watch that answers starts the pauses over";
+    EXPECT_GE(server.countRequests(QStringLiteral(":runQuery")), 3) << "two failed polls, then one that answered";
+}
+
+TEST_F(ReplyAttentionTest, SupportActivatedLaterStartsTheWatchWithoutAnotherCall)
+{
+    controller->setRetryDelays(40ms, 80ms);
+    uid = signInMarked().uid;
+    putTicket(QStringLiteral("b"), true, "support", 2000);
+    waitOrThrow(controller->startSilently());
+    EXPECT_FALSE(controller->watching()) << "no consent yet";
+    // The pauses grow up to their ceiling while nothing changes.
+    QTest::qWait(200);
+    EXPECT_EQ(controller->nextRetryDelay(), 80ms);
+    EXPECT_FALSE(controller->watching());
+    waitOrThrow(SupportAuthService(*app, store).activateSupport());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pendingIds() == QStringList{QStringLiteral("b")}; }, 5000));
+    controller->dispose();
+    EXPECT_FALSE(controller->retryArmed());
+}
+
 TEST_F(ReplyAttentionTest, PendingRepliesFollowTheSnapshotsAndNotifyOnlyOnChange)
 {
     uid = signInMarked().uid;

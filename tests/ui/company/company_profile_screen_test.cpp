@@ -189,8 +189,31 @@ TEST_F(CompanyProfileScreenTest, ProfileErrorsShowTheirPanel)
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->text(), c.text);
         EXPECT_EQ(root->findChild<QPushButton*>(QStringLiteral("company-retry")) != nullptr, c.retry);
-        EXPECT_EQ(root->findChild<QPushButton*>(QStringLiteral("company-compact-sign-out")), nullptr) << "no sign-out on the error panel";
+        EXPECT_EQ(root->findChild<QPushButton*>(QStringLiteral("company-compact-sign-out")), nullptr);
+        // Whatever the failure, the panel lets the user leave the account.
+        EXPECT_NE(root->findChild<QPushButton*>(QStringLiteral("company-error-sign-out")), nullptr);
     }
+}
+
+// A profile that cannot load used to hold the user in the account: the error panel had no way out.
+TEST_F(CompanyProfileScreenTest, TheErrorPanelSignsOut)
+{
+    signInMarked();
+    server.setFunction(QStringLiteral("api/get-company-profile"),
+                       [](const mesavo::test::FakeCloudRequest&) { return mesavo::test::FakeFunctionAnswer{500, "<html/>"}; });
+    auto root = host();
+    int exits = 0;
+    auto* screen = makeScreen(root.get(), true, [&exits]() -> QCoro::Task<> {
+        ++exits;
+        co_return;
+    });
+    ASSERT_TRUE(waitUntil([&] { return screen->errorStatus().has_value() && !screen->loading(); }));
+    press(root.get(), QStringLiteral("company-error-sign-out"));
+    ASSERT_TRUE(waitUntil([&] { return root->findChild<QWidget*>(QStringLiteral("company-signed-out")) != nullptr; }));
+    EXPECT_FALSE(screen->signedIn());
+    EXPECT_FALSE(cloud->auth().currentUser());
+    EXPECT_FALSE(store.contains(QString::fromLatin1(support::kCompanyAccountUidKey)));
+    EXPECT_EQ(exits, 1) << "the session's exit runs as from the profile";
 }
 
 TEST_F(CompanyProfileScreenTest, ALostUserShowsAuthRequiredUntilTheScreenIsMadeAgain)

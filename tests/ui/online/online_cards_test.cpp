@@ -205,6 +205,32 @@ TEST_F(OnlineCardsTest, AnAcceptedOrderAwaitingImportReadsConcluindoWithItsFailu
     EXPECT_NE(card.findChild<QWidget*>(QStringLiteral("online-pending-sync")), nullptr);
 }
 
+// Imported and printed, an order whose move to "preparing" failed used to read as waiting for its import.
+TEST_F(OnlineCardsTest, TheStripOfAnImportedOrderNamesTheStepThatFailed)
+{
+    Device& d = receivingDevice();
+    server.addOrder(onlineOrderRecord(QStringLiteral("p-9"), QStringLiteral("confirmed")));
+    mesavo::test::FakeOnlineScript down;
+    down.status = 503;
+    server.script(QStringLiteral("/p-9/status"), down, "POST");
+    syncNow(*d.receiver);
+    ASSERT_EQ(d.calls.printed, QStringList{QStringLiteral("p-9")});
+    auto local = std::make_shared<GenericOrder>(QStringLiteral("l-9"), QStringLiteral("Ana"), GenericOrderType::delivery);
+    local->sourceReference = QStringLiteral("online:p-9");
+    OnlineOrderProgress strip(local, d.receiver.get(), &host);
+    EXPECT_EQ(strip.text(), QStringLiteral("Online · Confirmado"));
+    EXPECT_EQ(labelText(&strip, QStringLiteral("online-progress-notice")),
+              QStringLiteral("Pedido lançado no caixa e impresso; falhou a etapa seguinte, avisar “Em preparo” ao Duvozeda Roravov: "
+                             "Sem conexão com o Duvozeda Roravov. O envio pendente será tentado novamente."));
+    EXPECT_NE(d.receiver->status(), QStringLiteral("Há pedido confirmado aguardando lançamento no caixa. Veja o aviso no pedido."));
+
+    // Sent again with the next sync, the note goes.
+    syncNow(*d.receiver);
+    OnlineOrderProgress after(local, d.receiver.get(), &host);
+    EXPECT_EQ(after.text(), QStringLiteral("Online · Em preparo"));
+    EXPECT_EQ(after.findChild<QLabel*>(QStringLiteral("online-progress-notice")), nullptr);
+}
+
 TEST_F(OnlineCardsTest, ThePreviewAcceptsRejectsAfterItsQuestionAndNoticesTheOrderGone)
 {
     Device& d = receivingDevice();

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -387,6 +388,62 @@ TEST_F(OnlineScreensTest, OrdersSettingsTileIsPushedThroughTheHost)
     EXPECT_EQ(pushedTitles, QStringList{QStringLiteral("Recebimento e horários")});
     EXPECT_NE(qobject_cast<OnlineOrdersScreen*>(pushed.data()), nullptr);
     delete pushed.data();
+}
+
+// A link without an answer used to leave the page on "Não foi possível preparar o envio…" with nothing to do.
+TEST_F(OnlineScreensTest, AnUnansweredLinkOffersItsOwnRetry)
+{
+    linkStore(publishedStore());
+    functions->setTimeout(std::chrono::milliseconds(300));
+    test::FakeOnlineScript hang;
+    hang.hang = true;
+    hang.count = 2; // the runtime's start and the page's own link
+    server.script(QStringLiteral("open-cardapio-account"), hang);
+    OnlineMenuScreen* page = openMenu();
+    settleMenu();
+    ASSERT_TRUE(waitForOnline([&] { return page->shownView() == QLatin1String("link-retry") && !menu().busy(); }));
+    EXPECT_EQ(textOf(QStringLiteral("online-menu-prompt-text")),
+              QStringLiteral("A conta da empresa demorou a responder. Verifique a conexão e tente conectar novamente."));
+    server.clearScripts();
+    press(QStringLiteral("online-menu-link-retry"));
+    ASSERT_TRUE(waitForOnline([&] { return page->shownView() == QLatin1String("main") && !menu().busy(); }));
+    EXPECT_EQ(named(QStringLiteral("online-menu-link-retry")), nullptr) << "linked: no retry offered";
+}
+
+// A product whose photo lies outside the program's folders goes out without it; the page says which.
+TEST_F(OnlineScreensTest, APublicationNamesTheProductsThatWentWithoutAPhoto)
+{
+    linkStore(publishedStore());
+    makeState();
+    const QString outside = data.filePath(QStringLiteral("elsewhere/calabresa.jpg"));
+    QDir().mkpath(QFileInfo(outside).absolutePath());
+    const QString inside = data.filePath(QStringLiteral("produto_cardapio_margherita.jpg"));
+    for (const QString& path : {outside, inside}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\xFF\xD8\xFF") + path.toUtf8());
+    }
+    const auto product = [](const char* id, const char* name, const QString& photo) {
+        Product p;
+        p.id = QString::fromLatin1(id);
+        p.name = QString::fromUtf8(name);
+        p.price = 30;
+        p.menuImagePath = photo;
+        return p;
+    };
+    waitOrThrow(state->catalog().addProduct(product("p-cal", "Pizza Calabresa", outside)));
+    waitOrThrow(state->catalog().addProduct(product("p-mar", "Pizza Margherita", inside)));
+    OnlineMenuScreen* page = openMenu();
+    settleMenu();
+    ASSERT_EQ(page->shownView(), QStringLiteral("main"));
+    press(QStringLiteral("online-menu-publish"));
+    dialog(QStringLiteral("confirm-dialog"))->findChild<QPushButton*>(QStringLiteral("confirm-dialog-confirm"))->click();
+    ASSERT_TRUE(waitForOnline([&] { return server.countRequests(QStringLiteral("sync/catalog")) == 1 && !menu().busy(); }));
+    settleUi();
+    EXPECT_EQ(textOf(QStringLiteral("online-menu-status-text")),
+              QStringLiteral("Catálogo publicado. Versão 1. Publicado sem foto, pois a foto está fora das pastas do programa: "
+                             "Pizza Calabresa. Escolha a foto novamente no produto e publique outra vez."));
+    EXPECT_EQ(server.uploadedHashes().size(), 1u) << "the program's own photo went up";
 }
 
 // --- the orders settings page ---

@@ -79,7 +79,13 @@ public:
     QString pin;
     int writes = 0;
     bool failWrites = false;
-    QCoro::Task<QString> readPin() override { co_return pin; }
+    bool failReads = false; // as when the keyring's unlock prompt is cancelled
+    QCoro::Task<QString> readPin() override
+    {
+        if (failReads)
+            throw std::runtime_error("chaveiro bloqueado");
+        co_return pin;
+    }
     QCoro::Task<void> writePin(QString value) override
     {
         if (failWrites)

@@ -129,14 +129,60 @@ TEST_F(SetupWizardTest, LoadsTheStoredValues)
     EXPECT_FALSE(part("setup-wizard-back")->isVisible());
 }
 
-// A failed load ends loading with what was read and says so.
+// A failed load ends loading and says so, on the snackbar and on the page.
 TEST_F(SetupWizardTest, AFailedLoadEndsLoadingWithASnackbar)
 {
     store.setInt("loja_nome", 5); // a damaged store: the name is not a text
     open();
     EXPECT_FALSE(wizard->loading());
+    EXPECT_TRUE(wizard->loadFailed());
     EXPECT_TRUE(snack()->isShowing());
     EXPECT_EQ(snack()->message(), l10n->uiErroCarregarDetalhes());
+    EXPECT_TRUE(part("setup-wizard-load-failed")->isVisible());
+    EXPECT_EQ(text("setup-wizard-load-failed-text"), l10n->setupWizardLoadFailed());
+}
+
+// A load that stopped at the PIN (the keyring's prompt cancelled) used to let "Continuar" and "Saltar" write
+// what never loaded: the printer deleted, the PIN wiped, the service fee switched off.
+TEST_F(SetupWizardTest, AfterAFailedLoadNeitherContinueNorSkipWritesAndALoadAgainRestoresTheSaves)
+{
+    store.setString("printer_addr", QStringLiteral("AA:BB"));
+    pins->pin = QStringLiteral("4321");
+    QCoro::waitFor(state.updateServiceFeeConfig(QHash<GenericOrderType, double>{{GenericOrderType::mesa, 12.5}}, 0.0,
+                                                ServiceFeeMode::porTipo));
+    pins->failReads = true;
+    open();
+    ASSERT_TRUE(wizard->loadFailed());
+    auto* continueButton = part<QPushButton>("setup-wizard-next");
+    auto* skip = part<QPushButton>("setup-wizard-skip");
+    EXPECT_FALSE(continueButton->isEnabled());
+    EXPECT_FALSE(skip->isEnabled());
+    continueButton->click();
+    skip->click();
+    settle();
+    EXPECT_EQ(wizard->currentStep(), 0);
+    EXPECT_EQ(depth(), 1) << "the page stays";
+    EXPECT_EQ(store.getString("printer_addr"), QStringLiteral("AA:BB"));
+    EXPECT_EQ(pins->writes, 0);
+    EXPECT_EQ(pins->pin, QStringLiteral("4321"));
+    EXPECT_EQ(state.serviceFeeMode(), ServiceFeeMode::porTipo);
+    EXPECT_FALSE(state.hasCompletedSetupWizard());
+
+    // Loaded again, "Continuar" saves as always, with the values that are now known.
+    pins->failReads = false;
+    part<QPushButton>("setup-wizard-reload")->click();
+    ASSERT_TRUE(setupWaitFor([&] { return !wizard->loading() && !wizard->scanning(); }));
+    settle();
+    EXPECT_FALSE(wizard->loadFailed());
+    EXPECT_FALSE(part("setup-wizard-load-failed")->isVisible());
+    EXPECT_EQ(field("setup-server-pin")->text(), QStringLiteral("4321"));
+    ASSERT_TRUE(continueButton->isEnabled());
+    next();
+    EXPECT_EQ(wizard->currentStep(), 1);
+    EXPECT_EQ(store.getString("printer_addr"), QStringLiteral("AA:BB"));
+    EXPECT_EQ(pins->pin, QStringLiteral("4321"));
+    EXPECT_EQ(pins->writes, 1);
+    EXPECT_EQ(state.serviceFeeMode(), ServiceFeeMode::porTipo);
 }
 
 TEST_F(SetupWizardTest, ContinueSavesEveryStepParsed)

@@ -330,15 +330,21 @@ TEST_F(DesktopSupportPageTest, TheContactLinkAndItsFailure)
     EXPECT_EQ(snackbarText(page), QStringLiteral("Não foi possível concluir. Contate ajuda@mesavo.app."));
 }
 
-TEST_F(DesktopSupportPageTest, WithoutAnAddressNothingIsLaunched)
+// As shipped no support address is configured: the e-mail contact used to be offered and to end in
+// "Não foi possível concluir. Contate ." It is not offered, and asked anyway it says why.
+TEST_F(DesktopSupportPageTest, WithoutAnAddressTheContactIsNotOfferedAndSaysSo)
 {
     supportEmail = QString();
     auto root = host();
     auto controller = heldController();
     auto* page = makePage(root.get(), *controller);
+    EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("support-contact")), nullptr);
     mesavo::test::waitOrThrow(page->contact());
     EXPECT_TRUE(launcher->links.isEmpty());
-    EXPECT_EQ(snackbarText(page), QStringLiteral("Não foi possível concluir. Contate ."));
+    EXPECT_EQ(snackbarText(page), QStringLiteral("O contato por e-mail do suporte não está configurado nesta instalação."));
+    supportEmail = QStringLiteral("ajuda@mesavo.app");
+    auto* configured = makePage(root.get(), *controller);
+    EXPECT_NE(configured->findChild<QPushButton*>(QStringLiteral("support-contact")), nullptr);
 }
 
 TEST_F(DesktopSupportPageTest, TheServiceAsksTheShownPage)

@@ -142,7 +142,9 @@ TEST_F(SupportTicketsScreenTest, TheSheetChecksAndTrimsWhatItHandsBack)
     EXPECT_FALSE(body.contains("featureInsights")) << body.toStdString();
 }
 
-TEST_F(SupportTicketsScreenTest, AFailedCreationSaysWhyAndTheNextSheetIsEmpty)
+// A failed creation used to close the sheet and lose the draft, and a second press while one was on its way
+// could make a second ticket.
+TEST_F(SupportTicketsScreenTest, AFailedCreationKeepsTheDraftAndOnePressMakesOneTicket)
 {
     signIn();
     store.setInt(catalog::MenuShareAnalytics::kOpenedCount, 3);
@@ -150,24 +152,38 @@ TEST_F(SupportTicketsScreenTest, AFailedCreationSaysWhyAndTheNextSheetIsEmpty)
     auto* screen = open(root.get());
     ASSERT_TRUE(waitUntil([&] { return screen->identity().has_value(); }));
     auto* sheet = openSheet();
-    sheet->findChild<QLineEdit*>(QStringLiteral("new-ticket-subject"))->setText(QStringLiteral("Backup"));
-    sheet->findChild<QPlainTextEdit*>(QStringLiteral("new-ticket-message"))->setPlainText(QStringLiteral("Não salva"));
+    auto* subject = sheet->findChild<QLineEdit*>(QStringLiteral("new-ticket-subject"));
+    auto* message = sheet->findChild<QPlainTextEdit*>(QStringLiteral("new-ticket-message"));
+    subject->setText(QStringLiteral("Backup"));
+    message->setPlainText(QStringLiteral("Não salva"));
     server.failNext(QStringLiteral("create-support-ticket"), 500);
     press(QStringLiteral("new-ticket-create"));
-    ASSERT_TRUE(waitUntil([&] { return snackbarText(screen).startsWith(QStringLiteral("Não foi possível criar o ticket: ")); }));
+    ASSERT_TRUE(waitUntil([&] { return snackbarText(sheet).startsWith(QStringLiteral("Não foi possível criar o ticket: ")); }));
     EXPECT_TRUE(opened.isEmpty());
+    // The sheet stays with what was typed.
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(subject->text(), QStringLiteral("Backup"));
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("Não salva"));
     // The menu-sharing summary went along under "menuShare".
     bool sawInsights = false;
     for (const auto& request : server.requests())
         if (request.path.contains(QStringLiteral("create-support-ticket")))
             sawInsights = request.body.contains("\"featureInsights\":{\"menuShare\"");
     EXPECT_TRUE(sawInsights);
+
+    // Pressed twice in a row, the second press finds the first on its way: one request, one ticket.
+    server.clearLog();
+    auto* create = sheet->findChild<QPushButton*>(QStringLiteral("new-ticket-create"));
+    create->click();
+    EXPECT_FALSE(create->isEnabled());
+    EXPECT_FALSE(subject->isEnabled());
+    create->click();
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
     settle();
-    sheet = openSheet();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_TRUE(sheet->findChild<QLineEdit*>(QStringLiteral("new-ticket-subject"))->text().isEmpty());
-    EXPECT_TRUE(sheet->findChild<QPlainTextEdit*>(QStringLiteral("new-ticket-message"))->toPlainText().isEmpty());
-    sheet->window()->close();
+    EXPECT_EQ(server.countRequests(QStringLiteral("create-support-ticket")), 1);
+    EXPECT_EQ(opened.first().subject, QStringLiteral("Backup"));
+    EXPECT_EQ(anywhere<NewTicketSheet>(QStringLiteral("new-ticket-sheet")), nullptr) << "the sheet closed with its ticket";
+    EXPECT_EQ(snackbarText(screen), l10n->uiTicketCriadoSucesso());
 }
 
 // Each picker's drop-down shows a grey arrow in its middle and nothing dark around it (the style sheet's
@@ -280,6 +296,47 @@ TEST_F(SupportSectionTest, CompactActivationAsksForConsentOnce)
     mesavo::test::waitOrThrow(section->activateOrOpenTicketCenter());
     EXPECT_EQ(consentQuestions.size(), 2);
     EXPECT_EQ(listsOpened, 2);
+}
+
+// As shipped (no support address, no store links) the e-mail and the rating were offered and could only fail.
+TEST_F(SupportSectionTest, AnActionWithoutItsConfigurationIsNotOffered)
+{
+    struct Case {
+        const char* name;
+        bool desktop;
+        QString email;
+        QString webListing;
+        QString shown;  // object name offered
+        QString hidden; // object name not offered
+    };
+    const std::vector<Case> cases = {
+        {"compact, no store page", false, QStringLiteral("ajuda@mesavo.app"), QString(), QStringLiteral("support-section-activate"),
+         QStringLiteral("support-section-review")},
+        {"compact, a store page", false, QStringLiteral("ajuda@mesavo.app"), QStringLiteral("https://example.com/app"),
+         QStringLiteral("support-section-review"), QString()},
+        {"desktop, no address", true, QString(), QString(), QStringLiteral("support-section-copy"), QStringLiteral("support-section-email")},
+        {"desktop, an address", true, QStringLiteral("ajuda@mesavo.app"), QString(), QStringLiteral("support-section-email"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = host(1180, 700);
+        SupportSection::Options options;
+        options.cloud = cloud.get();
+        options.store = &store;
+        options.launcher = launcher;
+        options.supportEmail = c.email;
+        options.storeListing = support::StoreListingLinks{c.webListing, QString()};
+        options.versionLoader = []() -> QCoro::Task<std::optional<settings::AppVersionInfo>> { co_return std::nullopt; };
+        auto* section = new SupportSection(*l10n, c.desktop, std::move(options), root.get());
+        section->resize(root->size());
+        section->show();
+        ASSERT_TRUE(waitUntil([&] { return !section->loading(); }));
+        EXPECT_NE(section->findChild<QPushButton*>(c.shown), nullptr);
+        if (!c.hidden.isEmpty())
+            EXPECT_EQ(section->findChild<QPushButton*>(c.hidden), nullptr);
+        if (c.desktop)
+            EXPECT_EQ(section->findChild<QWidget*>(QStringLiteral("support-section-mail"))->isVisible(), !c.email.isEmpty());
+    }
 }
 
 TEST_F(SupportSectionTest, ConsentTexts)

@@ -1,6 +1,7 @@
 #include "support/tickets/support_reply_attention.h"
 
 #include "cloud/cloud_app.h"
+#include "cloud/cloud_auth.h"
 #include "state/store/preference_store.h"
 #include "support/tickets/support_ticket_repository.h"
 
@@ -14,6 +15,18 @@ namespace mesavo::support {
 SupportReplyAttentionController::SupportReplyAttentionController(cloud::CloudApp& cloud, PreferenceStore& store, QObject* parent)
     : QObject(parent), m_cloud(cloud), m_store(store), m_auth(cloud, store), m_consent(store)
 {
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        auto start = startSilently();
+        QCoro::connect(std::move(start), this, [] {});
+    });
+    // A sign-in may make support available: try now rather than at the end of the pause.
+    connect(&m_cloud.auth(), &cloud::CloudAuth::userChanged, this, [this] {
+        if (!m_wanted || m_disposed || m_subscription)
+            return;
+        m_nextDelay = m_firstDelay;
+        m_retry.start(0);
+    });
 }
 
 SupportReplyAttentionController::~SupportReplyAttentionController() = default;
@@ -31,19 +44,57 @@ QCoro::Task<> SupportReplyAttentionController::startSilently()
         co_await qCoro(this, &SupportReplyAttentionController::startSettled);
         co_return;
     }
+    if (m_disposed)
+        co_return;
     m_starting = true;
+    m_wanted = true;
     QPointer<SupportReplyAttentionController> self(this);
     try {
         auto start = runStart();
         co_await std::move(start);
     } catch (const std::exception& error) {
-        // Silent by design: the next call tries again.
+        // Silent by design: tried again after the pause.
         qDebug().noquote() << "support replies: not watching:" << error.what();
     }
     if (!self)
         co_return;
     m_starting = false;
+    if (m_subscription) {
+        m_retry.stop();
+        m_nextDelay = m_firstDelay;
+    } else {
+        scheduleRetry();
+    }
     Q_EMIT startSettled();
+}
+
+void SupportReplyAttentionController::setRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds ceiling)
+{
+    m_firstDelay = first;
+    m_ceilingDelay = std::max(first, ceiling);
+    m_nextDelay = first;
+}
+
+void SupportReplyAttentionController::scheduleRetry()
+{
+    if (!m_wanted || m_disposed || m_subscription || m_retry.isActive())
+        return;
+    m_retry.start(m_nextDelay);
+    m_nextDelay = std::min(m_nextDelay * 2, m_ceilingDelay);
+}
+
+void SupportReplyAttentionController::watchEnded()
+{
+    // Inside the listener's own callback: let it go on the next turn, then start again after the pause. A
+    // watch made meanwhile (another account activated) is not the one that ended.
+    cloud::ListenerHandle* ended = m_subscription.get();
+    QTimer::singleShot(0, this, [this, ended] {
+        if (!ended || m_subscription.get() != ended)
+            return;
+        m_subscription.reset();
+        replacePending({});
+        scheduleRetry();
+    });
 }
 
 QCoro::Task<> SupportReplyAttentionController::runStart()
@@ -60,8 +111,13 @@ QCoro::Task<> SupportReplyAttentionController::runStart()
 
 QCoro::Task<> SupportReplyAttentionController::activate(SupportIdentity identity)
 {
+    if (m_disposed)
+        co_return;
+    m_wanted = true;
     if (m_identity && m_identity->uid == identity.uid && m_subscription)
         co_return;
+    m_retry.stop();
+    m_nextDelay = m_firstDelay;
     m_subscription.reset();
     m_identity = identity;
     QPointer<SupportReplyAttentionController> self(this);
@@ -75,7 +131,7 @@ QCoro::Task<> SupportReplyAttentionController::activate(SupportIdentity identity
                              [self](const cloud::CloudError& error) {
                                  qDebug().noquote() << "support replies: listener ended:" << error.what();
                                  if (self)
-                                     self->replacePending({});
+                                     self->watchEnded();
                              });
     SupportPushNotificationService::instance().setUser(identity.uid);
     co_return;
@@ -83,6 +139,8 @@ QCoro::Task<> SupportReplyAttentionController::activate(SupportIdentity identity
 
 void SupportReplyAttentionController::dispose()
 {
+    m_disposed = true;
+    m_retry.stop();
     m_subscription.reset();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // Watches the company account's tickets in the background and keeps those with a new reply of the support
-// team, newest first, for the orders screen's alerts.
+// team, newest first, for the orders screen's alerts. Once asked to start, it keeps trying until it watches:
+// a start that fails (no connection, no account or consent yet) or a watch that ends is tried again after a
+// growing pause, and a sign-in tries at once.
 
 #include "cloud/document_store.h"
 #include "models/support_ticket.h"
@@ -10,6 +12,8 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +47,11 @@ public:
     bool watching() const { return m_subscription != nullptr; }
     void dispose();
 
+    // The pause before the next try while not watching: first, doubling up to ceiling.
+    void setRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds ceiling);
+    bool retryArmed() const { return m_retry.isActive(); }
+    std::chrono::milliseconds nextRetryDelay() const { return m_nextDelay; }
+
     // Keeps those with a new reply, newest first (update time, else creation time, else the epoch).
     static QList<SupportTicket> ticketsWithNewReplies(const QList<SupportTicket>& tickets);
 
@@ -54,6 +63,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<> runStart();
     void replacePending(QList<SupportTicket> tickets);
+    // Not watching although asked to: the next try after the current pause, which then grows.
+    void scheduleRetry();
+    void watchEnded();
 
     cloud::CloudApp& m_cloud;
     PreferenceStore& m_store;
@@ -63,6 +75,12 @@ private:
     std::optional<SupportIdentity> m_identity;
     QList<SupportTicket> m_pending;
     bool m_starting = false;
+    bool m_wanted = false; // a start was asked for: keep trying
+    bool m_disposed = false;
+    QTimer m_retry;
+    std::chrono::milliseconds m_firstDelay{5000};
+    std::chrono::milliseconds m_ceilingDelay{300000};
+    std::chrono::milliseconds m_nextDelay{5000};
 };
 
 // The push service of the support replies. This desktop has no push channel: it keeps the uid it was given

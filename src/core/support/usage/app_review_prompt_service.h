@@ -36,6 +36,8 @@ struct StoreListingLinks {
     QString marketUrl;
     // From the remote services' configuration.
     static StoreListingLinks fromConfig();
+    // A manual rating opens the web page; without its address there is nothing to open.
+    bool offersManualListing() const { return !webUrl.trimmed().isEmpty(); }
 };
 
 class AppReviewPromptService {

@@ -577,7 +577,9 @@ QWidget* SystemConfigSection::buildList()
     column->addWidget(localizationBlock(page, false));
     column->addWidget(makeCashReminderCard(m_context, page));
     column->addWidget(versionBlock(page, false));
-    column->addWidget(reviewCard(page));
+    // Rating is offered only where it can open a store page.
+    if (m_deps.openStoreListing || support::StoreListingLinks::fromConfig().offersManualListing())
+        column->addWidget(reviewCard(page));
     column->addWidget(sysLabel(t.uiPreferenciasAvancadas(), 15, 800, kSysInk, page));
     auto* toggles = sysPanel(page, QStringLiteral("system-toggles"));
     auto* tl = static_cast<QVBoxLayout*>(toggles->layout());

@@ -76,9 +76,10 @@ bool syncPendingIn(const PreferenceStore& store)
 
 using namespace company_screen_detail;
 
-StoreProfilePushes companyStoreProfilePushes(cloud::CloudApp& cloud, PreferenceStore& store)
+StoreProfilePushes companyStoreProfilePushes(cloud::CloudApp& cloud, PreferenceStore& store, std::optional<OnlineProfilePushTarget> online)
 {
     StoreProfilePushes pushes = StoreProfilePushes::nulls();
+    pushes.onlineMenuProfile = onlineProfilePush(cloud, store, online ? std::move(*online) : OnlineProfilePushTarget::program(store));
     pushes.businessNameSync = [c = &cloud, s = &store](QString name) -> QCoro::Task<> {
         support::CompanyProfileService service(*c, *s);
         auto sync = service.syncBusinessName(std::move(name));
@@ -396,6 +397,17 @@ QWidget* CompanyProfileScreen::errorPanel(const QString& status)
         });
         column->addWidget(retry, 0, Qt::AlignHCenter);
     }
+    // A profile that cannot load must not hold the user in this account.
+    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, kBrand, 18), QStringLiteral("Sair da conta"), panel);
+    signOut->setObjectName(QStringLiteral("company-error-sign-out"));
+    signOut->setProperty(variant::property, variant::outlined);
+    signOut->setMinimumHeight(44);
+    QPointer<CompanyProfileScreen> guard(this);
+    connect(signOut, &QPushButton::clicked, this, [guard] {
+        if (guard)
+            startDetached(guard->signOut(), "[Conta da empresa] sair");
+    });
+    column->addWidget(signOut, 0, Qt::AlignHCenter);
     return centred(panel, this);
 }
 

@@ -4,6 +4,7 @@
 // the store data to change the business name, and signs out. It also brings the account's business name in
 // line with the local one when a change is pending or the account still holds the default name.
 
+#include "online/online_program_binding.h"
 #include "settings/sections/store_settings_screen.h"
 #include "support/company/company_profile_auth_dialog.h"
 #include "support/company/company_profile_service.h"
@@ -27,8 +28,10 @@ namespace mesavo::ui {
 
 struct DesktopScope;
 
-// A store data save that also sends the name to the company account.
-StoreProfilePushes companyStoreProfilePushes(cloud::CloudApp& cloud, PreferenceStore& store);
+// A store data save that sends the profile to the online store and the name to the company account; the
+// online client is the program's unless a test names its own.
+StoreProfilePushes companyStoreProfilePushes(cloud::CloudApp& cloud, PreferenceStore& store,
+                                             std::optional<OnlineProfilePushTarget> online = std::nullopt);
 
 class CompanyProfileScreen : public QFrame {
     Q_OBJECT

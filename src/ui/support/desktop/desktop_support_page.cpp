@@ -200,12 +200,15 @@ DesktopSupportPage::DesktopSupportPage(const AppLocalizations& l10n, support::De
     bandRow->addWidget(m_newTicket);
     column->addWidget(band);
 
-    auto* mail = new QPushButton(QStringLiteral("Contato por e-mail"), this);
-    mail->setObjectName(QStringLiteral("support-contact"));
-    mail->setProperty(variant::property, variant::text);
-    mail->setIcon(makeIcon(MaterialIcon::mail, kBrand, 18));
-    connect(mail, &QPushButton::clicked, this, [this] { startDetached(contact(), "[SUPORTE] Contato:"); });
-    column->addWidget(mail, 0, Qt::AlignLeft);
+    // Offered only with a support address configured: without one there is nobody to write to.
+    if (!supportEmail().trimmed().isEmpty()) {
+        auto* mail = new QPushButton(QStringLiteral("Contato por e-mail"), this);
+        mail->setObjectName(QStringLiteral("support-contact"));
+        mail->setProperty(variant::property, variant::text);
+        mail->setIcon(makeIcon(MaterialIcon::mail, kBrand, 18));
+        connect(mail, &QPushButton::clicked, this, [this] { startDetached(contact(), "[SUPORTE] Contato:"); });
+        column->addWidget(mail, 0, Qt::AlignLeft);
+    }
 
     m_banner = new QFrame(this);
     m_banner->setObjectName(QStringLiteral("support-error-banner"));
@@ -548,8 +551,13 @@ QCoro::Task<> DesktopSupportPage::create()
 
 QCoro::Task<> DesktopSupportPage::contact()
 {
-    const QString email = supportEmail();
+    const QString email = supportEmail().trimmed();
     QPointer<DesktopSupportPage> self(this);
+    if (email.isEmpty()) {
+        showSnackbar(this, SnackbarRequest(QStringLiteral("O contato por e-mail do suporte não está configurado nesta instalação."),
+                                           std::nullopt, {}, 4000));
+        co_return;
+    }
     bool opened = false;
     if (!email.isEmpty()) {
         try {

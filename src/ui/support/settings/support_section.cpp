@@ -93,6 +93,11 @@ SupportSection::SupportSection(const AppLocalizations& l10n, bool desktop, Optio
     }
 }
 
+support::StoreListingLinks SupportSection::storeListing() const
+{
+    return m_options.storeListing ? *m_options.storeListing : support::StoreListingLinks::fromConfig();
+}
+
 QString SupportSection::supportEmail() const
 {
     if (m_options.supportEmail)
@@ -142,13 +147,16 @@ void SupportSection::buildCompact()
     m_activate->setMinimumHeight(42);
     connect(m_activate, &QPushButton::clicked, this, [this] { startDetached(activateOrOpenTicketCenter(), "[SUPORTE] Ativar suporte:"); });
     buttons->addWidget(m_activate);
-    auto* review = new QPushButton(m_l10n.uiAvaliarPlayStore(), m_stateArea);
-    review->setObjectName(QStringLiteral("support-section-review"));
-    review->setProperty(variant::property, variant::outlined);
-    review->setIcon(makeIcon(MaterialIcon::starRate, kBrand, 18));
-    review->setMinimumHeight(42);
-    connect(review, &QPushButton::clicked, this, [this] { startDetached(openStoreReview(), "[SUPORTE] Avaliar:"); });
-    buttons->addWidget(review);
+    // Rating needs the store page's address; without one it could only fail.
+    if (storeListing().offersManualListing()) {
+        auto* review = new QPushButton(m_l10n.uiAvaliarPlayStore(), m_stateArea);
+        review->setObjectName(QStringLiteral("support-section-review"));
+        review->setProperty(variant::property, variant::outlined);
+        review->setIcon(makeIcon(MaterialIcon::starRate, kBrand, 18));
+        review->setMinimumHeight(42);
+        connect(review, &QPushButton::clicked, this, [this] { startDetached(openStoreReview(), "[SUPORTE] Avaliar:"); });
+        buttons->addWidget(review);
+    }
     state->addLayout(buttons);
     column->addWidget(m_stateArea);
     refreshCompact();
@@ -185,6 +193,8 @@ void SupportSection::buildDesktop()
     column->setContentsMargins(20, 18, 20, 20);
     column->setSpacing(14);
     column->addLayout(sectionHeading(m_l10n.uiAjudaSuporte(), m_l10n.desktopSupportSubtitle(), card));
+    // The e-mail card and its button only with a support address configured.
+    const bool mailConfigured = !supportEmail().trimmed().isEmpty();
     auto* mail = new QFrame(card);
     mail->setObjectName(QStringLiteral("support-section-mail"));
     mail->setStyleSheet(QStringLiteral("#support-section-mail { background: #FAF5F1; border-radius: 12px; }"));
@@ -202,14 +212,17 @@ void SupportSection::buildDesktop()
                                              12, 500, kMuted, mail));
     mailRow->addLayout(mailTexts, 1);
     column->addWidget(mail);
+    mail->setVisible(mailConfigured);
     auto* buttons = new FlowLayout();
-    auto* compose = new QPushButton(m_l10n.desktopSupportComposeEmail(), card);
-    compose->setObjectName(QStringLiteral("support-section-email"));
-    compose->setProperty(variant::property, variant::filled);
-    compose->setIcon(makeIcon(MaterialIcon::mail, Qt::white, 18));
-    compose->setMinimumHeight(42);
-    connect(compose, &QPushButton::clicked, this, [this] { startDetached(openEmailSupport(), "[SUPORTE] E-mail:"); });
-    buttons->addWidget(compose);
+    if (mailConfigured) {
+        auto* compose = new QPushButton(m_l10n.desktopSupportComposeEmail(), card);
+        compose->setObjectName(QStringLiteral("support-section-email"));
+        compose->setProperty(variant::property, variant::filled);
+        compose->setIcon(makeIcon(MaterialIcon::mail, Qt::white, 18));
+        compose->setMinimumHeight(42);
+        connect(compose, &QPushButton::clicked, this, [this] { startDetached(openEmailSupport(), "[SUPORTE] E-mail:"); });
+        buttons->addWidget(compose);
+    }
     auto* copy = new QPushButton(m_l10n.desktopSupportCopyDiagnosis(), card);
     copy->setObjectName(QStringLiteral("support-section-copy"));
     copy->setProperty(variant::property, variant::outlined);
@@ -300,7 +313,7 @@ QCoro::Task<> SupportSection::openStoreReview()
     QPointer<SupportSection> self(this);
     bool opened = false;
     try {
-        support::AppReviewPromptService review(*m_store, m_options.launcher);
+        support::AppReviewPromptService review(*m_store, m_options.launcher, storeListing());
         auto open = review.openManualStoreListing(false);
         opened = co_await std::move(open);
     } catch (const std::exception& error) {

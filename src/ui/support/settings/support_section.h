@@ -6,6 +6,7 @@
 
 #include "settings/app_version_info.h"
 #include "support/tickets/support_session.h"
+#include "support/usage/app_review_prompt_service.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -36,6 +37,8 @@ public:
         PreferenceStore* store = nullptr;
         std::shared_ptr<cloud::UrlLauncher> launcher;
         std::optional<QString> supportEmail;
+        // The store page's addresses for a rating; none: the remote services' configuration.
+        std::optional<support::StoreListingLinks> storeListing;
         settings::AppVersionLoader versionLoader;
         // How the ticket list is shown; pushed over the work area when empty. Completes when it closes.
         std::function<QCoro::Task<void>(QWidget* from)> openTicketList;
@@ -65,6 +68,7 @@ private:
     void buildDesktop();
     void refreshCompact();
     QString supportEmail() const;
+    support::StoreListingLinks storeListing() const;
 
     const AppLocalizations& m_l10n;
     bool m_desktop;

@@ -396,11 +396,52 @@ NewTicketSheet::NewTicketSheet(const AppLocalizations& l10n, QWidget* parent) : 
     create->setIcon(makeIcon(MaterialIcon::send, Qt::white, 18));
     create->setFixedHeight(52);
     connect(create, &QPushButton::clicked, this, [this] {
+        if (m_submit) {
+            startDetached(send(), "[SUPORTE] Criar ticket:");
+            return;
+        }
         if (confirm())
             Q_EMIT confirmed();
     });
+    m_create = create;
     column->addWidget(create);
     column->addStretch(1);
+}
+
+void NewTicketSheet::setSending(bool sending)
+{
+    m_sending = sending;
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_subject, m_category, m_priority, m_message, m_create})
+        widget->setEnabled(!sending);
+}
+
+QCoro::Task<> NewTicketSheet::send()
+{
+    if (m_sending || !m_submit)
+        co_return;
+    const std::optional<NewTicketPayload> payload = confirm();
+    if (!payload)
+        co_return;
+    QPointer<NewTicketSheet> self(this);
+    setSending(true);
+    // The copy lives in this frame for as long as the request runs.
+    const NewTicketSubmit submit = m_submit;
+    std::optional<QString> failure;
+    try {
+        auto sending = submit(*payload);
+        failure = co_await std::move(sending);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    setSending(false);
+    if (failure) {
+        // The draft stays for another try.
+        showSnackbar(this, SnackbarRequest(*failure));
+        co_return;
+    }
+    Q_EMIT created();
 }
 
 std::optional<NewTicketPayload> NewTicketSheet::confirm()
@@ -414,24 +455,24 @@ std::optional<NewTicketPayload> NewTicketSheet::confirm()
     return NewTicketPayload{subject, m_category->currentData().toString(), m_priority->currentData().toString(), message};
 }
 
-QCoro::Task<std::optional<NewTicketPayload>> openNewTicketSheet(QWidget* parent, const AppLocalizations& l10n)
+QCoro::Task<bool> openNewTicketSheet(QWidget* parent, const AppLocalizations& l10n, NewTicketSubmit submit)
 {
     auto* content = new NewTicketSheet(l10n);
+    content->setSubmit(std::move(submit));
     QPointer<BottomSheet> sheet = new BottomSheet(content, parent, true);
     sheet->setObjectName(QStringLiteral("new-ticket-sheet-dialog"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     SnackbarHost::install(sheet.data())->passOnWhenRootHides();
-    auto payload = std::make_shared<std::optional<NewTicketPayload>>();
-    QObject::connect(content, &NewTicketSheet::confirmed, sheet, [sheet, content, payload] {
-        *payload = content->confirm();
-        if (*payload)
+    auto made = std::make_shared<bool>(false);
+    QObject::connect(content, &NewTicketSheet::created, sheet, [sheet, made] {
+        *made = true;
+        if (sheet)
             sheet->accept();
     });
     sheet->open();
     DialogFinished finished{sheet.data()};
     co_await finished;
-    std::optional<NewTicketPayload> result = *payload;
-    co_return result;
+    co_return *made;
 }
 
 SupportTicketsScreen::SupportTicketsScreen(const AppLocalizations& l10n, Options options, QWidget* parent)
@@ -795,44 +836,54 @@ QCoro::Task<> SupportTicketsScreen::openTicket(SupportTicket ticket)
 
 QCoro::Task<> SupportTicketsScreen::openComposer()
 {
-    if (!m_identity)
+    if (!m_identity || m_composing)
         co_return;
     const support::SupportIdentity identity = *m_identity;
     QPointer<SupportTicketsScreen> self(this);
-    auto sheet = openNewTicketSheet(this, m_l10n);
-    const std::optional<NewTicketPayload> payload = co_await std::move(sheet);
-    if (!self || !payload)
-        co_return;
-    std::optional<QString> failure;
-    try {
-        std::optional<nlohmann::ordered_json> insights;
-        if (auto summary = catalog::MenuShareAnalytics::supportTicketInsightSnapshot(*m_store))
-            insights = nlohmann::ordered_json{{"menuShare", *summary}};
-        const auto repo = repository();
-        auto create = repo.createTicket(m_appVersion, payload->category, payload->message, identity.email, payload->priority, m_storeName,
-                                        payload->subject, identity.uid, insights);
-        const QString id = co_await std::move(create);
+    m_composing = true;
+    // Filled by the sheet's one successful press; opened once the sheet has closed.
+    auto created = std::make_shared<std::optional<SupportTicket>>();
+    NewTicketSubmit submit = [self, identity, created](NewTicketPayload payload) -> QCoro::Task<std::optional<QString>> {
         if (!self)
-            co_return;
-        showSnackbar(this, SnackbarRequest(m_l10n.uiTicketCriadoSucesso()));
-        SupportTicket created;
-        created.id = id;
-        created.subject = payload->subject;
-        created.category = payload->category;
-        created.priority = payload->priority;
-        created.status = QStringLiteral("aberto");
-        created.storeName = m_storeName;
-        created.createdAt = Clock::now();
-        created.updatedAt = created.createdAt;
-        created.lastMessagePreview = payload->message;
-        created.lastMessageSenderType = QStringLiteral("user");
-        auto open = openTicket(created);
-        co_await std::move(open);
-    } catch (const std::exception& error) {
-        failure = support::supportFailureText(error);
-    }
-    if (self && failure)
-        showSnackbar(this, SnackbarRequest(m_l10n.uiNaoFoiPossivelCriarTicket(*failure)));
+            co_return QString();
+        const AppLocalizations& l10n = self->m_l10n;
+        std::optional<QString> failure;
+        try {
+            std::optional<nlohmann::ordered_json> insights;
+            if (auto summary = catalog::MenuShareAnalytics::supportTicketInsightSnapshot(*self->m_store))
+                insights = nlohmann::ordered_json{{"menuShare", *summary}};
+            const auto repo = self->repository();
+            const QString storeName = self->m_storeName;
+            auto create = repo.createTicket(self->m_appVersion, payload.category, payload.message, identity.email, payload.priority,
+                                            storeName, payload.subject, identity.uid, insights);
+            const QString id = co_await std::move(create);
+            SupportTicket ticket;
+            ticket.id = id;
+            ticket.subject = payload.subject;
+            ticket.category = payload.category;
+            ticket.priority = payload.priority;
+            ticket.status = QStringLiteral("aberto");
+            ticket.storeName = storeName;
+            ticket.createdAt = Clock::now();
+            ticket.updatedAt = ticket.createdAt;
+            ticket.lastMessagePreview = payload.message;
+            ticket.lastMessageSenderType = QStringLiteral("user");
+            *created = std::move(ticket);
+        } catch (const std::exception& error) {
+            failure = l10n.uiNaoFoiPossivelCriarTicket(support::supportFailureText(error));
+        }
+        co_return failure;
+    };
+    auto sheet = openNewTicketSheet(this, m_l10n, std::move(submit));
+    co_await std::move(sheet);
+    if (!self)
+        co_return;
+    m_composing = false;
+    if (!*created)
+        co_return;
+    showSnackbar(this, SnackbarRequest(m_l10n.uiTicketCriadoSucesso()));
+    auto open = openTicket(**created);
+    co_await std::move(open);
 }
 
 } // namespace mesavo::ui

@@ -38,6 +38,9 @@ struct NewTicketPayload {
     QString message;
 };
 
+// Sends a confirmed draft: none when the ticket was made, else the text of the failure.
+using NewTicketSubmit = std::function<QCoro::Task<std::optional<QString>>(NewTicketPayload)>;
+
 // The sheet's content; a fresh one for every opening.
 class NewTicketSheet : public QWidget {
     Q_OBJECT
@@ -45,20 +48,31 @@ public:
     explicit NewTicketSheet(const AppLocalizations& l10n, QWidget* parent = nullptr);
     // None (and the snack bar) when subject or message is blank.
     std::optional<NewTicketPayload> confirm();
+    // With a submit, "Criar ticket" sends the draft itself: one press, one request, the fields locked while it
+    // runs; a failure keeps the draft and says why on the sheet, a success emits created.
+    void setSubmit(NewTicketSubmit submit) { m_submit = std::move(submit); }
+    bool sending() const { return m_sending; }
 
 Q_SIGNALS:
     void confirmed();
+    void created();
 
 private:
+    QCoro::Task<> send();
+    void setSending(bool sending);
+
     const AppLocalizations& m_l10n;
+    NewTicketSubmit m_submit;
+    bool m_sending = false;
     QLineEdit* m_subject = nullptr;
     QComboBox* m_category = nullptr;
     QComboBox* m_priority = nullptr;
     QPlainTextEdit* m_message = nullptr;
+    QPushButton* m_create = nullptr;
 };
 
-// Opens the sheet over the parent; none when dismissed.
-QCoro::Task<std::optional<NewTicketPayload>> openNewTicketSheet(QWidget* parent, const AppLocalizations& l10n);
+// Opens the sheet over the parent; true when a ticket was made through submit, false when dismissed.
+QCoro::Task<bool> openNewTicketSheet(QWidget* parent, const AppLocalizations& l10n, NewTicketSubmit submit);
 
 class SupportTicketsScreen : public QWidget {
     Q_OBJECT
@@ -100,6 +114,7 @@ private:
     void rebuildContent();
     QCoro::Task<> openTicket(SupportTicket ticket);
     support::SupportTicketRepository repository() const;
+    bool m_composing = false;
 
     const AppLocalizations& m_l10n;
     Options m_options;
