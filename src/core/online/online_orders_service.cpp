@@ -18,6 +18,7 @@
 #include <QUuid>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -984,7 +985,9 @@ QCoro::Task<> OnlineOrdersService::changeStatus(Json record, QString target)
         }
         if (message) {
             m_status = *message;
-            m_actionMessage = *message;
+            // An order's own refusal is shown on its card (orderNotices), not under every pending card.
+            if (std::find(m_refusalNotes.cbegin(), m_refusalNotes.cend(), *message) == m_refusalNotes.cend())
+                m_actionMessage = *message;
             m_saving = false;
             notify();
             co_return;

@@ -208,7 +208,12 @@ TEST_F(OnlineOrdersServiceTest, EachConflictCodeDropsTheActionWithItsTextAndOthe
         waitOrThrow(d.receiver->changeStatus(*d.receiver->findOrder(id), QStringLiteral("rejected")));
         settle(*d.receiver);
         EXPECT_EQ(QFile::exists(d.receiver->actionFilePath()), !c.dropped);
-        if (c.dropped) {
+        if (c.dropped && c.code == QLatin1String("ORDER_LOCKED")) {
+            // Its order's own note, not a footer under every pending card.
+            EXPECT_FALSE(d.receiver->actionMessage().has_value());
+            EXPECT_EQ(d.receiver->orderNotices().value(id), c.text);
+            EXPECT_EQ(server.onlineOrder(id)->value("status", ""), "awaiting_confirmation");
+        } else if (c.dropped) {
             EXPECT_EQ(d.receiver->actionMessage(), c.text);
             EXPECT_EQ(server.onlineOrder(id)->value("status", ""), "awaiting_confirmation");
         } else {
@@ -319,7 +324,28 @@ TEST_F(OnlineOrdersServiceTest, AMoveRefusedDuringTheImportIsNotRetriedAndTheNex
     const int sent = server.countRequests(QStringLiteral("/m-1/status"));
     syncNow(*d.receiver);
     EXPECT_EQ(server.countRequests(QStringLiteral("/m-1/status")), sent);
-    EXPECT_EQ(d.calls.printed.size(), 2);
+    // m-1 still reads "confirmed" there, so it is handed to the till again, whose print marker keeps it from
+    // a second ticket; m-2 moved on and is not handed over again.
+    EXPECT_EQ(d.calls.printed.count(QStringLiteral("m-2")), 1);
+}
+
+// An accept refused by hand is that order's note only: the other pending cards carry no footer of it.
+TEST_F(OnlineOrdersServiceTest, AnAcceptRefusedByHandIsNotedOnItsOrderOnly)
+{
+    Device& d = receivingDevice();
+    server.addOrder(onlineOrderRecord(QStringLiteral("r-1")));
+    test::FakeOnlineScript refusal;
+    refusal.status = 403;
+    refusal.count = 100;
+    server.script(QStringLiteral("/r-1/status"), refusal, "POST");
+    syncNow(*d.receiver);
+    waitOrThrow(d.receiver->changeStatus(*d.receiver->findOrder(QStringLiteral("r-1")), QStringLiteral("confirmed")));
+    server.addOrder(onlineOrderRecord(QStringLiteral("r-2")));
+    syncNow(*d.receiver);
+    EXPECT_FALSE(d.receiver->actionMessage().has_value());
+    EXPECT_TRUE(d.receiver->orderNotices().value(QStringLiteral("r-1")).contains(QStringLiteral("(erro 403)")));
+    EXPECT_FALSE(d.receiver->orderNotices().contains(QStringLiteral("r-2")));
+    ASSERT_TRUE(d.receiver->findOrder(QStringLiteral("r-2")).has_value());
 }
 
 // Imported and printed, an order whose move to "preparing" fails names that step, not the import.

@@ -133,6 +133,7 @@ TEST_F(OnlineSettingsHostTest, ThePromptsWaitForThePageTheyOpen)
     settleUi(200);
     EXPECT_EQ(server.countRequests(QStringLiteral("open-cardapio-account")), 0);
     PageNavigator::find(&host)->pop();
+    settleUi(); // the page is deleted later, and the prompt resumes once it is gone
     ASSERT_TRUE(waitForOnline([&] { return page->shownView() == QLatin1String("profile") && !menu().busy(); }));
     EXPECT_EQ(server.countRequests(QStringLiteral("open-cardapio-account")), 1);
 
@@ -146,6 +147,7 @@ TEST_F(OnlineSettingsHostTest, ThePromptsWaitForThePageTheyOpen)
     statePrefs->setString(QStringLiteral("loja_fone"), QStringLiteral("(11) 3333-4444"));
     statePrefs->setString(QStringLiteral("loja_end1"), QStringLiteral("Rua das Flores, 10"));
     PageNavigator::find(&host)->pop();
+    settleUi();
     ASSERT_TRUE(waitForOnline([&] { return profileLinks() == 1 && !menu().busy(); }));
     EXPECT_EQ(server.store()["profile"]["name"], "Cantina Nova");
     ASSERT_TRUE(waitForOnline([&] { return page->shownView() == QLatin1String("main"); }));
