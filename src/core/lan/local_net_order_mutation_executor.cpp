@@ -5,6 +5,8 @@
 #include "state/app_state.h"
 #include "state/orders/order_number_service.h"
 
+#include <limits>
+
 namespace mesavo::lan {
 
 namespace {
@@ -57,6 +59,27 @@ Additions readAdditions(const Json& payload)
         additions.insert(json::fromUtf8(it.key()), int(count));
     }
     return additions;
+}
+
+// Which way a line's weight went, its quantity unchanged: 1 heavier, -1 lighter, 0 the same.
+int weightDirection(const GenericOrderItem& after, const GenericOrderItem& before)
+{
+    const double a = after.weightKg.value_or(0);
+    const double b = before.weightKg.value_or(0);
+    return a > b ? 1 : a < b ? -1 : 0;
+}
+
+// The order's version as the terminal last received it. Anything but a whole number is read as none, as
+// the commands that ignored it did.
+std::optional<int> knownVersion(const Json& payload)
+{
+    const Json* value = json::find(payload, "expectedVersion");
+    if (!json::isInteger(value))
+        return std::nullopt;
+    const double version = value->get<double>();
+    if (version < std::numeric_limits<int>::min() || version > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(version);
 }
 
 std::optional<PizzaSelection> readPizza(const Json& payload)
@@ -254,6 +277,7 @@ QCoro::Task<LocalNetCommandResult> LocalNetOrderMutationCommandExecutor::itemCom
 
     // Values each command needs, read before any lock.
     int newQuantity = 0;
+    std::optional<int> since;
     std::optional<double> weightKg;
     QString newNote;
     bool served = false;
@@ -263,6 +287,7 @@ QCoro::Task<LocalNetCommandResult> LocalNetOrderMutationCommandExecutor::itemCom
     if (type == QLatin1String("update_item_quantity")) {
         newQuantity = payload::requireQuantity(p, "newQuantity");
         weightKg = payload::optionalWeight(p, "weightKg");
+        since = knownVersion(p);
     } else if (isNote) {
         newNote = payload::requireText(p, "newNote", payload::kMaxLongText);
     } else if (type == QLatin1String("update_item_served")) {
@@ -311,12 +336,24 @@ QCoro::Task<LocalNetCommandResult> LocalNetOrderMutationCommandExecutor::itemCom
             if (type == QLatin1String("update_item_quantity")) {
                 if (line.served)
                     throw LocalNetCommandError(QStringLiteral("Não é possível alterar quantidade de item já servido"));
+                // The terminal sends the quantity it shows, its own presses included: what other hands
+                // changed on the line since the version it had is added, so no hand's press is lost.
+                qint64 quantity = newQuantity;
+                if (since)
+                    quantity += state.quantityChangedByOthers(orderId, position, *since, item->deviceId).value_or(0);
+                if (quantity < 1 || quantity > 100000)
+                    throw LocalNetCommandError(QStringLiteral("Quantidade inválida: %1").arg(quantity));
                 GenericOrderItem updated = line;
-                updated.quantity = newQuantity;
+                updated.quantity = int(quantity);
                 updated.weightKg = weightKg ? weightKg : line.weightKg;
-                auto call = state.updateGenericOrderItemQuantity(orderId, line, updated, position, actor);
+                const int direction = updated.quantity != line.quantity
+                                          ? updated.quantity - line.quantity
+                                          : weightDirection(updated, line);
+                if (direction == 0)
+                    co_return LocalNetCommandResult::ok(QStringLiteral("Quantidade atualizada"));
+                auto call = state.updateGenericOrderItemQuantity(orderId, line, updated, position, actor, item->deviceId);
                 co_await call;
-                co_return changed(line.quantity < newQuantity ? GarcomUpdateType::quantityUp : GarcomUpdateType::quantityDown,
+                co_return changed(direction > 0 ? GarcomUpdateType::quantityUp : GarcomUpdateType::quantityDown,
                                   QStringLiteral("✅ Quantidade atualizada no pedido "),
                                   QStringLiteral("Quantidade atualizada"));
             }

@@ -140,10 +140,16 @@ QCoro::Task<> AppState::removeItemFromGenericOrder(QString orderId, GenericOrder
     return m_ordersFacade->removeItemFromGenericOrder(std::move(orderId), std::move(item), std::move(by));
 }
 QCoro::Task<> AppState::updateGenericOrderItemQuantity(QString orderId, GenericOrderItem oldItem, GenericOrderItem newItem,
-                                                       int itemIndex, std::optional<QString> by)
+                                                       int itemIndex, std::optional<QString> by,
+                                                       std::optional<QString> sourceDeviceId)
 {
     return m_ordersFacade->updateGenericOrderItemQuantity(std::move(orderId), std::move(oldItem), std::move(newItem),
-                                                          itemIndex, std::move(by));
+                                                          itemIndex, std::move(by), std::move(sourceDeviceId));
+}
+std::optional<int> AppState::quantityChangedByOthers(const QString& orderId, qsizetype position, int since,
+                                                     const QString& deviceId)
+{
+    return m_ordersFacade->quantityChangedByOthers(orderId, position, since, deviceId);
 }
 QCoro::Task<> AppState::updateGenericOrderItemNote(QString orderId, GenericOrderItem oldItem, GenericOrderItem newItem,
                                                    std::optional<QString> by, std::optional<int> itemIndex)

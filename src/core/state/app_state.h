@@ -109,7 +109,10 @@ public:
     QCoro::Task<> addItemToGenericOrderFromGarcom(OrdersStateFacade::AddItemArgs args);
     QCoro::Task<> removeItemFromGenericOrder(QString orderId, GenericOrderItem item, std::optional<QString> removedByUser = {});
     QCoro::Task<> updateGenericOrderItemQuantity(QString orderId, GenericOrderItem oldItem, GenericOrderItem newItem,
-                                                 int itemIndex, std::optional<QString> updatedByUser = {});
+                                                 int itemIndex, std::optional<QString> updatedByUser = {},
+                                                 std::optional<QString> sourceDeviceId = {});
+    std::optional<int> quantityChangedByOthers(const QString& orderId, qsizetype position, int since,
+                                               const QString& deviceId);
     QCoro::Task<> updateGenericOrderItemNote(QString orderId, GenericOrderItem oldItem, GenericOrderItem newItem,
                                              std::optional<QString> updatedByUser = {}, std::optional<int> itemIndex = {});
     QCoro::Task<> updateGenericOrderItemServed(OrdersStateFacade::ServedArgs args);

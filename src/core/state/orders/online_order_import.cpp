@@ -100,7 +100,7 @@ QCoro::Task<GenericOrderPtr> OrdersStateFacade::importOnlineOrder(OnlineOrderSna
         line.additionPrices = item.additionPrices;
         lines.append(line);
     }
-    const bool stockChanged = stockControl && demand.take(m_catalog, m_runtime);
+    const bool stockChanged = stockControl && demand.take(m_catalog);
 
     order->incrementVersion();
     GenericOrder::HistoryOptions options;

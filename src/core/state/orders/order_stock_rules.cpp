@@ -43,13 +43,12 @@ const Product* findProduct(const CatalogStateStore& catalog, const QString& prod
     return nullptr;
 }
 
-bool adjustStock(CatalogStateStore& catalog, const RuntimeStateStore& runtime, const QString& productId, qint64 delta)
+bool adjustStock(CatalogStateStore& catalog, const QString& productId, qint64 delta)
 {
     for (auto& product : catalog.products) {
         if (product.id != productId)
             continue;
-        const qint64 floor = runtime.allowNegativeStock ? minNegativeStockFor(runtime, product.saleMode) : 0;
-        const qint64 next = std::clamp<qint64>(product.stock + delta, floor, maxStock);
+        const qint64 next = std::clamp<qint64>(product.stock + delta, -maxStock, maxStock);
         Product::Changes changes;
         changes.stock = static_cast<int>(next);
         product = product.copyWith(changes);
@@ -82,14 +81,14 @@ void StockDemand::validate(const CatalogStateStore& catalog, const RuntimeStateS
             validateProductStock(*product, amount, runtime, l10n);
 }
 
-bool StockDemand::take(CatalogStateStore& catalog, const RuntimeStateStore& runtime) const
+bool StockDemand::take(CatalogStateStore& catalog) const
 {
     bool changed = false;
     for (const auto& [id, amount] : m_entries) {
         const Product* product = findProduct(catalog, id);
         if (!product || !product->stockTracking || amount == 0)
             continue;
-        changed = adjustStock(catalog, runtime, id, -amount) || changed;
+        changed = adjustStock(catalog, id, -amount) || changed;
     }
     return changed;
 }

@@ -27,9 +27,11 @@ QString stockLimitLabel(const Product& product, int limit, const AppLocalization
 // that are not positive always pass).
 void validateProductStock(const Product& product, qint64 amount, const RuntimeStateStore& runtime,
                           const AppLocalizations& l10n);
-// Adds delta to the stock of the catalog product with that id, clamped to the floor and maxStock; the
-// product is replaced by a copy with every other field kept. False when no such product exists.
-bool adjustStock(CatalogStateStore& catalog, const RuntimeStateStore& runtime, const QString& productId, qint64 delta);
+// Adds delta to the stock of the catalog product with that id (kept within ±maxStock); the product is
+// replaced by a copy with every other field kept. False when no such product exists. The floor is not
+// applied here: a take is checked first (StockDemand::validate), and a clamped take or return would let a
+// later return give back another count than the one taken.
+bool adjustStock(CatalogStateStore& catalog, const QString& productId, qint64 delta);
 
 const Product* findProduct(const CatalogStateStore& catalog, const QString& productId);
 
@@ -46,8 +48,9 @@ public:
     // Checks every tracked product for its whole demand; products missing from the catalog are skipped
     // (the callers have refused them already).
     void validate(const CatalogStateStore& catalog, const RuntimeStateStore& runtime, const AppLocalizations& l10n) const;
-    // Takes the demand from the tracked products; true when any stock moved.
-    bool take(CatalogStateStore& catalog, const RuntimeStateStore& runtime) const;
+    // Takes the demand from the tracked products, exactly (check it with validate first); true when any
+    // stock moved.
+    bool take(CatalogStateStore& catalog) const;
 
 private:
     QList<std::pair<QString, qint64>> m_entries;

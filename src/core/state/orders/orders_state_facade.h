@@ -81,12 +81,25 @@ public:
     // Items.
     QCoro::Task<> addItemToGenericOrderFromGarcom(AddItemArgs args);
     QCoro::Task<> removeItemFromGenericOrder(QString orderId, GenericOrderItem item, std::optional<QString> removedByUser = {});
+    // Applies the change from oldItem's quantity to newItem's to the line's quantity as it is now (another
+    // hand may have changed it since the caller copied the line), and newItem's weight. At a valid index the
+    // line may differ from oldItem in quantity and weight; without one it is searched for as oldItem.
+    // Refused (ticketLineChangedMeanwhile) when that leaves less than one; a change that changes nothing is
+    // not made. The change is kept in the quantities journal under sourceDeviceId (none: this desktop).
     QCoro::Task<> updateGenericOrderItemQuantity(QString orderId, GenericOrderItem oldItem, GenericOrderItem newItem,
-                                                 int itemIndex, std::optional<QString> updatedByUser = {});
+                                                 int itemIndex, std::optional<QString> updatedByUser = {},
+                                                 std::optional<QString> sourceDeviceId = {});
+    // What hands other than the device changed on the quantity of the order's line at position after the
+    // order's version `since`; none when that version is current, unknown or no longer kept (see
+    // OrderQuantityJournal).
+    std::optional<int> quantityChangedByOthers(const QString& orderId, qsizetype position, int since,
+                                               const QString& deviceId);
     // With an index, the line there when it is still the caller's line (of two look-alikes, the one meant).
     QCoro::Task<> updateGenericOrderItemNote(QString orderId, GenericOrderItem oldItem, GenericOrderItem newItem,
                                              std::optional<QString> updatedByUser = {}, std::optional<int> itemIndex = {});
     QCoro::Task<> updateGenericOrderItemServed(ServedArgs args);
+    // Replaces the order's lines; the additions' stock moves by the changed counts, refused with StateError
+    // before anything changes when stock does not allow a raise (as for a new line).
     QCoro::Task<> updateGenericOrderItemAdditions(QString orderId, QList<GenericOrderItem> newItems,
                                                   QString additionsDescription, std::optional<QString> user);
     QCoro::Task<> markProductionItemsSent(QString orderId, QList<GenericOrderItem> sentItems);

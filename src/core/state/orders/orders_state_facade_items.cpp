@@ -86,7 +86,7 @@ bool OrdersStateFacade::returnLineStock(const GenericOrderItem& item)
     bool changed = false;
     for (const auto& [id, amount] : demand.entries())
         if (amount != 0)
-            changed = order_stock::adjustStock(m_catalog, m_runtime, id, amount) || changed;
+            changed = order_stock::adjustStock(m_catalog, id, amount) || changed;
     return changed;
 }
 
@@ -150,7 +150,7 @@ QCoro::Task<> OrdersStateFacade::addItemToGenericOrderFromGarcom(AddItemArgs arg
     if (line.note && !line.note->isEmpty())
         description += QStringLiteral(" com obs: ") + *line.note;
     order->addHistoryEntry(OrderHistoryAction::itemAdded, description, user);
-    const bool stockChanged = stockControl && demand.take(m_catalog, m_runtime);
+    const bool stockChanged = stockControl && demand.take(m_catalog);
 
     notifyOrderChangeOnly();
     // The catalog is only rewritten when this line moved stock: it is the largest write of an add.
@@ -195,7 +195,8 @@ QCoro::Task<> OrdersStateFacade::removeItemFromGenericOrder(QString orderId, Gen
 
 QCoro::Task<> OrdersStateFacade::updateGenericOrderItemQuantity(QString orderId, GenericOrderItem oldItem,
                                                                 GenericOrderItem newItem, int itemIndex,
-                                                                std::optional<QString> updatedByUser)
+                                                                std::optional<QString> updatedByUser,
+                                                                std::optional<QString> sourceDeviceId)
 {
     if (oldItem.served)
         throw StateError(appLocalizations()->errorItemServedCannotChangeQty());
@@ -208,8 +209,16 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemQuantity(QString orderId,
         throw StateError(l10n->errorOrderNotFound());
     auto& lines = *found;
     qsizetype index = itemIndex;
-    // An index that no longer holds the caller's line (lines removed since) is searched for like a missing one.
-    if (index < 0 || index >= lines.size() || !order_lines::sameLine(lines[index], oldItem)) {
+    // At the index, another hand may have changed the line's quantity or weight since the caller copied it:
+    // it is still the caller's line. An index that no longer holds it (lines removed since) is searched for
+    // like a missing one.
+    const auto callersLine = [&](const GenericOrderItem& line) {
+        GenericOrderItem copy = oldItem;
+        copy.quantity = line.quantity;
+        copy.weightKg = line.weightKg;
+        return order_lines::sameLine(line, copy);
+    };
+    if (index < 0 || index >= lines.size() || !callersLine(lines[index])) {
         index = -1;
         for (qsizetype i = 0; i < lines.size() && index < 0; ++i)
             if (lines[i].productId == oldItem.productId && lines[i].quantity == oldItem.quantity
@@ -222,16 +231,21 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemQuantity(QString orderId,
     const GenericOrderItem stored = lines[index];
     if (stored.served)
         throw StateError(l10n->errorItemServedCannotChangeQty());
-    const QString oldLabel = quantityValue(oldItem);
     if (stored.saleMode == ProductSaleMode::weight && newItem.weightKg && !validWeight(newItem.weightKg))
         throw StateError(l10n->errorInformValidWeightFor(
             productNameOr(m_catalog, stored.productId, QStringLiteral("Produto"))));
 
+    // The caller's change is applied to the quantity as it is now, so a press made at the same moment by
+    // another hand is kept; the weight is set as given.
     GenericOrderItem updated = stored;
-    updated.quantity = newItem.quantity;
+    updated.quantity = stored.quantity + (newItem.quantity - oldItem.quantity);
     updated.weightKg = newItem.weightKg;
     if (newItem.pizzaSelection)
         updated.pizzaSelection = newItem.pizzaSelection;
+    if (updated.quantity < 1)
+        throw StateError(l10n->ticketLineChangedMeanwhile());
+    if (updated == stored)
+        co_return;
 
     bool stockStep = false;
     bool stockChanged = false;
@@ -258,14 +272,17 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemQuantity(QString orderId,
             }
         }
         demand.validate(m_catalog, m_runtime, *l10n);
-        stockChanged = demand.take(m_catalog, m_runtime);
+        stockChanged = demand.take(m_catalog);
     }
 
     lines[index] = updated;
     order->incrementVersion();
+    m_orders.quantities.record(order, lines, index, updated.quantity - stored.quantity, sourceDeviceId);
     const QString name = productNameOr(m_catalog, newItem.productId, QStringLiteral("Produto"));
     order->addHistoryEntry(OrderHistoryAction::itemQuantityChanged,
-                           name + QStringLiteral(": ") + oldLabel + QStringLiteral(" -> ") + quantityValue(updated), user);
+                           name + QStringLiteral(": ") + quantityValue(stored) + QStringLiteral(" -> ")
+                               + quantityValue(updated),
+                           user);
 
     notifyOrderChangeOnly();
     if (stockStep) {
@@ -274,6 +291,15 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemQuantity(QString orderId,
             notifyMenuChange();
     }
     persistOrders();
+}
+
+std::optional<int> OrdersStateFacade::quantityChangedByOthers(const QString& orderId, qsizetype position, int since,
+                                                             const QString& deviceId)
+{
+    const auto order = m_orders.findOrder(orderId);
+    if (!order)
+        return std::nullopt;
+    return m_orders.quantities.othersSince(order, m_orders.items.value(orderId), position, since, deviceId);
 }
 
 QCoro::Task<> OrdersStateFacade::updateGenericOrderItemNote(QString orderId, GenericOrderItem oldItem,
@@ -358,11 +384,12 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemAdditions(QString orderId
     const auto order = findOrder(orderId);
     const auto l10n = appLocalizations();
 
-    // Additions take stock when the line is added, so a changed count moves stock by the difference; the
-    // additions editor has checked the forecast already.
-    bool stockChanged = false;
-    if (m_runtime.enableStockControl) {
-        order_stock::StockDemand difference;
+    // Additions take stock when the line is added, so a changed count moves stock by the difference. A
+    // raise is checked as a new line's stock is, before anything moves: the editor's forecast was made on
+    // the catalog as it was when it opened, and a waiter's terminal has none.
+    const bool stockControl = m_runtime.enableStockControl;
+    order_stock::StockDemand difference;
+    if (stockControl) {
         const auto addDemand = [&](const QList<GenericOrderItem>& lines, int sign) {
             for (const auto& line : lines)
                 for (const auto& [additionId, count] : line.additions) {
@@ -373,9 +400,10 @@ QCoro::Task<> OrdersStateFacade::updateGenericOrderItemAdditions(QString orderId
         };
         addDemand(m_orders.items.value(orderId), -1);
         addDemand(newItems, +1);
-        stockChanged = difference.take(m_catalog, m_runtime);
+        difference.validate(m_catalog, m_runtime, *l10n);
     }
 
+    const bool stockChanged = stockControl && difference.take(m_catalog);
     m_orders.setLines(orderId, newItems);
     order->incrementVersion();
     order->addHistoryEntry(OrderHistoryAction::itemAdditionsChanged,

@@ -29,8 +29,11 @@ GenericOrderPtr OrdersStateStore::findOrder(const QString& id) const
 GenericOrderPtr OrdersStateStore::orderToChange(const QString& id)
 {
     auto order = findOrder(id);
-    if (order && saves)
+    if (!order)
+        return order;
+    if (saves)
         saves->markChanged(order);
+    quantities.sight(order, items.value(id));
     return order;
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
+#include "state/orders/order_quantity_journal.h"
 
 #include <QHash>
 #include <QList>
@@ -23,11 +24,14 @@ struct OrdersStateStore {
     OrderItemsById items;
     // Where the names go: the state's orders repository. A store without one names nothing.
     OrdersRepository* saves = nullptr;
+    // The quantity changes of each hand since this run began; shown every order handed out for a change.
+    OrderQuantityJournal quantities;
 
     // For reading.
     GenericOrderPtr findOrder(const QString& id) const;
 
-    // The order with that id, named with its lines; none when there is no such order.
+    // The order with that id, named with its lines (and shown to the quantities journal as it is before the
+    // change); none when there is no such order.
     GenericOrderPtr orderToChange(const QString& id);
     // The lines filed under the id, named; none when the id has none.
     QList<GenericOrderItem>* linesToChange(const QString& orderId);

@@ -127,6 +127,13 @@ public: // the case tables reach the fixture through a reference
         ADD_FAILURE() << "no product " << id.toStdString();
         return 0;
     }
+    void setStock(const QString& id, int stock)
+    {
+        for (const auto& p : state->products())
+            if (p.id == id)
+                waitOrThrow(state->catalog().adjustStock(p, stock - p.stock));
+        ASSERT_EQ(stockOf(id), stock);
+    }
     // The stock as a fresh state would load it.
     int storedStockOf(const QString& id)
     {

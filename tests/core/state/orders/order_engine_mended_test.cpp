@@ -59,6 +59,40 @@ TEST_F(OrderEngineMendedTest, EveryRoadThatAddsAndTakesAwayLeavesTheStockWhereIt
     }
 }
 
+// An additions raise is checked against the stock as it is, and stock moves by exactly what a line takes and
+// gives back: never clamped, so a line cannot give back more than it took.
+TEST_F(OrderEngineMendedTest, AdditionsStockMovesByExactlyTheDifferenceOrNotAtAll)
+{
+    setStock(QStringLiteral("cheese"), 1);
+    const auto order = create(GenericOrderType::mesa, QStringLiteral("Mesa"));
+    add(order->id, QStringLiteral("burger"), 1, cheese(1));
+    ASSERT_EQ(stockOf(QStringLiteral("cheese")), 0);
+    auto raised = lines(order->id);
+    raised[0].additions = cheese(3);
+    EXPECT_REFUSED_UNCHANGED(
+        *this, waitOrThrow(state->updateGenericOrderItemAdditions(order->id, raised, QStringLiteral("X-Burger"), {})),
+        QStringLiteral("Estoque insuficiente para Queijo extra"));
+    EXPECT_EQ(lines(order->id)[0].additions, cheese(1));
+    waitOrThrow(state->removeItemFromGenericOrder(order->id, lines(order->id)[0]));
+    EXPECT_EQ(stockOf(QStringLiteral("cheese")), 1);
+
+    // Taken down to -5 while negative stock was allowed, then the floor went back to 0: each line gives back
+    // its own 3, not what would lift the stock to the floor.
+    state->setAllowNegativeStock(true);
+    add(order->id, QStringLiteral("burger"), 1, cheese(3));
+    add(order->id, QStringLiteral("burger"), 1, cheese(3));
+    ASSERT_EQ(stockOf(QStringLiteral("cheese")), -5);
+    state->setAllowNegativeStock(false);
+    auto lowered = lines(order->id);
+    lowered[0].additions = cheese(2);
+    waitOrThrow(state->updateGenericOrderItemAdditions(order->id, lowered, QStringLiteral("X-Burger"), {}));
+    EXPECT_EQ(stockOf(QStringLiteral("cheese")), -4);
+    waitOrThrow(state->removeItemFromGenericOrder(order->id, lines(order->id)[0]));
+    waitOrThrow(state->removeItemFromGenericOrder(order->id, lines(order->id)[0]));
+    EXPECT_EQ(stockOf(QStringLiteral("cheese")), 1);
+    EXPECT_EQ(storedStockOf(QStringLiteral("cheese")), 1);
+}
+
 TEST_F(OrderEngineMendedTest, AnImportedOrderIsCompleteBeforeAnyoneHearsOfItAndIsSavedWithItsReference)
 {
     OnlineOrderSnapshot online;

@@ -41,6 +41,13 @@ public:
     }
     GenericOrderItem burgerLine() const { return lines(table->id)[0]; }
     GenericOrderItem servedLine() const { return lines(table->id)[1]; }
+    // The additions sheet's edit of the first line's cheese count.
+    void editCheese(int count)
+    {
+        auto edited = lines(table->id);
+        edited[0].additions = OrderedMap<QString, int>{{QStringLiteral("cheese"), count}};
+        waitOrThrow(state->updateGenericOrderItemAdditions(table->id, edited, QStringLiteral("X-Burger"), {}));
+    }
 
     OrdersStateFacade::AddItemArgs item(const QString& productId, int quantity = 1) const
     {
@@ -155,6 +162,21 @@ TEST_F(OrderEngineRefusalTest, ItemRefusalsCarryTheUsersMessageAndChangeNothing)
              waitOrThrow(t.state->updateGenericOrderItemQuantity(t.table->id, nineCheese, more, 2));
          },
          QStringLiteral("Estoque insuficiente para Queijo extra")},
+        {"a lowering another hand made already",
+         [](OrderEngineRefusalTest& t) {
+             auto shown = t.burgerLine();
+             shown.quantity = 3; // the screen's copy still shows a press that another hand took back
+             auto fewer = shown;
+             fewer.quantity = 1;
+             waitOrThrow(t.state->updateGenericOrderItemQuantity(t.table->id, shown, fewer, 0));
+         },
+         QStringLiteral("Este item mudou enquanto você editava. Nada foi alterado.")},
+        {"additions beyond their stock",
+         [](OrderEngineRefusalTest& t) { t.editCheese(6); }, // 2 × 5 more > 9 left
+         QStringLiteral("Estoque insuficiente para Queijo extra")},
+        {"additions below the unit floor",
+         [](OrderEngineRefusalTest& t) { t.editCheese(31); }, // 9 - 2 × 30 < -50
+         QStringLiteral("Estoque não pode ficar abaixo de -50"), allowNegative},
     });
 }
 
