@@ -51,7 +51,7 @@ CashSessionDetail computeCashSessionDetail(const OrderItemsById& items, const QL
         for (const auto& item : *found) {
             const double quantity =
                 item.saleMode == ProductSaleMode::weight && item.weightKg ? *item.weightKg : double(item.quantity);
-            const double value = item.unitPrice * item.effectiveQuantity();
+            const double value = item.total().toReal();
             const auto at = index.constFind(item.productId);
             if (at != index.cend()) {
                 sold[*at].quantity += quantity;
@@ -103,6 +103,7 @@ CashReportInput cashSessionDetailReportInput(const CashSessionDetail& detail, co
 {
     CashReportInput input;
     input.countedClosingAmount = session.closingAmount;
+    input.oldClosing = session.readsAsOldClosing();
     input.closingNote = session.note;
     input.initialAmount = session.initialAmount;
     input.movements = session.movements;

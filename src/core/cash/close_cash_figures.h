@@ -36,7 +36,9 @@ struct CloseCashFigures {
     double pendingTotal = 0;
     double deliveryFeesTotal = 0;
     double serviceFeesTotal = 0;
-    QList<CashClosureSoldItem> soldItems; // one per product, additions left out
+    // The orders' discounts: sold items + fees − discounts is the sold total.
+    double discountsTotal = 0;
+    QList<CashClosureSoldItem> soldItems; // one per product, each line's amount with its additions
     OrderedMap<QString, double> totalsByMethod;
     QList<OrderFinancialCheck> blockingChecks;
     QHash<QString, GenericOrderPtr> ordersById;
@@ -62,6 +64,16 @@ CashConferenceData closeSheetConference(std::optional<double> counted, const Clo
                                         const CashSession* session);
 // What the close sheet expects in the drawer; the fallback when the sum is not a number.
 double closeSheetExpectedCash(const CloseCashFigures& figures, const CashSession* session, double fallbackCashAmount);
+// The review's expected cash: opening + cash received + supplies − withdrawals, and the same with every
+// method's receipts in place of the cash ones (shown beside it when they differ).
+struct CloseSheetReviewExpected {
+    double cash = 0;
+    double allMethods = 0;
+    bool showsAllMethods() const { return cash != allMethods; }
+};
+CloseSheetReviewExpected closeSheetReviewExpected(const CloseCashFigures& figures, const CashSession& session,
+                                                  double cashAmount);
+
 // The question before closing with a difference of 0.01 or more; none when the count matches.
 std::optional<QString> closeCashConfirmationText(double counted, double expected, const CurrencyFormat& format);
 

@@ -82,6 +82,8 @@ Json CashSession::toJson() const
     j["closedBy"] = json::textOrNull(closedBy);
     j["closingAmount"] = json::realOrNull(closingAmount);
     j["note"] = json::textOrNull(note);
+    if (closingCounted)
+        j["closingCounted"] = true;
     return j;
 }
 
@@ -110,6 +112,7 @@ CashSession CashSession::fromJson(const Json& json)
     s.closedBy = json::optionalText(json, "closedBy");
     s.closingAmount = json::optionalNumber(json, "closingAmount");
     s.note = json::optionalText(json, "note");
+    s.closingCounted = json::isTrue(json, "closingCounted");
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "models/currency_input.h"
+#include "models/order_amounts.h"
 
 #include <QSet>
 
@@ -52,10 +53,7 @@ bool PaymentsSplitState::hasServiceFee() const { return m_order->serviceFeePerce
 
 double PaymentsSplitState::serviceFeeAmount() const
 {
-    double items = 0;
-    for (const auto& item : m_items)
-        items += item.total();
-    return items * m_order->serviceFeePercent / 100.0;
+    return OrderAmounts::itemsOf(m_items).percent(m_order->serviceFeePercent).toReal();
 }
 
 QList<int> PaymentsSplitState::lines() const
@@ -73,10 +71,10 @@ QList<int> PaymentsSplitState::lines() const
 double PaymentsSplitState::totalByIndex(int index) const
 {
     if (isDeliveryIndex(index))
-        return m_order->deliveryFee;
+        return Money::fromReal(m_order->deliveryFee).toReal();
     if (isServiceFeeIndex(index))
         return serviceFeeAmount();
-    return isItemIndex(index) ? m_items.at(index).total() : 0.0;
+    return isItemIndex(index) ? m_items.at(index).total().toReal() : 0.0;
 }
 
 double PaymentsSplitState::lineRemaining(int index) const

@@ -295,7 +295,7 @@ pdf::Document PdfCashReportBuilderService::document(const PdfCashReportInput& in
     if (input.initialAmount) {
         const CashConferenceData conference =
             buildCashConferenceData(input.countedClosingAmount, input.cashReceived, *input.initialAmount,
-                                    input.totalReceived, supplies, withdrawals);
+                                    input.totalReceived, supplies, withdrawals, input.oldClosing);
         QList<BlockPtr> rows;
         rows << text(l10n->uiCONFERENCIACAIXA(), st.section) << spacer(4);
         rows << pdfCashMoneyRow(labelled(l10n->initialCashAmount()), *input.initialAmount, st.body)

@@ -198,7 +198,7 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
         for (const GenericOrderItem& line : lines) {
             const double quantity = line.effectiveQuantity();
             const LineKey key = keyOf(line.productId);
-            lineFigures.push_back({key.product, key.category, quantity, line.unitPrice * quantity});
+            lineFigures.push_back({key.product, key.category, quantity, line.total().toReal()});
         }
         refs.push_back(OrderRef{o.get(), firstLine, lineFigures.size() - firstLine, referenceDate(*o),
                                 check.grandTotal, check.receivedTotal, check.receivableTotal});

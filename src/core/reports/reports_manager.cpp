@@ -2,6 +2,7 @@
 
 #include "cash/cash_session_summaries.h"
 #include "models/catalogue_access.h"
+#include "models/money.h"
 #include "models/order_financial_check.h"
 
 #include <QHash>
@@ -196,16 +197,17 @@ public:
             Accumulator& acc = m_accumulators[*slot];
             const double quantity = item.effectiveQuantity();
             acc.quantity += quantity;
-            acc.revenue += item.unitPrice * quantity;
+            acc.revenue += item.total();
             ++acc.lineCount;
         }
     }
 
     QList<ProductPerformance> rows(const QList<Category>& categories, ProductPerformance::SortBy sortBy) const
     {
-        double periodRevenue = 0;
+        Money periodTotal;
         for (const auto& acc : m_accumulators)
-            periodRevenue += acc.revenue;
+            periodTotal += acc.revenue;
+        const double periodRevenue = periodTotal.toReal();
 
         QHash<QString, const Category*> categoriesById;
         for (const Category& c : categories)
@@ -229,9 +231,9 @@ public:
             row.categoryName = categoryName(*acc.product);
             row.quantity = acc.quantity;
             row.saleMode = acc.product->saleMode;
-            row.revenue = acc.revenue;
-            row.revenueShare = periodRevenue > 0 ? acc.revenue / periodRevenue * 100.0 : 0.0;
-            row.averagePrice = acc.quantity > 0 ? acc.revenue / acc.quantity : 0.0;
+            row.revenue = acc.revenue.toReal();
+            row.revenueShare = periodRevenue > 0 ? row.revenue / periodRevenue * 100.0 : 0.0;
+            row.averagePrice = acc.quantity > 0 ? row.revenue / acc.quantity : 0.0;
             row.lineCount = acc.lineCount;
             rows.append(std::move(row));
         }
@@ -243,7 +245,7 @@ private:
     struct Accumulator {
         const Product* product;
         double quantity = 0;
-        double revenue = 0;
+        Money revenue; // each line's amount, additions included
         int lineCount = 0;
     };
     QHash<QString, const Product*> m_productsById;
@@ -643,12 +645,12 @@ WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRa
             WaiterCommissionOrderItem item;
             item.name = productName(line.productId);
             item.quantityLabel = quantityLabel(line);
-            item.total = line.total();
+            item.total = line.total().toReal();
             for (const auto& [additionId, count] : line.additions) {
                 if (count <= 0)
                     continue;
                 item.additions.append({productName(additionId), count,
-                                       line.additionPrices.value(additionId, 0.0) * count * line.quantity});
+                                       Money::product(line.additionPrices.value(additionId, 0.0), double(qint64(count) * line.quantity)).toReal()});
             }
             detail->items.append(std::move(item));
         }

@@ -369,15 +369,14 @@ QWidget* CloseCashSheet::buildReviewCards(QWidget* parent)
                  money(session->initialAmount) + QStringLiteral(" + ") + money(cashAmount) + QStringLiteral(" + ")
                      + money(balance),
                  dim, dim + QStringLiteral("font-weight: 700;"));
-        const double sum = session->initialAmount + cashAmount + balance;
-        auto* total = cash::makePlainLabel(QStringLiteral("= ") + money(sum), card);
+        const CloseSheetReviewExpected expected = closeSheetReviewExpected(m_figures, *session, cashAmount);
+        auto* total = cash::makePlainLabel(QStringLiteral("= ") + money(expected.cash), card);
         total->setObjectName(QStringLiteral("close-cash-review-expected"));
         total->setAlignment(Qt::AlignRight);
         total->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 700;").arg(theme::primary.name()));
         c->addWidget(total);
-        if (session->initialAmount + m_figures.receivedTotal != sum)
-            moneyRow(c, card, m_l10n.expectedCashAmount() + QStringLiteral(" (Total)"),
-                     money(session->initialAmount + m_figures.receivedTotal), dim, dim);
+        if (expected.showsAllMethods())
+            moneyRow(c, card, m_l10n.expectedCashAmount() + QStringLiteral(" (Total)"), money(expected.allMethods), dim, dim);
         column->addWidget(card);
     }
 

@@ -298,7 +298,7 @@ Document cashSessionsDocument(const CashSessionsModel& model, const AppLocalizat
         const auto [h, mi] = hm(durationMinutes(session));
         const CashConferenceData conference =
             buildCashConferenceData(session.closingAmount, m.cashReceivedTotal, session.initialAmount, m.receivedTotal,
-                                    session.supplyTotal(), session.withdrawalTotal());
+                                    session.supplyTotal(), session.withdrawalTotal(), session.readsAsOldClosing());
         QList<BlockPtr> inner;
         inner.append(row({RowItem::flex(bold(l10n.uiSessao(formatDate(dayOf(session))), 14)),
                           RowItem::natural(plain(l10n.uiHM(h, mi), 11, kGrey))},
