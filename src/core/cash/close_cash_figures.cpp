@@ -259,6 +259,22 @@ QList<QVariantMap> closeCashDetailedOrdersPayload(const CloseCashSource& source,
     return payload;
 }
 
+QList<QVariantMap> closeCashBreakdownPayload(const CloseCashFigures& figures, const AppLocalizations& l10n)
+{
+    QList<QVariantMap> rows = closeCashSoldItemsPayload(figures.soldItems, l10n);
+    if (rows.isEmpty())
+        return rows;
+    const auto adjustment = [&rows](const QString& name, double total) {
+        if (total == 0)
+            return;
+        rows.append({{QStringLiteral("name"), name}, {QStringLiteral("total"), total}, {QStringLiteral("adjustment"), true}});
+    };
+    adjustment(l10n.deliveryFee(), figures.deliveryFeesTotal);
+    adjustment(l10n.serviceFee(), figures.serviceFeesTotal);
+    adjustment(l10n.discount(), -figures.discountsTotal);
+    return rows;
+}
+
 CashReportInput closeCashReportInput(const CloseCashFigures& figures, const CashSession* session,
                                      const QString& sessionId, const AppLocalizations& l10n)
 {
@@ -276,7 +292,7 @@ CashReportInput closeCashReportInput(const CloseCashFigures& figures, const Cash
     input.pendingAmount = figures.pendingTotal;
     input.totalReceived = figures.receivedTotal;
     input.sessionId = sessionId;
-    input.soldItems = closeCashSoldItemsPayload(figures.soldItems, l10n);
+    input.soldItems = closeCashBreakdownPayload(figures, l10n);
     return input;
 }
 
@@ -299,7 +315,7 @@ PdfCashReportInput closeCashPdfReportInput(const CloseCashFigures& figures, cons
     input.totalReceived = figures.receivedTotal;
     input.totalsByPaymentMethod = figures.totalsByMethod;
     input.sessionLabel = sessionId;
-    input.soldItems = closeCashSoldItemsPayload(figures.soldItems, l10n);
+    input.soldItems = closeCashBreakdownPayload(figures, l10n);
     return input;
 }
 

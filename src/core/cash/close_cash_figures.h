@@ -80,6 +80,9 @@ std::optional<QString> closeCashConfirmationText(double counted, double expected
 // The report payloads: sold items as CashClosureSoldItem::toPayload writes them, and the session's orders in
 // full (items with their additions, payments).
 QList<QVariantMap> closeCashSoldItemsPayload(const QList<CashClosureSoldItem>& items, const AppLocalizations& l10n);
+// The printed reports' sold items: the products, then the delivery fees, service fees and discounts as rows of
+// their own ("adjustment": true, no quantity), so the rows add up to the sold total.
+QList<QVariantMap> closeCashBreakdownPayload(const CloseCashFigures& figures, const AppLocalizations& l10n);
 QList<QVariantMap> closeCashDetailedOrdersPayload(const CloseCashSource& source, const QList<Product>& products,
                                                   const AppLocalizations& l10n);
 

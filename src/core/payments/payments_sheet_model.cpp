@@ -136,6 +136,14 @@ PaymentsSheetModel::PaymentPlan PaymentsSheetModel::planPayment(const QString& a
     return plan;
 }
 
+QString PaymentsSheetModel::changeText(const QString& amountText, const QString& receivedText) const
+{
+    const PaymentPlan plan = planPayment(amountText, receivedText);
+    if (plan.refusal != PaymentPlan::Refusal::none || !plan.cash || !(plan.changeDue > kCent + 1e-9))
+        return QString();
+    return m_l10n.paymentsChangeLine(money(plan.changeDue));
+}
+
 std::optional<QString> PaymentsSheetModel::paymentAccepted(const PaymentPlan& plan)
 {
     m_discountLocked = true;

@@ -263,6 +263,11 @@ QString ThermalReceiptBuilderService::buildCashReportBody(const CashReportInput&
         out += PrintFormatter::rule(width);
         out += line(l.printSoldItemsHeader());
         for (const QVariantMap& item : in.soldItems) {
+            if (item.value(QStringLiteral("adjustment")).toBool()) {
+                PrintFormatter::writeAmountLine(out, textOf(item.value(QStringLiteral("name"))),
+                                                numberOf(item.value(QStringLiteral("total"))).value_or(0.0), width);
+                continue;
+            }
             QString quantity = textOf(item.value(QStringLiteral("quantityLabel")));
             if (quantity.isEmpty())
                 quantity = textOf(item.value(QStringLiteral("quantity")));

@@ -393,12 +393,15 @@ QWidget* CloseCashSheet::buildReviewCards(QWidget* parent)
         for (const auto& item : m_figures.soldItems)
             moneyRow(c, card, item.name + QStringLiteral(" - ") + item.displayQuantityLabel(m_l10n), money(item.total));
     }
-    if (m_figures.deliveryFeesTotal > 0 || m_figures.serviceFeesTotal > 0) {
+    if (m_figures.deliveryFeesTotal > 0 || m_figures.serviceFeesTotal > 0 || m_figures.discountsTotal > 0) {
         const QString italic = QStringLiteral("font-style: italic; color: #5F6A70;");
         if (m_figures.deliveryFeesTotal > 0)
             moneyRow(c, card, m_l10n.deliveryFee(), money(m_figures.deliveryFeesTotal), {}, italic);
         if (m_figures.serviceFeesTotal > 0)
             moneyRow(c, card, m_l10n.serviceFee(), money(m_figures.serviceFeesTotal), {}, italic);
+        // The discounts close the breakdown on the sold total.
+        if (m_figures.discountsTotal > 0)
+            moneyRow(c, card, m_l10n.discount(), money(-m_figures.discountsTotal), {}, italic);
     }
     if (!m_figures.totalsByMethod.isEmpty()) {
         c->addWidget(makeDivider(card));
