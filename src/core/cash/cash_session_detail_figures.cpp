@@ -1,6 +1,7 @@
 #include "cash/cash_session_detail_figures.h"
 
 #include "cash/cash_session_summaries.h"
+#include "models/money.h"
 
 #include <QHash>
 #include <algorithm>
@@ -55,7 +56,7 @@ CashSessionDetail computeCashSessionDetail(const OrderItemsById& items, const QL
             const auto at = index.constFind(item.productId);
             if (at != index.cend()) {
                 sold[*at].quantity += quantity;
-                sold[*at].total += value;
+                addMoney(sold[*at].total, value);
                 continue;
             }
             const Product* product = byId.value(item.productId);

@@ -1,6 +1,7 @@
 #include "models/cash_session.h"
 
 #include "models/clock.h"
+#include "models/money.h"
 
 namespace mesavo {
 
@@ -52,7 +53,7 @@ double CashSession::supplyTotal() const
     double total = 0;
     for (const CashMovement& m : movements) {
         if (m.type == CashMovementType::supply)
-            total += m.amount;
+            addMoney(total, m.amount);
     }
     return total;
 }
@@ -62,7 +63,7 @@ double CashSession::withdrawalTotal() const
     double total = 0;
     for (const CashMovement& m : movements) {
         if (m.type == CashMovementType::withdrawal)
-            total += m.amount;
+            addMoney(total, m.amount);
     }
     return total;
 }

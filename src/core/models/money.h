@@ -59,6 +59,10 @@ private:
     qint64 m_cents = 0;
 };
 
+// Adds an amount to a running total that a record keeps as a real (a report's figure), in cents, so a sum of
+// many amounts reads as the sum of what each one shows.
+inline void addMoney(double& total, double amount) { total = (Money::fromReal(total) + Money::fromReal(amount)).toReal(); }
+
 // The money clamp: negatives and zero give 0, then any value not above 0.01 gives 0; nothing is rounded.
 // A value that is no number (NaN) passes through unchanged, so callers that must decide on it test
 // std::isfinite themselves.

@@ -201,7 +201,7 @@ QString ThermalReceiptBuilderService::buildCashReportBody(const CashReportInput&
     double supplies = 0;
     double withdrawals = 0;
     for (const CashMovement& m : in.movements)
-        (m.type == CashMovementType::supply ? supplies : withdrawals) += m.amount;
+        addMoney(m.type == CashMovementType::supply ? supplies : withdrawals, m.amount);
 
     QString out;
     out += line(PrintFormatter::center(l.printCashReportDetailed(), width));
@@ -330,9 +330,9 @@ QString ThermalReceiptBuilderService::buildDeliveryCourierReportBody(const repor
     double costs = 0;
     int withoutCourier = 0;
     for (const auto& e : r.entries) {
-        orderTotal += e.orderTotal;
-        fees += e.deliveryFee;
-        costs += e.courierCost;
+        addMoney(orderTotal, e.orderTotal);
+        addMoney(fees, e.deliveryFee);
+        addMoney(costs, e.courierCost);
         if (!e.hasCourier())
             ++withoutCourier;
     }

@@ -121,9 +121,9 @@ DailySalesReport ReportsManager::getSalesReport(const DateRange& range) const
         if (!order || !isCounted(*order, bounds))
             continue;
         const auto check = OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order);
-        r.salesByHour[order->closedAt->hour()] += check.grandTotal;
+        addMoney(r.salesByHour[order->closedAt->hour()], check.grandTotal);
         for (const OrderPayment& p : order->payments)
-            r.receivedByMethod[p.method] += p.amount;
+            addMoney(r.receivedByMethod[p.method], p.amount);
         switch (order->type) {
         case GenericOrderType::delivery: ++r.deliveryOrders; break;
         case GenericOrderType::mesa: ++r.tableOrders; break;
@@ -131,9 +131,9 @@ DailySalesReport ReportsManager::getSalesReport(const DateRange& range) const
         }
         if (!check.isSettled)
             ++r.pendingOrders;
-        r.totalPending += check.receivableTotal;
-        r.totalReceived += check.receivedTotal;
-        revenue += check.grandTotal;
+        addMoney(r.totalPending, check.receivableTotal);
+        addMoney(r.totalReceived, check.receivedTotal);
+        addMoney(revenue, check.grandTotal);
         ++r.orders;
     }
     r.revenue = revenue;
@@ -154,9 +154,9 @@ PaymentMethodsSummary ReportsManager::getPaymentMethodsSummary(const DateRange& 
         if (!order || !isCounted(*order, bounds))
             continue;
         for (const OrderPayment& p : order->payments) {
-            s.amountsByMethod[p.method] += p.amount;
+            addMoney(s.amountsByMethod[p.method], p.amount);
             s.countsByMethod[p.method] += 1;
-            s.total += p.amount;
+            addMoney(s.total, p.amount);
         }
     }
     double best = 0;
@@ -345,11 +345,11 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
         if (order->status == GenericOrderStatus::closed && order->closedAt && onDay(*order->closedAt)) {
             ++s.ordersClosed;
             const auto check = OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order);
-            s.totalSold += check.grandTotal;
-            s.totalReceived += check.receivedTotal;
-            s.totalPending += check.receivableTotal;
+            addMoney(s.totalSold, check.grandTotal);
+            addMoney(s.totalReceived, check.receivedTotal);
+            addMoney(s.totalPending, check.receivableTotal);
             for (const OrderPayment& p : order->payments)
-                s.receivedByMethod[p.method] += p.amount;
+                addMoney(s.receivedByMethod[p.method], p.amount);
         }
     }
 
@@ -466,7 +466,7 @@ QList<OperatorPerformance> ReportsManager::getOperatorPerformance(const DateRang
             if (const std::optional<QString> closer = operatorNameForAction(*order, OrderHistoryAction::closed)) {
                 Aggregate& a = aggregateOf(*closer);
                 ++a.row.ordersClosed;
-                a.row.revenue += OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order).grandTotal;
+                addMoney(a.row.revenue, OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order).grandTotal);
                 a.totalCloseMinutes += wholeMinutesBetween(order->createdAt, *order->closedAt);
             }
         }

@@ -292,7 +292,7 @@ QList<KanbanColumnInputs> OrdersBoardModel::kanban(const QList<GenericOrderPtr>&
     for (auto& column : columns) {
         column.orders = creationOrder(std::move(column.orders));
         for (const auto& order : column.orders)
-            column.total += orderTotal ? orderTotal(*order) : 0.0;
+            addMoney(column.total, orderTotal ? orderTotal(*order) : 0.0);
     }
     return columns;
 }

@@ -177,11 +177,11 @@ SplitPaymentLedger PaymentsSplitPaymentService::ledgerFromPayments(const QList<O
             const auto amount = it.value().find("amount");
             if (amount == it.value().end() || !amount->is_number())
                 continue;
-            ledger.paidAmounts[*index] += amount->get<double>();
+            addMoney(ledger.paidAmounts[*index], amount->get<double>());
             ledger.paymentCounts[*index] += 1;
             const auto discount = it.value().find("discount");
             if (discount != it.value().end() && discount->is_number() && discount->get<double>() > 0)
-                ledger.grantedDiscounts[*index] += discount->get<double>();
+                addMoney(ledger.grantedDiscounts[*index], discount->get<double>());
         }
     }
     return ledger;
