@@ -6,6 +6,7 @@
 #include "models/order_amounts.h"
 
 #include <cmath>
+#include <limits>
 
 namespace mesavo {
 
@@ -37,6 +38,8 @@ OrderFinancialCheck OrderFinancialCheck::evaluate(const QList<GenericOrderItem>&
     for (const OrderPayment& payment : order.payments)
         finite = finite && std::isfinite(payment.amount);
     check.isSettled = finite && !receivable.exceedsOneCent();
+    if (!finite) // what is left to receive is not known: no amount is named for it
+        check.receivableTotal = std::numeric_limits<double>::quiet_NaN();
     check.canCloseOrder = check.isSettled;
     check.canCloseCash = order.status == GenericOrderStatus::closed && check.isSettled;
     return check;

@@ -166,7 +166,8 @@ TEST_F(PaymentsSheetModelTest, ComputesTheTypedDiscount)
     const Case cases[] = {
         {"amount digits are cents", QStringLiteral("R$ 1,50"), {}, 100, 1.5},
         {"amount wins even at zero", QStringLiteral("R$ 0,00"), QStringLiteral("10"), 100, 0},
-        {"percent of the items, not rounded", {}, QStringLiteral("10"), 33.33, 3.333},
+        {"percent of the items, rounded once to the cent", {}, QStringLiteral("10"), 33.33, 3.33},
+        {"a half cent of a percent rounds up", {}, QStringLiteral("10"), 109.45, 10.95},
         {"both empty removes", {}, {}, 100, 0},
         {"above the bill stays", QStringLiteral("500,00"), {}, 100, 500},
         {"overflowing digits count as nothing", QStringLiteral("123456789012345678901234"), {}, 100, 0},
