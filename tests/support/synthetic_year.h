@@ -146,7 +146,7 @@ struct SyntheticYear {
                         line.additions.insert(addition.id, 1);
                         line.additionPrices.insert(addition.id, 2.5);
                     }
-                    total += line.total();
+                    total += line.total().toReal();
                     lines.append(line);
                 }
                 total += o->deliveryFee;

@@ -1,6 +1,7 @@
 #include "cash/cash_session_detail_figures.h"
 
 #include "cash/cash_session_summaries.h"
+#include "models/money.h"
 
 #include <QHash>
 #include <algorithm>
@@ -51,11 +52,11 @@ CashSessionDetail computeCashSessionDetail(const OrderItemsById& items, const QL
         for (const auto& item : *found) {
             const double quantity =
                 item.saleMode == ProductSaleMode::weight && item.weightKg ? *item.weightKg : double(item.quantity);
-            const double value = item.unitPrice * item.effectiveQuantity();
+            const double value = item.total().toReal();
             const auto at = index.constFind(item.productId);
             if (at != index.cend()) {
                 sold[*at].quantity += quantity;
-                sold[*at].total += value;
+                addMoney(sold[*at].total, value);
                 continue;
             }
             const Product* product = byId.value(item.productId);
@@ -103,6 +104,7 @@ CashReportInput cashSessionDetailReportInput(const CashSessionDetail& detail, co
 {
     CashReportInput input;
     input.countedClosingAmount = session.closingAmount;
+    input.oldClosing = session.readsAsOldClosing();
     input.closingNote = session.note;
     input.initialAmount = session.initialAmount;
     input.movements = session.movements;

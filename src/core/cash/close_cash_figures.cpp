@@ -1,6 +1,7 @@
 #include "cash/close_cash_figures.h"
 
 #include "models/money.h"
+#include "models/order_amounts.h"
 #include "models/order_payment.h"
 #include "state/app_state.h"
 
@@ -48,11 +49,11 @@ CloseCashSource closeCashSource(const AppState& state, const QString& sessionId,
 
 double CloseCashFigures::cashPaymentsTotal() const
 {
-    double sum = 0;
+    Money sum;
     for (const auto& [method, amount] : totalsByMethod)
         if (isCashPaymentMethodName(method))
-            sum += amount;
-    return sum;
+            sum += Money::fromReal(amount);
+    return sum.toReal();
 }
 
 bool CloseCashFigures::ordersNotFound() const
@@ -64,37 +65,54 @@ CloseCashFigures computeCloseCashFigures(const CloseCashSource& source, const QL
 {
     CloseCashFigures figures;
     QHash<QString, qsizetype> soldIndex;
+    Money sold, received, pending, deliveryFees, serviceFees, discounts;
+    OrderedMap<QString, Money> byMethod;
+    QList<Money> soldAmounts;
     for (const auto& order : source.orders) {
         if (!order)
             continue;
         figures.ordersById.insert(order->id, order);
         const auto& items = closeFiguresItemsOf(source.items, order->id);
         const auto check = OrderFinancialCheck::evaluate(items, *order);
-        figures.soldTotal += check.grandTotal;
-        figures.receivedTotal += check.receivedTotal;
-        figures.pendingTotal += check.receivableTotal;
+        const OrderAmounts amounts = OrderAmounts::of(*order, items);
+        sold += Money::fromReal(check.grandTotal);
+        received += Money::fromReal(check.receivedTotal);
+        pending += Money::fromReal(check.receivableTotal);
         if (!check.canCloseCash)
             figures.blockingChecks.append(check);
         for (const auto& payment : order->payments)
-            figures.totalsByMethod[payment.method] += payment.amount;
-        if (order->deliveryFee > 0)
-            figures.deliveryFeesTotal += order->deliveryFee;
+            byMethod[payment.method] += Money::fromReal(payment.amount);
+        if (amounts.deliveryFee > Money())
+            deliveryFees += amounts.deliveryFee;
         if (order->serviceFeePercent > 0)
-            figures.serviceFeesTotal += check.serviceFeeValue;
+            serviceFees += amounts.serviceFee;
+        // What the grand total leaves out of lines, fees and discount (a discount above the rest) counts too,
+        // so the breakdown adds up to what was sold.
+        discounts += amounts.discount + amounts.grand.atLeastZero() - amounts.grand;
         for (const auto& item : items) {
             const double quantity = closeFiguresSoldQuantity(item);
-            const double total = item.unitPrice * item.effectiveQuantity();
+            const Money total = item.total(); // additions included, as the line was charged
             const auto found = soldIndex.constFind(item.productId);
             if (found != soldIndex.cend()) {
-                auto& entry = figures.soldItems[*found];
-                entry.quantity += quantity;
-                entry.total += total;
+                figures.soldItems[*found].quantity += quantity;
+                soldAmounts[*found] += total;
             } else {
                 soldIndex.insert(item.productId, figures.soldItems.size());
-                figures.soldItems.append({item.productId, item.productId, quantity, total, item.saleMode});
+                figures.soldItems.append({item.productId, item.productId, quantity, 0, item.saleMode});
+                soldAmounts.append(total);
             }
         }
     }
+    for (qsizetype i = 0; i < figures.soldItems.size(); ++i)
+        figures.soldItems[i].total = soldAmounts[i].toReal();
+    for (const auto& [method, amount] : byMethod)
+        figures.totalsByMethod.insert(method, amount.toReal());
+    figures.soldTotal = sold.toReal();
+    figures.receivedTotal = received.toReal();
+    figures.pendingTotal = pending.toReal();
+    figures.deliveryFeesTotal = deliveryFees.toReal();
+    figures.serviceFeesTotal = serviceFees.toReal();
+    figures.discountsTotal = discounts.toReal();
     const auto byId = closeFiguresProductsById(products);
     for (auto& entry : figures.soldItems) {
         if (const Product* product = byId.value(entry.productId)) {
@@ -147,7 +165,7 @@ CashConferenceData closeSheetConference(std::optional<double> counted, const Clo
 {
     return buildCashConferenceData(counted, figures.cashPaymentsTotal(), session ? session->initialAmount : 0,
                                    figures.receivedTotal, session ? session->supplyTotal() : 0,
-                                   session ? session->withdrawalTotal() : 0, /*legacyRule=*/false);
+                                   session ? session->withdrawalTotal() : 0, /*oldClosing=*/false);
 }
 
 double closeSheetExpectedCash(const CloseCashFigures& figures, const CashSession* session, double fallbackCashAmount)
@@ -155,6 +173,14 @@ double closeSheetExpectedCash(const CloseCashFigures& figures, const CashSession
     return resolveAutomaticCashClosingAmount(figures.cashPaymentsTotal(), fallbackCashAmount,
                                              session ? session->initialAmount : 0, session ? session->supplyTotal() : 0,
                                              session ? session->withdrawalTotal() : 0);
+}
+
+CloseSheetReviewExpected closeSheetReviewExpected(const CloseCashFigures& figures, const CashSession& session,
+                                                  double cashAmount)
+{
+    const Money rest = Money::fromReal(session.initialAmount) + Money::fromReal(session.supplyTotal())
+        - Money::fromReal(session.withdrawalTotal());
+    return {(rest + Money::fromReal(cashAmount)).toReal(), (rest + Money::fromReal(figures.receivedTotal)).toReal()};
 }
 
 std::optional<QString> closeCashConfirmationText(double counted, double expected, const CurrencyFormat& format)
@@ -201,7 +227,7 @@ QList<QVariantMap> closeCashDetailedOrdersPayload(const CloseCashSource& source,
             map.insert(QStringLiteral("name"), product ? product->name : item.productId);
             map.insert(QStringLiteral("quantity"), item.effectiveQuantity());
             map.insert(QStringLiteral("quantityLabel"), item.displayQuantityLabel(l10n));
-            map.insert(QStringLiteral("total"), item.total());
+            map.insert(QStringLiteral("total"), item.total().toReal());
             map.insert(QStringLiteral("saleMode"), toStorage(item.saleMode));
             itemMaps.append(map);
         }
@@ -233,12 +259,29 @@ QList<QVariantMap> closeCashDetailedOrdersPayload(const CloseCashSource& source,
     return payload;
 }
 
+QList<QVariantMap> closeCashBreakdownPayload(const CloseCashFigures& figures, const AppLocalizations& l10n)
+{
+    QList<QVariantMap> rows = closeCashSoldItemsPayload(figures.soldItems, l10n);
+    if (rows.isEmpty())
+        return rows;
+    const auto adjustment = [&rows](const QString& name, double total) {
+        if (total == 0)
+            return;
+        rows.append({{QStringLiteral("name"), name}, {QStringLiteral("total"), total}, {QStringLiteral("adjustment"), true}});
+    };
+    adjustment(l10n.deliveryFee(), figures.deliveryFeesTotal);
+    adjustment(l10n.serviceFee(), figures.serviceFeesTotal);
+    adjustment(l10n.discount(), -figures.discountsTotal);
+    return rows;
+}
+
 CashReportInput closeCashReportInput(const CloseCashFigures& figures, const CashSession* session,
                                      const QString& sessionId, const AppLocalizations& l10n)
 {
     CashReportInput input;
     if (session) {
         input.countedClosingAmount = session->closingAmount;
+        input.oldClosing = session->readsAsOldClosing();
         input.closingNote = session->note;
         input.initialAmount = session->initialAmount;
         input.movements = session->movements;
@@ -249,7 +292,7 @@ CashReportInput closeCashReportInput(const CloseCashFigures& figures, const Cash
     input.pendingAmount = figures.pendingTotal;
     input.totalReceived = figures.receivedTotal;
     input.sessionId = sessionId;
-    input.soldItems = closeCashSoldItemsPayload(figures.soldItems, l10n);
+    input.soldItems = closeCashBreakdownPayload(figures, l10n);
     return input;
 }
 
@@ -260,6 +303,7 @@ PdfCashReportInput closeCashPdfReportInput(const CloseCashFigures& figures, cons
     PdfCashReportInput input;
     if (session) {
         input.countedClosingAmount = session->closingAmount;
+        input.oldClosing = session->readsAsOldClosing();
         input.closingNote = session->note;
         input.initialAmount = session->initialAmount;
         input.movements = session->movements;
@@ -271,7 +315,7 @@ PdfCashReportInput closeCashPdfReportInput(const CloseCashFigures& figures, cons
     input.totalReceived = figures.receivedTotal;
     input.totalsByPaymentMethod = figures.totalsByMethod;
     input.sessionLabel = sessionId;
-    input.soldItems = closeCashSoldItemsPayload(figures.soldItems, l10n);
+    input.soldItems = closeCashBreakdownPayload(figures, l10n);
     return input;
 }
 

@@ -36,7 +36,9 @@ struct CloseCashFigures {
     double pendingTotal = 0;
     double deliveryFeesTotal = 0;
     double serviceFeesTotal = 0;
-    QList<CashClosureSoldItem> soldItems; // one per product, additions left out
+    // The orders' discounts: sold items + fees − discounts is the sold total.
+    double discountsTotal = 0;
+    QList<CashClosureSoldItem> soldItems; // one per product, each line's amount with its additions
     OrderedMap<QString, double> totalsByMethod;
     QList<OrderFinancialCheck> blockingChecks;
     QHash<QString, GenericOrderPtr> ordersById;
@@ -62,12 +64,25 @@ CashConferenceData closeSheetConference(std::optional<double> counted, const Clo
                                         const CashSession* session);
 // What the close sheet expects in the drawer; the fallback when the sum is not a number.
 double closeSheetExpectedCash(const CloseCashFigures& figures, const CashSession* session, double fallbackCashAmount);
+// The review's expected cash: opening + cash received + supplies − withdrawals, and the same with every
+// method's receipts in place of the cash ones (shown beside it when they differ).
+struct CloseSheetReviewExpected {
+    double cash = 0;
+    double allMethods = 0;
+    bool showsAllMethods() const { return cash != allMethods; }
+};
+CloseSheetReviewExpected closeSheetReviewExpected(const CloseCashFigures& figures, const CashSession& session,
+                                                  double cashAmount);
+
 // The question before closing with a difference of 0.01 or more; none when the count matches.
 std::optional<QString> closeCashConfirmationText(double counted, double expected, const CurrencyFormat& format);
 
 // The report payloads: sold items as CashClosureSoldItem::toPayload writes them, and the session's orders in
 // full (items with their additions, payments).
 QList<QVariantMap> closeCashSoldItemsPayload(const QList<CashClosureSoldItem>& items, const AppLocalizations& l10n);
+// The printed reports' sold items: the products, then the delivery fees, service fees and discounts as rows of
+// their own ("adjustment": true, no quantity), so the rows add up to the sold total.
+QList<QVariantMap> closeCashBreakdownPayload(const CloseCashFigures& figures, const AppLocalizations& l10n);
 QList<QVariantMap> closeCashDetailedOrdersPayload(const CloseCashSource& source, const QList<Product>& products,
                                                   const AppLocalizations& l10n);
 

@@ -2,6 +2,7 @@
 
 #include "items/product_stock_state.h"
 #include "l10n/app_localizations.h"
+#include "models/money.h"
 
 #include <algorithm>
 
@@ -48,9 +49,10 @@ double unitAdds(const QList<Product>& offeredAdditions, const ItemAdditions& add
 
 double totalValue(const Product& product, double unitAdds, int quantity, double weightKg)
 {
+    // The amount the line will be charged (GenericOrderItem::total): rounded once.
     if (product.saleMode == ProductSaleMode::weight)
-        return product.price * weightKg + unitAdds;
-    return (product.price + unitAdds) * quantity;
+        return Money::productSum({{product.price, weightKg}, {unitAdds, 1}}).toReal();
+    return Money::productSum({{product.price, double(quantity)}, {unitAdds, double(quantity)}}).toReal();
 }
 
 QList<Product> offeredAdditions(const Product& product, const QList<Product>& catalog)

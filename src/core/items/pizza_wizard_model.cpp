@@ -1,6 +1,7 @@
 #include "items/pizza_wizard_model.h"
 
 #include "l10n/app_localizations.h"
+#include "models/money.h"
 
 #include <algorithm>
 
@@ -188,7 +189,9 @@ PizzaWizardModel::PizzaWizardModel(const Product& product, const QList<Category>
                 selection.border = PizzaBorderSelection{border->id, border->name, m_borderPrice};
         m_selection = selection;
     }
-    m_total = ((m_selection ? m_selection->totalPrice() : 0.0) + unitAdds) * quantity;
+    m_total = Money::productSum({{m_selection ? m_selection->totalPrice() : 0.0, double(quantity)},
+                                 {unitAdds, double(quantity)}})
+                  .toReal();
     m_stepValid = pizza_wizard::isStepValid(m_currentStep, m_config, choices);
 }
 

@@ -1,6 +1,7 @@
 #include "models/cash_session.h"
 
 #include "models/clock.h"
+#include "models/money.h"
 
 namespace mesavo {
 
@@ -52,7 +53,7 @@ double CashSession::supplyTotal() const
     double total = 0;
     for (const CashMovement& m : movements) {
         if (m.type == CashMovementType::supply)
-            total += m.amount;
+            addMoney(total, m.amount);
     }
     return total;
 }
@@ -62,7 +63,7 @@ double CashSession::withdrawalTotal() const
     double total = 0;
     for (const CashMovement& m : movements) {
         if (m.type == CashMovementType::withdrawal)
-            total += m.amount;
+            addMoney(total, m.amount);
     }
     return total;
 }
@@ -82,6 +83,8 @@ Json CashSession::toJson() const
     j["closedBy"] = json::textOrNull(closedBy);
     j["closingAmount"] = json::realOrNull(closingAmount);
     j["note"] = json::textOrNull(note);
+    if (closingCounted)
+        j["closingCounted"] = true;
     return j;
 }
 
@@ -110,6 +113,7 @@ CashSession CashSession::fromJson(const Json& json)
     s.closedBy = json::optionalText(json, "closedBy");
     s.closingAmount = json::optionalNumber(json, "closingAmount");
     s.note = json::optionalText(json, "note");
+    s.closingCounted = json::isTrue(json, "closingCounted");
     return s;
 }
 

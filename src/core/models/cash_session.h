@@ -41,8 +41,13 @@ struct CashSession {
     std::optional<QString> closedBy;
     std::optional<double> closingAmount; // declared at closing
     std::optional<QString> note;
+    // Set when this program closed the session with the cash counted in the drawer. Sessions closed before
+    // the count existed stored the total received by all methods instead, and read by the old-closing rule.
+    bool closingCounted = false;
 
     bool isOpen() const { return !closedAt; }
+    // A closed session whose closing amount is not known to be a count.
+    bool readsAsOldClosing() const { return closedAt.has_value() && !closingCounted; }
     double supplyTotal() const;
     double withdrawalTotal() const;
     double movementBalance() const { return supplyTotal() - withdrawalTotal(); }

@@ -61,12 +61,16 @@ void CashSessionFinancialSummary::sumOrders(const OrderItemsById& itemsByOrderId
     // runs here, added in the same order as through the map.
     struct MethodTotal {
         QString method;
-        double total;
+        Money total;
         bool cash;
     };
     std::vector<MethodTotal> methods;
     for (const auto& [method, total] : std::as_const(totalsByMethod))
-        methods.push_back({method, total, isCashPaymentMethodName(method)});
+        methods.push_back({method, Money::fromReal(total), isCashPaymentMethodName(method)});
+    Money sales = Money::fromReal(salesTotal);
+    Money received = Money::fromReal(receivedTotal);
+    Money receivable = Money::fromReal(receivableTotal);
+    Money cashReceived = Money::fromReal(cashReceivedTotal);
     constexpr qsizetype kAhead = 4;
     for (qsizetype i = 0; i < count; ++i) {
         if (i + kAhead < count) {
@@ -75,23 +79,28 @@ void CashSessionFinancialSummary::sumOrders(const OrderItemsById& itemsByOrderId
         }
         const GenericOrder& order = *list[i];
         const OrderFinancialCheck check = OrderFinancialCheck::evaluate(*lines[static_cast<std::size_t>(i)], order);
-        salesTotal += check.grandTotal;
-        receivedTotal += check.receivedTotal;
-        receivableTotal += check.receivableTotal;
+        sales += Money::fromReal(check.grandTotal);
+        received += Money::fromReal(check.receivedTotal);
+        receivable += Money::fromReal(check.receivableTotal);
         if (!check.isSettled)
             ++unsettledOrdersCount;
         for (const OrderPayment& payment : std::as_const(order.payments)) {
             auto slot = std::find_if(methods.begin(), methods.end(),
                                      [&](const MethodTotal& m) { return m.method == payment.method; });
             if (slot == methods.end())
-                slot = methods.insert(methods.end(), {payment.method, 0.0, isCashPaymentMethodName(payment.method)});
-            slot->total += payment.amount;
+                slot = methods.insert(methods.end(), {payment.method, Money(), isCashPaymentMethodName(payment.method)});
+            const Money amount = Money::fromReal(payment.amount);
+            slot->total += amount;
             if (slot->cash)
-                cashReceivedTotal += payment.amount;
+                cashReceived += amount;
         }
     }
     for (const MethodTotal& m : methods)
-        totalsByMethod.insert(m.method, m.total);
+        totalsByMethod.insert(m.method, m.total.toReal());
+    salesTotal = sales.toReal();
+    receivedTotal = received.toReal();
+    receivableTotal = receivable.toReal();
+    cashReceivedTotal = cashReceived.toReal();
 }
 
 double CashSessionFinancialSummary::averageTicket() const
@@ -101,23 +110,25 @@ double CashSessionFinancialSummary::averageTicket() const
 
 CashConferenceData buildCashConferenceData(std::optional<double> declared, double cashReceived, double initialAmount,
                                            double totalReceivedAllMethods, double supplyTotal, double withdrawalTotal,
-                                           bool legacyRule)
+                                           bool oldClosing)
 {
     CashConferenceData data;
-    data.expectedCashAmount = normalizeMoney(initialAmount + cashReceived + supplyTotal - withdrawalTotal);
+    const Money expected = Money::fromReal(initialAmount) + Money::fromReal(cashReceived) + Money::fromReal(supplyTotal)
+        - Money::fromReal(withdrawalTotal);
+    data.expectedCashAmount = normalizeMoney(expected.toReal());
     if (declared)
         data.countedCashAmount = normalizeMoney(*declared);
     if (data.countedCashAmount) {
         const double counted = *data.countedCashAmount;
         // Sessions closed before the conference existed stored the total of all methods as their closing.
-        if (legacyRule && std::fabs(counted - totalReceivedAllMethods) < kMoneyEpsilon
+        if (oldClosing && std::fabs(counted - totalReceivedAllMethods) < kMoneyEpsilon
             && std::fabs(counted - data.expectedCashAmount) > kMoneyEpsilon
             && std::fabs(totalReceivedAllMethods - cashReceived) > kMoneyEpsilon) {
             data.legacyClosingAdjusted = true;
             data.countedCashAmount = data.expectedCashAmount;
         }
-        const double difference = *data.countedCashAmount - data.expectedCashAmount;
-        data.difference = std::fabs(difference) <= kMoneyEpsilon ? 0.0 : difference;
+        const Money difference = Money::fromReal(*data.countedCashAmount) - Money::fromReal(data.expectedCashAmount);
+        data.difference = difference.exceedsOneCent() || (-difference).exceedsOneCent() ? difference.toReal() : 0.0;
     }
     return data;
 }
@@ -125,10 +136,11 @@ CashConferenceData buildCashConferenceData(std::optional<double> declared, doubl
 double resolveAutomaticCashClosingAmount(double cashReceived, double fallbackAmount, double initialAmount,
                                          double supplyTotal, double withdrawalTotal)
 {
-    const double sum = initialAmount + cashReceived + supplyTotal - withdrawalTotal;
-    if (std::isnan(sum))
+    if (std::isnan(initialAmount + cashReceived + supplyTotal - withdrawalTotal))
         return normalizeMoney(fallbackAmount);
-    return normalizeMoney(sum);
+    const Money sum = Money::fromReal(initialAmount) + Money::fromReal(cashReceived) + Money::fromReal(supplyTotal)
+        - Money::fromReal(withdrawalTotal);
+    return normalizeMoney(sum.toReal());
 }
 
 QString CashClosureSoldItem::displayQuantityLabel(const AppLocalizations& l10n) const

@@ -46,11 +46,12 @@ struct CashConferenceData {
     bool legacyClosingAdjusted = false;
 };
 
-// legacyRule: a stored count equal to the total of all methods reads as the expected cash (old sessions
-// saved that total); a count typed now is never one, so the closing sheet turns it off.
+// oldClosing: the closing amount of a session closed before the count existed, the total of all methods; one
+// equal to that total reads as the expected cash. A count (a session this program closed, or one typed now)
+// is never one: its difference is counted − expected.
 CashConferenceData buildCashConferenceData(std::optional<double> declaredClosingAmount, double cashReceived,
                                            double initialAmount, double totalReceivedAllMethods, double supplyTotal,
-                                           double withdrawalTotal, bool legacyRule = true);
+                                           double withdrawalTotal, bool oldClosing);
 // The amount the closing sheet proposes to declare; the fallback when the sum is not a number.
 double resolveAutomaticCashClosingAmount(double cashReceived, double fallbackAmount, double initialAmount,
                                          double supplyTotal, double withdrawalTotal);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "models/catalogue_access.h"
+#include "models/order_amounts.h"
 #include "models/clock.h"
 
 #include <cmath>
@@ -155,13 +156,7 @@ void GenericOrder::addHistoryEntry(OrderHistoryAction action, const QString& des
     notifyListeners();
 }
 
-double GenericOrder::paymentsTotal() const
-{
-    double total = 0;
-    for (const OrderPayment& p : payments)
-        total += p.amount;
-    return total;
-}
+double GenericOrder::paymentsTotal() const { return paymentsAmount(*this).toReal(); }
 
 void GenericOrder::addPayment(const OrderPayment& payment)
 {

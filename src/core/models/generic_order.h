@@ -110,6 +110,7 @@ public:
         addHistoryEntry(action, description, user, HistoryOptions());
     }
 
+    // The payments added up in cents (paymentsAmount).
     double paymentsTotal() const;
     // Throws std::invalid_argument for an amount that is not a finite number.
     void addPayment(const OrderPayment& payment);

@@ -18,12 +18,26 @@ double GenericOrderItem::effectiveQuantity() const
     return static_cast<double>(quantity);
 }
 
-double GenericOrderItem::additionsTotal() const
+namespace {
+void appendAdditionTerms(const GenericOrderItem& item, QList<Money::Term>& terms)
 {
-    double total = 0;
-    for (const auto& [id, price] : additionPrices)
-        total += price * additions.value(id, 0) * quantity;
-    return total;
+    for (const auto& [id, price] : item.additionPrices)
+        terms.append({price, double(qint64(item.additions.value(id, 0)) * item.quantity)});
+}
+} // namespace
+
+Money GenericOrderItem::total() const
+{
+    QList<Money::Term> terms{{unitPrice, effectiveQuantity()}};
+    appendAdditionTerms(*this, terms);
+    return Money::productSum(terms);
+}
+
+Money GenericOrderItem::additionsTotal() const
+{
+    QList<Money::Term> terms;
+    appendAdditionTerms(*this, terms);
+    return Money::productSum(terms);
 }
 
 QString GenericOrderItem::displayQuantityLabel(const AppLocalizations& l10n) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/json_read.h"
+#include "models/money.h"
 #include "models/ordered_map.h"
 #include "models/pizza_selection.h"
 #include "models/product.h"
@@ -34,10 +35,13 @@ struct GenericOrderItem {
 
     // The weight for a weighed line that has one, else the integer quantity.
     double effectiveQuantity() const;
-    double itemTotal() const { return unitPrice * effectiveQuantity(); }
-    // Additions count per integer quantity, also on weighed lines; additions without a price add nothing.
-    double additionsTotal() const;
-    double total() const { return itemTotal() + additionsTotal(); }
+    // The line's amount: price × effective quantity plus its additions, worked out exactly on the stored
+    // figures and rounded to the cent once. Additions count per integer quantity, also on weighed lines;
+    // additions without a price add nothing.
+    Money total() const;
+    Money additionsTotal() const;
+    // The line's amount without its additions (the part the rounding lands on).
+    Money itemTotal() const { return total() - additionsTotal(); }
 
     // "3x" or "0,35 kg"; the one-argument form uses the system locale's catalogue.
     QString displayQuantityLabel(const AppLocalizations& l10n) const;

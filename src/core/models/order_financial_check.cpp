@@ -3,8 +3,10 @@
 #include "models/catalogue_access.h"
 #include "models/localization_preferences.h"
 #include "models/money.h"
+#include "models/order_amounts.h"
 
 #include <cmath>
+#include <limits>
 
 namespace mesavo {
 
@@ -17,21 +19,27 @@ OrderFinancialCheck OrderFinancialCheck::evaluate(const QList<GenericOrderItem>&
     check.type = order.type;
     check.status = order.status;
 
-    double itemsTotal = 0;
-    for (const GenericOrderItem& item : items)
-        itemsTotal += item.unitPrice * item.effectiveQuantity() + item.additionsTotal();
-    check.itemsTotal = itemsTotal;
-    check.serviceFeeValue = order.serviceFeePercent / 100.0 * itemsTotal;
-    const double grand = itemsTotal + check.serviceFeeValue + order.deliveryFee - order.discountValue;
-    // NaN stays NaN (rather than clamping to a harmless-looking 0) so the settled test below refuses it.
-    check.grandTotal = (std::isnan(grand) || grand > 0) ? grand : 0;
+    const OrderAmounts amounts = OrderAmounts::of(order, items);
+    check.itemsTotal = amounts.items.toReal();
+    check.serviceFeeValue = amounts.serviceFee.toReal();
+    check.grandTotal = amounts.grand.atLeastZero().toReal();
     check.receivedTotal = order.paymentsTotal();
-    // Judged on the cents it reads as, so what shows as one cent left is settled.
-    check.receivableTotal = countedMoney(check.grandTotal - check.receivedTotal);
+    // One cent or less left counts as nothing: an old order paid at the old rounding stays settled.
+    const Money receivable = amounts.grand.atLeastZero() - paymentsAmount(order);
+    check.receivableTotal = receivable.exceedsOneCent() ? receivable.toReal() : 0;
     // A NaN or infinite amount anywhere must never read as "nothing left to pay".
-    const bool finite = std::isfinite(check.grandTotal) && std::isfinite(check.receivedTotal)
-        && std::isfinite(check.receivableTotal);
-    check.isSettled = finite && !exceedsOneCent(check.receivableTotal);
+    bool finite = std::isfinite(order.serviceFeePercent) && std::isfinite(order.discountValue)
+        && std::isfinite(order.deliveryFee);
+    for (const GenericOrderItem& item : items) {
+        finite = finite && std::isfinite(item.unitPrice) && std::isfinite(item.effectiveQuantity());
+        for (const auto& [id, price] : item.additionPrices)
+            finite = finite && std::isfinite(price);
+    }
+    for (const OrderPayment& payment : order.payments)
+        finite = finite && std::isfinite(payment.amount);
+    check.isSettled = finite && !receivable.exceedsOneCent();
+    if (!finite) // what is left to receive is not known: no amount is named for it
+        check.receivableTotal = std::numeric_limits<double>::quiet_NaN();
     check.canCloseOrder = check.isSettled;
     check.canCloseCash = order.status == GenericOrderStatus::closed && check.isSettled;
     return check;

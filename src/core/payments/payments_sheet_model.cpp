@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "models/currency_input.h"
+#include "models/order_amounts.h"
 #include "state/payments/order_payment_rules.h"
 #include "state/store/record_repositories.h"
 
@@ -11,6 +12,14 @@ namespace mesavo {
 
 namespace {
 constexpr double kCent = 0.01;
+
+bool hasDigit(const QString& text)
+{
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            return true;
+    return false;
+}
 } // namespace
 
 PaymentsSheetModel::PaymentsSheetModel(GenericOrderPtr order, QList<GenericOrderItem> items,
@@ -31,38 +40,21 @@ std::optional<PaymentMode> PaymentsSheetModel::modeFromStorage(const std::option
     return std::nullopt;
 }
 
-double PaymentsSheetModel::itemsTotal() const
+double PaymentsSheetModel::itemsTotal() const { return OrderAmounts::itemsOf(m_items).toReal(); }
+
+double PaymentsSheetModel::totalWithDiscount() const { return OrderAmounts::of(*m_order, m_items).grand.toReal(); }
+
+double PaymentsSheetModel::remaining() const
 {
-    double total = 0;
-    for (const auto& item : m_items)
-        total += item.total();
-    return total;
+    const Money left = OrderAmounts::of(*m_order, m_items).grand - paymentsAmount(*m_order);
+    return left.exceedsOneCent() ? left.toReal() : 0;
 }
 
-double PaymentsSheetModel::totalWithDiscount() const
-{
-    const double items = itemsTotal();
-    return items + items * m_order->serviceFeePercent / 100.0 - m_order->discountValue + m_order->deliveryFee;
-}
-
-double PaymentsSheetModel::remaining() const { return std::max(0.0, totalWithDiscount() - paymentsTotal()); }
-
-double PaymentsSheetModel::cashPaymentsTotal() const
-{
-    double total = 0;
-    for (const auto& payment : m_order->payments)
-        if (OrderPaymentRules::isCashPaymentMethod(payment.method))
-            total += payment.amount;
-    return total;
-}
+double PaymentsSheetModel::cashPaymentsTotal() const { return cashPaymentsAmount(*m_order).toReal(); }
 
 double PaymentsSheetModel::change() const
 {
-    const double cash = cashPaymentsTotal();
-    if (!(cash > 0))
-        return 0;
-    const double difference = m_order->receivedAmount - cash;
-    return difference > 0 ? difference : 0;
+    return cashChange(*m_order, OrderAmounts::of(*m_order, m_items).grand).toReal();
 }
 
 bool PaymentsSheetModel::modeEnabled(PaymentMode mode) const
@@ -100,7 +92,8 @@ void PaymentsSheetModel::takeUpdate(const GenericOrder& updated)
     }
 }
 
-PaymentsSheetModel::PaymentPlan PaymentsSheetModel::planPayment(const QString& amountText) const
+PaymentsSheetModel::PaymentPlan PaymentsSheetModel::planPayment(const QString& amountText,
+                                                                const QString& receivedText) const
 {
     PaymentPlan plan;
     if (!m_selectedMethod || m_selectedMethod->trimmed().isEmpty()) {
@@ -128,10 +121,27 @@ PaymentsSheetModel::PaymentPlan PaymentsSheetModel::planPayment(const QString& a
         plan.message = m_l10n.uiEstePedidoJaEstaQuitado();
         return plan;
     }
-    plan.changeDue = plan.typed - plan.applied;
+    Money received = Money::fromCents(std::llround(plan.typed * 100));
+    if (plan.cash && hasDigit(receivedText)) {
+        received = Money::fromCents(digitsAsCents(receivedText));
+        if (received < Money::fromReal(plan.applied)) {
+            plan.refusal = PaymentPlan::Refusal::message;
+            plan.message = m_l10n.uiValorRecebidoDinheiroNaoPodeSerMenorValorAplicado();
+            return plan;
+        }
+    }
+    plan.changeDue = plan.cash ? (received - Money::fromReal(plan.applied)).toReal() : 0;
     if (plan.cash)
-        plan.metadata = Json{{"cashReceivedAmount", plan.typed}};
+        plan.metadata = Json{{"cashReceivedAmount", received.toReal()}};
     return plan;
+}
+
+QString PaymentsSheetModel::changeText(const QString& amountText, const QString& receivedText) const
+{
+    const PaymentPlan plan = planPayment(amountText, receivedText);
+    if (plan.refusal != PaymentPlan::Refusal::none || !plan.cash || !(plan.changeDue > kCent + 1e-9))
+        return QString();
+    return m_l10n.paymentsChangeLine(money(plan.changeDue));
 }
 
 std::optional<QString> PaymentsSheetModel::paymentAccepted(const PaymentPlan& plan)
@@ -194,15 +204,13 @@ void PaymentsSheetModel::clearDiscountFields()
 
 double PaymentsSheetModel::typedDiscount() const
 {
-    bool hasDigit = false;
-    for (const QChar c : m_discountAmountText)
-        hasDigit = hasDigit || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-    if (hasDigit)
+    if (hasDigit(m_discountAmountText))
         return double(digitsAsCents(m_discountAmountText)) / 100.0;
     if (!m_discountPercentText.isEmpty()) {
         bool ok = false;
         const double percent = m_discountPercentText.toDouble(&ok);
-        return ok ? itemsTotal() * (percent / 100.0) : 0.0;
+        // Rounded to the cent once, here: the order stores the amount.
+        return ok ? OrderAmounts::itemsOf(m_items).percent(percent).toReal() : 0.0;
     }
     return 0;
 }

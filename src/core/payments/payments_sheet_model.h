@@ -78,7 +78,12 @@ public:
         double changeDue = 0;
         bool cash = false;
     };
-    PaymentPlan planPayment(const QString& amountText) const;
+    // receivedText: for cash, what was handed over ("Valor recebido"); empty means the amount itself. The
+    // amount is what is applied (at most the remaining), the received amount is kept on the payment and the
+    // change is received − applied.
+    PaymentPlan planPayment(const QString& amountText, const QString& receivedText = QString()) const;
+    // The change line the typed texts would give ("Troco: R$ 42,29"), empty when none.
+    QString changeText(const QString& amountText, const QString& receivedText) const;
     // After the owner accepted the payment: the discount locks; the change message when change is due.
     std::optional<QString> paymentAccepted(const PaymentPlan& plan);
     // A removal acts only on the row the operator saw.

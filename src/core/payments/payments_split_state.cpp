@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "models/currency_input.h"
+#include "models/order_amounts.h"
 
 #include <QSet>
 
@@ -52,10 +53,7 @@ bool PaymentsSplitState::hasServiceFee() const { return m_order->serviceFeePerce
 
 double PaymentsSplitState::serviceFeeAmount() const
 {
-    double items = 0;
-    for (const auto& item : m_items)
-        items += item.total();
-    return items * m_order->serviceFeePercent / 100.0;
+    return OrderAmounts::itemsOf(m_items).percent(m_order->serviceFeePercent).toReal();
 }
 
 QList<int> PaymentsSplitState::lines() const
@@ -73,10 +71,10 @@ QList<int> PaymentsSplitState::lines() const
 double PaymentsSplitState::totalByIndex(int index) const
 {
     if (isDeliveryIndex(index))
-        return m_order->deliveryFee;
+        return Money::fromReal(m_order->deliveryFee).toReal();
     if (isServiceFeeIndex(index))
         return serviceFeeAmount();
-    return isItemIndex(index) ? m_items.at(index).total() : 0.0;
+    return isItemIndex(index) ? m_items.at(index).total().toReal() : 0.0;
 }
 
 double PaymentsSplitState::lineRemaining(int index) const
@@ -91,9 +89,12 @@ double PaymentsSplitState::lineDiscount(int index) const
 {
     if (!(m_order->discountValue > 0) || !m_discountLines.contains(index))
         return 0;
-    const double share = m_order->discountValue / m_discountLines.size();
+    const Money share = Money::fromReal(PaymentsSplitPaymentService::discountShare(input(QString()), index));
     const int people = m_people.value(index, 0);
-    return people >= 2 ? share / people : share;
+    if (people < 2)
+        return share.toReal();
+    // The share of the next person to pay on the line.
+    return share.split(people).at(std::clamp(m_counts.value(index, 0), 0, people - 1)).toReal();
 }
 
 void PaymentsSplitState::recalculatePaidAmounts()
@@ -179,7 +180,7 @@ QString PaymentsSplitState::suggestionText(const QString& localeName) const
 }
 
 PaymentsSplitState::Recording PaymentsSplitState::prepare(const QString& amountText, const CurrencyFormat& format,
-                                                          const AppLocalizations& l10n) const
+                                                          const AppLocalizations& l10n, bool cash) const
 {
     Recording recording;
     recording.result = m_service.compute(input(amountText));
@@ -196,7 +197,15 @@ PaymentsSplitState::Recording PaymentsSplitState::prepare(const QString& amountT
             lines.push_back(index);
         recording.result.metadata[kDiscountLinesKey] = std::move(lines);
     }
-    if (result.requestedAmount - result.appliedAmount > kSplitCent) {
+    const Money change = Money::fromReal(result.requestedAmount) - Money::fromReal(result.appliedAmount);
+    if (cash && change.exceedsOneCent()) {
+        recording.result.metadata["cashReceivedAmount"] = Money::fromReal(result.requestedAmount).toReal();
+        QString text = l10n.paymentsChangeLine(format.format(change.toReal()));
+        if (result.totalDiscount > kSplitCent)
+            text += QStringLiteral("\nDesconto aplicado: ") + format.format(result.totalDiscount);
+        recording.announcement = text;
+        recording.announcementMs = 3000;
+    } else if (result.requestedAmount - result.appliedAmount > kSplitCent) {
         QString text = QStringLiteral("Valor ajustado para ") + format.format(result.appliedAmount)
                        + QStringLiteral(" (máximo restante)");
         if (result.totalDiscount > kSplitCent)

@@ -74,7 +74,10 @@ public:
         bool announcementGreen = false;
         int announcementMs = 0;
     };
-    Recording prepare(const QString& amountText, const CurrencyFormat& format, const AppLocalizations& l10n) const;
+    // cash: the method takes notes, so a typed amount above what the ticked lines owe is what was handed over:
+    // it is kept as the payment's received amount and the change is announced.
+    Recording prepare(const QString& amountText, const CurrencyFormat& format, const AppLocalizations& l10n,
+                      bool cash = false) const;
     // After the owner accepted it: the lines take the computed amounts, the next customer is called.
     void recorded(const PaymentsSplitPaymentComputationResult& result);
     QString customerAddedMessage(const AppLocalizations& l10n) const;

@@ -4,6 +4,7 @@
 #include "models/cash_session_summary.h"
 #include "models/catalogue_access.h"
 #include "models/clock.h"
+#include "models/money.h"
 #include "models/order_labels.h"
 #include "printing/print_formatter.h"
 #include "reports/export/export_formats.h"
@@ -244,7 +245,7 @@ pdf::Document PdfCashReportBuilderService::document(const PdfCashReportInput& in
     double supplies = 0;
     double withdrawals = 0;
     for (const CashMovement& m : input.movements)
-        (m.type == CashMovementType::supply ? supplies : withdrawals) += m.amount;
+        addMoney(m.type == CashMovementType::supply ? supplies : withdrawals, m.amount);
 
     Document doc;
     doc.title = l10n->uiCashReportDetailed();
@@ -295,7 +296,7 @@ pdf::Document PdfCashReportBuilderService::document(const PdfCashReportInput& in
     if (input.initialAmount) {
         const CashConferenceData conference =
             buildCashConferenceData(input.countedClosingAmount, input.cashReceived, *input.initialAmount,
-                                    input.totalReceived, supplies, withdrawals);
+                                    input.totalReceived, supplies, withdrawals, input.oldClosing);
         QList<BlockPtr> rows;
         rows << text(l10n->uiCONFERENCIACAIXA(), st.section) << spacer(4);
         rows << pdfCashMoneyRow(labelled(l10n->initialCashAmount()), *input.initialAmount, st.body)

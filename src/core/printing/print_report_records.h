@@ -17,6 +17,8 @@ namespace mesavo {
 // What the thermal cash report of a session prints.
 struct CashReportInput {
     std::optional<double> countedClosingAmount;
+    // The closing amount is an old closing's total of all methods (CashSession::readsAsOldClosing).
+    bool oldClosing = false;
     std::optional<QString> closingNote;
     std::optional<double> initialAmount; // none: no conference block
     QList<CashMovement> movements;
@@ -33,6 +35,8 @@ struct CashReportInput {
 // What the PDF cash-closing report of a session is made from.
 struct PdfCashReportInput {
     std::optional<double> countedClosingAmount;
+    // The closing amount is an old closing's total of all methods (CashSession::readsAsOldClosing).
+    bool oldClosing = false;
     std::optional<QString> closingNote;
     // One map per order: "id", "orderNumber", "type", "label", "createdAt", "items", "itemsTotal",
     // "serviceFeePercent", "serviceFeeValue", "deliveryFee", "discountValue", "grandTotal", "receivedTotal",

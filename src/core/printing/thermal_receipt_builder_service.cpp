@@ -1,5 +1,7 @@
 #include "printing/thermal_receipt_builder_service.h"
 
+#include "models/order_amounts.h"
+
 #include "models/cash_session_summary.h"
 #include "models/clock.h"
 #include "models/kilogram_label.h"
@@ -84,7 +86,7 @@ QString ThermalReceiptBuilderService::buildGenericOrderReceiptBody(const QList<G
     } else {
         for (const GenericOrderItem& item : items) {
             PrintFormatter::writeAmountLine(out, item.displayQuantityLabel(l) + u' ' + nameOf(names, item.productId),
-                                            item.unitPrice * item.effectiveQuantity() + item.additionsTotal(), width);
+                                            item.total().toReal(), width);
             writeItemDetails(out, item, names);
             const QString note = item.note.value_or(QString()).trimmed();
             if (!note.isEmpty())
@@ -97,10 +99,11 @@ QString ThermalReceiptBuilderService::buildGenericOrderReceiptBody(const QList<G
         PrintFormatter::writeAmountLine(
             out, QStringLiteral("Servico (%1%):").arg(QString::number(order.serviceFeePercent, 'f', 1)),
             check.serviceFeeValue, width);
-    if (order.deliveryFee > 0)
-        PrintFormatter::writeAmountLine(out, QStringLiteral("Entrega:"), order.deliveryFee, width);
-    if (order.discountValue > 0)
-        PrintFormatter::writeAmountLine(out, QStringLiteral("Desconto:"), -order.discountValue, width);
+    const OrderAmounts amounts = OrderAmounts::of(order, items);
+    if (amounts.deliveryFee > Money())
+        PrintFormatter::writeAmountLine(out, QStringLiteral("Entrega:"), amounts.deliveryFee.toReal(), width);
+    if (amounts.discount > Money())
+        PrintFormatter::writeAmountLine(out, QStringLiteral("Desconto:"), -amounts.discount.toReal(), width);
     const QString address = order.deliveryAddress.value_or(QString()).trimmed();
     if (order.type == GenericOrderType::delivery && !address.isEmpty())
         out += line(QStringLiteral("Endereco: ") + address);
@@ -112,16 +115,16 @@ QString ThermalReceiptBuilderService::buildGenericOrderReceiptBody(const QList<G
         for (const OrderPayment& payment : order.payments)
             PrintFormatter::writeAmountLine(out, m_fmt.paymentMethodName(payment.method), payment.amount, width);
     }
-    double cashPaid = 0;
+    Money cashPaid;
     for (const OrderPayment& payment : order.payments)
         if (PrintFormatter::isCashMethod(payment.method))
-            cashPaid += payment.amount;
-    const double received = order.receivedAmount;
-    const bool gaveChange = received - cashPaid > 0.01;
-    if (received > 0 && (cashPaid <= 0.01 || gaveChange)) {
-        PrintFormatter::writeAmountLine(out, l.printCashTenderedLabel(), received, width);
+            cashPaid += Money::fromReal(payment.amount);
+    const Money received = Money::fromReal(order.receivedAmount);
+    const bool gaveChange = (received - cashPaid).exceedsOneCent();
+    if (received > Money() && (!cashPaid.exceedsOneCent() || gaveChange)) {
+        PrintFormatter::writeAmountLine(out, l.printCashTenderedLabel(), received.toReal(), width);
         if (gaveChange)
-            PrintFormatter::writeAmountLine(out, l.printChangeLabel(), received - cashPaid, width);
+            PrintFormatter::writeAmountLine(out, l.printChangeLabel(), (received - cashPaid).toReal(), width);
     }
     out += line(PrintFormatter::center(
         check.isSettled ? l.printOrderPaid() : l.printAmountToCollectLine(PrintFormatter::formatCurrencyBr(check.receivableTotal)),
@@ -198,7 +201,7 @@ QString ThermalReceiptBuilderService::buildCashReportBody(const CashReportInput&
     double supplies = 0;
     double withdrawals = 0;
     for (const CashMovement& m : in.movements)
-        (m.type == CashMovementType::supply ? supplies : withdrawals) += m.amount;
+        addMoney(m.type == CashMovementType::supply ? supplies : withdrawals, m.amount);
 
     QString out;
     out += line(PrintFormatter::center(l.printCashReportDetailed(), width));
@@ -213,7 +216,7 @@ QString ThermalReceiptBuilderService::buildCashReportBody(const CashReportInput&
     const auto methods = sortedByName(in.totalsByPaymentMethod);
     if (in.initialAmount) {
         const CashConferenceData conf = buildCashConferenceData(in.countedClosingAmount, in.cashReceived, *in.initialAmount,
-                                                                in.totalReceived, supplies, withdrawals);
+                                                                in.totalReceived, supplies, withdrawals, in.oldClosing);
         out += PrintFormatter::rule(width);
         out += line(l.printCashConferenceHeader());
         PrintFormatter::writeAmountLine(out, l.printInitialAmountLabel(), *in.initialAmount, width);
@@ -260,6 +263,11 @@ QString ThermalReceiptBuilderService::buildCashReportBody(const CashReportInput&
         out += PrintFormatter::rule(width);
         out += line(l.printSoldItemsHeader());
         for (const QVariantMap& item : in.soldItems) {
+            if (item.value(QStringLiteral("adjustment")).toBool()) {
+                PrintFormatter::writeAmountLine(out, textOf(item.value(QStringLiteral("name"))),
+                                                numberOf(item.value(QStringLiteral("total"))).value_or(0.0), width);
+                continue;
+            }
             QString quantity = textOf(item.value(QStringLiteral("quantityLabel")));
             if (quantity.isEmpty())
                 quantity = textOf(item.value(QStringLiteral("quantity")));
@@ -322,9 +330,9 @@ QString ThermalReceiptBuilderService::buildDeliveryCourierReportBody(const repor
     double costs = 0;
     int withoutCourier = 0;
     for (const auto& e : r.entries) {
-        orderTotal += e.orderTotal;
-        fees += e.deliveryFee;
-        costs += e.courierCost;
+        addMoney(orderTotal, e.orderTotal);
+        addMoney(fees, e.deliveryFee);
+        addMoney(costs, e.courierCost);
         if (!e.hasCourier())
             ++withoutCourier;
     }

@@ -1,5 +1,6 @@
 #include "reports/delivery_courier_report.h"
 
+#include "models/money.h"
 #include "models/order_financial_check.h"
 
 #include <QHash>
@@ -22,7 +23,7 @@ double DeliveryCourierReport::orderTotal() const
 {
     double sum = 0;
     for (const auto& e : entries)
-        sum += e.orderTotal;
+        addMoney(sum, e.orderTotal);
     return sum;
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/catalogue_access.h"
 #include "models/clock.h"
+#include "models/money.h"
 #include "models/order_financial_check.h"
 
 #include <QHash>
@@ -198,7 +199,7 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
         for (const GenericOrderItem& line : lines) {
             const double quantity = line.effectiveQuantity();
             const LineKey key = keyOf(line.productId);
-            lineFigures.push_back({key.product, key.category, quantity, line.unitPrice * quantity});
+            lineFigures.push_back({key.product, key.category, quantity, line.total().toReal()});
         }
         refs.push_back(OrderRef{o.get(), firstLine, lineFigures.size() - firstLine, referenceDate(*o),
                                 check.grandTotal, check.receivedTotal, check.receivableTotal});
@@ -249,14 +250,14 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
             const OrderRef& ref = *it;
             row.firstOrderAt = std::min(row.firstOrderAt, ref.date);
             ++row.totalOrders;
-            row.grossTotal += ref.grandTotal;
-            row.receivedTotal += ref.receivedTotal;
-            row.pendingTotal += ref.receivableTotal;
+            addMoney(row.grossTotal, ref.grandTotal);
+            addMoney(row.receivedTotal, ref.receivedTotal);
+            addMoney(row.pendingTotal, ref.receivableTotal);
             if (range.contains(ref.date)) {
                 ++row.ordersInPeriod;
-                row.grossInPeriod += ref.grandTotal;
-                row.receivedInPeriod += ref.receivedTotal;
-                row.pendingInPeriod += ref.receivableTotal;
+                addMoney(row.grossInPeriod, ref.grandTotal);
+                addMoney(row.receivedInPeriod, ref.receivedTotal);
+                addMoney(row.pendingInPeriod, ref.receivableTotal);
             }
             const int wd = isoWeekday(ref.date);
             if (weekdays[wd]++ == 0)

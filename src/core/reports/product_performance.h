@@ -17,7 +17,7 @@ struct ProductPerformance {
     QString categoryName;
     double quantity = 0; // units plus kilograms
     ProductSaleMode saleMode = ProductSaleMode::unit;
-    double revenue = 0; // lines only: no additions, fees or discounts
+    double revenue = 0; // the lines' amounts with their additions; no fees or discounts
     double revenueShare = 0; // percent of the period's product revenue
     double averagePrice = 0;
     int lineCount = 0;

@@ -2,6 +2,7 @@
 
 #include "cash/cash_session_summaries.h"
 #include "models/catalogue_access.h"
+#include "models/money.h"
 #include "models/order_financial_check.h"
 
 #include <QHash>
@@ -120,9 +121,9 @@ DailySalesReport ReportsManager::getSalesReport(const DateRange& range) const
         if (!order || !isCounted(*order, bounds))
             continue;
         const auto check = OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order);
-        r.salesByHour[order->closedAt->hour()] += check.grandTotal;
+        addMoney(r.salesByHour[order->closedAt->hour()], check.grandTotal);
         for (const OrderPayment& p : order->payments)
-            r.receivedByMethod[p.method] += p.amount;
+            addMoney(r.receivedByMethod[p.method], p.amount);
         switch (order->type) {
         case GenericOrderType::delivery: ++r.deliveryOrders; break;
         case GenericOrderType::mesa: ++r.tableOrders; break;
@@ -130,9 +131,9 @@ DailySalesReport ReportsManager::getSalesReport(const DateRange& range) const
         }
         if (!check.isSettled)
             ++r.pendingOrders;
-        r.totalPending += check.receivableTotal;
-        r.totalReceived += check.receivedTotal;
-        revenue += check.grandTotal;
+        addMoney(r.totalPending, check.receivableTotal);
+        addMoney(r.totalReceived, check.receivedTotal);
+        addMoney(revenue, check.grandTotal);
         ++r.orders;
     }
     r.revenue = revenue;
@@ -153,9 +154,9 @@ PaymentMethodsSummary ReportsManager::getPaymentMethodsSummary(const DateRange& 
         if (!order || !isCounted(*order, bounds))
             continue;
         for (const OrderPayment& p : order->payments) {
-            s.amountsByMethod[p.method] += p.amount;
+            addMoney(s.amountsByMethod[p.method], p.amount);
             s.countsByMethod[p.method] += 1;
-            s.total += p.amount;
+            addMoney(s.total, p.amount);
         }
     }
     double best = 0;
@@ -196,16 +197,17 @@ public:
             Accumulator& acc = m_accumulators[*slot];
             const double quantity = item.effectiveQuantity();
             acc.quantity += quantity;
-            acc.revenue += item.unitPrice * quantity;
+            acc.revenue += item.total();
             ++acc.lineCount;
         }
     }
 
     QList<ProductPerformance> rows(const QList<Category>& categories, ProductPerformance::SortBy sortBy) const
     {
-        double periodRevenue = 0;
+        Money periodTotal;
         for (const auto& acc : m_accumulators)
-            periodRevenue += acc.revenue;
+            periodTotal += acc.revenue;
+        const double periodRevenue = periodTotal.toReal();
 
         QHash<QString, const Category*> categoriesById;
         for (const Category& c : categories)
@@ -229,9 +231,9 @@ public:
             row.categoryName = categoryName(*acc.product);
             row.quantity = acc.quantity;
             row.saleMode = acc.product->saleMode;
-            row.revenue = acc.revenue;
-            row.revenueShare = periodRevenue > 0 ? acc.revenue / periodRevenue * 100.0 : 0.0;
-            row.averagePrice = acc.quantity > 0 ? acc.revenue / acc.quantity : 0.0;
+            row.revenue = acc.revenue.toReal();
+            row.revenueShare = periodRevenue > 0 ? row.revenue / periodRevenue * 100.0 : 0.0;
+            row.averagePrice = acc.quantity > 0 ? row.revenue / acc.quantity : 0.0;
             row.lineCount = acc.lineCount;
             rows.append(std::move(row));
         }
@@ -243,7 +245,7 @@ private:
     struct Accumulator {
         const Product* product;
         double quantity = 0;
-        double revenue = 0;
+        Money revenue; // each line's amount, additions included
         int lineCount = 0;
     };
     QHash<QString, const Product*> m_productsById;
@@ -343,11 +345,11 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
         if (order->status == GenericOrderStatus::closed && order->closedAt && onDay(*order->closedAt)) {
             ++s.ordersClosed;
             const auto check = OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order);
-            s.totalSold += check.grandTotal;
-            s.totalReceived += check.receivedTotal;
-            s.totalPending += check.receivableTotal;
+            addMoney(s.totalSold, check.grandTotal);
+            addMoney(s.totalReceived, check.receivedTotal);
+            addMoney(s.totalPending, check.receivableTotal);
             for (const OrderPayment& p : order->payments)
-                s.receivedByMethod[p.method] += p.amount;
+                addMoney(s.receivedByMethod[p.method], p.amount);
         }
     }
 
@@ -464,7 +466,7 @@ QList<OperatorPerformance> ReportsManager::getOperatorPerformance(const DateRang
             if (const std::optional<QString> closer = operatorNameForAction(*order, OrderHistoryAction::closed)) {
                 Aggregate& a = aggregateOf(*closer);
                 ++a.row.ordersClosed;
-                a.row.revenue += OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order).grandTotal;
+                addMoney(a.row.revenue, OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order).grandTotal);
                 a.totalCloseMinutes += wholeMinutesBetween(order->createdAt, *order->closedAt);
             }
         }
@@ -643,12 +645,12 @@ WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRa
             WaiterCommissionOrderItem item;
             item.name = productName(line.productId);
             item.quantityLabel = quantityLabel(line);
-            item.total = line.total();
+            item.total = line.total().toReal();
             for (const auto& [additionId, count] : line.additions) {
                 if (count <= 0)
                     continue;
                 item.additions.append({productName(additionId), count,
-                                       line.additionPrices.value(additionId, 0.0) * count * line.quantity});
+                                       Money::product(line.additionPrices.value(additionId, 0.0), double(qint64(count) * line.quantity)).toReal()});
             }
             detail->items.append(std::move(item));
         }

@@ -1,6 +1,7 @@
 #include "ticket/order_ticket_share_service.h"
 
 #include "l10n/app_localizations.h"
+#include "models/order_amounts.h"
 
 #include <QDebug>
 #include <QHash>
@@ -14,19 +15,22 @@ namespace {
 struct ShareTotals {
     double subtotal = 0;
     double serviceFee = 0;
+    double discount = 0;
+    double deliveryFee = 0;
     double total = 0;
     double change = 0;
 };
 
 ShareTotals shareTotalsOf(const GenericOrder& order, const QList<GenericOrderItem>& items)
 {
+    const OrderAmounts amounts = OrderAmounts::of(order, items);
     ShareTotals t;
-    for (const auto& item : items)
-        t.subtotal += item.unitPrice * item.effectiveQuantity() + item.additionsTotal();
-    t.serviceFee = order.serviceFeePercent / 100 * t.subtotal;
-    t.total = t.subtotal - order.discountValue + t.serviceFee + order.deliveryFee;
-    const double left = order.receivedAmount - t.total;
-    t.change = left > 0 ? left : 0;
+    t.subtotal = amounts.items.toReal();
+    t.serviceFee = amounts.serviceFee.toReal();
+    t.discount = amounts.discount.toReal();
+    t.deliveryFee = amounts.deliveryFee.toReal();
+    t.total = amounts.grand.toReal();
+    t.change = cashChange(order, amounts.grand).toReal();
     return t;
 }
 
@@ -78,7 +82,7 @@ OrderTicketShareTexts OrderTicketShareService::buildShareTexts(const CurrencyFor
     line(l.shareItemsHeader());
     for (const auto& item : items) {
         line(QStringLiteral("- ") + item.displayQuantityLabel(l) + QLatin1Char(' ') + shareProductName(products, item.productId)
-             + QLatin1Char(' ') + money.format(item.unitPrice * item.effectiveQuantity() + item.additionsTotal()));
+             + QLatin1Char(' ') + money.format(item.total().toReal()));
         if (item.pizzaSelection)
             for (const auto& detail : item.pizzaSelection->detailLines(l))
                 line(QStringLiteral("  - ") + detail);
@@ -94,11 +98,11 @@ OrderTicketShareTexts OrderTicketShareService::buildShareTexts(const CurrencyFor
     line(QStringLiteral("---"));
     line(l.subtotal() + QStringLiteral(": ") + money.format(totals.subtotal));
     if (order.discountValue > 0)
-        line(l.discount() + QStringLiteral(": - ") + money.format(order.discountValue));
+        line(l.discount() + QStringLiteral(": - ") + money.format(totals.discount));
     if (order.serviceFeePercent > 0)
         line(l.shareServicePercentLine(oneDecimalPercent(order.serviceFeePercent), money.format(totals.serviceFee)));
     if (order.deliveryFee > 0)
-        line(l.shareDeliveryLine(money.format(order.deliveryFee)));
+        line(l.shareDeliveryLine(money.format(totals.deliveryFee)));
     line(l.total() + QStringLiteral(": ") + money.format(totals.total));
     if (order.receivedAmount > 0) {
         line(l.shareReceivedLine(money.format(order.receivedAmount)));
@@ -175,31 +179,30 @@ QString OrderTicketShareService::deliveryShareText(const CurrencyFormat& money, 
     if (order.serviceFeePercent > 0)
         line(l.deliveryShareServiceFeeLine(oneDecimalPercent(order.serviceFeePercent), money.format(totals.serviceFee)));
     if (order.deliveryFee > 0)
-        line(l.deliveryShareDeliveryFeeLine(money.format(order.deliveryFee)));
+        line(l.deliveryShareDeliveryFeeLine(money.format(totals.deliveryFee)));
     if (order.discountValue > 0)
-        line(l.discount() + QStringLiteral(": -") + money.format(order.discountValue));
+        line(l.discount() + QStringLiteral(": -") + money.format(totals.discount));
     line(l.printTotalLine(money.format(totals.total)));
 
     // What the courier collects.
-    double paid = 0;
-    for (const auto& payment : order.payments)
-        paid += payment.amount;
-    const double remaining = std::max(0.0, totals.total - paid);
+    const Money paid = paymentsAmount(order);
+    const Money remaining = (Money::fromReal(totals.total) - paid).atLeastZero();
     line(QString());
     line(l.deliveryChargeHeader());
-    if (!order.payments.isEmpty() && paid > 0.01) {
-        line(l.deliveryChargePaidLine(money.format(paid)));
+    if (!order.payments.isEmpty() && paid.exceedsOneCent()) {
+        line(l.deliveryChargePaidLine(money.format(paid.toReal())));
         QStringList methods;
-        QHash<QString, double> byMethod;
+        QHash<QString, Money> byMethod;
         for (const auto& payment : order.payments) {
             const QString name = deliveryPaymentMethodName(payment.method);
             if (!byMethod.contains(name))
                 methods.append(name);
-            byMethod[name] += payment.amount;
+            byMethod[name] += Money::fromReal(payment.amount);
         }
         for (const auto& name : methods)
-            line(l.deliveryChargeMethodLine(name, money.format(byMethod.value(name))));
-        line(remaining > 0.01 ? l.deliveryChargeCollectDifferenceLine(money.format(remaining)) : l.deliveryChargeDoNotCollect());
+            line(l.deliveryChargeMethodLine(name, money.format(byMethod.value(name).toReal())));
+        line(remaining.exceedsOneCent() ? l.deliveryChargeCollectDifferenceLine(money.format(remaining.toReal()))
+                                        : l.deliveryChargeDoNotCollect());
     } else {
         line(l.deliveryChargeCollectLine(money.format(totals.total)));
     }

@@ -1,5 +1,7 @@
 #include "ticket/ticket_controller.h"
 
+#include "models/order_amounts.h"
+
 #include <QDebug>
 
 namespace mesavo {
@@ -28,10 +30,7 @@ void TicketController::removeItem(const GenericOrderItem& line)
 
 double TicketController::itemsTotal() const
 {
-    double total = 0;
-    for (const auto& item : m_items)
-        total += item.unitPrice * item.effectiveQuantity() + item.additionsTotal();
-    return total;
+    return OrderAmounts::itemsOf(m_items).toReal();
 }
 
 } // namespace mesavo

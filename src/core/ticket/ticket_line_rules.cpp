@@ -76,9 +76,8 @@ QStringList collapsedAdditionChips(const QList<Product>& catalog, const GenericO
 TicketLineAmounts TicketLineAmounts::of(const GenericOrderItem& line)
 {
     TicketLineAmounts amounts;
-    amounts.base = line.unitPrice * line.effectiveQuantity();
-    for (const auto& [id, count] : line.additions)
-        amounts.additions += line.additionPrices.value(id, 0.0) * count * line.quantity;
+    amounts.base = line.itemTotal().toReal();
+    amounts.additions = line.additionsTotal().toReal();
     return amounts;
 }
 

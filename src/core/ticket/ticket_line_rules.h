@@ -26,7 +26,8 @@ std::optional<QString> ticketPlusRefusal(const QList<Product>& catalog, const Ge
 QStringList collapsedAdditionChips(const QList<Product>& catalog, const GenericOrderItem& line,
                                    const AppLocalizations& l10n);
 
-// Base amount, additions amount (price × count × integer quantity) and their sum.
+// Base amount and additions amount (price × count × integer quantity) of the line, which add up to its
+// amount (GenericOrderItem::total).
 struct TicketLineAmounts {
     double base = 0;
     double additions = 0;

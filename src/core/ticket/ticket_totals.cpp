@@ -2,30 +2,6 @@
 
 namespace mesavo {
 
-double TotalsCalculator::itemsTotal() const
-{
-    double total = 0;
-    for (const auto& item : m_items)
-        total += item.unitPrice * item.effectiveQuantity() + item.additionsTotal();
-    return total;
-}
-
-double TotalsCalculator::serviceFeeValue() const
-{
-    return itemsTotal() * (m_order.serviceFeePercent / 100);
-}
-
-double TotalsCalculator::grand() const
-{
-    return itemsTotal() - m_order.discountValue + serviceFeeValue() + m_order.deliveryFee;
-}
-
-double TotalsCalculator::change() const
-{
-    const double left = m_order.receivedAmount - grand();
-    return left > 0 ? left : 0;
-}
-
 QString shortMoneyText(double value)
 {
     if (value >= 1000)
@@ -38,8 +14,8 @@ QString shortMoneyText(double value)
 
 double ticketRemaining(double grandTotal, double paymentsTotal)
 {
-    const double remaining = grandTotal - paymentsTotal;
-    return remaining > 0 ? remaining : 0;
+    const Money remaining = Money::fromReal(grandTotal) - Money::fromReal(paymentsTotal);
+    return remaining.exceedsOneCent() ? remaining.toReal() : 0;
 }
 
 } // namespace mesavo

@@ -252,7 +252,8 @@ QWidget* CashSessionDetailScreen::buildConferenceCard(QWidget* parent)
 {
     const auto& d = *m_detail;
     const auto conference = buildCashConferenceData(d.closingAmount, d.cashReceivedTotal, d.initialAmount, d.receivedTotal,
-                                                    m_session->supplyTotal(), m_session->withdrawalTotal());
+                                                    m_session->supplyTotal(), m_session->withdrawalTotal(),
+                                                    m_session->readsAsOldClosing());
     const bool balanced = std::fabs(conference.difference) < 0.01;
     const QColor color = balanced ? palette::green : conference.difference > 0 ? palette::blue : palette::orange;
     auto* card = detailCard(parent, QStringLiteral("cash-detail-conference"), tinted(color, 18), tinted(color, 90));

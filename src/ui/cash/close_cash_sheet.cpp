@@ -369,15 +369,14 @@ QWidget* CloseCashSheet::buildReviewCards(QWidget* parent)
                  money(session->initialAmount) + QStringLiteral(" + ") + money(cashAmount) + QStringLiteral(" + ")
                      + money(balance),
                  dim, dim + QStringLiteral("font-weight: 700;"));
-        const double sum = session->initialAmount + cashAmount + balance;
-        auto* total = cash::makePlainLabel(QStringLiteral("= ") + money(sum), card);
+        const CloseSheetReviewExpected expected = closeSheetReviewExpected(m_figures, *session, cashAmount);
+        auto* total = cash::makePlainLabel(QStringLiteral("= ") + money(expected.cash), card);
         total->setObjectName(QStringLiteral("close-cash-review-expected"));
         total->setAlignment(Qt::AlignRight);
         total->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 700;").arg(theme::primary.name()));
         c->addWidget(total);
-        if (session->initialAmount + m_figures.receivedTotal != sum)
-            moneyRow(c, card, m_l10n.expectedCashAmount() + QStringLiteral(" (Total)"),
-                     money(session->initialAmount + m_figures.receivedTotal), dim, dim);
+        if (expected.showsAllMethods())
+            moneyRow(c, card, m_l10n.expectedCashAmount() + QStringLiteral(" (Total)"), money(expected.allMethods), dim, dim);
         column->addWidget(card);
     }
 
@@ -394,12 +393,15 @@ QWidget* CloseCashSheet::buildReviewCards(QWidget* parent)
         for (const auto& item : m_figures.soldItems)
             moneyRow(c, card, item.name + QStringLiteral(" - ") + item.displayQuantityLabel(m_l10n), money(item.total));
     }
-    if (m_figures.deliveryFeesTotal > 0 || m_figures.serviceFeesTotal > 0) {
+    if (m_figures.deliveryFeesTotal > 0 || m_figures.serviceFeesTotal > 0 || m_figures.discountsTotal > 0) {
         const QString italic = QStringLiteral("font-style: italic; color: #5F6A70;");
         if (m_figures.deliveryFeesTotal > 0)
             moneyRow(c, card, m_l10n.deliveryFee(), money(m_figures.deliveryFeesTotal), {}, italic);
         if (m_figures.serviceFeesTotal > 0)
             moneyRow(c, card, m_l10n.serviceFee(), money(m_figures.serviceFeesTotal), {}, italic);
+        // The discounts close the breakdown on the sold total.
+        if (m_figures.discountsTotal > 0)
+            moneyRow(c, card, m_l10n.discount(), money(-m_figures.discountsTotal), {}, italic);
     }
     if (!m_figures.totalsByMethod.isEmpty()) {
         c->addWidget(makeDivider(card));

@@ -16,6 +16,7 @@
 #include "payments/payments_sheet_sections.h"
 #include "payments/payments_split_section.h"
 #include "state/app_state.h"
+#include "state/payments/order_payment_rules.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -242,6 +243,12 @@ QWidget* PaymentsSheet::buildForm(QWidget* parent)
             }
         };
         quick.onAddPayment = [this] { startDetached(addPayment(), "[Payments] add"); };
+        quick.cash = m_model->selectedMethod() && OrderPaymentRules::isCashPaymentMethod(*m_model->selectedMethod());
+        quick.receivedText = m_receivedText;
+        quick.onReceivedChanged = [this](const QString& text) { m_receivedText = text; };
+        quick.changeText = [this](const QString& amountText, const QString& receivedText) {
+            return m_model->changeText(amountText, receivedText);
+        };
         column->addWidget(buildPaymentsQuickPaymentCard(m_l10n, quick, form));
     } else {
         PaymentsSplitSectionInput split;
@@ -513,7 +520,7 @@ QCoro::Task<> PaymentsSheet::addPayment()
     if (!m_model->beginOperation(PaymentsOperation::add))
         co_return;
     using Refusal = PaymentsSheetModel::PaymentPlan::Refusal;
-    const auto plan = m_model->planPayment(m_amountText);
+    const auto plan = m_model->planPayment(m_amountText, m_receivedText);
     if (plan.refusal != Refusal::none) {
         m_model->endOperation(PaymentsOperation::add);
         if (plan.refusal == Refusal::message) {
@@ -542,6 +549,7 @@ QCoro::Task<> PaymentsSheet::addPayment()
     if (change)
         message(*change, 2000);
     m_amountText.clear();
+    m_receivedText.clear();
     rebuild();
 }
 
@@ -630,7 +638,8 @@ QCoro::Task<> PaymentsSheet::addSplitPayment()
         co_return;
     if (!m_model->beginOperation(PaymentsOperation::add))
         co_return;
-    const auto recording = m_split->prepare(m_splitAmountText, m_model->format().currency, m_l10n);
+    const auto recording = m_split->prepare(m_splitAmountText, m_model->format().currency, m_l10n,
+                                            OrderPaymentRules::isCashPaymentMethod(*m_model->selectedMethod()));
     if (recording.result.errorMessage) {
         m_model->endOperation(PaymentsOperation::add);
         message(*recording.result.errorMessage, 4000, int(SnackbarTone::plain), true);

@@ -90,6 +90,7 @@ private:
     QPushButton* m_finishButton = nullptr;
     QScrollArea* m_formScroll = nullptr;
     QString m_amountText;
+    QString m_receivedText; // the cash handed over; empty: the amount
     QString m_splitAmountText;
     QMap<int, QString> m_countTexts;
     bool m_methodError = false;

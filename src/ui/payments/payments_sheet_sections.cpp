@@ -232,6 +232,38 @@ QWidget* buildPaymentsQuickPaymentCard(const AppLocalizations& l10n, const Payme
     chips->addStretch(1);
     column->addLayout(chips);
 
+    if (input.cash) {
+        column->addWidget(label(l10n.receivedAmount(),
+                                QStringLiteral("font-size: 12px; color: %1;").arg(theme::mutedText.name()), card));
+        auto* received = new MoneyLineEdit(format.localeName, format.inputSymbol, card);
+        received->setObjectName(QStringLiteral("desktop-payments-received"));
+        received->setText(input.receivedText);
+        received->setAlignment(Qt::AlignCenter);
+        received->setMinimumHeight(44);
+        column->addWidget(received);
+        auto* change = label(QString(), QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(theme::primary.name()), card);
+        change->setObjectName(QStringLiteral("desktop-payments-change"));
+        column->addWidget(change);
+        QPointer<MoneyLineEdit> amountField(amount);
+        QPointer<MoneyLineEdit> receivedField(received);
+        QPointer<QLabel> changeLabel(change);
+        const auto refresh = [amountField, receivedField, changeLabel, changeText = input.changeText] {
+            if (!amountField || !receivedField || !changeLabel || !changeText)
+                return;
+            const QString text = changeText(amountField->text(), receivedField->text());
+            changeLabel->setText(text);
+            changeLabel->setVisible(!text.isEmpty());
+        };
+        refresh();
+        QObject::connect(received, &MoneyLineEdit::amountEdited, received,
+                         [cb = input.onReceivedChanged, refresh](const QString& text) {
+                             if (cb)
+                                 cb(text);
+                             refresh();
+                         });
+        QObject::connect(amount, &QLineEdit::textChanged, received, [refresh] { refresh(); });
+    }
+
     auto* post = button(l10n.uiLancarPagamento(), variant::filled, QStringLiteral("desktop-payments-add"), card,
                         MaterialIcon::check);
     post->setEnabled(!input.busy);

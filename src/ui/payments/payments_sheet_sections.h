@@ -48,6 +48,12 @@ struct PaymentsQuickPaymentInput {
     const PaymentsMoneyFormat* format = nullptr;
     std::function<void(const QString&)> onAmountChanged;
     std::function<void()> onAddPayment;
+    // Cash only: what the customer handed over, empty meaning the amount, and the change text it leaves
+    // (empty when none) for the amount and received texts.
+    bool cash = false;
+    QString receivedText;
+    std::function<void(const QString&)> onReceivedChanged;
+    std::function<QString(const QString& amountText, const QString& receivedText)> changeText;
 };
 QWidget* buildPaymentsQuickPaymentCard(const AppLocalizations& l10n, const PaymentsQuickPaymentInput& input,
                                        QWidget* parent);

@@ -2,6 +2,9 @@
 
 #include "l10n/app_localizations_lookup.h"
 #include "models/currency_format.h"
+#include "models/money.h"
+#include "printing/print_formatter.h"
+#include "printing/thermal_receipt_builder_service.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +94,115 @@ TEST(CloseCashConferenceTest, CardAndConfirmationAgree)
             EXPECT_FALSE(question);
         }
     }
-    // Stored sessions keep the rule: the detail still reads such a closing as balanced.
-    EXPECT_TRUE(buildCashConferenceData(100, 50, 100, 100, 0, 0).legacyClosingAdjusted);
+}
+
+// Float 100, cash 50 + card 50, counted 100: a session this program closed stays short by 50 on every view
+// that reads it back (detail, thermal report, closing PDF, sessions PDF); only an old closing, stored without
+// the mark, still reads the total of all methods as the expected cash.
+TEST(CloseCashConferenceTest, AShortClosingStaysShortAfterClosing)
+{
+    const auto l10n = ptBr();
+    CloseCashSource source;
+    source.orders = {paidOrder(QStringLiteral("o1"), {OrderPayment(QStringLiteral("Dinheiro"), 50),
+                                                      OrderPayment(QStringLiteral("Cartão"), 50)})};
+    source.items.insert(QStringLiteral("o1"), {line(QStringLiteral("p1"), 1, 100)});
+    const auto figures = computeCloseCashFigures(source, {});
+    CashSession closed = sessionWith(100);
+    closed.closedAt = kOpened + std::chrono::hours(9);
+    closed.closingAmount = 100;
+    const struct {
+        const char* name;
+        bool counted;
+        double difference;
+    } cases[] = {{"closed here, counted", true, -50}, {"old closing, total of all methods", false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        closed.closingCounted = c.counted;
+        const CashSession session = CashSession::fromJson(closed.toJson()); // as stored and read back
+        EXPECT_EQ(session.readsAsOldClosing(), !c.counted);
+        const auto conference = buildCashConferenceData(session.closingAmount, 50, 100, 100, 0, 0,
+                                                        session.readsAsOldClosing());
+        EXPECT_NEAR(conference.difference, c.difference, 1e-9);
+        EXPECT_EQ(conference.legacyClosingAdjusted, !c.counted);
+        const CashReportInput thermal = closeCashReportInput(figures, &session, session.id, *l10n);
+        const PdfCashReportInput pdf = closeCashPdfReportInput(figures, &session, session.id, {}, *l10n);
+        EXPECT_EQ(thermal.oldClosing, !c.counted);
+        EXPECT_EQ(pdf.oldClosing, !c.counted);
+        const QString body = ThermalReceiptBuilderService(PrintFormatter(std::shared_ptr<const AppLocalizations>(ptBr()))).buildCashReportBody(thermal, 40);
+        EXPECT_EQ(body.contains(QStringLiteral("sessao antiga")), !c.counted) << body.toStdString();
+    }
+    // The sheet's own count is never an old closing.
+    EXPECT_NEAR(closeSheetConference(100.0, figures, &closed).difference, -50, 1e-9);
+    EXPECT_FALSE(CashSession().toJson().contains("closingCounted")); // the stored form of others is unchanged
+    closed.closingCounted = true;
+    EXPECT_EQ(closed.toJson()["closingCounted"], true);
+}
+
+// Opening 100, 116.87 received in cash and a 20.00 sangria: 196.87 expected, on the cash line and on the
+// all-methods line, which shows only when card or Pix receipts make it differ.
+TEST(CloseCashConferenceTest, ExpectedCashCountsSuppliesAndWithdrawals)
+{
+    CloseCashSource source;
+    source.orders = {paidOrder(QStringLiteral("o1"), {OrderPayment(QStringLiteral("Dinheiro"), 116.87)})};
+    source.items.insert(QStringLiteral("o1"), {line(QStringLiteral("p1"), 1, 116.87)});
+    const auto cashOnly = computeCloseCashFigures(source, {});
+    const struct {
+        const char* name;
+        double supplies;
+        double withdrawals;
+        double expected;
+    } cases[] = {{"a sangria", 0, 20, 196.87}, {"a supply and a sangria", 30, 20, 226.87}, {"no movement", 0, 0, 216.87}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CashSession session = sessionWith(100, c.supplies, c.withdrawals);
+        const auto review = closeSheetReviewExpected(cashOnly, session, cashOnly.cashPaymentsTotal());
+        EXPECT_DOUBLE_EQ(review.cash, c.expected);
+        EXPECT_DOUBLE_EQ(review.allMethods, c.expected);
+        EXPECT_FALSE(review.showsAllMethods());
+        EXPECT_DOUBLE_EQ(closeSheetConference(std::nullopt, cashOnly, &session).expectedCashAmount, c.expected);
+    }
+    source.orders.append(paidOrder(QStringLiteral("o2"), {OrderPayment(QStringLiteral("Pix"), 10)}));
+    source.items.insert(QStringLiteral("o2"), {line(QStringLiteral("p1"), 1, 10)});
+    const auto mixed = computeCloseCashFigures(source, {});
+    const auto review = closeSheetReviewExpected(mixed, sessionWith(100, 0, 20), mixed.cashPaymentsTotal());
+    EXPECT_DOUBLE_EQ(review.cash, 196.87);
+    EXPECT_DOUBLE_EQ(review.allMethods, 206.87);
+    EXPECT_TRUE(review.showsAllMethods());
+}
+
+// Two pizzas at 60.00 with a 2.00 bacon each and a 10.60 soda, a 10 % fee and a 5.00 discount: the pizzas sold for
+// 124.00, and products + fee − discount meet what was sold.
+TEST(CloseCashFiguresTest, TheBreakdownMeetsTheSoldTotal)
+{
+    const auto l10n = ptBr();
+    auto pizza = line(QStringLiteral("pizza"), 2, 60);
+    pizza.additions.insert(QStringLiteral("bacon"), 1);
+    pizza.additionPrices.insert(QStringLiteral("bacon"), 2);
+    auto order = paidOrder(QStringLiteral("o1"), {OrderPayment(QStringLiteral("Pix"), 143.06)});
+    order->serviceFeePercent = 10;
+    order->discountValue = 5;
+    CloseCashSource source;
+    source.orders = {order};
+    source.items.insert(QStringLiteral("o1"), {pizza, line(QStringLiteral("soda"), 1, 10.6)});
+    const auto figures = computeCloseCashFigures(source, {});
+    ASSERT_EQ(figures.soldItems.size(), 2);
+    EXPECT_DOUBLE_EQ(figures.soldItems[0].total, 124);
+    EXPECT_DOUBLE_EQ(figures.serviceFeesTotal, 13.46);
+    EXPECT_DOUBLE_EQ(figures.discountsTotal, 5);
+    EXPECT_DOUBLE_EQ(figures.soldTotal, 143.06);
+    EXPECT_TRUE(figures.blockingChecks.isEmpty());
+
+    const auto rows = closeCashBreakdownPayload(figures, *l10n);
+    ASSERT_EQ(rows.size(), 4);
+    qint64 cents = 0;
+    for (const auto& row : rows)
+        cents += Money::fromReal(row.value(QStringLiteral("total")).toDouble()).cents();
+    EXPECT_EQ(cents, 14306);
+    EXPECT_EQ(rows[3].value(QStringLiteral("name")).toString(), l10n->discount());
+    EXPECT_TRUE(rows[3].value(QStringLiteral("adjustment")).toBool());
+    const QString body = ThermalReceiptBuilderService(PrintFormatter(std::shared_ptr<const AppLocalizations>(ptBr())))
+                             .buildCashReportBody(closeCashReportInput(figures, nullptr, QStringLiteral("s1"), *l10n), 40);
+    EXPECT_TRUE(body.contains(l10n->discount())) << body.toStdString();
 }
 
 TEST(CloseCashConferenceTest, CountedCashParser)
@@ -112,7 +222,7 @@ TEST(CloseCashConferenceTest, CountedCashParser)
 }
 
 // One entry per product: kilograms and units added, the first line's sale mode unless the catalog knows
-// the product; additions stay out of the sold items but not out of the detailed orders.
+// the product; each line counts with its additions, as it was charged.
 TEST(CloseCashFiguresTest, SoldItemsAndPayloads)
 {
     const auto l10n = ptBr();
@@ -136,7 +246,7 @@ TEST(CloseCashFiguresTest, SoldItemsAndPayloads)
     ASSERT_EQ(figures.soldItems.size(), 2);
     EXPECT_EQ(figures.soldItems[0].name, QStringLiteral("Suco"));
     EXPECT_DOUBLE_EQ(figures.soldItems[0].quantity, 2.25);
-    EXPECT_DOUBLE_EQ(figures.soldItems[0].total, 20); // 10 + 1.25 × 8, the addition left out
+    EXPECT_DOUBLE_EQ(figures.soldItems[0].total, 22); // 10 + 2 + 1.25 × 8, the addition counted
     EXPECT_EQ(figures.soldItems[1].name, QStringLiteral("gone"));
     EXPECT_DOUBLE_EQ(figures.soldTotal, 22 + 5);
     EXPECT_DOUBLE_EQ(figures.receivedTotal, 27);
@@ -146,7 +256,7 @@ TEST(CloseCashFiguresTest, SoldItemsAndPayloads)
     EXPECT_EQ(figures.blockingChecks[0].orderId, QStringLiteral("o2"));
 
     const auto sold = closeCashSoldItemsPayload(figures.soldItems, *l10n);
-    EXPECT_EQ(sold[0].value(QStringLiteral("total")).toDouble(), 20);
+    EXPECT_EQ(sold[0].value(QStringLiteral("total")).toDouble(), 22);
     EXPECT_EQ(sold[1].value(QStringLiteral("name")).toString(), QStringLiteral("gone"));
     EXPECT_EQ(sold[1].value(QStringLiteral("quantityLabel")).toString(), QStringLiteral("2 un"));
 

@@ -19,7 +19,7 @@ struct Sample {
         auto s = GarcomOrderSummary::fromOrder(order);
         s.totalItems = int(items.size());
         for (const auto& item : items)
-            s.total += item.total();
+            s.total += item.total().toReal();
         return s;
     }
 };

@@ -45,18 +45,18 @@ TEST(CashConference, ExpectedAgainstCounted)
     };
     const Case cases[] = {{300, -20}, {320.004, 0}, {330, 10}, {std::nullopt, 0}};
     for (const Case& c : cases) {
-        const CashConferenceData d = buildCashConferenceData(c.declared, 250, 100, 250, 50, 80);
+        const CashConferenceData d = buildCashConferenceData(c.declared, 250, 100, 250, 50, 80, true);
         EXPECT_DOUBLE_EQ(d.expectedCashAmount, 320);
         EXPECT_EQ(d.countedCashAmount.has_value(), c.declared.has_value());
         EXPECT_NEAR(d.difference, c.difference, 1e-9) << c.declared.value_or(-1);
         EXPECT_FALSE(d.legacyClosingAdjusted);
     }
-    EXPECT_EQ(buildCashConferenceData(std::nullopt, 10, 0, 10, 0, 500).expectedCashAmount, 0.0);
+    EXPECT_EQ(buildCashConferenceData(std::nullopt, 10, 0, 10, 0, 500, true).expectedCashAmount, 0.0);
 }
 
 TEST(CashConference, RecognisesLegacyClosings)
 {
-    const CashConferenceData d = buildCashConferenceData(500, 200, 100, 500, 0, 0);
+    const CashConferenceData d = buildCashConferenceData(500, 200, 100, 500, 0, 0, true);
     EXPECT_TRUE(d.legacyClosingAdjusted);
     EXPECT_EQ(d.countedCashAmount, 300.0);
     EXPECT_EQ(d.difference, 0.0);

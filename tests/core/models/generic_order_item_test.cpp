@@ -46,9 +46,9 @@ PizzaSelection halfAndHalf()
 TEST(GenericOrderItem, MoneyValues)
 {
     const GenericOrderItem w = weighed();
-    EXPECT_DOUBLE_EQ(w.itemTotal(), 14);
-    EXPECT_DOUBLE_EQ(w.additionsTotal(), 2);
-    EXPECT_DOUBLE_EQ(w.total(), 16);
+    EXPECT_DOUBLE_EQ(w.itemTotal().toReal(), 14);
+    EXPECT_DOUBLE_EQ(w.additionsTotal().toReal(), 2);
+    EXPECT_DOUBLE_EQ(w.total().toReal(), 16);
 
     GenericOrderItem unit;
     unit.productId = QStringLiteral("p2");
@@ -57,7 +57,7 @@ TEST(GenericOrderItem, MoneyValues)
     unit.additions.insert(QStringLiteral("a"), 2);
     unit.additionPrices.insert(QStringLiteral("a"), 1.5);
     unit.additionPrices.insert(QStringLiteral("unpriced-elsewhere"), 4); // no count: adds nothing
-    EXPECT_DOUBLE_EQ(unit.total(), 39);
+    EXPECT_DOUBLE_EQ(unit.total().toReal(), 39);
 
     GenericOrderItem noWeight = weighed();
     noWeight.weightKg.reset();

@@ -109,6 +109,53 @@ TEST_F(PaymentsSheetModelTest, PlansNormalPayments)
     }
 }
 
+// Splitting 115.41 in two, the first person pays 57.71 with a 100.00 note: the share is recorded as cash, the
+// note as what was received, and the change is the difference.
+TEST_F(PaymentsSheetModelTest, AShareOfTheBillPaidWithALargerNote)
+{
+    using Refusal = PaymentsSheetModel::PaymentPlan::Refusal;
+    const auto& t = *l10n;
+    const struct {
+        const char* name;
+        QString method;
+        QString amount;
+        QString received;
+        Refusal refusal;
+        double applied;
+        std::optional<double> cashReceived;
+        double change;
+    } cases[] = {
+        {"share with a larger note", QStringLiteral("Dinheiro"), QStringLiteral("57,71"), QStringLiteral("100,00"),
+         Refusal::none, 57.71, 100, 42.29},
+        {"no note typed: the amount", QStringLiteral("Dinheiro"), QStringLiteral("57,71"), QString(), Refusal::none,
+         57.71, 57.71, 0},
+        {"note above the whole bill", QStringLiteral("Dinheiro"), QStringLiteral("200,00"), QStringLiteral("200,00"),
+         Refusal::none, 115.41, 200, 84.59},
+        {"note below the share", QStringLiteral("Dinheiro"), QStringLiteral("57,71"), QStringLiteral("50,00"),
+         Refusal::message, 0, std::nullopt, 0},
+        {"not cash: no note", QStringLiteral("Pix"), QStringLiteral("57,71"), QStringLiteral("100,00"), Refusal::none,
+         57.71, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = model(order(), {line(115.41)}, c.method);
+        const auto plan = m.planPayment(c.amount, c.received);
+        ASSERT_EQ(plan.refusal, c.refusal);
+        const QString changeText = m.changeText(c.amount, c.received);
+        if (c.refusal != Refusal::none) {
+            EXPECT_EQ(plan.message, t.uiValorRecebidoDinheiroNaoPodeSerMenorValorAplicado());
+            EXPECT_TRUE(changeText.isEmpty());
+            continue;
+        }
+        EXPECT_NEAR(plan.applied, c.applied, 1e-9);
+        EXPECT_NEAR(plan.changeDue, c.change, 1e-9);
+        EXPECT_EQ(plan.metadata.has_value(), c.cashReceived.has_value());
+        if (c.cashReceived)
+            EXPECT_NEAR((*plan.metadata)["cashReceivedAmount"].get<double>(), *c.cashReceived, 1e-9);
+        EXPECT_EQ(changeText, c.change > 0 ? t.paymentsChangeLine(brl.format(c.change)) : QString());
+    }
+}
+
 TEST_F(PaymentsSheetModelTest, ComputesTheTypedDiscount)
 {
     struct Case {
@@ -119,7 +166,8 @@ TEST_F(PaymentsSheetModelTest, ComputesTheTypedDiscount)
     const Case cases[] = {
         {"amount digits are cents", QStringLiteral("R$ 1,50"), {}, 100, 1.5},
         {"amount wins even at zero", QStringLiteral("R$ 0,00"), QStringLiteral("10"), 100, 0},
-        {"percent of the items, not rounded", {}, QStringLiteral("10"), 33.33, 3.333},
+        {"percent of the items, rounded once to the cent", {}, QStringLiteral("10"), 33.33, 3.33},
+        {"a half cent of a percent rounds up", {}, QStringLiteral("10"), 109.45, 10.95},
         {"both empty removes", {}, {}, 100, 0},
         {"above the bill stays", QStringLiteral("500,00"), {}, 100, 500},
         {"overflowing digits count as nothing", QStringLiteral("123456789012345678901234"), {}, 100, 0},

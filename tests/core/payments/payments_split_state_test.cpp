@@ -1,5 +1,7 @@
 #include "payments_model_fixture.h"
 
+#include "models/order_amounts.h"
+#include "models/order_financial_check.h"
 #include "payments/payments_split_state.h"
 
 namespace mesavo {
@@ -90,17 +92,60 @@ TEST_F(PaymentsSplitStateTest, AThirdOfAHundredSettlesInThreePayments)
     auto o = order();
     PaymentsSplitState split(o, {line(100)});
     ASSERT_FALSE(split.confirmCount(0, QStringLiteral("3"), *l10n));
+    // Whole cents, the left-over cent to the first: the three shares add up to the hundred.
+    const char* shares[] = {"33,34", "33,33", "33,33"};
     for (int customer = 1; customer <= 3; ++customer) {
         split.setSelected(0, true, true);
         const QString suggestion = split.suggestionText(QStringLiteral("pt_BR"));
-        EXPECT_EQ(suggestion, QStringLiteral("33,33"));
+        EXPECT_EQ(suggestion, QString::fromUtf8(shares[customer - 1]));
         pay(split, *o, {}, suggestion);
         EXPECT_EQ(split.paymentCount(0), customer);
         EXPECT_EQ(split.customerNumber(), customer + 1);
         EXPECT_TRUE(split.selection().isEmpty());
     }
     EXPECT_TRUE(split.fullyPaid(0));
-    EXPECT_LE(100 - o->paymentsTotal(), 0.01 + 1e-9);
+    EXPECT_EQ(paymentsAmount(*o).cents(), 10000);
+}
+
+// A 5.00 discount on a bill of a pizza, two drinks and a dessert (109.46). Before any payment it follows the
+// ticked lines; the first split payment locks it on the lines it was divided over, so the next diner pays
+// the drinks in full, and the payments add up to the bill less the discount.
+TEST_F(PaymentsSplitStateTest, ADiscountFollowsTheLinesTickedBeforeTheFirstPayment)
+{
+    auto o = order(0, 0, 5);
+    PaymentsSplitState split(o, {line(80), line(6), line(6), line(17.46)});
+    const auto suggestion = [&] { return split.suggestionText(QStringLiteral("pt_BR")); };
+    split.setSelected(0, true, false);
+    EXPECT_EQ(suggestion(), QStringLiteral("75,00"));
+    split.setSelected(0, false, false);
+    split.setSelected(1, true, false);
+    split.setSelected(2, true, false);
+    EXPECT_EQ(split.discountLines(), (QList<int>{1, 2}));
+    EXPECT_EQ(suggestion(), QStringLiteral("7,00"));
+    split.setSelected(3, true, false);
+    // 5.00 over three lines: 1.67 + 1.67 + 1.66.
+    EXPECT_EQ(Money::fromReal(split.lineDiscount(1)).cents(), 167);
+    EXPECT_EQ(Money::fromReal(split.lineDiscount(3)).cents(), 166);
+    EXPECT_EQ(suggestion(), QStringLiteral("24,46"));
+    for (int index : {1, 2, 3})
+        split.setSelected(index, false, false);
+
+    const struct {
+        QList<int> lines;
+        const char* suggested;
+    } diners[] = {{{0}, "75,00"}, {{1, 2}, "12,00"}, {{3}, "17,46"}};
+    for (const auto& diner : diners) {
+        SCOPED_TRACE(diner.suggested);
+        const bool locked = !o->payments.isEmpty();
+        for (int index : diner.lines)
+            split.setSelected(index, true, locked);
+        EXPECT_EQ(suggestion(), QString::fromUtf8(diner.suggested));
+        const auto result = pay(split, *o, {}, suggestion(), locked);
+        ASSERT_FALSE(result.errorMessage);
+        EXPECT_EQ(split.discountLines(), (QList<int>{0}));
+    }
+    EXPECT_EQ(paymentsAmount(*o).cents(), 10946 - 500);
+    EXPECT_TRUE(OrderFinancialCheck::evaluate({line(80), line(6), line(6), line(17.46)}, *o).isSettled);
 }
 
 // A divided line charges at most one share and covers only what was paid: a payment below a share leaves

@@ -157,8 +157,14 @@ TEST(PdfCashReport, Blocks)
          [](PdfCashReportInput& in) { in.countedClosingAmount.reset(); }, {"Valor esperado em caixa:"},
          {"Valor declarado no caixa", "Diferença"}},
         {"a legacy count reads as the expected cash",
-         [](PdfCashReportInput& in) { in.countedClosingAmount = 130; },
+         [](PdfCashReportInput& in) {
+             in.countedClosingAmount = 130;
+             in.oldClosing = true;
+         },
          {"Sessao antiga ajustada: conferencia baseada no dinheiro."}, {}},
+        {"a count of this program's closing is a count, short as it is",
+         [](PdfCashReportInput& in) { in.countedClosingAmount = 130; }, {},
+         {"Sessao antiga ajustada: conferencia baseada no dinheiro."}},
         {"no pending amount: no conference row", [](PdfCashReportInput& in) { in.totalPending = 0; },
          {"Pendências"}, {"Pendências:"}},
         {"no movements: no supply rows", [](PdfCashReportInput& in) { in.movements.clear(); }, {},

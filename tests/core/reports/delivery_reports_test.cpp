@@ -2,6 +2,11 @@
 
 #include "reports/delivery_courier_report.h"
 #include "reports/delivery_customers_report.h"
+#include "reports/export/export_service.h"
+
+#include "models/cash_session_summary.h"
+#include "models/money.h"
+#include "models/order_financial_check.h"
 
 #include "support/scoped_time_zone.h"
 #include "support/task_wait.h"
@@ -73,6 +78,56 @@ TEST_F(CourierReportTest, EntriesAndSummariesPerCourier)
     EXPECT_TRUE(nobody.entries.isEmpty());
     EXPECT_EQ(nobody.range, day);
     EXPECT_EQ(r.filteredByCourier(std::nullopt).entries.size(), 5);
+}
+
+// One delivery evening with weighed lines that end in half cents: each order is paid what it shows, and every
+// figure of the evening (cash session, sales report, its CSV, courier report) is the sum of the same cents,
+// with nothing pending.
+TEST_F(CourierReportTest, AnEveningOfDeliveriesReconciles)
+{
+    const struct {
+        const char* id;
+        double kg;
+        double pizza;
+        double fee;
+        const char* method;
+        qint64 grand;
+    } evening[] = {
+        {"a", 0.35, 60, 5, "Dinheiro", 8247},   // 17.465 -> 17.47
+        {"b", 0.25, 0, 6, "Pix", 1848},         // 12.475 -> 12.48
+        {"c", 0.35, 30, 4.7, "Dinheiro", 5217},
+    };
+    auto cash = session(QStringLiteral("s1"), at(2026, 3, 5, 17), std::nullopt);
+    int minute = 0;
+    for (const auto& o : evening) {
+        auto d = delivery(QString::fromUtf8(o.id), at(2026, 3, 5, 19, minute += 10), QStringLiteral("m1"),
+                          QStringLiteral("Rafa"), o.fee, 0);
+        QList<GenericOrderItem> lines{weighed(QStringLiteral("p1"), o.kg, 49.9)};
+        if (o.pizza > 0)
+            lines.append(line(QStringLiteral("p2"), 1, o.pizza));
+        items.insert(d->id, lines);
+        d->cashSessionId = cash->id;
+        d->payments = {OrderPayment(QString::fromUtf8(o.method), double(o.grand) / 100)};
+        EXPECT_EQ(Money::fromReal(OrderFinancialCheck::evaluate(lines, *d).grandTotal).cents(), o.grand) << o.id;
+        EXPECT_TRUE(OrderFinancialCheck::evaluate(lines, *d).isSettled) << o.id;
+    }
+    const auto cents = [](double value) { return Money::fromReal(value).cents(); };
+
+    const auto summary = CashSessionFinancialSummary::evaluate(items, orders, *cash);
+    EXPECT_EQ(cents(summary.salesTotal), 15312);
+    EXPECT_EQ(cents(summary.receivedTotal), 15312);
+    EXPECT_EQ(cents(summary.receivableTotal), 0);
+    EXPECT_EQ(cents(summary.cashReceivedTotal), 13464);
+
+    const auto sales = manager().getSalesReport(day);
+    EXPECT_EQ(cents(sales.totalSold), 15312);
+    EXPECT_EQ(cents(sales.totalReceived), 15312);
+    EXPECT_EQ(cents(sales.totalPending), 0);
+    const QString csv = reports::ExportService::salesCsv(sales);
+    EXPECT_TRUE(csv.contains(QStringLiteral("Dinheiro,134.64"))) << csv.toStdString();
+    EXPECT_TRUE(csv.contains(QStringLiteral("Pix,18.48"))) << csv.toStdString();
+
+    EXPECT_EQ(cents(build().orderTotal()), 15312);
 }
 
 TEST_F(CourierReportTest, EmptyPeriod)

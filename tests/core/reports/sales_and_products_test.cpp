@@ -50,7 +50,7 @@ TEST_F(SalesReportTest, SumsChecksPerHourMethodAndType)
     EXPECT_EQ(r.orders, 3);
     EXPECT_DOUBLE_EQ(r.totalSold, 210);
     EXPECT_DOUBLE_EQ(r.revenue, r.totalSold);
-    EXPECT_DOUBLE_EQ(r.totalReceived, 180.005);
+    EXPECT_DOUBLE_EQ(r.totalReceived, 180.01); // each payment to the cent it reads as
     EXPECT_DOUBLE_EQ(r.totalPending, 30);
     EXPECT_EQ(r.pendingOrders, 2); // a leaves 20, c leaves 10; b is settled
     EXPECT_DOUBLE_EQ(r.averageTicket, 70);
@@ -125,7 +125,7 @@ TEST_F(ProductReportTest, RowsFromTheLinesOfTheCatalogProducts)
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0].productId, QStringLiteral("u"));
     EXPECT_DOUBLE_EQ(rows[0].quantity, 2);
-    EXPECT_DOUBLE_EQ(rows[0].revenue, 20);
+    EXPECT_DOUBLE_EQ(rows[0].revenue, 26); // with its additions, as the line was charged
     EXPECT_EQ(rows[0].categoryName, QStringLiteral("Sem Categoria"));
     EXPECT_EQ(rows[1].productId, QStringLiteral("kg"));
     EXPECT_DOUBLE_EQ(rows[1].quantity, 0.35);

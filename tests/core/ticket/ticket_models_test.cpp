@@ -39,22 +39,42 @@ TEST(TotalsCalculatorTest, FiguresOfThePartsExamples)
         weighed.weightKg = 0.350;
         EXPECT_DOUBLE_EQ(TotalsCalculator(order, {weighed}).itemsTotal(), 14.0);
     }
+    {
+        // 0.350 kg and 0.250 kg at 49.90: 17.465 and 12.475 round half up, each once.
+        auto first = unitLine(49.9, 1);
+        first.saleMode = ProductSaleMode::weight;
+        first.weightKg = 0.35;
+        auto second = first;
+        second.weightKg = 0.25;
+        EXPECT_DOUBLE_EQ(TotalsCalculator(order, {first}).itemsTotal(), 17.47);
+        EXPECT_DOUBLE_EQ(TotalsCalculator(order, {second}).itemsTotal(), 12.48);
+        EXPECT_DOUBLE_EQ(TotalsCalculator(order, {first, second}).grand(), 29.95);
+    }
+    // The change is the cash handed over less the cash applied, as the payments sheet and the receipt say,
+    // and none while anything is owed.
     struct Case {
         const char* name;
-        double discount, fee, delivery, received;
+        double discount, fee, delivery;
+        QList<OrderPayment> payments;
+        double received;
         double serviceFee, grand, change;
     };
     const Case cases[] = {
-        {"received 120", 5, 10, 8, 120, 10, 113, 7},
-        {"received 100", 5, 10, 8, 100, 10, 113, 0},
-        // Nothing clamps: a negative total leaves its magnitude as change.
-        {"discount above the rest", 150, 0, 0, 0, 0, -50, 50},
+        {"cash 113 with 120 received", 5, 10, 8, {{QStringLiteral("Dinheiro"), 113}}, 120, 10, 113, 7},
+        {"exact cash", 5, 10, 8, {{QStringLiteral("Dinheiro"), 113}}, 113, 10, 113, 0},
+        {"pix, then cash with a note", 5, 10, 8, {{QStringLiteral("Pix"), 63}, {QStringLiteral("Dinheiro"), 50}}, 100,
+         10, 113, 50},
+        {"still owed", 5, 10, 8, {{QStringLiteral("Pix"), 20}, {QStringLiteral("Dinheiro"), 50}}, 100, 10, 113, 0},
+        {"no payment", 5, 10, 8, {}, 120, 10, 113, 0},
+        // Nothing clamps the total; with no cash there is no change.
+        {"discount above the rest", 150, 0, 0, {}, 0, 0, -50, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         order.discountValue = c.discount;
         order.serviceFeePercent = c.fee;
         order.deliveryFee = c.delivery;
+        order.payments = c.payments;
         order.receivedAmount = c.received;
         const TotalsCalculator totals(order, {unitLine(100, 1)});
         EXPECT_DOUBLE_EQ(totals.serviceFeeValue(), c.serviceFee);
@@ -69,6 +89,17 @@ TEST(TicketTextsTest, ShortMoney)
                                                     {0.5, ".50"},   {12.3, "12.30"}, {0, ".00"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(shortMoneyText(value), QString::fromUtf8(text)) << value;
+}
+
+// What is still missing is judged in cents: an order paid exactly, or one cent under at the old rounding, has
+// nothing left.
+TEST(TicketTextsTest, RemainingInCents)
+{
+    const struct {
+        double grand, paid, remaining;
+    } cases[] = {{153.1, 153.1, 0}, {0.3, 0.1 + 0.2, 0}, {153.11, 153.1, 0}, {153.12, 153.1, 0.02}, {10, 20, 0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ticketRemaining(c.grand, c.paid), c.remaining) << c.grand << " - " << c.paid;
 }
 
 TEST(TicketTextsTest, LocationTitles)

@@ -189,7 +189,11 @@ protected:
 
 TEST_F(OrderShareTextsTest, FullAndShortTexts)
 {
-    const auto texts = OrderTicketShareService(*l10n).buildShareTexts(money, customers, items(), deliveryOrder(), products);
+    // Pix 34.95 and a 100.00 note for the other 36.65: the change is the note less the cash applied.
+    GenericOrder paid = deliveryOrder();
+    paid.payments = {OrderPayment(QStringLiteral("Pix"), 34.95),
+                     OrderPayment(QStringLiteral("Dinheiro"), 36.65, Json{{"cashReceivedAmount", 100.0}})};
+    const auto texts = OrderTicketShareService(*l10n).buildShareTexts(money, customers, items(), paid, products);
     EXPECT_EQ(texts.fullText, withMoney(QStringLiteral("Pedido Ana\n"
                                              "Status: Aberto\n"
                                              "Tipo: Delivery\n"
@@ -208,7 +212,7 @@ TEST_F(OrderShareTextsTest, FullAndShortTexts)
                                              "Entrega: R$ 5,00\n"
                                              "Total: R$ 71,60\n"
                                              "Recebido: R$ 100,00\n"
-                                             "Troco: R$ 28,40\n"
+                                             "Troco: R$ 63,35\n"
                                              "Obrigado!\n")));
     EXPECT_EQ(texts.shortText, QStringLiteral("Pedido Ana (Ana & Rui): 2x X-Burger, 1x Refrigerante, 1x Item"));
 

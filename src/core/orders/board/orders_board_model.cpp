@@ -1,5 +1,7 @@
 #include "orders/board/orders_board_model.h"
 
+#include "models/order_amounts.h"
+
 #include "l10n/app_localizations.h"
 
 #include <QHash>
@@ -231,11 +233,7 @@ OrderListCardInputs OrdersBoardModel::listCard(const AppLocalizations& l10n, con
 {
     OrderListCardInputs card;
     card.title = display(l10n, order);
-    double subtotal = 0;
-    for (const auto& item : items)
-        subtotal += item.unitPrice * item.effectiveQuantity() + item.additionsTotal();
-    const double total = subtotal + subtotal * order.serviceFeePercent / 100.0 + order.deliveryFee - order.discountValue;
-    card.itemsTotal = std::max(0.0, total);
+    card.itemsTotal = OrderAmounts::of(order, items).grand.atLeastZero().toReal();
     card.createdByServer = order.createdBy == QLatin1String("Servidor");
     card.authorLabel = card.createdByServer ? l10n.server() : order.createdBy;
     card.isOpen = order.status == GenericOrderStatus::open;
@@ -294,7 +292,7 @@ QList<KanbanColumnInputs> OrdersBoardModel::kanban(const QList<GenericOrderPtr>&
     for (auto& column : columns) {
         column.orders = creationOrder(std::move(column.orders));
         for (const auto& order : column.orders)
-            column.total += orderTotal ? orderTotal(*order) : 0.0;
+            addMoney(column.total, orderTotal ? orderTotal(*order) : 0.0);
     }
     return columns;
 }

@@ -3,6 +3,7 @@
 #include "cash/cash_session_summaries.h"
 #include "l10n/app_localizations.h"
 #include "models/clock.h"
+#include "models/money.h"
 #include "reports/export/export_formats.h"
 #include "reports/fixed_decimals.h"
 
@@ -152,7 +153,7 @@ Document courierDocument(const DeliveryCourierReport& r, const AppLocalizations&
     double total = 0, fees = 0, costs = 0;
     int without = 0;
     for (const auto& e : r.entries) {
-        total += e.orderTotal;
+        addMoney(total, e.orderTotal);
         fees += e.deliveryFee;
         costs += e.courierCost;
         if (!e.hasCourier())
@@ -224,13 +225,13 @@ Document cashSessionsDocument(const CashSessionsModel& model, const AppLocalizat
     const CashSessionsModel::Session* highestPending = nullptr;
     for (const auto& s : model.sessions) {
         const auto& m = s.summary;
-        sold += m.salesTotal;
-        received += m.receivedTotal;
-        pending += m.receivableTotal;
-        cash += m.cashReceivedTotal;
+        addMoney(sold, m.salesTotal);
+        addMoney(received, m.receivedTotal);
+        addMoney(pending, m.receivableTotal);
+        addMoney(cash, m.cashReceivedTotal);
         pendingOrders += m.unsettledOrdersCount;
         for (const auto& [method, amount] : m.totalsByMethod)
-            methods[method] += amount;
+            addMoney(methods[method], amount);
         if (!best || m.salesTotal > best->summary.salesTotal)
             best = &s;
         if (!lowest || m.salesTotal < lowest->summary.salesTotal)
@@ -298,7 +299,7 @@ Document cashSessionsDocument(const CashSessionsModel& model, const AppLocalizat
         const auto [h, mi] = hm(durationMinutes(session));
         const CashConferenceData conference =
             buildCashConferenceData(session.closingAmount, m.cashReceivedTotal, session.initialAmount, m.receivedTotal,
-                                    session.supplyTotal(), session.withdrawalTotal());
+                                    session.supplyTotal(), session.withdrawalTotal(), session.readsAsOldClosing());
         QList<BlockPtr> inner;
         inner.append(row({RowItem::flex(bold(l10n.uiSessao(formatDate(dayOf(session))), 14)),
                           RowItem::natural(plain(l10n.uiHM(h, mi), 11, kGrey))},

@@ -162,6 +162,7 @@ bool AppStateCashSessionService::closeCashSession(CashSessionsRepository& reposi
     CashSession closed = *session;
     closed.closedAt = now;
     closed.closingAmount = closingAmount;
+    closed.closingCounted = true;
     closed.closedBy.reset();
     if (note)
         closed.note = note;

@@ -1,6 +1,7 @@
 #include "state/orders/orders_state_facade.h"
 
 #include "models/delivery_settlement_summary.h"
+#include "models/order_amounts.h"
 
 namespace mesavo {
 
@@ -50,20 +51,16 @@ namespace {
 // The waiter's summary of one order that is not closed.
 GarcomOrderSummary garcomSummary(const OrderItemsById& items, const GenericOrder& order)
 {
-    double linesTotal = 0;
     int ready = 0;
     int count = 0;
-    if (const auto it = items.constFind(order.id); it != items.cend()) {
-        for (const auto& item : *it) {
-            linesTotal += item.total();
-            ++count;
-            if (item.served)
-                ++ready;
-        }
+    const auto it = items.constFind(order.id);
+    const QList<GenericOrderItem> lines = it != items.cend() ? *it : QList<GenericOrderItem>();
+    for (const auto& item : lines) {
+        ++count;
+        if (item.served)
+            ++ready;
     }
-    double total = linesTotal + linesTotal * order.serviceFeePercent / 100 + order.deliveryFee - order.discountValue;
-    if (total < 0)
-        total = 0;
+    const double total = OrderAmounts::of(order, lines).grand.atLeastZero().toReal();
     auto summary = GarcomOrderSummary::fromOrder(order);
     summary.total = total;
     summary.readyItems = ready;

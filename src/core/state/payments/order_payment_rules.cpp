@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "models/money.h"
+#include "models/order_amounts.h"
 #include "models/order_payment.h"
 #include "state/state_error.h"
 
@@ -82,11 +83,7 @@ void OrderPaymentRules::recalculateOrderReceivedAmount(GenericOrder& order)
 
 double OrderPaymentRules::grandTotal(const GenericOrder& order, const QList<GenericOrderItem>& items)
 {
-    double lines = 0;
-    for (const auto& item : items)
-        lines += item.total();
-    const double total = lines + lines * order.serviceFeePercent / 100 + order.deliveryFee - order.discountValue;
-    return total > 0 ? total : 0;
+    return OrderAmounts::of(order, items).grand.atLeastZero().toReal();
 }
 
 } // namespace mesavo

@@ -10,9 +10,6 @@ namespace mesavo {
 
 namespace {
 
-// Below this a discount left to grant is float dust from dividing a share among people.
-constexpr double kDiscountDust = 0.005;
-
 struct Distribution {
     double charged = 0;
     double discountGranted = 0;
@@ -54,32 +51,33 @@ Distribution distribute(const PaymentsSplitPaymentService::Input& input, double 
         (peopleOf(input, index) >= 2 ? divided : single).append(index);
 
     const auto payLine = [&](int index, bool isDivided) {
-        const double total = totalOf(input, index);
-        const double remaining = std::max(0.0, total - out.paid.value(index, 0));
-        if (!exceedsOneCent(remaining))
+        const Money total = Money::fromReal(totalOf(input, index));
+        const Money remaining = (total - Money::fromReal(out.paid.value(index, 0))).atLeastZero();
+        if (!remaining.exceedsOneCent())
             return;
         const int people = isDivided ? peopleOf(input, index) : 1;
-        const double share = PaymentsSplitPaymentService::discountShare(input, index);
-        double left = std::max(0.0, share - out.granted.value(index, 0));
-        if (left < kDiscountDust)
-            left = 0;
-        const double discount = std::min({share / people, left, remaining});
-        const double personShare = suggestion ? total / people : std::min(total / people, remaining);
-        const double due = (isDivided ? personShare : remaining) - discount;
-        const double pay = std::min(std::max(0.0, due), budget);
-        const double covered = pay + discount;
+        // A divided line is split in whole cents, the left-over cents to the first people to pay.
+        const int turn = std::clamp(out.counts.value(index, 0), 0, people - 1);
+        const Money share = Money::fromReal(PaymentsSplitPaymentService::discountShare(input, index));
+        const Money left = (share - Money::fromReal(out.granted.value(index, 0))).atLeastZero();
+        const Money discount = std::min({share.split(people).at(turn), left, remaining});
+        const Money person = total.split(people).at(turn);
+        const Money personShare = suggestion ? person : std::min(person, remaining);
+        const Money due = ((isDivided ? personShare : remaining) - discount).atLeastZero();
+        const double pay = std::min(due.toReal(), budget);
+        const double covered = (Money::fromReal(pay) + discount).toReal();
 
-        out.paid[index] = out.paid.value(index, 0) + covered;
+        out.paid[index] = (Money::fromReal(out.paid.value(index, 0)) + Money::fromReal(covered)).toReal();
         out.counts[index] = out.counts.value(index, 0) + 1;
-        if (discount > 0) {
-            out.granted[index] = out.granted.value(index, 0) + discount;
-            out.discountPerProduct[QString::number(index).toStdString()] = discount;
+        if (discount > Money()) {
+            out.granted[index] = (Money::fromReal(out.granted.value(index, 0)) + discount).toReal();
+            out.discountPerProduct[QString::number(index).toStdString()] = discount.toReal();
         }
         const QString key = isDelivery(input, index) ? QStringLiteral("delivery_fee")
                                                       : QStringLiteral("product_") + QString::number(index);
-        out.metadata[json::utf8(key)] = Json{{"amount", covered}, {"split", people}, {"discount", discount}};
-        out.charged += pay;
-        out.discountGranted += discount;
+        out.metadata[json::utf8(key)] = Json{{"amount", covered}, {"split", people}, {"discount", discount.toReal()}};
+        out.charged = (Money::fromReal(out.charged) + Money::fromReal(pay)).toReal();
+        out.discountGranted = (Money::fromReal(out.discountGranted) + discount).toReal();
         budget -= pay;
     };
 
@@ -115,7 +113,10 @@ double PaymentsSplitPaymentService::discountShare(const Input& input, int index)
     if (input.discountValue <= 0 || input.discountLines.isEmpty() || !input.discountLines.contains(index)
         || isDelivery(input, index))
         return 0;
-    return input.discountValue / input.discountLines.size();
+    // Whole cents each, the left-over cents to the first lines.
+    QList<int> lines(input.discountLines.begin(), input.discountLines.end());
+    std::sort(lines.begin(), lines.end());
+    return Money::fromReal(input.discountValue).split(int(lines.size())).at(int(lines.indexOf(index))).toReal();
 }
 
 PaymentsSplitPaymentComputationResult PaymentsSplitPaymentService::compute(const Input& input) const
@@ -176,11 +177,11 @@ SplitPaymentLedger PaymentsSplitPaymentService::ledgerFromPayments(const QList<O
             const auto amount = it.value().find("amount");
             if (amount == it.value().end() || !amount->is_number())
                 continue;
-            ledger.paidAmounts[*index] += amount->get<double>();
+            addMoney(ledger.paidAmounts[*index], amount->get<double>());
             ledger.paymentCounts[*index] += 1;
             const auto discount = it.value().find("discount");
             if (discount != it.value().end() && discount->is_number() && discount->get<double>() > 0)
-                ledger.grantedDiscounts[*index] += discount->get<double>();
+                addMoney(ledger.grantedDiscounts[*index], discount->get<double>());
         }
     }
     return ledger;

@@ -10,6 +10,7 @@
 #include "kit/flow_layout.h"
 #include "kit/icon_label.h"
 #include "l10n/app_localizations.h"
+#include "models/money.h"
 #include "reports/common/report_export_menu.h"
 #include "reports/common/report_export_runner.h"
 #include "reports/common/report_fingerprint.h"
@@ -319,9 +320,9 @@ QWidget* CashSessionsReportScreen::buildReport(const QList<std::shared_ptr<CashS
     int unsettled = 0;
     int best = 0, weakest = 0;
     for (int i = 0; i < summaries.size(); ++i) {
-        sold += summaries[i].salesTotal;
-        received += summaries[i].receivedTotal;
-        pending += summaries[i].receivableTotal;
+        addMoney(sold, summaries[i].salesTotal);
+        addMoney(received, summaries[i].receivedTotal);
+        addMoney(pending, summaries[i].receivableTotal);
         unsettled += summaries[i].unsettledOrdersCount;
         // Ties keep the newer (earlier) session.
         if (summaries[i].salesTotal > summaries[best].salesTotal)

@@ -198,6 +198,37 @@ TEST_F(PdfExportTest, CashSessionsFromTheStateCopiedBeforeRendering)
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
 
+// Float 100, cash 50 + card 50, counted 100: a session this program closed reads short by 50; one stored
+// before the count existed reads as the old closing it is.
+TEST_F(PdfExportTest, ASessionsShortClosingStaysShort)
+{
+    for (const bool counted : {true, false}) {
+        SCOPED_TRACE(counted ? "counted" : "old closing");
+        auto session = std::make_shared<CashSession>();
+        session->id = QStringLiteral("s1");
+        session->openedAt = stamp(2026, 3, 5, 8);
+        session->closedAt = stamp(2026, 3, 5, 10);
+        session->initialAmount = 100;
+        session->closingAmount = 100;
+        session->closingCounted = counted;
+        auto order = std::make_shared<GenericOrder>(QStringLiteral("o1"), QStringLiteral("Mesa 1"), GenericOrderType::mesa,
+                                                    GenericOrderStatus::closed, std::nullopt, stamp(2026, 3, 5, 9));
+        order->cashSessionId = QStringLiteral("s1");
+        order->payments = {OrderPayment(QStringLiteral("Dinheiro"), 50), OrderPayment(QStringLiteral("Cartão"), 50)};
+        GenericOrderItem line;
+        line.productId = QStringLiteral("p");
+        line.unitPrice = 100;
+        OrderItemsById items;
+        items.insert(QStringLiteral("o1"), {line});
+        test::waitOrThrow(ExportService(handOff, store).exportCashSessionsPdf({session}, {order}, items));
+        const QString text = flat(test::readPdf(handedOver()).text);
+        EXPECT_TRUE(text.contains(QStringLiteral("Valor esperado em caixa R$ 150.00"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Sessao antiga ajustada")), !counted) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Diferença R$ 0.00")), !counted) << text.toStdString();
+        handOff.saved.clear();
+    }
+}
+
 // A clock set back while the session ran: its length reads as no time, never as negative hours.
 TEST_F(PdfExportTest, ASessionClosedBeforeItOpenedLastsNoTime)
 {

@@ -174,15 +174,17 @@ TEST(PaymentsSplitPaymentService, ThreeThirdsSettleALine)
 {
     Input input = bill({{0, 100}}, {0});
     input.peopleCounts = {{0, 3}};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(PaymentsSplitPaymentService().suggestedAmount(input), 100.0 / 3, 1e-9);
-        input.amountText = QStringLiteral("33,33");
+    // Shares of whole cents, the left-over cent to the first: they add up to the line.
+    const std::pair<const char*, double> shares[] = {{"33,34", 33.34}, {"33,33", 33.33}, {"33,33", 33.33}};
+    for (const auto& [typed, share] : shares) {
+        EXPECT_DOUBLE_EQ(PaymentsSplitPaymentService().suggestedAmount(input), share);
+        input.amountText = QString::fromUtf8(typed);
         const auto result = PaymentsSplitPaymentService().compute(input);
         ASSERT_FALSE(result.errorMessage);
-        EXPECT_DOUBLE_EQ(result.appliedAmount, 33.33);
+        EXPECT_DOUBLE_EQ(result.appliedAmount, share);
         carry(input, result);
     }
-    EXPECT_NEAR(input.paidAmounts.value(0), 99.99, 1e-9);
+    EXPECT_NEAR(input.paidAmounts.value(0), 100, 1e-9);
     EXPECT_EQ(input.paymentCounts.value(0), 3);
     input.amountText = QStringLiteral("33,33");
     EXPECT_EQ(*PaymentsSplitPaymentService().compute(input).errorMessage,
