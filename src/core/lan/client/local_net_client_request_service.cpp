@@ -428,12 +428,13 @@ QCoro::Task<std::optional<Json>> LocalNetClientRequestService::createCustomer(QS
         m_link.log(QStringLiteral("Solicitacao de criar cliente enviada: ") + name);
         auto answer = LocalNetReplyWaiter<Json>::wait(created, m_limits.creationLists);
         const std::optional<Json> frame = co_await std::move(answer);
+        const bool unanswered = created->isOpen(); // a refusal or a closed link has already said why
         created->abandon();
         if (m_customerCreation == created)
             m_customerCreation.reset();
         const QString id = frame ? textOfCustomer(*frame, "id") : QString();
         if (id.isEmpty()) {
-            if (!frame)
+            if (unanswered)
                 m_link.setLastError(QStringLiteral("O servidor nao confirmou o cadastro do cliente"));
             m_link.log(QStringLiteral("createCustomer: cadastro nao confirmado pelo servidor"));
             co_return std::nullopt;

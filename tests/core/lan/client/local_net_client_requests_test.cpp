@@ -173,10 +173,6 @@ TEST_F(LocalNetClientRequestsTest, CreateOrderAndAddItemAreAnsweredByTheHost)
         {"add", add(firstProductId()), true, {}, {}},
         {"add an unknown product", add(QStringLiteral("no-such-product")), false, QStringLiteral("Exception: "),
          QStringLiteral("Produto não encontrado")},
-        {"create with the cash closed", [&] {
-             QCoro::waitFor(state->closeCashSession(QStringLiteral("cash_1"), std::nullopt, 0));
-             return create();
-         }, false, QStringLiteral("Bad state: "), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +198,20 @@ TEST_F(LocalNetClientRequestsTest, CreateOrderAndAddItemAreAnsweredByTheHost)
     const LocalNetCommandAnswer unsent = QCoro::waitFor(client->answerOf(create()));
     EXPECT_FALSE(unsent.success);
     EXPECT_FALSE(unsent.fromHost);
+}
+
+// The state's own refusal ("Bad state: " on the wire) reads without it too.
+TEST_F(LocalNetClientRequestsTest, AnOrderRefusedByTheStateShowsItsReason)
+{
+    QCoro::waitFor(state->closeCashSession(QStringLiteral("cash_1"), std::nullopt, 0));
+    CreateOrderRequest request;
+    request.type = GenericOrderType::balcao;
+    const LocalNetCommandAnswer answer = QCoro::waitFor(client->answerOf(client->requests().createOrder(request)));
+    EXPECT_FALSE(answer.success);
+    EXPECT_TRUE(answer.fromHost);
+    EXPECT_FALSE(answer.message.isEmpty());
+    EXPECT_FALSE(answer.message.startsWith(QStringLiteral("Bad state: ")));
+    EXPECT_TRUE(client->logs().join('\n').contains(QStringLiteral("✗ Erro: Bad state: ") + answer.message.left(20)));
 }
 
 // A customer the host refuses is none: the terminal never makes up an id for it.
