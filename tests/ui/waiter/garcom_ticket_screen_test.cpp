@@ -254,6 +254,7 @@ TEST_F(GarcomTicketScreenTest, AddItemSaysAddedOnlyOnTheHostsAnswer)
         EXPECT_EQ(ok, c.accepted) << c.name;
         if (c.accepted) {
             EXPECT_EQ(snackbarOf(&host), added) << c.name;
+            ASSERT_TRUE(ticketShowsHost()); // the next command names the host's new version
         } else {
             const QString shown = snackbarOf(&host);
             EXPECT_EQ(shown, l10n->uiErro2(QStringLiteral("Produto não encontrado"))) << shown.toStdString();
