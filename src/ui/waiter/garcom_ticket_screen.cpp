@@ -719,12 +719,16 @@ QCoro::Task<> GarcomTicketScreen::removeItem(GenericOrderItem line, std::optiona
     if (!yes || !self || !m_order)
         co_return;
     const int index = lan::garcomFindRealIndex(m_lines, line, row, false);
-    if (m_client.removeItemFromOrder(itemRef(line, index), expectedVersion())) {
+    // "Removed" only on the host's ack, as for an added item.
+    auto waiting = m_client.answerOf(m_client.requests().removeItemFromOrder(itemRef(line, index), expectedVersion()));
+    const lan::LocalNetCommandAnswer answer = co_await std::move(waiting);
+    if (!self || m_released)
+        co_return;
+    if (answer.success)
         showMessage(l10n.historyItemRemoved());
-        loadOrderDetail();
-    } else {
-        showSendFailure();
-    }
+    else
+        showMessage(l10n.uiErro2(answer.message.isEmpty() ? l10n.unknownError() : answer.message), SnackbarTone::red);
+    loadOrderDetail();
 }
 
 // --- order actions ---

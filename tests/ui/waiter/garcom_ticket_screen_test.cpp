@@ -159,6 +159,7 @@ TEST_F(GarcomTicketScreenTest, NoteAndRemoveReachTheHost)
     settle();
     EXPECT_TRUE(hostSays([](const auto& l) { return l.size() == 1; }));
     EXPECT_TRUE(ticketShowsHost());
+    EXPECT_TRUE(waitFor([&] { return snackbarOf(&host) == l10n->historyItemRemoved(); }));
 }
 
 TEST_F(GarcomTicketScreenTest, AWeighedLinesNewWeightReachesTheHost)
