@@ -263,9 +263,13 @@ void DesktopServerPage::loadHostAddress()
 
 void DesktopServerPage::takeEvents(const QStringList& lines)
 {
+    // Events for people only; received frames and the start-up's steps stay in the log.
     m_events.clear();
-    for (qsizetype i = lines.size() - 1; i >= 0 && m_events.size() < kEventsShown; --i)
-        m_events.append(lan::DesktopLogEvent::fromRuntimeLog(lines[i]));
+    for (qsizetype i = lines.size() - 1; i >= 0 && m_events.size() < kEventsShown; --i) {
+        auto event = lan::DesktopLogEvent::fromRuntimeLog(lines[i]);
+        if (event.isForPeople())
+            m_events.append(std::move(event));
+    }
 }
 
 QCoro::Task<> DesktopServerPage::toggleServer()

@@ -158,6 +158,8 @@ DesktopShell::DesktopShell(const DesktopScope& scope, std::function<QCoro::Task<
     connect(m_tray, &DesktopTray::stopServerRequested, this,
             [this] { startDetached(m_scope.services.lanHost->stop(), "[DESKTOP] Parar servidor local:"); });
     connect(m_tray, &DesktopTray::exitRequested, this, [this] { startDetached(exitApp(), "[DESKTOP] Sair:"); });
+    // The close rule is this shell's while it lives; every other screen closes the window.
+    m_scope.window.setCloseRuler(this);
     connect(&m_scope.window, &DesktopWindowControl::closeRequested, this, &DesktopShell::onWindowClose);
     connect(m_scope.services.orderAlerts.get(), &OrderAlertsPort::alert, this, &DesktopShell::showOnlineOrderAlert);
     new DesktopPrintFailures(m_scope, this);

@@ -67,7 +67,7 @@ void DesktopWindowControl::destroy()
 
 bool DesktopWindowControl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window && event->type() == QEvent::Close && !m_letClose) {
+    if (watched == m_window && event->type() == QEvent::Close && !m_letClose && m_closeRuler) {
         event->ignore();
         Q_EMIT closeRequested();
         return true;

@@ -10,8 +10,10 @@ class QSystemTrayIcon;
 
 namespace mesavo::ui {
 
-// The main window as the shell drives it. Close requests are held back: they arrive as closeRequested()
-// and the window stays until destroy(). Virtual so tests can record what the shell asked for.
+// The main window as the shell drives it. While a screen rules on closes (the server shell, which may keep
+// the program running in the tray), close requests are held back: they arrive as closeRequested() and the
+// window stays until destroy(). On every other screen (loading, start-up error, first-run setup, waiter
+// mode) a close closes the window. Virtual so tests can record what the shell asked for.
 class DesktopWindowControl : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +29,9 @@ public:
     virtual void minimize();
     // Lets the next close through and closes the window, which ends the program.
     virtual void destroy();
+    // The object that answers closeRequested() while it lives; closes go straight through once it is gone.
+    void setCloseRuler(QObject* ruler) { m_closeRuler = ruler; }
+    bool closesHeld() const { return m_closeRuler != nullptr; }
 
 Q_SIGNALS:
     void closeRequested();
@@ -36,6 +41,7 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
+    QPointer<QObject> m_closeRuler;
     bool m_letClose = false;
 };
 

@@ -13,6 +13,7 @@
 #include "waiter/garcom_create_order_sheet.h"
 
 #include <QBoxLayout>
+#include <QDebug>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -125,16 +126,37 @@ QString waiterOrderNumberText(const GarcomOrderSummary& summary)
     return QStringLiteral("#") + QStringLiteral("%1").arg(*summary.orderNumber, 3, 10, QLatin1Char('0'));
 }
 
-QString waiterOrderTitle(const GarcomOrderSummary& summary)
+QString waiterOrderTitle(const AppLocalizations& l10n, const GarcomOrderSummary& summary)
 {
     const QString label = summary.label.trimmed();
+    const bool table = shellTypeIs(summary, "mesa");
+    bool numbered = false;
+    const int number = label.toInt(&numbered);
+    if (table && numbered && number >= 0)
+        return l10n.tableNumber(number);
     if (!label.isEmpty())
         return label;
-    if (shellTypeIs(summary, "mesa"))
-        return QStringLiteral("Mesa");
+    if (table)
+        return l10n.table();
     if (shellTypeIs(summary, "delivery"))
-        return QStringLiteral("Delivery");
-    return QStringLiteral("Balcão");
+        return l10n.delivery();
+    return l10n.counter();
+}
+
+QString waiterOrderStatusText(const AppLocalizations& l10n, const QString& status)
+{
+    const auto known = genericOrderStatusByName(status);
+    if (!known)
+        return status;
+    switch (*known) {
+    case GenericOrderStatus::open:
+        return l10n.uiAberto();
+    case GenericOrderStatus::outForDelivery:
+        return l10n.historyOutForDelivery();
+    case GenericOrderStatus::closed:
+        return l10n.uiFechado();
+    }
+    return status;
 }
 
 int waiterGridColumns(int gridWidth)
@@ -148,8 +170,9 @@ int waiterGridColumns(int gridWidth)
 
 // --- card ---
 
-WaiterOrderCard::WaiterOrderCard(const CurrencyFormat& money, GarcomOrderSummary summary, QWidget* parent)
-    : QFrame(parent), m_money(money), m_summary(std::move(summary))
+WaiterOrderCard::WaiterOrderCard(const AppLocalizations& l10n, const CurrencyFormat& money, GarcomOrderSummary summary,
+                                 QWidget* parent)
+    : QFrame(parent), m_l10n(l10n), m_money(money), m_summary(std::move(summary))
 {
     setObjectName(QStringLiteral("waiter-order-card-") + m_summary.id);
     setFixedHeight(kHeight);
@@ -235,12 +258,12 @@ void WaiterOrderCard::refresh()
     m_icon->setIcon(shellTypeIs(m_summary, "mesa")       ? MaterialIcon::tableRestaurant
                     : shellTypeIs(m_summary, "delivery") ? MaterialIcon::deliveryDining
                                                           : MaterialIcon::storefront);
-    m_title->setFullText(waiterOrderTitle(m_summary));
+    m_title->setFullText(waiterOrderTitle(m_l10n, m_summary));
     m_number->setText(waiterOrderNumberText(m_summary));
-    m_items->setText(QString::number(m_summary.totalItems) + QStringLiteral(" itens"));
+    m_items->setText(m_l10n.waiterCardItems(m_summary.totalItems));
     m_total->setText(m_money.format(m_summary.total));
-    m_status->setText(m_summary.status);
-    m_ready->setText(QString::number(m_summary.readyItems) + QStringLiteral(" prontos"));
+    m_status->setText(waiterOrderStatusText(m_l10n, m_summary.status));
+    m_ready->setText(m_l10n.waiterCardReady(m_summary.readyItems));
     m_ready->setVisible(m_summary.readyItems > 0);
 }
 
@@ -280,6 +303,11 @@ DesktopWaiterShell::DesktopWaiterShell(const DesktopScope& scope, lan::LocalNetC
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
     right->addWidget(buildHeader());
+    // Said on every page: the link is being restored, or the host refused this terminal.
+    m_noticeBar = shellPlainLabel(QString(), QStringLiteral("waiter-link-notice"), this);
+    m_noticeBar->setWordWrap(true);
+    m_noticeBar->hide();
+    right->addWidget(m_noticeBar);
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(buildOrdersPage());
     m_pages->addWidget(buildConnectionPage());
@@ -287,13 +315,8 @@ DesktopWaiterShell::DesktopWaiterShell(const DesktopScope& scope, lan::LocalNetC
     row->addLayout(right, 1);
 
     m_reconnectTimer.setSingleShot(true);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
-        if (!m_manualDisconnect)
-            startDetached([](lan::LocalNetClient* c) -> QCoro::Task<> {
-                auto task = c->tryAutoConnect();
-                co_await std::move(task);
-            }(&m_client), "[DesktopWaiterShell] reconnect");
-    });
+    connect(&m_reconnectTimer, &QTimer::timeout, this,
+            [this] { startDetached(reconnectOnce(), "[DesktopWaiterShell] reconnect"); });
     connect(&m_client, &lan::LocalNetClient::statusChanged, this, [this](lan::GarcomClientStatus s) { onStatusChanged(s); });
     connect(&m_client, &lan::LocalNetClient::ordersChanged, this,
             [this](const QList<GarcomOrderSummary>& list) { onOrders(list); });
@@ -666,7 +689,7 @@ void DesktopWaiterShell::refreshHeader()
     const auto host = m_client.host();
     m_headerEndpoint->setFullText(host ? *host + QStringLiteral(":") + QString::number(m_client.port().value_or(lan::kHostPort))
                                        : l10n.desktopWaiterNoServer());
-    const auto texts = waiterStatusTexts(m_status);
+    const auto texts = statusTexts();
     m_statusChip->setText(texts.chip);
     QColor tint = texts.tone;
     tint.setAlpha(30);
@@ -689,7 +712,7 @@ void DesktopWaiterShell::refreshConnection()
     m_connect->setEnabled(m_status != lan::GarcomClientStatus::connecting);
     m_error->setText(m_errorText.value_or(QString()));
     m_error->setVisible(m_errorText.has_value());
-    const auto texts = waiterStatusTexts(m_status);
+    const auto texts = statusTexts();
     m_summarySubtitle->setText(texts.subtitle);
     const QString hostField = m_host->text().trimmed();
     static_cast<ElidedLabel*>(m_infoServer)
@@ -706,14 +729,21 @@ void DesktopWaiterShell::refreshOrdersPage()
 {
     const auto& l10n = m_scope.l10n;
     const bool connected = m_status == lan::GarcomClientStatus::connected;
-    if (connected && !m_orders.isEmpty()) {
+    // While the link is restored the last orders and the open ticket stay in view, so the waiter is back
+    // where they were when the host answers again.
+    if ((connected || isReconnecting()) && !m_orders.isEmpty()) {
         m_ordersStack->setCurrentWidget(m_ordersArea);
         refreshGrid();
         placeTicket();
         return;
     }
     m_ordersStack->setCurrentWidget(m_emptyState);
-    if (m_status == lan::GarcomClientStatus::pendingApproval) {
+    if (m_notice != LinkNotice::none && !connected) {
+        m_emptyIcon->setIcon(m_notice == LinkNotice::refused ? MaterialIcon::errorOutline : MaterialIcon::wifiOff);
+        m_emptyTitle->setText(linkNotice());
+        m_emptySubtitle->setText(QString());
+        m_emptyButton->setVisible(m_notice == LinkNotice::refused);
+    } else if (m_status == lan::GarcomClientStatus::pendingApproval) {
         m_emptyIcon->setIcon(MaterialIcon::hourglassEmpty);
         m_emptyTitle->setText(QStringLiteral("Aguardando aprovação"));
         m_emptySubtitle->setText(QStringLiteral("O servidor precisa aprovar este computador antes de liberar os pedidos."));
@@ -760,7 +790,7 @@ void DesktopWaiterShell::refreshGrid()
         present.insert(summary.id);
         WaiterOrderCard* card = m_cards.value(summary.id);
         if (!card) {
-            card = new WaiterOrderCard(money, summary, m_gridHost);
+            card = new WaiterOrderCard(m_scope.l10n, money, summary, m_gridHost);
             connect(card, &WaiterOrderCard::pressed, this, [this](const QString& id) { selectOrder(id); });
             m_cards.insert(summary.id, card);
         } else {
@@ -984,7 +1014,9 @@ QCoro::Task<> DesktopWaiterShell::connectManually()
         co_return;
     }
     m_manualDisconnect = false;
+    m_notice = LinkNotice::none;
     m_errorText.reset();
+    refreshNotice();
     refreshConnection();
     const QString name = m_name->text().trimmed();
     const QString pin = m_pin->text().trimmed();
@@ -1048,22 +1080,112 @@ void DesktopWaiterShell::onStatusChanged(lan::GarcomClientStatus status)
         m_reconnectAttempts = 0;
         m_reconnectTimer.stop();
     }
+    if (status == lan::GarcomClientStatus::connected || status == lan::GarcomClientStatus::pendingApproval)
+        m_notice = LinkNotice::none;
+    // An attempt of our own decides when it ends; its intermediate states say nothing yet.
     if ((status == lan::GarcomClientStatus::disconnected || status == lan::GarcomClientStatus::error) && m_hadConnection
-        && !m_manualDisconnect)
-        scheduleReconnect();
+        && !m_manualDisconnect && !m_attemptRunning)
+        onLinkDown();
     if (status != lan::GarcomClientStatus::connected)
         m_orders = m_client.orders();
+    refreshNotice();
     refreshHeader();
     refreshConnection();
     refreshOrdersPage();
 }
 
+void DesktopWaiterShell::onLinkDown()
+{
+    if (m_client.lastLinkEnd() == lan::LocalNetLinkEnd::refused) {
+        // Refused, rejected or cut off by the owner: trying again would only knock again. Say why and wait.
+        m_hadConnection = false;
+        m_reconnectTimer.stop();
+        m_reconnectAttempts = 0;
+        m_notice = LinkNotice::refused;
+        m_refusal = m_client.refusal().value_or(m_client.lastError().value_or(m_scope.l10n.unknownError()));
+        m_errorText = linkNotice();
+        closeTicket();
+        return;
+    }
+    // A stop stays the reason through the failed attempts that follow it.
+    if (m_client.lastLinkEnd() == lan::LocalNetLinkEnd::hostClosed)
+        m_notice = LinkNotice::hostStopped;
+    else if (m_notice != LinkNotice::hostStopped)
+        m_notice = LinkNotice::linkLost;
+    scheduleReconnect();
+}
+
+WaiterStatusTexts DesktopWaiterShell::statusTexts() const
+{
+    auto texts = waiterStatusTexts(m_status);
+    if (isReconnecting() && m_status != lan::GarcomClientStatus::connected) {
+        texts.chip = m_scope.l10n.waiterReconnecting();
+        texts.subtitle = linkNotice();
+        texts.tone = kShellAmber;
+    }
+    return texts;
+}
+
+QString DesktopWaiterShell::linkNotice() const
+{
+    switch (m_notice) {
+    case LinkNotice::linkLost:
+        return m_scope.l10n.waiterLinkLostReconnecting();
+    case LinkNotice::hostStopped:
+        return m_scope.l10n.waiterHostStoppedReconnecting();
+    case LinkNotice::refused:
+        return m_scope.l10n.waiterRefusedByHost(m_refusal);
+    case LinkNotice::none:
+        break;
+    }
+    return QString();
+}
+
+void DesktopWaiterShell::refreshNotice()
+{
+    const QString text = m_status == lan::GarcomClientStatus::connected ? QString() : linkNotice();
+    m_noticeBar->setText(text);
+    m_noticeBar->setVisible(!text.isEmpty());
+    const bool refused = m_notice == LinkNotice::refused;
+    m_noticeBar->setStyleSheet(QStringLiteral("#waiter-link-notice { background: %1; color: %2; padding: 10px 24px; "
+                                              "font-weight: 600; border-bottom: 1px solid %3; }")
+                                   .arg(refused ? QStringLiteral("#FDECEC") : QStringLiteral("#FFF4E0"),
+                                        refused ? theme::error.name() : QStringLiteral("#8A5A00"),
+                                        refused ? QStringLiteral("#F5C2C2") : QStringLiteral("#F5D9A8")));
+}
+
 void DesktopWaiterShell::scheduleReconnect()
 {
-    if (m_reconnectTimer.isActive() || m_reconnectAttempts >= int(m_config.reconnectDelaysMs.size()))
+    if (m_reconnectTimer.isActive() || m_attemptRunning)
         return;
-    m_reconnectTimer.start(m_config.reconnectDelaysMs[size_t(m_reconnectAttempts)]);
+    const qint64 grown = qint64(m_config.reconnectFirstMs) << std::min(m_reconnectAttempts, 20);
+    m_reconnectTimer.start(int(std::min<qint64>(grown, m_config.reconnectMaxMs)));
     ++m_reconnectAttempts;
+}
+
+QCoro::Task<> DesktopWaiterShell::reconnectOnce()
+{
+    if (m_manualDisconnect || !m_hadConnection)
+        co_return;
+    QPointer<DesktopWaiterShell> self(this);
+    m_attemptRunning = true;
+    try {
+        auto task = m_client.tryAutoConnect();
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[DesktopWaiterShell] reconnect: ") + QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    m_attemptRunning = false;
+    const lan::GarcomClientStatus now = m_client.status();
+    if ((now == lan::GarcomClientStatus::disconnected || now == lan::GarcomClientStatus::error) && m_hadConnection
+        && !m_manualDisconnect)
+        onLinkDown();
+    refreshNotice();
+    refreshHeader();
+    refreshConnection();
+    refreshOrdersPage();
 }
 
 QCoro::Task<> DesktopWaiterShell::disconnectLink(bool forget)
@@ -1071,6 +1193,7 @@ QCoro::Task<> DesktopWaiterShell::disconnectLink(bool forget)
     QPointer<DesktopWaiterShell> self(this);
     m_manualDisconnect = true;
     m_hadConnection = false;
+    m_notice = LinkNotice::none;
     m_reconnectTimer.stop();
     auto closing = m_client.disconnectFromHost();
     co_await std::move(closing);
@@ -1089,6 +1212,7 @@ QCoro::Task<> DesktopWaiterShell::disconnectLink(bool forget)
         co_return;
     m_orders.clear();
     closeTicket();
+    refreshNotice();
     refreshHeader();
     refreshConnection();
     refreshOrdersPage();
@@ -1126,8 +1250,9 @@ QCoro::Task<> DesktopWaiterShell::createOrder()
         co_return;
     }
     lan::LocalNetClient* client = &m_client;
-    GarcomCreateOrderCallback onCreate = [client](lan::CreateOrderRequest request) -> QCoro::Task<bool> {
-        co_return client->createOrder(request);
+    GarcomCreateOrderCallback onCreate = [client](lan::CreateOrderRequest request) -> QCoro::Task<lan::LocalNetCommandAnswer> {
+        auto answer = client->answerOf(client->requests().createOrder(request));
+        co_return co_await std::move(answer);
     };
     auto dialog = GarcomCreateOrderSheet::open(this, m_scope, m_client, std::move(onCreate));
     co_await std::move(dialog);

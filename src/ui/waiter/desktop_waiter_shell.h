@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -34,8 +33,10 @@ namespace mesavo::ui {
 class ElidedLabel;
 
 struct DesktopWaiterShellConfig {
-    // Automatic reconnects after a lost link: at most four, 4, 6, 8 and 10 s apart.
-    std::array<int, 4> reconnectDelaysMs{4000, 6000, 8000, 10000};
+    // Automatic reconnects after a lost link or a host stop, for as long as the terminal runs: the first
+    // after reconnectFirstMs, each later one twice as long after the previous, never more than reconnectMaxMs.
+    int reconnectFirstMs = 4000;
+    int reconnectMaxMs = 15000;
     GarcomTicketConfig ticket;
 };
 
@@ -50,8 +51,11 @@ WaiterStatusTexts waiterStatusTexts(lan::GarcomClientStatus status);
 
 // "#007", "#1234", or "Pedido" without a number.
 QString waiterOrderNumberText(const GarcomOrderSummary& summary);
-// The label trimmed, else "Mesa", "Delivery" or "Balcão" by type.
-QString waiterOrderTitle(const GarcomOrderSummary& summary);
+// A table numbered by its label reads "Mesa 7"; another label as typed; without one "Mesa", "Delivery" or
+// "Balcão" by type.
+QString waiterOrderTitle(const AppLocalizations& l10n, const GarcomOrderSummary& summary);
+// The order's status in words ("Aberto"); a status this version does not know as sent.
+QString waiterOrderStatusText(const AppLocalizations& l10n, const QString& status);
 // 4 columns from 1500 pixels of grid, 3 from 1050, else 2.
 int waiterGridColumns(int gridWidth);
 
@@ -60,7 +64,8 @@ class WaiterOrderCard : public QFrame {
     Q_OBJECT
 public:
     static constexpr int kHeight = 166;
-    WaiterOrderCard(const CurrencyFormat& money, GarcomOrderSummary summary, QWidget* parent = nullptr);
+    WaiterOrderCard(const AppLocalizations& l10n, const CurrencyFormat& money, GarcomOrderSummary summary,
+                    QWidget* parent = nullptr);
     void setSummary(const GarcomOrderSummary& summary);
     void setSelected(bool selected);
     void setMoney(const CurrencyFormat& money);
@@ -76,6 +81,7 @@ private:
     void refresh();
     void restyle();
 
+    const AppLocalizations& m_l10n;
     CurrencyFormat m_money;
     GarcomOrderSummary m_summary;
     bool m_selected = false;
@@ -107,7 +113,11 @@ public:
     GarcomTicketScreen* ticket() const { return m_ticket; }
     std::optional<QString> errorText() const { return m_errorText; }
     int reconnectAttempts() const { return m_reconnectAttempts; }
-    bool reconnectPending() const { return m_reconnectTimer.isActive(); }
+    bool reconnectPending() const { return m_reconnectTimer.isActive() || m_attemptRunning; }
+    // What every page says about the link while it is down: reconnecting (lost, or the host stopped) or
+    // refused by the host; empty while there is nothing to say.
+    QString linkNotice() const;
+    bool isReconnecting() const { return m_notice == LinkNotice::linkLost || m_notice == LinkNotice::hostStopped; }
     bool isLoadingSettings() const { return m_loadingSettings; }
     bool isSearching() const { return m_searching; }
     int gridColumns() const { return m_columns; }
@@ -131,7 +141,9 @@ private:
     bool validateIdentity();
     bool validateName();
     void onStatusChanged(lan::GarcomClientStatus status);
+    void onLinkDown();
     void scheduleReconnect();
+    QCoro::Task<> reconnectOnce();
     void onOrders(const QList<GarcomOrderSummary>& orders);
     void onError(const QString& message);
 
@@ -139,7 +151,9 @@ private:
     QWidget* buildHeader();
     QWidget* buildOrdersPage();
     QWidget* buildConnectionPage();
+    WaiterStatusTexts statusTexts() const;
     void refreshSidebar();
+    void refreshNotice();
     void refreshHeader();
     void refreshConnection();
     void refreshOrdersPage();
@@ -162,6 +176,10 @@ private:
     bool m_hadConnection = false;
     int m_reconnectAttempts = 0;
     QTimer m_reconnectTimer;
+    bool m_attemptRunning = false;
+    enum class LinkNotice { none, linkLost, hostStopped, refused };
+    LinkNotice m_notice = LinkNotice::none;
+    QString m_refusal;
     std::optional<QString> m_errorText;
     bool m_nameErrorShown = false;
 
@@ -178,6 +196,7 @@ private:
     QLabel* m_statusChip = nullptr;
     QPushButton* m_newOrder = nullptr;
     QToolButton* m_menuButton = nullptr;
+    QLabel* m_noticeBar = nullptr;
     // Pages.
     QStackedWidget* m_pages = nullptr;
     QStackedWidget* m_ordersStack = nullptr;

@@ -16,7 +16,6 @@
 #include "waiter/garcom_ticket_additions_edit_sheet.h"
 #include "waiter/waiter_customer_search_modal.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -375,11 +374,11 @@ QCoro::Task<> GarcomCreateOrderSheet::create()
             request.courierCost = 0.0;
         }
     }
-    bool sent = false;
+    lan::LocalNetCommandAnswer answer;
     std::exception_ptr failure;
     try {
         auto task = m_onCreate(std::move(request));
-        sent = co_await std::move(task);
+        answer = co_await std::move(task);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -387,9 +386,12 @@ QCoro::Task<> GarcomCreateOrderSheet::create()
         m_busy = false;
         refresh();
         if (!failure) {
-            if (sent) {
+            // Success only once the host created it; its refusal is shown and the form stays for a fix.
+            if (answer.success) {
                 showMessage(m_scope.l10n.uiPedidoCriadoSucesso(), SnackbarTone::green);
                 Q_EMIT finished(true);
+            } else if (!answer.message.isEmpty()) {
+                showMessage(m_scope.l10n.garcomCreateOrderRefused(answer.message), SnackbarTone::red);
             } else {
                 showMessage(m_scope.l10n.uiFalhaCriarPedido(), SnackbarTone::red);
             }
@@ -472,32 +474,9 @@ QCoro::Task<> GarcomCreateOrderSheet::addNewCustomer()
         showMessage(m_scope.l10n.uiClienteCadastradoSucesso(), SnackbarTone::green);
         co_return;
     }
-    // Not listed by the host: its list again, then the typed values under an id of this moment.
-    Json local = Json::object();
-    local["i"] = QString::number(QDateTime::currentMSecsSinceEpoch()).toStdString();
-    local["n"] = typed->name.toStdString();
-    local["a"] = typed->address.toStdString();
-    local["nu"] = typed->number.toStdString();
-    local["p"] = typed->phone.toStdString();
-    local["df"] = typed->defaultDeliveryFee;
-    try {
-        auto again = m_client.requests().requestCustomers(true, std::chrono::milliseconds(6000));
-        const std::optional<QList<Json>> list = co_await std::move(again);
-        if (!self)
-            co_return;
-        if (list) {
-            for (const Json& map : *list) {
-                if (garcomMapText(map, "n") == typed->name && garcomMapText(map, "a") == typed->address) {
-                    selectCustomer(map);
-                    co_return;
-                }
-            }
-        }
-        selectCustomer(local);
-    } catch (const std::exception&) {
-        if (self)
-            selectCustomer(local, true);
-    }
+    // Not confirmed by the host: an order must never point at a customer the host lacks.
+    showMessage(m_scope.l10n.uiErroCadastrarCliente(m_client.lastError().value_or(m_scope.l10n.unknownError())),
+                SnackbarTone::red);
 }
 
 QCoro::Task<std::optional<DeliveryCourier>> GarcomCreateOrderSheet::addCourierQuickly()

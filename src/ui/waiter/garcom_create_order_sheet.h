@@ -24,7 +24,8 @@ namespace mesavo::ui {
 class DeliveryCourierEditor;
 class ElidedLabel;
 
-using GarcomCreateOrderCallback = std::function<QCoro::Task<bool>(lan::CreateOrderRequest request)>;
+// Sends the order and gives the host's answer to it.
+using GarcomCreateOrderCallback = std::function<QCoro::Task<lan::LocalNetCommandAnswer>(lan::CreateOrderRequest request)>;
 
 class GarcomCreateOrderSheet : public QWidget {
     Q_OBJECT
@@ -40,7 +41,7 @@ public:
                            QWidget* parent = nullptr);
     ~GarcomCreateOrderSheet() override;
 
-    // The sheet in the kit's dialog over the parent's window; true after an order was sent.
+    // The sheet in the kit's dialog over the parent's window; true once the host created the order.
     static QCoro::Task<bool> open(QWidget* parent, const DesktopScope& scope, lan::LocalNetClient& client,
                                   GarcomCreateOrderCallback onCreate);
 

@@ -719,12 +719,16 @@ QCoro::Task<> GarcomTicketScreen::removeItem(GenericOrderItem line, std::optiona
     if (!yes || !self || !m_order)
         co_return;
     const int index = lan::garcomFindRealIndex(m_lines, line, row, false);
-    if (m_client.removeItemFromOrder(itemRef(line, index), expectedVersion())) {
+    // "Removed" only on the host's ack, as for an added item.
+    auto waiting = m_client.answerOf(m_client.requests().removeItemFromOrder(itemRef(line, index), expectedVersion()));
+    const lan::LocalNetCommandAnswer answer = co_await std::move(waiting);
+    if (!self || m_released)
+        co_return;
+    if (answer.success)
         showMessage(l10n.historyItemRemoved());
-        loadOrderDetail();
-    } else {
-        showSendFailure();
-    }
+    else
+        showMessage(l10n.uiErro2(answer.message.isEmpty() ? l10n.unknownError() : answer.message), SnackbarTone::red);
+    loadOrderDetail();
 }
 
 // --- order actions ---
@@ -792,9 +796,16 @@ QCoro::Task<bool> GarcomTicketScreen::addLine(ItemEntryLine line)
         request.additions = line.additions;
     request.note = line.note;
     request.expectedVersion = expectedVersion();
-    const bool sent = m_client.addItemToOrder(request);
-    if (!sent) {
-        showSendFailure();
+    QPointer<GarcomTicketScreen> self(this);
+    auto waiting = m_client.answerOf(m_client.requests().addItemToOrder(request));
+    const lan::LocalNetCommandAnswer answer = co_await std::move(waiting);
+    if (!self || m_released)
+        co_return answer.success;
+    // "Added" only on the host's ack; its refusal (or why none came) otherwise, the sheet left open.
+    if (!answer.success) {
+        showMessage(m_scope.l10n.uiErro2(answer.message.isEmpty() ? m_scope.l10n.unknownError() : answer.message),
+                    SnackbarTone::red);
+        loadOrderDetail();
         co_return false;
     }
     showMessage(m_scope.l10n.uiAdicionado(line.product.name));

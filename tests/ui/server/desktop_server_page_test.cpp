@@ -361,11 +361,17 @@ TEST_F(DesktopServerPageTest, LayoutTurnsWideAt760AndEventsShowTheEightNewest)
     approved = find<QWidget>(page, QStringLiteral("desktop-server-approved"));
     EXPECT_LT(pending->y(), approved->y());
 
-    for (int i = 1; i <= 11; ++i)
-        service().addLog(QStringLiteral("linha %1").arg(i));
+    // Events for people among the frames and steps the log also keeps: only they are listed.
+    for (int i = 1; i <= 11; ++i) {
+        service().addLog(QStringLiteral("✓ Garcom Rita %1 aprovado").arg(i));
+        service().addLog(QStringLiteral(R"(← Recebido: {"type":"hello","name":"Rita"}...)"));
+        service().addLog(QStringLiteral("Passo 4: WakeLock ignorado para ambiente controlado"));
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->events().size() == 8; }, 2000));
-    EXPECT_TRUE(page->events().first().message.endsWith(QLatin1String("linha 11")));
-    EXPECT_TRUE(page->events().last().message.endsWith(QLatin1String("linha 4")));
+    EXPECT_TRUE(page->events().first().message.endsWith(QLatin1String("Rita 11 aprovado")));
+    EXPECT_TRUE(page->events().last().message.endsWith(QLatin1String("Rita 4 aprovado")));
+    for (const auto& event : page->events())
+        EXPECT_TRUE(event.message.startsWith(QStringLiteral("✓ Garcom"))) << event.message.toStdString();
 }
 
 TEST_F(DesktopServerPageTest, NoPrivateAddressMeansConnectToWifi)

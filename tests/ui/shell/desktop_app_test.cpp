@@ -1,8 +1,15 @@
 #include "shell/desktop_app.h"
 
+#include "core/lan/lan_test_doubles.h"
+#include "lan/client/local_net_client.h"
+#include "lan/local_net_interfaces.h"
+#include "shell/desktop_first_run_gate.h"
 #include "shell/desktop_runtime_gate.h"
+#include "shell/desktop_shell.h"
+#include "shell/desktop_window_control.h"
 #include "shell/mode_transition_screen.h"
 #include "shell_fixture.h"
+#include "waiter/desktop_waiter_shell.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +110,75 @@ TEST_F(DesktopAppTest, AnUnusableDataFolderShowsTheStartError)
     const QString expected = QStringLiteral("Nao foi possivel iniciar o Mesavo Desktop: preference store: cannot open");
     EXPECT_TRUE(text->text().startsWith(expected)) << text->text().toStdString();
     EXPECT_FALSE(app->heartbeatRunning());
+}
+
+// The close button and Alt+F4 close the window on every screen; only the server shell rules on its closes
+// (it may keep the program serving in the background). A real window under the program's window control.
+TEST_F(DesktopAppTest, EveryScreenClosesTheWindowButTheServerShellKeepsItsRule)
+{
+    enum class Screen { loading, startError, firstRun, waiter, serverShell };
+    struct Case {
+        const char* name;
+        Screen screen;
+        bool closes;
+    } cases[] = {
+        {"loading", Screen::loading, true},
+        {"start-up error", Screen::startError, true},
+        {"first-run setup", Screen::firstRun, true},
+        {"waiter mode", Screen::waiter, true},
+        {"server shell", Screen::serverShell, false},
+    };
+    for (const auto& c : cases) {
+        store.remove(QStringLiteral("desktop_runtime_mode_v1"));
+        if (c.screen == Screen::waiter)
+            store.setString(QStringLiteral("desktop_runtime_mode_v1"), QStringLiteral("waiter"));
+        if (c.screen == Screen::serverShell)
+            completeSetup();
+        // Serving: the shell's rule keeps the window (minimised here, without a tray) rather than ending.
+        fakes.lan->serverStatus = LanServerStatus::running;
+        PreferenceStore terminalStore(dataDir.filePath(QStringLiteral("terminal_%1.sqlite").arg(int(c.screen))));
+        DesktopServices services = fakes.services();
+        services.waiterClient = std::make_shared<lan::LocalNetClient>(
+            terminalStore, std::make_shared<lan::test::FakePinStore>(),
+            std::make_shared<lan::FixedNetInterfaceSource>(QList<lan::LocalNetInterface>{}));
+        QWidget frame;
+        DesktopWindowControl control(&frame);
+        bool held = false;
+        QObject::connect(&control, &DesktopWindowControl::closeRequested, &frame, [&] { held = true; });
+        auto* app = new DesktopApp(store, services, control, [&](PreferenceStore& s) -> std::unique_ptr<AppState> {
+            if (c.screen == Screen::startError)
+                throw std::runtime_error("banco bloqueado");
+            return std::make_unique<AppState>(s);
+        }, &frame);
+        frame.resize(1280, 800);
+        app->resize(1280, 800);
+        frame.show();
+        if (c.screen != Screen::loading) {
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                switch (c.screen) {
+                case Screen::startError:
+                    return app->phase() == DesktopApp::Phase::failed;
+                case Screen::firstRun:
+                    return app->findChild<QWidget*>(QStringLiteral("first-run-screen")) != nullptr;
+                case Screen::waiter:
+                    return app->findChild<DesktopWaiterShell*>() != nullptr;
+                case Screen::serverShell:
+                    return app->findChild<DesktopShell*>() != nullptr;
+                case Screen::loading:
+                    break;
+                }
+                return false;
+            }, 5000)) << c.name;
+            settle();
+        } else {
+            EXPECT_EQ(app->phase(), DesktopApp::Phase::loading);
+        }
+        EXPECT_EQ(frame.close(), c.closes) << c.name;
+        EXPECT_EQ(frame.isVisible(), !c.closes) << c.name;
+        EXPECT_EQ(held, !c.closes) << c.name;
+        delete app;
+        settle();
+    }
 }
 
 TEST_F(DesktopAppTest, RemovedBeforeTheStartFinishesRecordsNoHeartbeat)

@@ -160,48 +160,116 @@ TEST_F(DesktopWaiterShellTest, ForgetServerClearsTheEndpointAndKeepsTheName)
     EXPECT_EQ(shell->reconnectAttempts(), 0);
 }
 
-TEST_F(DesktopWaiterShellTest, ALostLinkIsRetriedFourTimesAndAgainAfterASuccess)
+// The program's back-off at a twentieth of its time: 4 s growing to 15 s becomes 200 ms growing to 750 ms, so
+// three seconds here are the program's minute.
+constexpr int kTimeScale = 20;
+
+class DesktopWaiterReconnectTest : public DesktopWaiterShellTest {
+protected:
+    void SetUp() override
+    {
+        DesktopWaiterShellTest::SetUp();
+        // Each attempt ends well before the next timer: a quick search after the saved endpoint fails.
+        auto quick = lan::test::shortTerminalConfig();
+        quick.autoConnectSettle = std::chrono::milliseconds(20);
+        quick.discovery.listenTime = std::chrono::milliseconds(20);
+        quick.discovery.priorityProbeLimit = std::chrono::milliseconds(20);
+        quick.discovery.batchProbeLimit = std::chrono::milliseconds(20);
+        client = hostSide->makeDevice(QStringLiteral("waiter-desk-quick"), quick).client.get();
+    }
+    DesktopWaiterShell* makeScaledShell()
+    {
+        host.resize(1280, 800);
+        auto config = shortConfig();
+        config.reconnectFirstMs = DesktopWaiterShellConfig{}.reconnectFirstMs / kTimeScale;
+        config.reconnectMaxMs = DesktopWaiterShellConfig{}.reconnectMaxMs / kTimeScale;
+        shell = new DesktopWaiterShell(scope, *client, []() -> QCoro::Task<> { co_return; },
+                                       config, &host);
+        shell->setGeometry(0, 0, 1280, 800);
+        shell->show();
+        EXPECT_TRUE(waitFor([&] { return !shell->isLoadingSettings(); }));
+        settle();
+        return shell;
+    }
+    // Linked and approved, the endpoint saved as a manual connect saves it.
+    void link()
+    {
+        ASSERT_TRUE(connectApproved());
+        QCoro::waitFor(client->saveAutoConnect(true, QStringLiteral("127.0.0.1"), hostSide->service->port(), QString()));
+        ASSERT_TRUE(waitFor([&] { return shell->status() == lan::GarcomClientStatus::connected; }));
+    }
+    QString notice() { return shell->findChild<QLabel*>(QStringLiteral("waiter-link-notice"))->isVisible()
+                                  ? labelText(shell, QStringLiteral("waiter-link-notice"))
+                                  : QString(); }
+};
+
+TEST_F(DesktopWaiterReconnectTest, AWaiterRidesOutAMinuteWithoutTheHostAndComesBackToTheOpenOrder)
 {
-    // Each attempt ends well before the next timer: a quick search after the saved endpoint fails.
-    auto quick = lan::test::shortTerminalConfig();
-    quick.autoConnectSettle = std::chrono::milliseconds(20);
-    quick.discovery.listenTime = std::chrono::milliseconds(40);
-    quick.discovery.priorityProbeLimit = std::chrono::milliseconds(40);
-    quick.discovery.batchProbeLimit = std::chrono::milliseconds(40);
-    client = hostSide->makeDevice(QStringLiteral("waiter-desk-quick"), quick).client.get();
-    makeShell();
-    ASSERT_TRUE(connectApproved());
-    QCoro::waitFor(client->saveAutoConnect(true, QStringLiteral("127.0.0.1"), hostSide->service->port(), QString()));
-    ASSERT_TRUE(waitFor([&] { return shell->status() == lan::GarcomClientStatus::connected; }));
+    makeScaledShell();
+    link();
+    const auto order = hostOrder(QStringLiteral("7"));
+    ASSERT_TRUE(waitFor([&] { return shell->card(order.id) != nullptr; }));
+    shell->selectOrder(order.id);
+    ASSERT_NE(shell->ticket(), nullptr);
     const quint16 hostPort = hostSide->service->port();
 
-    // The host goes away: four attempts, then no fifth.
+    // The host stops: every page says so and that it is reconnecting; the order stays in view.
     QCoro::waitFor(hostSide->service->stop());
-    ASSERT_TRUE(waitFor([&] { return shell->reconnectAttempts() == 4 && !shell->reconnectPending(); }, 8000));
-    QTest::qWait(400);
-    EXPECT_EQ(shell->reconnectAttempts(), 4);
-    EXPECT_FALSE(shell->reconnectPending());
+    ASSERT_TRUE(waitFor([&] { return shell->isReconnecting(); }));
+    EXPECT_EQ(notice(), l10n->waiterHostStoppedReconnecting());
+    EXPECT_EQ(labelText(shell, QStringLiteral("waiter-status-chip")), l10n->waiterReconnecting());
+    shell->showPage(1);
+    EXPECT_EQ(notice(), l10n->waiterHostStoppedReconnecting());
+    shell->showPage(0);
+    ASSERT_NE(shell->ticket(), nullptr);
+    EXPECT_TRUE(shell->ticket()->isVisible());
+    look(shell, QStringLiteral("shell-reconnecting"));
 
-    // Back on the same port: a manual connect succeeds, and the count starts again.
+    // A minute of the program's time: it never gives up, and its tries are spaced by the cap.
+    QTest::qWait(60 * 1000 / kTimeScale);
+    EXPECT_TRUE(shell->isReconnecting());
+    EXPECT_TRUE(shell->reconnectPending());
+    // Spaced out by the back-off: fewer tries than the first delay would make back to back.
+    const int attempts = shell->reconnectAttempts();
+    EXPECT_GE(attempts, 3);
+    EXPECT_LT(attempts, 60 * 1000 / DesktopWaiterShellConfig{}.reconnectFirstMs);
+
+    // Back on its port: linked by itself (a trusted device needs no approval), on the same order.
     QCoro::waitFor(hostSide->service->start(hostPort, true));
-    setField("waiter-name", QStringLiteral("Rita"));
-    typeEndpoint(QStringLiteral("127.0.0.1"), QString::number(hostPort));
-    press(shell, QStringLiteral("waiter-nav-connection"));
-    press(shell, QStringLiteral("waiter-connect"));
-    ASSERT_TRUE(waitConnected());
-    ASSERT_TRUE(waitFor([&] { return shell->status() == lan::GarcomClientStatus::connected; }));
+    ASSERT_TRUE(waitFor([&] { return shell->status() == lan::GarcomClientStatus::connected; },
+                        DesktopWaiterShellConfig{}.reconnectMaxMs / kTimeScale + 3000));
+    EXPECT_FALSE(shell->isReconnecting());
+    EXPECT_EQ(notice(), QString());
+    EXPECT_EQ(labelText(shell, QStringLiteral("waiter-status-chip")), QStringLiteral("Online"));
     EXPECT_EQ(shell->reconnectAttempts(), 0);
-    QCoro::waitFor(hostSide->service->stop());
-    ASSERT_TRUE(waitFor([&] { return shell->reconnectAttempts() >= 1; }, 3000));
+    ASSERT_NE(shell->ticket(), nullptr);
+    EXPECT_EQ(shell->ticket()->orderId(), order.id);
+    ASSERT_TRUE(waitFor([&] { return shell->ticket()->isVisible() && shell->ticket()->order() != nullptr; }));
 
-    // "Desconectar" ends the series.
-    QCoro::waitFor(hostSide->service->start(hostPort, true));
-    ASSERT_TRUE(waitConnected(8000));
-    ASSERT_TRUE(waitFor([&] { return shell->status() == lan::GarcomClientStatus::connected; }));
+    // "Desconectar" ends it: no attempt follows.
     pressMenu("waiter-menu-disconnect");
     ASSERT_TRUE(waitFor([&] { return client->status() == lan::GarcomClientStatus::disconnected; }));
-    QTest::qWait(300);
+    QTest::qWait(3 * DesktopWaiterShellConfig{}.reconnectFirstMs / kTimeScale);
     EXPECT_FALSE(shell->reconnectPending());
+    EXPECT_EQ(notice(), QString());
+    EXPECT_EQ(client->status(), lan::GarcomClientStatus::disconnected);
+}
+
+// A terminal the owner cut off is told so where it is, and does not knock again.
+TEST_F(DesktopWaiterReconnectTest, ARejectedTerminalSaysWhyAndWaitsForTheUser)
+{
+    makeScaledShell();
+    link();
+    hostSide->service->rejectClient(hostSide->service->getClients().last().id);
+    const QString said = l10n->waiterRefusedByHost(QStringLiteral("Conexão rejeitada pelo Host"));
+    ASSERT_TRUE(waitFor([&] { return notice() == said; })) << notice().toStdString();
+    EXPECT_EQ(labelText(shell, QStringLiteral("waiter-orders-empty-title")), said);
+    shell->showPage(1);
+    EXPECT_EQ(notice(), said);
+    EXPECT_EQ(labelText(shell, QStringLiteral("waiter-error")), said);
+    QTest::qWait(4 * DesktopWaiterShellConfig{}.reconnectFirstMs / kTimeScale);
+    EXPECT_FALSE(shell->reconnectPending());
+    EXPECT_EQ(shell->reconnectAttempts(), 0);
     EXPECT_EQ(client->status(), lan::GarcomClientStatus::disconnected);
 }
 
@@ -328,24 +396,38 @@ TEST_F(DesktopWaiterShellTest, CardsReadTheSummary)
         const char* type;
         const char* label;
         std::optional<int> number;
+        const char* status;
+        int items;
+        int ready;
         const char* title;
         const char* numberText;
+        const char* statusText;
+        const char* itemsText;
+        const char* readyText;
     };
-    for (const Case& c : {Case{"mesa", " ", 7, "Mesa", "#007"}, Case{"DELIVERY", "", 1234, "Delivery", "#1234"},
-                          Case{"balcao", "", std::nullopt, "Balcão", "Pedido"}, Case{"mesa", " 12 ", 1, "12", "#001"}}) {
+    for (const Case& c : {
+             Case{"mesa", " ", 7, "open", 5, 2, "Mesa", "#007", "Aberto", "5 itens", "2 prontos"},
+             Case{"mesa", " 7 ", 1, "open", 1, 1, "Mesa 7", "#001", "Aberto", "1 item", "1 pronto"},
+             Case{"mesa", "Varanda", 2, "open", 0, 0, "Varanda", "#002", "Aberto", "0 itens", "0 prontos"},
+             Case{"DELIVERY", "", 1234, "outForDelivery", 3, 0, "Delivery", "#1234", "Saiu para entrega", "3 itens", ""},
+             Case{"balcao", "", std::nullopt, "closed", 2, 0, "Balcão", "Pedido", "Fechado", "2 itens", ""},
+             Case{"balcao", "", std::nullopt, "someday", 2, 0, "Balcão", "Pedido", "someday", "2 itens", ""},
+         }) {
         GarcomOrderSummary s;
         s.id = QStringLiteral("o");
         s.type = QString::fromLatin1(c.type);
         s.label = QString::fromUtf8(c.label);
         s.orderNumber = c.number;
-        s.status = QStringLiteral("open");
-        s.readyItems = 2;
-        s.totalItems = 5;
-        WaiterOrderCard card(money, s);
+        s.status = QString::fromLatin1(c.status);
+        s.readyItems = c.ready;
+        s.totalItems = c.items;
+        WaiterOrderCard card(*l10n, money, s);
         EXPECT_EQ(card.findChild<ElidedLabel*>(QStringLiteral("waiter-card-title"))->fullText(), QString::fromUtf8(c.title));
         EXPECT_EQ(labelText(&card, QStringLiteral("waiter-card-number")), QString::fromUtf8(c.numberText));
-        EXPECT_EQ(labelText(&card, QStringLiteral("waiter-card-items")), QStringLiteral("5 itens"));
-        EXPECT_EQ(labelText(&card, QStringLiteral("waiter-card-ready")), QStringLiteral("2 prontos"));
+        EXPECT_EQ(labelText(&card, QStringLiteral("waiter-card-status")), QString::fromUtf8(c.statusText)) << c.status;
+        EXPECT_EQ(labelText(&card, QStringLiteral("waiter-card-items")), QString::fromUtf8(c.itemsText));
+        if (c.ready > 0)
+            EXPECT_EQ(labelText(&card, QStringLiteral("waiter-card-ready")), QString::fromUtf8(c.readyText));
     }
 }
 

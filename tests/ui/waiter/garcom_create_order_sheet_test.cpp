@@ -30,8 +30,9 @@ protected:
     {
         lan::LocalNetClient* c = client;
         [](QWidget* parent, const DesktopScope& s, lan::LocalNetClient* lc, std::optional<bool>* out) -> QCoro::Task<> {
-            GarcomCreateOrderCallback onCreate = [lc](lan::CreateOrderRequest r) -> QCoro::Task<bool> {
-                co_return lc->createOrder(r);
+            GarcomCreateOrderCallback onCreate = [lc](lan::CreateOrderRequest r) -> QCoro::Task<lan::LocalNetCommandAnswer> {
+                auto answer = lc->answerOf(lc->requests().createOrder(r));
+                co_return co_await std::move(answer);
             };
             auto task = GarcomCreateOrderSheet::open(parent, s, *lc, std::move(onCreate));
             *out = co_await std::move(task);
@@ -93,6 +94,25 @@ TEST_F(GarcomCreateOrderSheetTest, TableAndCounterOrdersArriveAsTyped)
     EXPECT_EQ(counter->type, GenericOrderType::balcao);
     EXPECT_FALSE(counter->customerId.has_value());
     EXPECT_EQ(counter->deliveryFee, 0);
+}
+
+// Success is the host's to say: a refusal shows its text, without the exception's kind the host sends, and
+// the form stays open for another try.
+TEST_F(GarcomCreateOrderSheetTest, TheHostsRefusalIsShownAndTheFormStays)
+{
+    QCoro::waitFor(hostState().closeCashSession(QStringLiteral("cash_1"), std::nullopt, 0));
+    ASSERT_NE(openSheet(), nullptr);
+    sheet->findChild<QLineEdit*>(QStringLiteral("garcom-create-label"))->setText(QStringLiteral("9"));
+    press(dialogShown(), QStringLiteral("garcom-create-submit"));
+    EXPECT_TRUE(sheet->isBusy());
+    EXPECT_NE(snackbarOf(&host), l10n->uiPedidoCriadoSucesso());
+    const QString refusal = l10n->garcomCreateOrderRefused(l10n->uiAbraCaixaAntesCriarPedido());
+    ASSERT_TRUE(waitFor([&] { return snackbarOf(&host) == refusal; })) << snackbarOf(&host).toStdString();
+    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(sheet->isBusy());
+    EXPECT_NE(dialogShown(), nullptr);
+    for (const auto& o : hostState().genericOrders())
+        EXPECT_NE(o->label, QStringLiteral("9"));
 }
 
 TEST_F(GarcomCreateOrderSheetTest, DeliveryWithAFoundCustomerAndAQuickAddedCourier)

@@ -159,6 +159,7 @@ TEST_F(GarcomTicketScreenTest, NoteAndRemoveReachTheHost)
     settle();
     EXPECT_TRUE(hostSays([](const auto& l) { return l.size() == 1; }));
     EXPECT_TRUE(ticketShowsHost());
+    EXPECT_TRUE(waitFor([&] { return snackbarOf(&host) == l10n->historyItemRemoved(); }));
 }
 
 TEST_F(GarcomTicketScreenTest, AWeighedLinesNewWeightReachesTheHost)
@@ -219,6 +220,48 @@ TEST_F(GarcomTicketScreenTest, ARefusedCommandLeavesTheHostsVersion)
     ticket->loadOrderDetail();
     EXPECT_TRUE(waitFor([&] { return ticket->items()[0].quantity == 1; }));
     EXPECT_EQ(hostLines(summary.id)[0].quantity, 1);
+}
+
+// "Added" is said on the host's ack, never on the send; a refusal shows the host's text without the
+// exception's kind it carries on the wire.
+TEST_F(GarcomTicketScreenTest, AddItemSaysAddedOnlyOnTheHostsAnswer)
+{
+    openTicket({QStringLiteral("burger")});
+    const Product* burger = nullptr;
+    for (const auto& p : hostState().products())
+        if (p.id == QStringLiteral("burger"))
+            burger = &p;
+    ASSERT_NE(burger, nullptr);
+    const QString added = l10n->uiAdicionado(burger->name);
+    struct Case {
+        const char* name;
+        QString productId;
+        int quantity;
+        bool accepted;
+    } cases[] = {
+        {"accepted", QStringLiteral("burger"), 1, true},
+        {"unknown product", QStringLiteral("no-such-product"), 1, false},
+    };
+    for (const auto& c : cases) {
+        showSnackbar(ticket, SnackbarRequest(QStringLiteral("-")));
+        ItemEntryLine line;
+        line.product = *burger;
+        line.product.id = c.productId;
+        line.quantity = c.quantity;
+        auto adding = ticket->addLine(line);
+        // Sent, not yet answered: nothing said.
+        EXPECT_EQ(snackbarOf(&host), QStringLiteral("-")) << c.name;
+        const bool ok = QCoro::waitFor(std::move(adding));
+        EXPECT_EQ(ok, c.accepted) << c.name;
+        if (c.accepted) {
+            EXPECT_EQ(snackbarOf(&host), added) << c.name;
+            ASSERT_TRUE(ticketShowsHost()); // the next command names the host's new version
+        } else {
+            const QString shown = snackbarOf(&host);
+            EXPECT_EQ(shown, l10n->uiErro2(QStringLiteral("Produto não encontrado"))) << shown.toStdString();
+        }
+    }
+    EXPECT_TRUE(hostSays([](const auto& l) { return l.size() == 2; }));
 }
 
 TEST_F(GarcomTicketScreenTest, ABurstOfOrderListsAsksForOneDetail)

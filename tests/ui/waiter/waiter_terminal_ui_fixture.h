@@ -64,7 +64,8 @@ protected:
     static DesktopWaiterShellConfig shortConfig()
     {
         DesktopWaiterShellConfig c;
-        c.reconnectDelaysMs = {400, 450, 500, 550};
+        c.reconnectFirstMs = 400;
+        c.reconnectMaxMs = 550;
         c.ticket.reloadDebounceMs = 30;
         c.ticket.detailWaitMs = 400;
         return c;

@@ -45,4 +45,28 @@ DesktopLogEvent DesktopLogEvent::fromRuntimeLog(const QString& line, LocalDateTi
 
 DesktopLogEvent DesktopLogEvent::fromRuntimeLog(const QString& line) { return fromRuntimeLog(line, Clock::now()); }
 
+bool DesktopLogEvent::isForPeople() const
+{
+    // By the beginnings of the lines the host writes for them; everything else is for the log.
+    static const QStringList starts = {
+        QStringLiteral("=== SERVIDOR RODANDO"), QStringLiteral("Servidor parado"),
+        QStringLiteral("Servidor reiniciado"), QStringLiteral("ERRO ao iniciar"),
+        QStringLiteral("📢 Solicitação de conexão"), QStringLiteral("👤 Solicitação de "),
+        QStringLiteral("⏳ Aguardando aprovação"), QStringLiteral("✓ Garcom "), QStringLiteral("✗ PIN incorreto"),
+        QStringLiteral("✅ Dispositivo confiável reconhecido"), QStringLiteral("⚠️ Dispositivo conhecido"),
+        QStringLiteral("➕ Novo dispositivo confiável"), QStringLiteral("🔄 Dispositivo renovado"),
+        QStringLiteral("Dispositivo "), QStringLiteral("Todos os dispositivos confiáveis"),
+        QStringLiteral("Período de confiança"), QStringLiteral("✅ Pedido "), QStringLiteral("Pedido "),
+        QStringLiteral("✅ Item adicionado"), QStringLiteral("Pagamento"), QStringLiteral("Ajustes atualizados"),
+        QStringLiteral("Cobranca do delivery"), QStringLiteral("✅ Cliente criado"), QStringLiteral("✅ Motoboy criado"),
+        QStringLiteral("🖨️ Comando de impressão"), QStringLiteral("✅ Impressão confirmada"),
+        QStringLiteral("❌ Falha na impressão"), QStringLiteral("Erro ao imprimir pedido"),
+    };
+    for (const QString& start : starts)
+        if (message.startsWith(start))
+            return true;
+    // "✗ <name> rejeitado"
+    return message.startsWith(QStringLiteral("✗ ")) && message.endsWith(QStringLiteral(" rejeitado"));
+}
+
 } // namespace mesavo::lan

@@ -24,6 +24,10 @@ struct DesktopLogEvent {
     // whole line.
     static DesktopLogEvent fromRuntimeLog(const QString& line, LocalDateTime now);
     static DesktopLogEvent fromRuntimeLog(const QString& line);
+    // Whether the message tells the people at the counter something: a waiter asking in, approved,
+    // refused or trusted; the server started or stopped; a waiter's order, item, payment, close or print.
+    // Frames, queue steps and start-up steps stay in the log.
+    bool isForPeople() const;
 };
 
 } // namespace mesavo::lan

@@ -35,6 +35,13 @@ const QSet<QString>& commandFailureCodes()
     return codes;
 }
 
+// Error codes by which the host refuses the terminal itself, not one of its requests.
+bool isRefusalCode(const std::optional<QString>& code)
+{
+    return code == QLatin1String("invalid_pin") || code == QLatin1String("rejected")
+        || code == QLatin1String("UNSUPPORTED_ROLE");
+}
+
 // A list of objects under key: absent is empty, anything but a list of objects fails the frame.
 QList<Json> objectList(const Json& frame, std::string_view key)
 {
@@ -190,6 +197,7 @@ QCoro::Task<> LocalNetClient::connectTo(QString host, QString name, QString pin,
     auto closing = disconnectFromHost();
     co_await std::move(closing);
 
+    m_refusal.reset();
     m_menu.reset();
     m_couriers.reset();
     localNetClientTrace(QStringLiteral("[LocalNetClient] 🗑️ Cache de menu limpo ao reconectar"));
@@ -235,6 +243,7 @@ QCoro::Task<> LocalNetClient::connectTo(QString host, QString name, QString pin,
             dropSocket(socket);
         }
         const QString text = formatLocalNetConnectionError(error, errorText, host, port);
+        m_linkEnd = LocalNetLinkEnd::lost;
         m_lastError = text;
         addLog(QStringLiteral("✗ Falha: ") + text);
         setStatus(GarcomClientStatus::error);
@@ -307,6 +316,8 @@ void LocalNetClient::onPingTimer()
         addLog(QStringLiteral("✗ Erro: sem resposta ao ping"));
         QWebSocket* socket = m_socket;
         onSocketEnded(socket);
+        if (!m_refusal)
+            m_linkEnd = LocalNetLinkEnd::lost;
         return;
     }
     m_pongPending = true;
@@ -318,6 +329,10 @@ void LocalNetClient::onSocketEnded(QWebSocket* socket)
     if (!socket || socket != m_socket)
         return; // a replaced socket
     addLog(QStringLiteral("← Conexão fechada [code=%1, reason=%2]").arg(int(socket->closeCode())).arg(socket->closeReason()));
+    const auto code = socket->closeCode();
+    // A host that stops closes its sockets with a close frame; a lost link has none (1006).
+    const bool closedByHost = code == QWebSocketProtocol::CloseCodeNormal || code == QWebSocketProtocol::CloseCodeGoingAway;
+    m_linkEnd = m_refusal ? LocalNetLinkEnd::refused : closedByHost ? LocalNetLinkEnd::hostClosed : LocalNetLinkEnd::lost;
     dropSocket(socket);
     m_requests->resetPendingRequests();
     setStatus(GarcomClientStatus::disconnected);
@@ -334,6 +349,7 @@ void LocalNetClient::onSocketError(QWebSocket* socket)
     }
     const QString text = socket->errorString();
     addLog(QStringLiteral("✗ Erro: ") + text);
+    m_linkEnd = m_refusal ? LocalNetLinkEnd::refused : LocalNetLinkEnd::lost;
     dropSocket(socket);
     m_requests->resetPendingRequests();
     m_lastError = text;
@@ -515,7 +531,18 @@ QCoro::Task<bool> LocalNetClient::tryAutoConnect()
     co_return false;
 }
 
-// --- lists through the request service ---
+// --- commands and lists through the request service ---
+
+QCoro::Task<LocalNetCommandAnswer> LocalNetClient::answerOf(LocalNetCommandTicket ticket)
+{
+    if (!ticket.written || !ticket.answer)
+        co_return LocalNetCommandAnswer{false, m_lastError.value_or(QStringLiteral("Nao conectado ao servidor")), false};
+    auto wait = LocalNetCommandWaiter::wait(ticket.answer, m_config.commandAnswer);
+    const std::optional<LocalNetCommandAnswer> answer = co_await std::move(wait);
+    ticket.answer->abandon();
+    co_return answer.value_or(LocalNetCommandAnswer{false, QStringLiteral("O servidor nao respondeu ao comando"), false});
+}
+
 
 QCoro::Task<std::optional<Json>> LocalNetClient::requestMenu(bool forceRefresh)
 {
@@ -586,20 +613,26 @@ void LocalNetClient::handleFrame(const QString& text)
         } else if (type == QLatin1String("ack")) {
             const std::optional<QString> message = json::optionalText(frame, "message");
             if (message == QStringLiteral("conectado")) {
+                m_linkEnd = LocalNetLinkEnd::none;
                 setStatus(GarcomClientStatus::connected);
                 addLog(QStringLiteral("✓ Autenticado!"));
             } else {
                 addLog(QStringLiteral("✓ ACK: ") + message.value_or(QStringLiteral("OK")));
-                m_requests->completeOldestCommand({true, message.value_or(QString())});
+                m_requests->completeOldestCommand({true, message.value_or(QString()), true});
             }
         } else if (type == QLatin1String("error")) {
-            const QString message = json::textFormOr(frame, "message", QStringLiteral("Erro desconhecido"));
+            const QString received = json::textFormOr(frame, "message", QStringLiteral("Erro desconhecido"));
+            addLog(QStringLiteral("✗ Erro: ") + received);
+            const QString message = localNetShownFailure(received);
             m_lastError = message;
             post([this, message] { Q_EMIT errorReceived(message); });
-            addLog(QStringLiteral("✗ Erro: ") + message);
             const std::optional<QString> code = json::optionalTextForm(frame, "code");
+            if (isRefusalCode(code))
+                m_refusal = message;
             if (code && commandFailureCodes().contains(*code))
-                m_requests->completeOldestCommand({false, message});
+                m_requests->completeOldestCommand({false, message, true});
+            else if (code == QStringLiteral("CREATE_CUSTOMER_FAILED") || code == QStringLiteral("INVALID_DATA"))
+                m_requests->failCustomerCreation(message);
         } else if (type == QLatin1String("orders_snapshot")) {
             QList<GarcomOrderSummary> orders;
             if (const Json* list = json::strictArray(frame, "orders")) {
@@ -687,7 +720,9 @@ void LocalNetClient::handleGuarded(const QString& type, const Json& frame)
         } else if (type == QLatin1String("customer_created")) {
             addLog(QStringLiteral("✅ Cliente criado: %1 (ID: %2)")
                        .arg(json::textFormOr(frame, "name"), json::textFormOr(frame, "id")));
+            // The refresh first: the creation's own list request then waits for it instead of sending another.
             refreshCustomersAfterCreation();
+            m_requests->completeCustomerCreated(frame);
         } else if (type == QLatin1String("menu_list")) {
             const QList<Json> categories = objectList(frame, "categories");
             const QList<Json> products = objectList(frame, "products");

@@ -57,6 +57,11 @@ struct AutoConnectConfig {
     QString pin;
 };
 
+// How the last link ended: lost (the network, no pong, a failed attempt), closed by the host (a stop or a
+// restart), or ended after the host refused this terminal (a wrong PIN, "rejected": a revoke or a
+// disconnect by the operator), which no automatic reconnect may repeat.
+enum class LocalNetLinkEnd { none, lost, hostClosed, refused };
+
 class LocalNetClient : public QObject {
     Q_OBJECT
 public:
@@ -82,6 +87,9 @@ public:
     // Reading.
     GarcomClientStatus status() const { return m_status; }
     std::optional<QString> lastError() const { return m_lastError; }
+    LocalNetLinkEnd lastLinkEnd() const { return m_linkEnd; }
+    // The host's reason when it refused this terminal since the last connect began.
+    std::optional<QString> refusal() const { return m_refusal; }
     std::optional<QString> host() const { return m_host; }
     std::optional<int> port() const { return m_port; }
     QList<GarcomOrderSummary> orders() const { return m_orders; }
@@ -101,6 +109,9 @@ public:
     QCoro::Task<std::optional<QList<Json>>> requestCustomers(bool forceRefresh = false);
     QCoro::Task<std::optional<QList<DeliveryCourier>>> requestDeliveryCouriers();
     void requestOrderDetail(const QString& orderId) { m_requests->requestOrderDetail(orderId); }
+    // The host's answer to a command that left (its ack or its refusal), or why none came: not written, the
+    // link closed, or nothing within commandAnswer.
+    QCoro::Task<LocalNetCommandAnswer> answerOf(LocalNetCommandTicket ticket);
     bool createOrder(const CreateOrderRequest& request) { return m_requests->createOrder(request).written; }
     bool addItemToOrder(const AddItemRequest& request) { return m_requests->addItemToOrder(request).written; }
     bool removeItemFromOrder(const ItemRef& item, std::optional<int> expectedVersion)
@@ -202,6 +213,8 @@ private:
 
     GarcomClientStatus m_status = GarcomClientStatus::disconnected;
     std::optional<QString> m_lastError;
+    std::optional<QString> m_refusal;
+    LocalNetLinkEnd m_linkEnd = LocalNetLinkEnd::none;
     std::optional<QString> m_deviceId;
     QPointer<QWebSocket> m_socket;  // current: handlers bound, frames counted
     QPointer<QWebSocket> m_opening; // an attempt still opening

@@ -16,28 +16,19 @@ LocalNetClientPaymentsBackend::LocalNetClientPaymentsBackend(LocalNetClient& cli
     });
 }
 
-QString LocalNetClientPaymentsBackend::refusalText() const
-{
-    return QStringLiteral("Erro: ") + m_client.lastError().value_or(QStringLiteral("Desconhecido"));
-}
-
 QCoro::Task<PaymentsOutcome> LocalNetClientPaymentsBackend::answerOf(LocalNetCommandTicket ticket)
 {
-    if (!ticket.written)
-        co_return PaymentsOutcome::refuse(refusalText());
     QPointer<LocalNetClientPaymentsBackend> self(this);
-    auto wait = LocalNetCommandWaiter::wait(ticket.answer, m_client.config().commandAnswer);
-    const std::optional<LocalNetCommandAnswer> answer = co_await std::move(wait);
+    const bool written = ticket.written;
+    auto wait = m_client.answerOf(std::move(ticket));
+    const LocalNetCommandAnswer answer = co_await std::move(wait);
     if (!self)
         co_return PaymentsOutcome::refuse(QStringLiteral("Conexao com o servidor encerrada"));
-    if (!answer)
-        co_return PaymentsOutcome::refuse(QStringLiteral("O servidor nao respondeu ao comando"));
-    if (answer->success)
+    if (answer.success)
         co_return PaymentsOutcome::accept();
-    // A reset answers with its own text; the host's refusal is already the client's last error.
-    if (answer->message == QStringLiteral("Conexao com o servidor encerrada"))
-        co_return PaymentsOutcome::refuse(answer->message);
-    co_return PaymentsOutcome::refuse(refusalText());
+    // The host's refusal, or a frame that never left, reads as an error; a closed link or silence as itself.
+    const bool refused = answer.fromHost || !written;
+    co_return PaymentsOutcome::refuse(refused ? QStringLiteral("Erro: ") + answer.message : answer.message);
 }
 
 QCoro::Task<QStringList> LocalNetClientPaymentsBackend::paymentMethods() { co_return m_client.cachedPaymentMethods(); }

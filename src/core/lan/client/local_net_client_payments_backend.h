@@ -25,7 +25,6 @@ public:
 
 private:
     QCoro::Task<PaymentsOutcome> answerOf(LocalNetCommandTicket ticket);
-    QString refusalText() const;
 
     LocalNetClient& m_client;
     GenericOrderPtr m_order;

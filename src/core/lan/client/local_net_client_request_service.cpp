@@ -1,5 +1,6 @@
 #include "lan/client/local_net_client_request_service.h"
 
+#include "lan/client/local_net_connection_error.h"
 #include "models/clock.h"
 
 #include <QCoroTimer>
@@ -370,7 +371,7 @@ QCoro::Task<bool> LocalNetClientRequestService::closeOrder(QString orderId)
         m_link.log(QStringLiteral("Fechamento confirmado pelo servidor: ") + orderId);
         co_return true;
     }
-    m_link.setLastError(result.message);
+    m_link.setLastError(localNetShownFailure(result.message));
     co_return false;
 }
 
@@ -405,39 +406,59 @@ QCoro::Task<std::optional<Json>> LocalNetClientRequestService::createCustomer(QS
                                                                               double deliveryFee)
 {
     if (!m_link.isConnected()) {
+        m_link.setLastError(kNotConnected);
         m_link.log(QStringLiteral("Nao e possivel criar cliente: nao conectado"));
         co_return std::nullopt;
     }
+    if (m_customerCreation) {
+        m_link.setLastError(QStringLiteral("Outro cliente ainda esta sendo cadastrado"));
+        co_return std::nullopt;
+    }
     try {
+        // The host answers this socket with "customer_created" (or an error frame) once the customer is stored.
+        auto created = std::make_shared<LocalNetReplyWaiter<Json>>();
+        m_customerCreation = created;
         if (const auto error =
                 m_link.send(LocalNetProtocol::encodeCreateCustomer(name, address, number, phone, deliveryFee))) {
+            m_customerCreation.reset();
+            m_link.setLastError(QStringLiteral("Erro ao criar cliente: ") + *error);
             m_link.log(QStringLiteral("Erro ao criar cliente: ") + *error);
             co_return std::nullopt;
         }
         m_link.log(QStringLiteral("Solicitacao de criar cliente enviada: ") + name);
-        auto pause = QCoro::sleepFor(m_limits.creationPause);
-        co_await std::move(pause);
-        auto listTask = customersList(true, m_limits.creationLists, true);
-        const std::optional<QList<Json>> list = co_await std::move(listTask);
-        if (!list) {
-            m_link.log(QStringLiteral("createCustomer: lista nao recebida apos criacao"));
+        auto answer = LocalNetReplyWaiter<Json>::wait(created, m_limits.creationLists);
+        const std::optional<Json> frame = co_await std::move(answer);
+        const bool unanswered = created->isOpen(); // a refusal or a closed link has already said why
+        created->abandon();
+        if (m_customerCreation == created)
+            m_customerCreation.reset();
+        const QString id = frame ? textOfCustomer(*frame, "id") : QString();
+        if (id.isEmpty()) {
+            if (unanswered)
+                m_link.setLastError(QStringLiteral("O servidor nao confirmou o cadastro do cliente"));
+            m_link.log(QStringLiteral("createCustomer: cadastro nao confirmado pelo servidor"));
             co_return std::nullopt;
         }
-        for (const Json& c : *list) {
-            if (textOfCustomer(c, "n") == name && textOfCustomer(c, "a") == address
-                && (phone.isEmpty() || textOfCustomer(c, "p") == phone)) {
+        // The host's record as its list carries it (number, fee), found by the host's id.
+        auto listTask = customersList(true, m_limits.creationLists, true);
+        const std::optional<QList<Json>> list = co_await std::move(listTask);
+        for (const Json& c : list.value_or(QList<Json>())) {
+            if (textOfCustomer(c, "i") == id) {
                 m_link.log(QStringLiteral("Cliente criado encontrado na lista: ") + textOfCustomer(c, "n"));
                 co_return c;
             }
         }
-        for (const Json& c : *list) {
-            if (textOfCustomer(c, "n") == name && textOfCustomer(c, "a") == address) {
-                m_link.log(QStringLiteral("Cliente encontrado por nome/endereco: ") + textOfCustomer(c, "n"));
-                co_return c;
-            }
-        }
-        m_link.log(QStringLiteral("createCustomer: cliente nao localizado apos criacao"));
+        Json confirmed = Json::object();
+        confirmed["i"] = json::text(id);
+        confirmed["n"] = json::text(textOfCustomer(*frame, "name"));
+        confirmed["a"] = json::text(textOfCustomer(*frame, "address"));
+        confirmed["nu"] = json::text(number);
+        confirmed["p"] = json::text(textOfCustomer(*frame, "phone"));
+        confirmed["df"] = json::real(deliveryFee);
+        m_link.log(QStringLiteral("Cliente criado pelo servidor (ID: %1)").arg(id));
+        co_return confirmed;
     } catch (const std::exception& e) {
+        m_link.setLastError(QString::fromUtf8(e.what()));
         m_link.log(QStringLiteral("Erro ao criar cliente: ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
@@ -505,12 +526,27 @@ void LocalNetClientRequestService::completeCloseOrderRequest(const Json& frame)
         waiter->complete(result);
 }
 
+void LocalNetClientRequestService::completeCustomerCreated(const Json& frame)
+{
+    if (auto waiter = std::exchange(m_customerCreation, nullptr))
+        waiter->complete(frame);
+}
+
+void LocalNetClientRequestService::failCustomerCreation(const QString& reason)
+{
+    if (auto waiter = std::exchange(m_customerCreation, nullptr)) {
+        m_link.setLastError(reason);
+        waiter->completeEmpty();
+    }
+}
+
 void LocalNetClientRequestService::resetPendingRequests()
 {
     // Taken out first: completing resumes the waiting callers, which may send again.
     auto menu = std::exchange(m_menuWaiter, nullptr);
     auto customers = std::exchange(m_customersWaiter, nullptr);
     auto couriers = std::exchange(m_couriersWaiter, nullptr);
+    auto creation = std::exchange(m_customerCreation, nullptr);
     const auto prints = std::exchange(m_pendingPrints, {});
     const auto closes = std::exchange(m_pendingCloses, {});
     const auto commands = std::exchange(m_sentCommands, {});
@@ -520,6 +556,10 @@ void LocalNetClientRequestService::resetPendingRequests()
         customers->completeEmpty();
     if (couriers)
         couriers->completeEmpty();
+    if (creation) {
+        m_link.setLastError(kLinkClosed);
+        creation->completeEmpty();
+    }
     for (auto it = prints.begin(); it != prints.end(); ++it)
         it.value()->complete(RemotePrintResult::failed(it.key(), QStringLiteral("DISCONNECTED")));
     for (auto it = closes.begin(); it != closes.end(); ++it)

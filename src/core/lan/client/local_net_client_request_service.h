@@ -47,7 +47,10 @@ struct RemoteCloseOrderResult {
 // The host's answer to one queued command: its "ack", or its error frame.
 struct LocalNetCommandAnswer {
     bool success = false;
+    // The host's text (its refusal without the exception's kind), or why no answer came.
     QString message;
+    // Said by the host (its ack or error frame), not made up here (link closed, no answer in time).
+    bool fromHost = false;
 };
 using LocalNetCommandWaiter = LocalNetReplyWaiter<LocalNetCommandAnswer>;
 
@@ -135,7 +138,8 @@ public:
     QCoro::Task<bool> closeOrder(QString orderId);
     QCoro::Task<RemotePrintResult> printOrder(QString orderId, QString mode, std::optional<QString> sectorId = {});
 
-    // Creations.
+    // Creations. A customer is the host's once its "customer_created" came: the record under the host's id,
+    // from the refreshed list when it is there; none when the host refused it or did not answer in time.
     QCoro::Task<std::optional<Json>> createCustomer(QString name, QString address, QString number, QString phone,
                                                     double deliveryFee);
     QCoro::Task<std::optional<DeliveryCourier>> createDeliveryCourier(DeliveryCourier courier);
@@ -146,6 +150,8 @@ public:
     void completeDeliveryCouriersRequest(const QList<DeliveryCourier>& couriers);
     void completePrintRequest(const Json& frame);
     void completeCloseOrderRequest(const Json& frame);
+    void completeCustomerCreated(const Json& frame);
+    void failCustomerCreation(const QString& reason);
     // An "ack" other than the handshake's, or an error frame with a command failure code: the oldest
     // command sent gets it.
     void completeOldestCommand(const LocalNetCommandAnswer& answer);
@@ -175,6 +181,7 @@ private:
     Slot<Json> m_menuWaiter;
     Slot<QList<Json>> m_customersWaiter;
     Slot<QList<DeliveryCourier>> m_couriersWaiter;
+    Slot<Json> m_customerCreation;
     QHash<QString, Slot<RemotePrintResult>> m_pendingPrints;
     QHash<QString, Slot<RemoteCloseOrderResult>> m_pendingCloses;
     std::deque<std::shared_ptr<LocalNetCommandWaiter>> m_sentCommands;

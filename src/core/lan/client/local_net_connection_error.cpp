@@ -23,4 +23,12 @@ QString formatLocalNetConnectionError(QAbstractSocket::SocketError error, const 
     return errorText;
 }
 
+QString localNetShownFailure(const QString& wireText)
+{
+    for (const QLatin1String prefix : {QLatin1String("Exception: "), QLatin1String("Bad state: ")})
+        if (wireText.startsWith(prefix))
+            return wireText.mid(prefix.size());
+    return wireText;
+}
+
 } // namespace mesavo::lan

@@ -10,4 +10,8 @@ namespace mesavo::lan {
 QString formatLocalNetConnectionError(QAbstractSocket::SocketError error, const QString& errorText,
                                       const QString& host, int port);
 
+// A host's failure text as the waiter reads it: the host sends its failures with the exception's kind in
+// front ("Exception: ", "Bad state: "), which terminals of other versions show as received; this one drops it.
+QString localNetShownFailure(const QString& wireText);
+
 } // namespace mesavo::lan

@@ -105,5 +105,39 @@ TEST(DesktopLogEventTest, StampedLinesKeepTheirTimeOthersTakeNow)
     }
 }
 
+// The host's own lines as it writes them: what the counter's staff read, and what only the log keeps.
+TEST(DesktopLogEventTest, OnlyEventsForPeopleReachTheEventList)
+{
+    struct Case {
+        const char* line;
+        bool forPeople;
+    } cases[] = {
+        {"← Recebido: {\"type\":\"hello\",\"pin\":\"***\",\"name\":\"Rita\"}...", false},
+        {"Passo 4: WakeLock ignorado para ambiente controlado", false},
+        {"Passo 2: Criando HttpServer na porta 43210...", false},
+        {"HttpServer criado", false},
+        {"📥 Comando enfileirado: add_item (fila: 1)", false},
+        {"📤 Enviado create_order_ack para cliente originador", false},
+        {"Snapshot enviado: 3 pedidos (caixa aberto)", false},
+        {"🔄 É requisição WebSocket, fazendo upgrade...", false},
+        {"← Desconectado [code=1000, reason=] (0 restantes)", false},
+        {"✗ JSON inválido", false},
+        {"=== SERVIDOR RODANDO ===", true},
+        {"Servidor parado", true},
+        {"📢 Solicitação de conexão: Rita", true},
+        {"✓ Garcom Rita aprovado", true},
+        {"✗ Rita rejeitado", true},
+        {"✗ PIN incorreto - conexão rejeitada automaticamente", true},
+        {"✅ Pedido #007 • 7 criado", true},
+        {"Pedido 7 impresso (solicitado por Rita)", true},
+        {"Pagamento adicionado no pedido o1 (Pix: R$ 10.00)", true},
+    };
+    const LocalDateTime now = LocalDateTime::fromParts(2026, 3, 4, 18, 30, 0);
+    for (const auto& c : cases) {
+        const auto event = DesktopLogEvent::fromRuntimeLog(QStringLiteral("[18:29:00] ") + QString::fromUtf8(c.line), now);
+        EXPECT_EQ(event.isForPeople(), c.forPeople) << c.line;
+    }
+}
+
 } // namespace
 } // namespace mesavo::lan

@@ -141,6 +141,89 @@ TEST_F(LocalNetClientRequestsTest, CustomerCreationYieldsTheHostsRecordWithItsId
     EXPECT_TRUE(onHost);
 }
 
+// What the waiter is told is the host's answer to that command: its ack, or its refusal without the
+// exception's kind the wire keeps ("Exception: ", "Bad state: ").
+TEST_F(LocalNetClientRequestsTest, CreateOrderAndAddItemAreAnsweredByTheHost)
+{
+    const GarcomOrderSummary order = createTableOrder(QStringLiteral("5"));
+    ASSERT_FALSE(order.id.isEmpty());
+    struct Case {
+        const char* name;
+        std::function<LocalNetCommandTicket()> send;
+        bool success;
+        QString prefix;             // the kind the wire carries in front
+        std::optional<QString> shown; // when the text is known here
+    };
+    const auto create = [this] {
+        CreateOrderRequest request;
+        request.type = GenericOrderType::mesa;
+        request.label = QStringLiteral("6");
+        return client->requests().createOrder(request);
+    };
+    const auto add = [&](const QString& productId) {
+        return [this, productId, &order] {
+            AddItemRequest request;
+            request.orderId = order.id;
+            request.productId = productId;
+            return client->requests().addItemToOrder(request);
+        };
+    };
+    const Case cases[] = {
+        {"create", create, true, {}, {}},
+        {"add", add(firstProductId()), true, {}, {}},
+        {"add an unknown product", add(QStringLiteral("no-such-product")), false, QStringLiteral("Exception: "),
+         QStringLiteral("Produto não encontrado")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LocalNetCommandAnswer answer = QCoro::waitFor(client->answerOf(c.send()));
+        EXPECT_EQ(answer.success, c.success);
+        EXPECT_TRUE(answer.fromHost);
+        if (!c.success) {
+            // The host's text as it came, in the terminal's log.
+            QString wire;
+            for (const QString& line : client->logs())
+                if (line.contains(QStringLiteral("✗ Erro: ")))
+                    wire = line.mid(line.indexOf(QStringLiteral("✗ Erro: ")) + 8);
+            EXPECT_TRUE(wire.startsWith(c.prefix)) << wire.toStdString();
+            EXPECT_EQ(answer.message, wire.mid(c.prefix.size()));
+            EXPECT_FALSE(answer.message.isEmpty());
+            if (c.shown)
+                EXPECT_EQ(answer.message, *c.shown);
+            EXPECT_EQ(client->lastError(), answer.message);
+        }
+    }
+    // A command that never left is not the host's answer.
+    QCoro::waitFor(client->disconnectFromHost());
+    const LocalNetCommandAnswer unsent = QCoro::waitFor(client->answerOf(create()));
+    EXPECT_FALSE(unsent.success);
+    EXPECT_FALSE(unsent.fromHost);
+}
+
+// The state's own refusal ("Bad state: " on the wire) reads without it too.
+TEST_F(LocalNetClientRequestsTest, AnOrderRefusedByTheStateShowsItsReason)
+{
+    QCoro::waitFor(state->closeCashSession(QStringLiteral("cash_1"), std::nullopt, 0));
+    CreateOrderRequest request;
+    request.type = GenericOrderType::balcao;
+    const LocalNetCommandAnswer answer = QCoro::waitFor(client->answerOf(client->requests().createOrder(request)));
+    EXPECT_FALSE(answer.success);
+    EXPECT_TRUE(answer.fromHost);
+    EXPECT_FALSE(answer.message.isEmpty());
+    EXPECT_FALSE(answer.message.startsWith(QStringLiteral("Bad state: ")));
+    EXPECT_TRUE(client->logs().join('\n').contains(QStringLiteral("✗ Erro: Bad state: ") + answer.message.left(20)));
+}
+
+// A customer the host refuses is none: the terminal never makes up an id for it.
+TEST_F(LocalNetClientRequestsTest, ARefusedCustomerIsNone)
+{
+    const int before = int(CustomerPersistence(store).load().size());
+    const auto created = QCoro::waitFor(client->createCustomer(QStringLiteral("Lia"), QString(), {}, {}, 0));
+    EXPECT_FALSE(created.has_value());
+    EXPECT_EQ(client->lastError(), QStringLiteral("Nome e endereço são obrigatórios"));
+    EXPECT_EQ(int(CustomerPersistence(store).load().size()), before);
+}
+
 TEST_F(LocalNetClientRequestsTest, CourierCreationYieldsTheHostsCourier)
 {
     DeliveryCourier courier;
@@ -220,6 +303,7 @@ public:
         c.requests.creationPause = std::chrono::milliseconds(150);
         c.requests.print = std::chrono::milliseconds(200);
         c.requests.lists = std::chrono::milliseconds(200);
+        c.requests.creationLists = std::chrono::milliseconds(400);
         return c;
     }
     void SetUp() override
@@ -291,24 +375,36 @@ TEST_F(LocalNetClientScriptedTest, ALateCustomersListUpdatesTheCacheButAnswersNo
     EXPECT_EQ(client.cachedCustomers()->size(), 1);
 }
 
-TEST_F(LocalNetClientScriptedTest, CreationPicksByPhoneAndThenByNameAndAddress)
+// Two customers alike in name and address: the new one is the one the host's confirmation names; without a
+// confirmation there is none, whatever the list holds.
+TEST_F(LocalNetClientScriptedTest, CreationTakesTheIdTheHostConfirms)
 {
     host.answerHello = false;
     const QString list = QStringLiteral(
-        R"({"type":"customers_list","customers":[{"i":"1","n":"Ana","a":"Rua A","p":"111"},{"i":"2","n":"Ana","a":"Rua A","p":"222"}]})");
+        R"({"type":"customers_list","customers":[{"i":"1","n":"Ana","a":"Rua A","p":"111"},{"i":"2","n":"Ana","a":"Rua A","p":"222","df":3.0}]})");
     struct Case {
-        const char* phone;
-        const char* id;
+        const char* name;
+        const char* confirmation;
+        std::optional<QString> id;
     };
-    for (const Case& c : {Case{"222", "2"}, Case{"", "1"}, Case{"333", "1"}}) {
-        SCOPED_TRACE(c.phone);
+    for (const Case& c : {Case{"confirmed", R"({"type":"customer_created","id":"2","name":"Ana","address":"Rua A"})", QStringLiteral("2")},
+                          Case{"never confirmed", nullptr, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
         host.received.clear();
-        auto create = client.createCustomer(QStringLiteral("Ana"), QStringLiteral("Rua A"), {}, QString::fromLatin1(c.phone), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return host.receivedOfType(QStringLiteral("get_customers")) > 0; }, 2000));
+        auto create = client.createCustomer(QStringLiteral("Ana"), QStringLiteral("Rua A"), {}, QStringLiteral("111"), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.receivedOfType(QStringLiteral("create_customer")) > 0; }, 2000));
         host.sendAll(list);
+        if (c.confirmation) {
+            host.sendAll(QString::fromLatin1(c.confirmation));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return host.receivedOfType(QStringLiteral("get_customers")) > 0; }, 2000));
+            host.sendAll(list);
+        }
         const auto made = QCoro::waitFor(std::move(create));
-        ASSERT_TRUE(made.has_value());
-        EXPECT_EQ(json::textFormOr(*made, "i"), QString::fromLatin1(c.id));
+        ASSERT_EQ(made.has_value(), c.id.has_value());
+        if (made) {
+            EXPECT_EQ(json::textFormOr(*made, "i"), *c.id);
+            EXPECT_EQ(json::textFormOr(*made, "p"), QStringLiteral("222")); // the host's record, not the typed one
+        }
     }
 }
 
