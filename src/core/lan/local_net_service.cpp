@@ -905,8 +905,7 @@ QCoro::Task<void> LocalNetService::start(quint16 port, bool skipPlatformServices
         setStatus(GarcomHostStatus::error, failure);
         co_return;
     }
-    // The PIN is not written back: the store is where every screen keeps it, and a copy could be stale.
-    co_await saveState(true, std::nullopt);
+    co_await saveState(true, m_pin);
     if (!guard || generation != m_generation)
         co_return; // stopped meanwhile; the stop took everything down
     addLog(QStringLiteral("Estado salvo"));

@@ -450,11 +450,8 @@ QCoro::Task<> LocalNetworkSection::start()
     if (!self)
         co_return;
     rebuild();
-    if (service->status() != lan::GarcomHostStatus::running) {
-        if (const auto error = service->lastError())
-            showSnackbar(this, SnackbarRequest(*error).withTone(SnackbarTone::red));
-        co_return;
-    }
+    if (service->status() != lan::GarcomHostStatus::running)
+        co_return; // the diagnostics carry the failure
     if (!m_bridge && m_broadcasts) {
         m_bridge = std::make_unique<lan::GarcomHostBridge>(m_scope.state, *m_broadcasts);
         m_bridge->attach();

@@ -232,8 +232,9 @@ QCoro::Task<> WaiterTeamSetupSheet::toggleServer()
         auto starting = service->startWithStoredPin(port, false);
         co_await std::move(starting);
         if (service->status() != lan::GarcomHostStatus::running) {
-            if (self)
-                showSnackbar(self, SnackbarRequest(service->lastError().value_or(QString())).withTone(SnackbarTone::red));
+            const std::optional<QString> error = service->lastError();
+            if (self && error)
+                showSnackbar(self, SnackbarRequest(*error).withTone(SnackbarTone::red));
             if (self)
                 rebuild();
             co_return;

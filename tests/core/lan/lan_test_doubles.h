@@ -16,7 +16,13 @@ class FakePinStore : public LocalNetPinStore {
 public:
     QString stored;
     int writes = 0;
-    QCoro::Task<QString> readPin() override { co_return stored; }
+    bool failRead = false; // a locked keyring, or its prompt cancelled
+    QCoro::Task<QString> readPin() override
+    {
+        if (failRead)
+            throw std::runtime_error("keyring locked");
+        co_return stored;
+    }
     QCoro::Task<void> writePin(QString pin) override
     {
         stored = pin;
