@@ -931,7 +931,8 @@ QCoro::Task<std::optional<QString>> LocalNetService::readStoredPin()
     std::exception_ptr failure;
     QString pin;
     try {
-        pin = co_await store->readPin();
+        auto read = store->readPin();
+        pin = co_await std::move(read);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -947,7 +948,8 @@ QCoro::Task<std::optional<QString>> LocalNetService::readStoredPin()
 QCoro::Task<void> LocalNetService::startWithStoredPin(quint16 port, bool skipPlatformServices)
 {
     QPointer<LocalNetService> guard(this);
-    const std::optional<QString> pin = co_await readStoredPin();
+    auto read = readStoredPin();
+    const std::optional<QString> pin = co_await std::move(read);
     if (!guard || !pin)
         co_return;
     configurePin(*pin);
@@ -1004,7 +1006,8 @@ QCoro::Task<void> LocalNetService::restoreState(bool restartHost)
         if (wasRunning) {
             addLog(QStringLiteral("Servidor estava ligado - forçando restart..."));
             // Read before anything is stopped: a store that cannot be read leaves the host as it is.
-            const std::optional<QString> savedPin = co_await readStoredPin();
+            auto read = readStoredPin();
+            const std::optional<QString> savedPin = co_await std::move(read);
             if (!guard)
                 co_return;
             if (savedPin && m_tcp) {

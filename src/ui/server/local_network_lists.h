@@ -1,8 +1,8 @@
 #pragma once
 
 // The two panels the waiters' network screens embed: the terminals connected to the host (waiting ones
-// with approve and reject, connected ones with disconnect) and the trusted devices with the trust period. They only show and call back;
-// the hosting screen carries out each action.
+// with approve and reject, connected ones with disconnect) and the trusted devices with the trust period.
+// They only show and call back; the hosting screen carries out each action.
 
 #include "lan/local_net_types.h"
 #include "models/trusted_device.h"
