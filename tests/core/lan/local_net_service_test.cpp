@@ -307,6 +307,10 @@ TEST_F(LocalNetServiceTest, ClientIdsComeFromACounter)
     startHost();
     auto a = terminal();
     auto b = terminal();
+    b->send(hello({}, QStringLiteral("dev-b")));
+    ASSERT_TRUE(b->waitFrames(2));
+    a->send(hello({}, QStringLiteral("dev-a")));
+    ASSERT_TRUE(a->waitFrames(2)); // listed once its hello passed, in connection order
     const auto clients = host->getClients();
     ASSERT_EQ(clients.size(), 2);
     EXPECT_EQ(clients[0].id, QStringLiteral("1"));
@@ -605,7 +609,7 @@ class CutOffTest : public LocalNetServiceTest, public ::testing::WithParamInterf
 TEST_P(CutOffTest, RejectsAtOnceRefusesWhatFollowsAndClosesAfterTheDelay)
 {
     LocalNetServiceConfig c = config();
-    c.refusalCloseDelay = 400ms;
+    c.refusalCloseDelay = 1000ms; // the product's delay
     QStringList handled;
     make(c).setMessageHandler([&](QString, Json message) -> QCoro::Task<void> {
         handled.append(json::textFormOr(message, "type"));
@@ -617,7 +621,7 @@ TEST_P(CutOffTest, RejectsAtOnceRefusesWhatFollowsAndClosesAfterTheDelay)
     QElapsedTimer elapsed;
     elapsed.start();
     GetParam().cut(*host, id);
-    ASSERT_TRUE(t->waitFrames(4, 300));
+    ASSERT_TRUE(t->waitFrames(4, 800));
     EXPECT_EQ(t->frames[3].toStdString(), R"({"type":"error","code":"rejected","message":"Conexão rejeitada pelo Host"})");
     EXPECT_FALSE(t->closed);
     EXPECT_EQ(host->clientIdForDevice(QStringLiteral("dev-7")), std::nullopt);
@@ -629,7 +633,7 @@ TEST_P(CutOffTest, RejectsAtOnceRefusesWhatFollowsAndClosesAfterTheDelay)
     EXPECT_EQ(t->frames[4].toStdString(), R"({"type":"error","code":"UNAUTHORIZED","message":"Cliente não autorizado"})");
     EXPECT_EQ(codeOf(t->frames[5]), QStringLiteral("UNAUTHORIZED"));
     ASSERT_TRUE(t->waitClosed());
-    EXPECT_GE(elapsed.elapsed(), 350);
+    EXPECT_GE(elapsed.elapsed(), 950);
     EXPECT_EQ(t->closeCode, 1000);
     EXPECT_EQ(t->closeReason, QStringLiteral("Rejected by host"));
     EXPECT_TRUE(handled.isEmpty()) << handled.join(u',').toStdString();
@@ -729,21 +733,25 @@ INSTANTIATE_TEST_SUITE_P(Hellos, GuessTest,
 
 TEST_F(LocalNetServiceTest, ApprovalClearsTheAddressRecord)
 {
+    LocalNetServiceConfig c = config();
+    c.wrongPinDelay = 1000ms;
+    c.wrongPinMaxDelay = 4000ms;
+    make(c);
     startHost();
     auto a = terminal();
     a->send(hello({}, QStringLiteral("dev-a")));
     ASSERT_TRUE(a->waitFrames(2));
     auto b = terminal();
     b->send(hello({}, QStringLiteral("dev-b")));
-    ASSERT_TRUE(b->waitFrames(2)); // 150 ms behind the first
+    ASSERT_TRUE(b->waitFrames(2)); // a second behind the first
     QCoro::waitFor(host->approveClient(lastClientId()));
-    // Without the approval the next hello would wait 300 ms.
+    // Without the approval the next hello would wait two seconds.
     auto c = terminal();
     QElapsedTimer elapsed;
     elapsed.start();
     c->send(hello({}, QStringLiteral("dev-c")));
     ASSERT_TRUE(c->waitFrames(2));
-    EXPECT_LT(elapsed.elapsed(), 150);
+    EXPECT_LT(elapsed.elapsed(), 1000);
 }
 
 // One socket, one device: the id of its first hello is its own for its life.

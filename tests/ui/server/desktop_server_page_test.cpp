@@ -45,6 +45,17 @@ protected:
         b->click();
     }
     bool waitStatus(lan::GarcomHostStatus s) { return QTest::qWaitFor([&] { return service().status() == s; }, 3000); }
+    // Real terminals: the old PIN is refused, the other one reaches the approval list.
+    void expectOnlyPinGetsIn(const QString& refused, const QString& admitted)
+    {
+        auto& old = makeTerminal(QStringLiteral("dev-old"));
+        ASSERT_TRUE(connectTerminal(old, QStringLiteral("Ana"), refused));
+        EXPECT_NE(old.client->status(), lan::GarcomClientStatus::pendingApproval);
+        EXPECT_EQ(old.client->lastError(), QStringLiteral("PIN incorreto"));
+        auto& fresh = makeTerminal(QStringLiteral("dev-new"));
+        ASSERT_TRUE(connectTerminal(fresh, QStringLiteral("Bia"), admitted));
+        EXPECT_EQ(fresh.client->status(), lan::GarcomClientStatus::pendingApproval);
+    }
 
     QPointer<ui::DesktopServerPage> page;
 };
@@ -171,13 +182,7 @@ TEST_F(DesktopServerPageTest, PinSavedWithBlanksIsStoredAndAppliedTrimmed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return pins->writes == writes + 1; }, 2000));
     EXPECT_EQ(pins->stored, QStringLiteral("2468"));
 
-    auto& old = makeTerminal(QStringLiteral("dev-old"));
-    ASSERT_TRUE(connectTerminal(old, QStringLiteral("Ana"), QStringLiteral("1111")));
-    EXPECT_NE(old.client->status(), lan::GarcomClientStatus::pendingApproval);
-    EXPECT_EQ(old.client->lastError(), QStringLiteral("PIN incorreto"));
-    auto& fresh = makeTerminal(QStringLiteral("dev-new"));
-    ASSERT_TRUE(connectTerminal(fresh, QStringLiteral("Bia"), QStringLiteral("2468")));
-    EXPECT_EQ(fresh.client->status(), lan::GarcomClientStatus::pendingApproval);
+    expectOnlyPinGetsIn(QStringLiteral("1111"), QStringLiteral("2468"));
 }
 
 TEST_F(DesktopServerPageTest, PinSetInTheSettingsSurvivesAStartFromThisPage)
@@ -198,12 +203,7 @@ TEST_F(DesktopServerPageTest, PinSetInTheSettingsSurvivesAStartFromThisPage)
     click(QStringLiteral("desktop-server-toggle"));
     ASSERT_TRUE(waitStatus(lan::GarcomHostStatus::running));
     EXPECT_EQ(pins->stored, QStringLiteral("2468"));
-    auto& old = makeTerminal(QStringLiteral("dev-old"));
-    ASSERT_TRUE(connectTerminal(old, QStringLiteral("Ana"), QStringLiteral("1111")));
-    EXPECT_EQ(old.client->lastError(), QStringLiteral("PIN incorreto"));
-    auto& fresh = makeTerminal(QStringLiteral("dev-new"));
-    ASSERT_TRUE(connectTerminal(fresh, QStringLiteral("Bia"), QStringLiteral("2468")));
-    EXPECT_EQ(fresh.client->status(), lan::GarcomClientStatus::pendingApproval);
+    expectOnlyPinGetsIn(QStringLiteral("1111"), QStringLiteral("2468"));
 }
 
 TEST_F(DesktopServerPageTest, UnreadablePinStoreStartsNothingAndWritesNothing)
