@@ -733,10 +733,10 @@ INSTANTIATE_TEST_SUITE_P(Hellos, GuessTest,
 
 TEST_F(LocalNetServiceTest, ApprovalClearsTheAddressRecord)
 {
-    LocalNetServiceConfig c = config();
-    c.wrongPinDelay = 1000ms;
-    c.wrongPinMaxDelay = 4000ms;
-    make(c);
+    LocalNetServiceConfig slow = config();
+    slow.wrongPinDelay = 1000ms;
+    slow.wrongPinMaxDelay = 4000ms;
+    make(slow);
     startHost();
     auto a = terminal();
     a->send(hello({}, QStringLiteral("dev-a")));
