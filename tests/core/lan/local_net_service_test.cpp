@@ -708,6 +708,7 @@ TEST_P(GuessTest, FiftyHellosFromOneAddressAreSlowed)
     LocalNetServiceConfig c = config();
     c.wrongPinDelay = 10ms;
     c.wrongPinMaxDelay = 40ms;
+    c.helloTimeout = 60s; // opening fifty sockets takes longer than the fixture's short one
     make(c);
     startHost(GetParam().hostPin);
     std::vector<std::unique_ptr<Terminal>> guessers;

@@ -58,6 +58,7 @@ TEST_F(AppModeManagerTest, DeviceIdIsMadeOnceAndKept)
     EXPECT_EQ(third.mode(), AppMode::servidor);
 
     // An id of the older form stays what the host's trust list knows it by.
+    store.remove(prefkeys::appMode);
     store.setString(prefkeys::deviceId, QStringLiteral("mesavo_17000000012341234"));
     AppModeManager older(store);
     older.loadMode();

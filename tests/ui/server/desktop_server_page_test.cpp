@@ -190,10 +190,12 @@ TEST_F(DesktopServerPageTest, PinSetInTheSettingsSurvivesAStartFromThisPage)
     pins->stored = QStringLiteral("1111");
     openPage();
     // The settings section, opened after the page, sets another PIN.
-    auto* settings = new ui::LocalNetworkSection(*scope, context, true, &root);
+    auto* settings = new ui::LocalNetworkSection(*scope, context, false, &root);
     settings->show();
     settle();
-    waitFind<QPushButton>(settings, QStringLiteral("local-network-server-settings"))->click();
+    auto* gear = waitFind<QPushButton>(settings, QStringLiteral("local-network-server-settings"));
+    ASSERT_NE(gear, nullptr);
+    gear->click();
     QDialog* dialog = waitDialog(settings, QStringLiteral("server-pin-dialog"));
     ASSERT_NE(dialog, nullptr);
     find<QLineEdit>(dialog, QStringLiteral("server-pin-field"))->setText(QStringLiteral("2468"));
@@ -237,7 +239,7 @@ TEST_F(DesktopServerPageTest, ConnectedRowDisconnectsThePhoneAndKeepsItsTrust)
     ASSERT_NE(off, nullptr);
     EXPECT_EQ(off->toolTip(), QStringLiteral("Desconectar"));
     off->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ana.client->lastError() == QLatin1String("Conexão rejeitada pelo Host"); }, 3000));
+    EXPECT_TRUE(waitRejected(ana));
     EXPECT_TRUE(QTest::qWaitFor([&] {
         auto* c = find<QLabel>(page, QStringLiteral("desktop-server-approved-count"));
         return c && c->text() == QLatin1String("0");

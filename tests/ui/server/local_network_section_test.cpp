@@ -220,12 +220,6 @@ TEST_F(LocalNetworkSectionTest, TrustPeriodRemoveAndClearAllDialogs)
     ASSERT_NE(ask, nullptr);
     find<QPushButton>(ask, QStringLiteral("confirm-dialog-confirm"))->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return service().trustedDevices().size() == 1; }, 2000));
-    // Its connected phone is cut off at once; the other stays.
-    LanTerminal& ana = *terminals[0];
-    LanTerminal& bia = *terminals[1];
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ana.client->lastError() == QLatin1String("Conexão rejeitada pelo Host"); }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clientsIn(GarcomConnectionState::approved) == 1; }, 3000));
-    EXPECT_EQ(bia.client->status(), lan::GarcomClientStatus::connected);
 
     button(QStringLiteral("lan-trusted-clear"))->click();
     ask = dialog(QStringLiteral("confirm-dialog"));
@@ -236,15 +230,40 @@ TEST_F(LocalNetworkSectionTest, TrustPeriodRemoveAndClearAllDialogs)
                              "e todos precisarão de aprovação na próxima conexão."));
     find<QPushButton>(ask, QStringLiteral("confirm-dialog-confirm"))->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return service().trustedDevices().isEmpty(); }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bia.client->lastError() == QLatin1String("Conexão rejeitada pelo Host"); }, 3000));
     EXPECT_NE(waitFind<QWidget>(section, QStringLiteral("lan-trusted-empty")), nullptr);
+}
+
+// The desktop layout, which leaves the running host and its connections as they are.
+TEST_F(LocalNetworkSectionTest, RemovingTrustedDevicesCutsOffTheirPhones)
+{
+    QCoro::waitFor(service().start(0, true));
+    addTrusted(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    addTrusted(QStringLiteral("dev-bia"), QStringLiteral("Bia"));
+    openSection(true);
+    LanTerminal& ana = *terminals[0];
+    LanTerminal& bia = *terminals[1];
+    button(QStringLiteral("lan-trusted-remove-dev-ana"))->click();
+    QDialog* ask = dialog(QStringLiteral("confirm-dialog"));
+    ASSERT_NE(ask, nullptr);
+    find<QPushButton>(ask, QStringLiteral("confirm-dialog-confirm"))->click();
+    EXPECT_TRUE(waitRejected(ana));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clientsIn(GarcomConnectionState::approved) == 1; }, 3000));
+    EXPECT_EQ(bia.client->status(), lan::GarcomClientStatus::connected);
+    EXPECT_TRUE(bia.errors.isEmpty());
+
+    button(QStringLiteral("lan-trusted-clear"))->click();
+    ask = dialog(QStringLiteral("confirm-dialog"));
+    ASSERT_NE(ask, nullptr);
+    find<QPushButton>(ask, QStringLiteral("confirm-dialog-confirm"))->click();
+    EXPECT_TRUE(waitRejected(bia));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clientsIn(GarcomConnectionState::approved) == 0; }, 3000));
 }
 
 TEST_F(LocalNetworkSectionTest, ConnectedPhoneIsDisconnectedAndStaysTrusted)
 {
     QCoro::waitFor(service().start(0, true));
     addTrusted(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
-    openSection(false);
+    openSection(true);
     const QString id = service().getClients().first().id;
     auto* off = button(QStringLiteral("lan-client-disconnect-") + id);
     ASSERT_NE(off, nullptr);
@@ -252,7 +271,7 @@ TEST_F(LocalNetworkSectionTest, ConnectedPhoneIsDisconnectedAndStaysTrusted)
     off->click();
     EXPECT_TRUE(waitSnackbar(QStringLiteral("Ana desconectado")));
     LanTerminal& ana = *terminals[0];
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ana.client->lastError() == QLatin1String("Conexão rejeitada pelo Host"); }, 3000));
+    EXPECT_TRUE(waitRejected(ana));
     EXPECT_TRUE(QTest::qWaitFor([&] { return clientsIn(GarcomConnectionState::approved) == 0; }, 3000));
     EXPECT_EQ(service().trustedDevices().size(), 1);
 }
