@@ -21,7 +21,8 @@ public:
     {
         if (failRead)
             throw std::runtime_error("keyring locked");
-        co_return stored;
+        // A copy: QCoro's co_return moves from a non-const lvalue, which would empty the store on every read.
+        co_return QString(stored);
     }
     QCoro::Task<void> writePin(QString pin) override
     {
