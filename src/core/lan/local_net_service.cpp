@@ -166,8 +166,10 @@ void LocalNetService::addLog(const QString& text)
 QList<LocalNetClientEntry> LocalNetService::getClients() const
 {
     QList<LocalNetClientEntry> list;
+    // A socket is listed once its hello passed the PIN; before that it is nobody to approve.
     for (const auto& p : m_peers)
-        list.append({p->id, p->address.isEmpty() ? l10n()->uiDesconhecido() : p->address, p->state, p->name});
+        if (p->helloPassed)
+            list.append({p->id, p->address.isEmpty() ? l10n()->uiDesconhecido() : p->address, p->state, p->name});
     return list;
 }
 
@@ -206,7 +208,7 @@ std::optional<QString> LocalNetService::getClientNameByDeviceId(const std::optio
     if (!deviceId || deviceId->isEmpty())
         return std::nullopt;
     for (const auto& p : m_peers)
-        if (p->deviceId == deviceId)
+        if (p->deviceId == deviceId && p->state == GarcomConnectionState::approved)
             return p->name;
     if (auto name = m_trusted.getNameByDeviceId(*deviceId); name && !name->isEmpty())
         return name;
@@ -246,8 +248,10 @@ std::optional<QString> LocalNetService::deviceIdOfClient(const QString& clientId
 
 std::optional<QString> LocalNetService::clientIdForDevice(const QString& deviceId) const
 {
+    // Only an admitted socket: anyone can claim an id in a hello that is still waiting.
     for (const auto& p : m_peers)
-        if (p->deviceId == deviceId && p->socket && p->socket->state() == QAbstractSocket::ConnectedState)
+        if (p->deviceId == deviceId && p->state == GarcomConnectionState::approved && p->socket
+            && p->socket->state() == QAbstractSocket::ConnectedState)
             return p->id;
     return std::nullopt;
 }
@@ -505,7 +509,20 @@ void LocalNetService::runMessage(const QString& clientId, Json message)
 
 void LocalNetService::onHelloFrame(Peer& peer, Json hello)
 {
+    // A rejected or disconnected socket cannot talk its way back in while its close is pending.
+    if (peer.state == GarcomConnectionState::rejected) {
+        sendError(peer.id, QStringLiteral("UNAUTHORIZED"), QStringLiteral("Cliente não autorizado"));
+        return;
+    }
+    // One socket, one device: the first hello binds the id, and a later one naming another is refused.
+    const std::optional<QString> deviceId = parseLocalNetHelloRequest(hello).deviceId;
+    if (peer.helloSeen && deviceId != peer.deviceId) {
+        addLog(QStringLiteral("✗ Hello com outro dispositivo na mesma conexão - conexão rejeitada"));
+        refuseHello(peer, QStringLiteral("UNAUTHORIZED"), QStringLiteral("Cliente não autorizado"));
+        return;
+    }
     peer.helloSeen = true;
+    peer.deviceId = deviceId;
     const auto wait = m_throttle.reserve(peer.address, std::chrono::steady_clock::now());
     const QString id = peer.id;
     if (wait.count() <= 0) {
@@ -514,9 +531,50 @@ void LocalNetService::onHelloFrame(Peer& peer, Json hello)
     }
     QTimer::singleShot(wait, this, [this, id, hello = std::move(hello)]() mutable {
         Peer* p = findPeer(id);
-        if (p && !p->refused)
+        if (p && !p->refused && p->state != GarcomConnectionState::rejected)
             handleHello(id, std::move(hello));
     });
+}
+
+void LocalNetService::refuseHello(Peer& peer, const QString& code, const QString& message)
+{
+    sendError(peer.id, code, message);
+    peer.state = GarcomConnectionState::rejected;
+    peer.refused = true;
+    peer.helloPassed = false;
+    m_sessions.revoke(peer.id);
+    notifyClientsChanged(true);
+    closeLater(peer.id, std::nullopt, QString(), false);
+}
+
+void LocalNetService::closeOlderSockets(const QString& clientId)
+{
+    const Peer* admitted = findPeer(clientId);
+    if (!admitted || !admitted->deviceId || admitted->deviceId->isEmpty())
+        return;
+    // A terminal whose link dropped comes back on a new socket before the old one is seen to close; the
+    // device's acknowledgements must reach the live one.
+    QStringList older;
+    for (const auto& p : m_peers) {
+        if (p->id == clientId)
+            break;
+        if (p->deviceId == admitted->deviceId)
+            older.append(p->id);
+    }
+    for (const QString& id : older) {
+        QPointer<QWebSocket> socket = findPeer(id)->socket;
+        addLog(QStringLiteral("Conexão anterior do mesmo dispositivo encerrada"));
+        cleanClientState(id);
+        if (!socket)
+            continue;
+        socket->close();
+        QTimer::singleShot(m_config.refusalCloseDelay, this, [socket] {
+            if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+                socket->abort();
+        });
+    }
+    if (!older.isEmpty())
+        notifyClientsChanged(true);
 }
 
 QCoro::Task<void> LocalNetService::handleHello(QString clientId, Json hello)
@@ -534,8 +592,6 @@ QCoro::Task<void> LocalNetService::handleHello(QString clientId, Json hello)
     peer->role = request.role;
     if (request.name)
         peer->name = request.name;
-    if (request.deviceId)
-        peer->deviceId = request.deviceId;
     addLog(QStringLiteral("👤 Solicitação de ") + decision.roleLabel + QStringLiteral(": ") + decision.displayName
            + QStringLiteral(" (PIN: ") + (request.pin.isEmpty() ? QStringLiteral("não informado") : QStringLiteral("***"))
            + u')');
@@ -544,24 +600,20 @@ QCoro::Task<void> LocalNetService::handleHello(QString clientId, Json hello)
     case LocalNetHelloOutcome::rejectInvalidPin:
     case LocalNetHelloOutcome::rejectUnsupportedRole: {
         const bool wrongPin = decision.outcome == LocalNetHelloOutcome::rejectInvalidPin;
-        if (wrongPin)
-            m_throttle.recordFailure(peer->address, std::chrono::steady_clock::now());
-        sendError(clientId, decision.errorCode, decision.errorMessage);
+        m_throttle.recordFailure(peer->address, std::chrono::steady_clock::now());
         addLog(wrongPin ? QStringLiteral("✗ PIN incorreto - conexão rejeitada automaticamente")
                         : QStringLiteral("Papel de cliente nao suportado - conexao rejeitada automaticamente"));
-        peer->state = GarcomConnectionState::rejected;
-        peer->refused = true;
-        m_sessions.revoke(clientId);
-        notifyClientsChanged(true);
-        closeLater(clientId, std::nullopt, QString(), false);
+        refuseHello(*peer, decision.errorCode, decision.errorMessage);
         co_return;
     }
     case LocalNetHelloOutcome::autoApproved: {
         m_throttle.recordSuccess(peer->address);
         addLog(QStringLiteral("✅ Dispositivo confiável reconhecido - aprovando automaticamente"));
         addLog(QStringLiteral("   Última aprovação: ") + decision.trustedDevice->approvedAgo(*l10n()));
+        peer->helloPassed = true;
         peer->state = GarcomConnectionState::approved;
         m_sessions.grant(clientId, duration(m_trusted.trustPeriod()));
+        closeOlderSockets(clientId);
         sendToClient(clientId, LocalNetProtocol::encodeAck(QStringLiteral("conectado")));
         const std::optional<QString> deviceId = peer->deviceId;
         co_await sendInitialPayload(clientId);
@@ -572,7 +624,10 @@ QCoro::Task<void> LocalNetService::handleHello(QString clientId, Json hello)
         co_return;
     }
     case LocalNetHelloOutcome::pendingApproval:
-        m_throttle.recordSuccess(peer->address);
+        // Waiting is not admission: a socket that keeps saying hello with guessed device ids is slowed as
+        // wrong PINs are, until the operator approves it.
+        m_throttle.recordFailure(peer->address, std::chrono::steady_clock::now());
+        peer->helloPassed = true;
         if (decision.trustedDevice)
             addLog(QStringLiteral("⚠️ Dispositivo conhecido mas período expirado - requer nova aprovação"));
         addLog(QStringLiteral("⏳ Aguardando aprovação do host"));
@@ -632,11 +687,13 @@ QCoro::Task<void> LocalNetService::approveClient(QString clientId)
 {
     QPointer<LocalNetService> guard(this);
     Peer* peer = findPeer(clientId);
-    if (!peer || !peer->socket)
+    // A socket that never passed the PIN, or was refused or rejected, is nobody the operator can let in.
+    if (!peer || !peer->socket || !peer->helloPassed || peer->refused || peer->state == GarcomConnectionState::rejected)
         throw std::runtime_error("Cliente não encontrado");
     peer->state = GarcomConnectionState::approved;
-    peer->refused = false;
     m_sessions.grant(clientId, duration(m_trusted.trustPeriod()));
+    m_throttle.recordSuccess(peer->address);
+    closeOlderSockets(clientId);
     sendToClient(clientId, LocalNetProtocol::encodeAck(QStringLiteral("conectado")));
     const QString display = displayNameForClient(clientId);
     const std::optional<QString> deviceId = peer->deviceId;
@@ -666,6 +723,33 @@ void LocalNetService::rejectClient(const QString& clientId)
     sendError(clientId, QStringLiteral("rejected"), QStringLiteral("Conexão rejeitada pelo Host"));
     addLog(QStringLiteral("✗ ") + displayNameForClient(clientId) + QStringLiteral(" rejeitado"));
     closeLater(clientId, int(QWebSocketProtocol::CloseCodeNormal), QStringLiteral("Rejected by host"), true);
+    notifyClientsChanged(true);
+}
+
+void LocalNetService::rejectSocketsOfDevices(const QStringList& deviceIds)
+{
+    QStringList ids;
+    for (const auto& p : m_peers)
+        if (p->deviceId && deviceIds.contains(*p->deviceId) && p->socket && !p->refused
+            && p->state != GarcomConnectionState::rejected)
+            ids.append(p->id);
+    for (const QString& id : ids)
+        rejectClient(id);
+}
+
+void LocalNetService::removeTrustedDevice(const QString& deviceId)
+{
+    m_trusted.removeTrustedDevice(deviceId);
+    rejectSocketsOfDevices({deviceId});
+}
+
+void LocalNetService::clearAllTrustedDevices()
+{
+    QStringList ids;
+    for (const TrustedDevice& d : m_trusted.devices())
+        ids.append(d.deviceId);
+    m_trusted.clearAllTrustedDevices();
+    rejectSocketsOfDevices(ids);
 }
 
 QCoro::Task<void> LocalNetService::handleNotificationAction(QString action, QString clientId)
@@ -832,6 +916,46 @@ QCoro::Task<void> LocalNetService::start(quint16 port, bool skipPlatformServices
     addLog(QStringLiteral("=== SERVIDOR RODANDO ==="));
 }
 
+void LocalNetService::pinStoreFailure(const std::exception_ptr& error)
+{
+    addLog(QStringLiteral("✗ PIN ilegível no armazenamento protegido - servidor não iniciado: ") + errorText(error));
+    // A running host keeps running on the PIN it has.
+    if (m_status != GarcomHostStatus::running)
+        setStatus(GarcomHostStatus::error, l10n()->lanHostPinUnreadable());
+}
+
+QCoro::Task<std::optional<QString>> LocalNetService::readStoredPin()
+{
+    QPointer<LocalNetService> guard(this);
+    std::shared_ptr<LocalNetPinStore> store = m_deps.pinStore;
+    std::exception_ptr failure;
+    QString pin;
+    try {
+        auto read = store->readPin();
+        pin = co_await std::move(read);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard)
+        co_return std::nullopt;
+    if (failure) {
+        pinStoreFailure(failure);
+        co_return std::nullopt;
+    }
+    co_return pin.trimmed();
+}
+
+QCoro::Task<void> LocalNetService::startWithStoredPin(quint16 port, bool skipPlatformServices)
+{
+    QPointer<LocalNetService> guard(this);
+    auto read = readStoredPin();
+    const std::optional<QString> pin = co_await std::move(read);
+    if (!guard || !pin)
+        co_return;
+    configurePin(*pin);
+    co_await start(port, skipPlatformServices);
+}
+
 void LocalNetService::shutdown(const LogSink* log)
 {
     ++m_generation;
@@ -877,27 +1001,30 @@ QCoro::Task<void> LocalNetService::restoreState(bool restartHost)
         } catch (const PreferenceTypeError&) {
             wasRunning = false;
         }
-        std::shared_ptr<LocalNetPinStore> store = m_deps.pinStore;
-        const QString savedPin = (co_await store->readPin()).trimmed();
-        if (!guard)
-            co_return;
         addLog(QStringLiteral("RestoreState: wasRunning=%1, status=%2")
                    .arg(wasRunning ? QStringLiteral("true") : QStringLiteral("false"), name(m_status)));
         if (wasRunning) {
             addLog(QStringLiteral("Servidor estava ligado - forçando restart..."));
-            if (m_tcp) {
+            // Read before anything is stopped: a store that cannot be read leaves the host as it is.
+            auto read = readStoredPin();
+            const std::optional<QString> savedPin = co_await std::move(read);
+            if (!guard)
+                co_return;
+            if (savedPin && m_tcp) {
                 shutdown(nullptr);
                 setStatus(GarcomHostStatus::stopped);
                 addLog(QStringLiteral("Servidor antigo parado (estado preservado)"));
             }
-            addLog(QStringLiteral("RestoreState: port=%1, pin=%2")
-                       .arg(m_config.restartPort)
-                       .arg(savedPin.isEmpty() ? QStringLiteral("(vazio)") : QStringLiteral("***")));
-            configurePin(savedPin);
-            co_await start(m_config.restartPort);
-            if (!guard)
-                co_return;
-            addLog(QStringLiteral("Servidor reiniciado com sucesso"));
+            if (savedPin) {
+                addLog(QStringLiteral("RestoreState: port=%1, pin=%2")
+                           .arg(m_config.restartPort)
+                           .arg(savedPin->isEmpty() ? QStringLiteral("(vazio)") : QStringLiteral("***")));
+                configurePin(*savedPin);
+                co_await start(m_config.restartPort);
+                if (!guard)
+                    co_return;
+                addLog(QStringLiteral("Servidor reiniciado com sucesso"));
+            }
         }
         m_trusted.load();
     } catch (const std::exception& e) {

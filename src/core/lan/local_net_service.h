@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +76,10 @@ public:
     QCoro::Task<void> start(quint16 port = 43210, bool skipPlatformServices = false);
     QCoro::Task<void> stop();
     QCoro::Task<void> restoreState(bool restartHost = true);
+    // Reads the PIN from the protected store and starts with it, so a start never runs on a copy another
+    // screen has since replaced. An unreadable store (keyring locked, its prompt cancelled) means no start
+    // and nothing written: the status becomes error with the reason.
+    QCoro::Task<void> startWithStoredPin(quint16 port = 43210, bool skipPlatformServices = false);
     void configurePin(const QString& pin);
     QCoro::Task<void> stopOnlineOrdersBackgroundRuntime();
 
@@ -96,16 +101,21 @@ public:
     std::optional<QString> getClientNameByDeviceId(const std::optional<QString>& deviceId) const;
 
     // --- handshake and trust ---
-    QCoro::Task<void> approveClient(QString clientId); // throws std::runtime_error "Cliente não encontrado"
-    void rejectClient(const QString& clientId);        // the same
+    // Only a socket whose hello passed the PIN and waits (or is admitted) can be approved; any other
+    // throws std::runtime_error "Cliente não encontrado".
+    QCoro::Task<void> approveClient(QString clientId);
+    // Error "rejected", then close 1000 "Rejected by host" after the refusal delay; frames sent meanwhile get
+    // UNAUTHORIZED. Also the connected list's disconnect, which leaves the trust list alone. Throws as above.
+    void rejectClient(const QString& clientId);
     QCoro::Task<void> handleNotificationAction(QString action, QString clientId);
     // A button of the host notification: "approve_<id>", "reject_<id>" or "stop_server".
     QCoro::Task<void> handleNotificationButton(QString buttonId);
     QList<TrustedDevice> trustedDevices() const { return m_trusted.devices(); }
     TrustPeriod trustPeriod() const { return m_trusted.trustPeriod(); }
     void setTrustPeriod(TrustPeriod period) { m_trusted.setTrustPeriod(period); }
-    void removeTrustedDevice(const QString& deviceId) { m_trusted.removeTrustedDevice(deviceId); }
-    void clearAllTrustedDevices() { m_trusted.clearAllTrustedDevices(); }
+    // Revoking trust also rejects the device's open sockets at once.
+    void removeTrustedDevice(const QString& deviceId);
+    void clearAllTrustedDevices();
 
     // --- what the message handling and broadcasts use ---
     // The initial payload after an approval (orders, menu, payment methods, couriers).
@@ -126,7 +136,7 @@ public:
     void sendError(const QString& clientId, const QString& code, const QString& message);
     QStringList approvedClientIds() const;
     std::optional<QString> deviceIdOfClient(const QString& clientId) const;
-    // The first connected client registered with the device id.
+    // The first connected, approved client registered with the device id.
     std::optional<QString> clientIdForDevice(const QString& deviceId) const;
     bool isSessionValid(const QString& clientId) { return m_sessions.isValid(clientId); }
 
@@ -154,9 +164,10 @@ private:
         QString address;
         GarcomConnectionState state = GarcomConnectionState::pending;
         std::optional<QString> name;
-        std::optional<QString> deviceId;
+        std::optional<QString> deviceId; // bound by the socket's first hello, for its life
         std::optional<LocalClientRole> role;
         bool helloSeen = false;
+        bool helloPassed = false; // its hello passed the PIN: it may be listed and approved
         bool refused = false; // its later frames are ignored until it closes
     };
 
@@ -183,10 +194,16 @@ private:
     QCoro::Task<void> sendInitialPayload(QString clientId);
     void recordWaiterConnection(const std::optional<QString>& deviceId);
     void closeLater(const QString& clientId, std::optional<int> code, QString reason, bool cleanAfter);
+    void refuseHello(Peer& peer, const QString& code, const QString& message);
+    void closeOlderSockets(const QString& clientId);
+    void rejectSocketsOfDevices(const QStringList& deviceIds);
     void cleanClientState(const QString& clientId);
 
     // lifecycle
     void shutdown(const LogSink* log);
+    // The stored PIN, trimmed; none when the store cannot be read, which is logged and made the status.
+    QCoro::Task<std::optional<QString>> readStoredPin();
+    void pinStoreFailure(const std::exception_ptr& error);
     QCoro::Task<void> saveState(bool running, std::optional<QString> pin);
     void foregroundStart(const LogSink& log);
     void foregroundStop(const LogSink& log);

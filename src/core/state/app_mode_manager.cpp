@@ -4,6 +4,8 @@
 #include "state/store/preference_keys.h"
 #include "state/state_trace.h"
 
+#include <QRandomGenerator>
+
 namespace mesavo {
 
 namespace {
@@ -19,9 +21,14 @@ void mainTrace(const QString& message)
 QString toStorage(AppMode mode) { return mode == AppMode::garcom ? QStringLiteral("garcom") : QStringLiteral("servidor"); }
 QString diagnosticText(AppMode mode) { return QStringLiteral("AppMode.") + toStorage(mode); }
 
-QString AppModeManager::generateDeviceId(qint64 ms)
+QString AppModeManager::generateDeviceId()
 {
-    return QStringLiteral("mesavo_%1%2").arg(ms).arg(ms % 10000, 4, 10, QLatin1Char('0'));
+    // The id is a waiter terminal's credential with the host: 128 bits from the system's random source, never
+    // anything a neighbour could work out (an install time, say).
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QByteArray bytes(reinterpret_cast<const char*>(words), sizeof words);
+    return QStringLiteral("mesavo_") + QString::fromLatin1(bytes.toHex());
 }
 
 void AppModeManager::loadMode()
@@ -34,11 +41,11 @@ void AppModeManager::loadMode()
         const auto id = m_store.getString(prefkeys::deviceId);
         if (id && !id->isEmpty()) {
             m_deviceId = *id;
-            mainTrace(QStringLiteral("[AppModeManager] DeviceId carregado: ") + *id);
+            mainTrace(QStringLiteral("[AppModeManager] DeviceId carregado"));
         } else {
-            m_deviceId = generateDeviceId(Clock::currentEpochMilliseconds());
+            m_deviceId = generateDeviceId();
             m_store.setString(prefkeys::deviceId, *m_deviceId);
-            mainTrace(QStringLiteral("[AppModeManager] DeviceId gerado: ") + *m_deviceId);
+            mainTrace(QStringLiteral("[AppModeManager] DeviceId gerado"));
         }
         mainTrace(QStringLiteral("[AppModeManager] Modo carregado: ") + diagnosticText(m_mode));
     } catch (const std::exception& e) {

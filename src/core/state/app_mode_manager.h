@@ -27,8 +27,8 @@ public:
     void loadMode();
     // The mode changes in memory only when the write succeeded. Does not notify.
     void setMode(AppMode mode);
-    // "mesavo_" + epoch milliseconds + the same milliseconds modulo 10000 as four digits.
-    static QString generateDeviceId(qint64 epochMilliseconds);
+    // "mesavo_" + 32 hex digits of a random 128-bit value. An id stored in the older form is kept as it is.
+    static QString generateDeviceId();
 
 private:
     PreferenceStore& m_store;

@@ -8,6 +8,7 @@
 #include "kit/icon_label.h"
 #include "kit/rounded_dialog.h"
 #include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
 #include "lan/admin/local_server_diagnostics.h"
 #include "lan/garcom_host_bridge.h"
 #include "lan/local_net_service.h"
@@ -161,7 +162,7 @@ QCoro::Task<FirewallChoice> askFirewallChoice(QWidget* parent)
 using namespace server_page_detail;
 
 DesktopServerPage::DesktopServerPage(const DesktopScope& scope, LanAdminContext context, QWidget* parent)
-    : QWidget(parent), m_state(scope.state), m_service(scope.services.lanHost->hostService()),
+    : QWidget(parent), m_state(scope.state), m_l10n(scope.l10n), m_service(scope.services.lanHost->hostService()),
       m_broadcasts(scope.services.lanHost->hostBroadcasts()), m_pins(scope.services.lanHost->hostPinStore()),
       m_context(std::move(context))
 {
@@ -298,8 +299,7 @@ QCoro::Task<> DesktopServerPage::toggleServer()
     const bool go = co_await std::move(prepare);
     if (!self || !go)
         co_return;
-    service->configurePin(m_pin.trimmed());
-    auto starting = service->start(m_context.port, true);
+    auto starting = service->startWithStoredPin(m_context.port, true);
     co_await std::move(starting);
     if (!self)
         co_return;
@@ -757,6 +757,16 @@ QWidget* DesktopServerPage::buildClients(QWidget* parent)
                 connect(no, &QPushButton::clicked, this, [this, id = client.id] { reject(id); });
                 r->addWidget(ok);
                 r->addWidget(no);
+            } else {
+                // The host's rejection, not a plain close, which would let a trusted phone straight back in.
+                auto* off = new QPushButton(makeIcon(MaterialIcon::linkOff, lanRed, 20), QString(), row);
+                off->setObjectName(QStringLiteral("desktop-server-disconnect-") + client.id);
+                off->setToolTip(m_l10n.lanClientDisconnect());
+                off->setAccessibleName(m_l10n.lanClientDisconnect());
+                off->setProperty(variant::property, variant::icon);
+                off->setFixedSize(36, 36);
+                connect(off, &QPushButton::clicked, this, [this, id = client.id] { reject(id); });
+                r->addWidget(off);
             }
             inner->addWidget(row);
         }

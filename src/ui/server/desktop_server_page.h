@@ -13,6 +13,7 @@
 class QScrollArea;
 
 namespace mesavo {
+class AppLocalizations;
 class AppState;
 class LanHostPort;
 namespace lan {
@@ -73,6 +74,7 @@ private:
     QWidget* buildEvents(QWidget* parent);
 
     AppState& m_state;
+    const AppLocalizations& m_l10n;
     lan::LocalNetService* m_service;
     mesavo::LanHostPort* m_broadcasts;
     std::shared_ptr<lan::LocalNetPinStore> m_pins;

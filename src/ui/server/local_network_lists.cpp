@@ -40,7 +40,7 @@ QPushButton* lanListIconButton(MaterialIcon icon, const QColor& color, const QSt
 
 QWidget* lanClientTile(const AppLocalizations& l10n, const lan::LocalNetClientEntry& client, bool waiting,
                     const LocalNetworkClientsSection::ClientAction& approve, const LocalNetworkClientsSection::ClientAction& reject,
-                    QWidget* parent)
+                    const LocalNetworkClientsSection::ClientAction& disconnect, QWidget* parent)
 {
     const QColor color = waiting ? lanAmber : lanGreen;
     auto* row = new QFrame(parent);
@@ -84,6 +84,14 @@ QWidget* lanClientTile(const AppLocalizations& l10n, const lan::LocalNetClientEn
         r->addWidget(no);
     } else {
         r->addWidget(new IconLabel(MaterialIcon::checkCircle, 20, lanGreen, row));
+        // Cuts the phone off through the host's rejection: a plain close would let a trusted one straight back in.
+        auto* off = lanListIconButton(MaterialIcon::linkOff, lanRed, l10n.lanClientDisconnect(),
+                                      QStringLiteral("lan-client-disconnect-") + client.id, row);
+        QObject::connect(off, &QPushButton::clicked, row, [disconnect, client] {
+            if (disconnect)
+                disconnect(client);
+        });
+        r->addWidget(off);
     }
     return row;
 }
@@ -94,8 +102,9 @@ using namespace network_lists_detail;
 
 LocalNetworkClientsSection::LocalNetworkClientsSection(const AppLocalizations& l10n, lan::LocalNetService* host,
                                                        QList<lan::LocalNetClientEntry> current, ClientAction onApprove,
-                                                       ClientAction onReject, QWidget* parent)
-    : QFrame(parent), m_l10n(l10n), m_approve(std::move(onApprove)), m_reject(std::move(onReject))
+                                                       ClientAction onReject, ClientAction onDisconnect, QWidget* parent)
+    : QFrame(parent), m_l10n(l10n), m_approve(std::move(onApprove)), m_reject(std::move(onReject)),
+      m_disconnect(std::move(onDisconnect))
 {
     setObjectName(QStringLiteral("lan-clients-section"));
     setStyleSheet(QStringLiteral("QFrame#lan-clients-section { background: white; border: 1px solid %1; border-radius: 12px; }")
@@ -149,7 +158,7 @@ void LocalNetworkClientsSection::show(const QList<lan::LocalNetClientEntry>& cli
                      1);
         column->addWidget(band);
         for (const auto& c : waiting)
-            column->addWidget(lanClientTile(m_l10n, c, true, m_approve, m_reject, m_body));
+            column->addWidget(lanClientTile(m_l10n, c, true, m_approve, m_reject, m_disconnect, m_body));
     }
     if (!connected.isEmpty()) {
         if (!waiting.isEmpty())
@@ -162,7 +171,7 @@ void LocalNetworkClientsSection::show(const QList<lan::LocalNetClientEntry>& cli
         line->addWidget(text, 1);
         column->addLayout(line);
         for (const auto& c : connected)
-            column->addWidget(lanClientTile(m_l10n, c, false, m_approve, m_reject, m_body));
+            column->addWidget(lanClientTile(m_l10n, c, false, m_approve, m_reject, m_disconnect, m_body));
     }
     m_layout->addWidget(m_body);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The two panels the waiters' network screens embed: the terminals connected to the host (waiting ones
-// with approve and reject) and the trusted devices with the trust period. They only show and call back;
-// the hosting screen carries out each action.
+// with approve and reject, connected ones with disconnect) and the trusted devices with the trust period.
+// They only show and call back; the hosting screen carries out each action.
 
 #include "lan/local_net_types.h"
 #include "models/trusted_device.h"
@@ -29,7 +29,8 @@ public:
     using ClientAction = std::function<void(const lan::LocalNetClientEntry&)>;
     // Shows `current` until the host publishes its next list, then follows the host's lists.
     LocalNetworkClientsSection(const AppLocalizations& l10n, lan::LocalNetService* host, QList<lan::LocalNetClientEntry> current,
-                               ClientAction onApprove, ClientAction onReject, QWidget* parent = nullptr);
+                               ClientAction onApprove, ClientAction onReject, ClientAction onDisconnect,
+                               QWidget* parent = nullptr);
 
 private:
     void show(const QList<lan::LocalNetClientEntry>& clients);
@@ -37,6 +38,7 @@ private:
     const AppLocalizations& m_l10n;
     ClientAction m_approve;
     ClientAction m_reject;
+    ClientAction m_disconnect;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_layout;
 };

@@ -262,7 +262,8 @@ QWidget* LocalNetworkSection::buildLists(QWidget* parent, bool withClients)
         column->addWidget(new LocalNetworkClientsSection(
             t, m_service, m_service->getClients(),
             [this](const lan::LocalNetClientEntry& c) { startDetached(approve(c.id, c.displayName()), "[REDE LOCAL] Aprovar:"); },
-            [this](const lan::LocalNetClientEntry& c) { reject(c.id, c.displayName()); }, box));
+            [this](const lan::LocalNetClientEntry& c) { reject(c.id, c.displayName()); },
+            [this](const lan::LocalNetClientEntry& c) { disconnectClient(c.id, c.displayName()); }, box));
     column->addWidget(new LocalNetworkTrustedDevicesSection(
         t, m_service->trustedDevices(), m_service->trustPeriod(),
         [this] { startDetached(changeTrustPeriod(), "[REDE LOCAL] Periodo:"); },
@@ -444,14 +445,13 @@ QCoro::Task<> LocalNetworkSection::start()
         co_return;
     QPointer<LocalNetworkSection> self(this);
     lan::LocalNetService* service = m_service;
-    service->configurePin(m_pin.trimmed());
-    auto starting = service->start(m_context.port, true);
+    auto starting = service->startWithStoredPin(m_context.port, true);
     co_await std::move(starting);
     if (!self)
         co_return;
     rebuild();
     if (service->status() != lan::GarcomHostStatus::running)
-        co_return;
+        co_return; // the diagnostics carry the failure
     if (!m_bridge && m_broadcasts) {
         m_bridge = std::make_unique<lan::GarcomHostBridge>(m_scope.state, *m_broadcasts);
         m_bridge->attach();
@@ -540,11 +540,21 @@ void LocalNetworkSection::reject(const QString& clientId, const QString& name)
     showSnackbar(this, SnackbarRequest(m_scope.l10n.uiRejeitado(name), std::nullopt, {}, 2000).withTone(SnackbarTone::red));
 }
 
+void LocalNetworkSection::disconnectClient(const QString& clientId, const QString& name)
+{
+    try {
+        m_service->rejectClient(clientId);
+    } catch (const std::exception&) {
+        return; // the client is gone already
+    }
+    showSnackbar(this, SnackbarRequest(m_scope.l10n.lanClientDisconnected(name), std::nullopt, {}, 2000));
+}
+
 QCoro::Task<> LocalNetworkSection::confirmRemoveDevice(QString deviceId, QString name)
 {
     QPointer<LocalNetworkSection> self(this);
     const auto& t = m_scope.l10n;
-    auto ask = askServerQuestion(this, t.uiRemoverDispositivo(), t.uiDesejaRemoverListaConfiancaElePrecisaraAprovacaoProximaConexao(name),
+    auto ask = askServerQuestion(this, t.uiRemoverDispositivo(), t.trustedDeviceRemoveConfirm(name),
                                  t.cancel(), t.uiRemover(), false);
     const bool yes = co_await std::move(ask);
     if (!self || !yes || !m_service)
@@ -558,7 +568,7 @@ QCoro::Task<> LocalNetworkSection::confirmClearAll()
     QPointer<LocalNetworkSection> self(this);
     const auto& t = m_scope.l10n;
     auto ask = askServerQuestion(this, t.uiLimparDispositivos(),
-                                 t.uiDesejaRemoverTodosDispositivosConfiaveisTodosGarconsPrecisaraoAprovacaoProximaConexao(),
+                                 t.trustedDevicesClearConfirm(),
                                  t.cancel(), t.uiLimparTudo(), false);
     const bool yes = co_await std::move(ask);
     if (!self || !yes || !m_service)

@@ -50,6 +50,7 @@ private:
     QCoro::Task<> showServerConfig();
     QCoro::Task<> approve(QString clientId, QString name);
     void reject(const QString& clientId, const QString& name);
+    void disconnectClient(const QString& clientId, const QString& name);
     QCoro::Task<> confirmRemoveDevice(QString deviceId, QString name);
     QCoro::Task<> confirmClearAll();
     QCoro::Task<> changeTrustPeriod();

@@ -180,19 +180,27 @@ QCoro::Task<> WaiterTeamSetupSheet::loadPin()
     QPointer<WaiterTeamSetupSheet> self(this);
     auto read = pins->readPin();
     const QString stored = co_await std::move(read);
-    if (self)
-        m_pinField->setText(stored);
+    if (!self)
+        co_return;
+    m_loadedPin = stored.trimmed();
+    m_pinField->setText(stored);
 }
 
 QCoro::Task<> WaiterTeamSetupSheet::savePin()
 {
     const QString pin = m_pinField->text().trimmed();
+    // An empty field over a store that could not be read is no PIN typed: it must not erase the stored one.
+    if (pin == m_loadedPin || (!m_loadedPin && pin.isEmpty()))
+        co_return;
     std::shared_ptr<lan::LocalNetPinStore> pins = m_pins;
     lan::LocalNetService* service = m_service;
+    QPointer<WaiterTeamSetupSheet> self(this);
     if (pins) {
         auto write = pins->writePin(pin);
         co_await std::move(write);
     }
+    if (self)
+        m_loadedPin = pin;
     if (service)
         service->configurePin(pin);
 }
@@ -207,16 +215,30 @@ QCoro::Task<> WaiterTeamSetupSheet::toggleServer()
     AppState* state = &m_scope.state;
     std::shared_ptr<AppAnalyticsPort> analytics = m_context.analytics;
     const quint16 port = m_context.port;
-    auto saving = savePin();
-    co_await std::move(saving);
+    try {
+        auto saving = savePin();
+        co_await std::move(saving);
+    } catch (const std::exception& e) {
+        if (self)
+            showSnackbar(self, SnackbarRequest(QString::fromUtf8(e.what())).withTone(SnackbarTone::red));
+        co_return;
+    }
     if (service->status() == lan::GarcomHostStatus::running) {
         auto stopping = service->stop();
         co_await std::move(stopping);
     } else {
         if (analytics)
             analytics->logEvent(QStringLiteral("waiter_setup_started"));
-        auto starting = service->start(port, false);
+        auto starting = service->startWithStoredPin(port, false);
         co_await std::move(starting);
+        if (service->status() != lan::GarcomHostStatus::running) {
+            const std::optional<QString> error = service->lastError();
+            if (self && error)
+                showSnackbar(self, SnackbarRequest(*error).withTone(SnackbarTone::red));
+            if (self)
+                rebuild();
+            co_return;
+        }
         if (broadcasts)
             broadcasts->broadcastOrdersSnapshot(state->buildGarcomSnapshot());
         if (analytics)
@@ -355,17 +377,18 @@ void WaiterTeamSetupSheet::rebuild()
     column->addLayout(cards);
 
     if (running && m_service) {
+        // Refusing a waiting phone and disconnecting a connected one are the same rejection.
+        const auto rejectClient = [this](const lan::LocalNetClientEntry& c) {
+            try {
+                m_service->rejectClient(c.id);
+            } catch (const std::exception&) {
+                // already gone
+            }
+        };
         auto* list = new LocalNetworkClientsSection(
             t, m_service, clients,
             [this](const lan::LocalNetClientEntry& c) { startDetached(approve(c.id), "[EQUIPE] Aprovar:"); },
-            [this](const lan::LocalNetClientEntry& c) {
-                try {
-                    m_service->rejectClient(c.id);
-                } catch (const std::exception&) {
-                    // already gone
-                }
-            },
-            content);
+            rejectClient, rejectClient, content);
         column->addWidget(list);
     }
     if (m_service) {

@@ -4,6 +4,7 @@
 #include "server/lan_admin_context.h"
 
 #include <QCoroTask>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -55,6 +56,7 @@ private:
     mesavo::LanHostPort* m_broadcasts;
     std::shared_ptr<lan::LocalNetPinStore> m_pins;
     QLineEdit* m_pinField;
+    std::optional<QString> m_loadedPin; // what the store held when the sheet opened; none when unreadable
     QScrollArea* m_scroll;
     QLabel* m_subtitle;
     bool m_sideBySide = true;

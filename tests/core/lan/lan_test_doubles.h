@@ -16,7 +16,14 @@ class FakePinStore : public LocalNetPinStore {
 public:
     QString stored;
     int writes = 0;
-    QCoro::Task<QString> readPin() override { co_return stored; }
+    bool failRead = false; // a locked keyring, or its prompt cancelled
+    QCoro::Task<QString> readPin() override
+    {
+        if (failRead)
+            throw std::runtime_error("keyring locked");
+        // A copy: QCoro's co_return moves from a non-const lvalue, which would empty the store on every read.
+        co_return QString(stored);
+    }
     QCoro::Task<void> writePin(QString pin) override
     {
         stored = pin;

@@ -1,5 +1,6 @@
 #include "lan/local_net_service.h"
 
+#include "lan/local_net_localizations.h"
 #include "lan/local_net_protocol.h"
 #include "lan_test_doubles.h"
 #include "models/clock.h"
@@ -7,6 +8,7 @@
 #include "support/test_environment.h"
 
 #include <QCoroTask>
+#include <algorithm>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -103,6 +105,17 @@ protected:
     }
 
     QString lastClientId() const { return host->getClients().isEmpty() ? QString() : host->getClients().last().id; }
+
+    // A terminal the operator approved: frames are the host's hello, pending_approval and the ack.
+    std::unique_ptr<Terminal> approvedTerminal(const QString& deviceId)
+    {
+        auto t = terminal();
+        t->send(hello({}, deviceId));
+        EXPECT_TRUE(t->waitFrames(2));
+        QCoro::waitFor(host->approveClient(lastClientId()));
+        EXPECT_TRUE(t->waitFrames(3));
+        return t;
+    }
     bool logged(const QString& text) const
     {
         for (const QString& line : host->logs())
@@ -294,6 +307,10 @@ TEST_F(LocalNetServiceTest, ClientIdsComeFromACounter)
     startHost();
     auto a = terminal();
     auto b = terminal();
+    b->send(hello({}, QStringLiteral("dev-b")));
+    ASSERT_TRUE(b->waitFrames(2));
+    a->send(hello({}, QStringLiteral("dev-a")));
+    ASSERT_TRUE(a->waitFrames(2)); // listed once its hello passed, in connection order
     const auto clients = host->getClients();
     ASSERT_EQ(clients.size(), 2);
     EXPECT_EQ(clients[0].id, QStringLiteral("1"));
@@ -578,6 +595,298 @@ TEST_F(LocalNetServiceTest, BurstOfWrongPinsIsSlowedButARightPinStillGetsIn)
     rightful->send(hello(QStringLiteral("1234")));
     ASSERT_TRUE(rightful->waitFrames(2, 5000));
     EXPECT_EQ(typeOf(rightful->frames[1]), QStringLiteral("pending_approval"));
+}
+
+// Revoking trust, clearing it and disconnecting all cut the phone off through the same rejection.
+struct CutOffCase {
+    const char* name;
+    void (*cut)(LocalNetService& host, const QString& clientId);
+    bool trustKept;
+};
+
+class CutOffTest : public LocalNetServiceTest, public ::testing::WithParamInterface<CutOffCase> {};
+
+TEST_P(CutOffTest, RejectsAtOnceRefusesWhatFollowsAndClosesAfterTheDelay)
+{
+    LocalNetServiceConfig c = config();
+    c.refusalCloseDelay = 1000ms; // the product's delay
+    QStringList handled;
+    make(c).setMessageHandler([&](QString, Json message) -> QCoro::Task<void> {
+        handled.append(json::textFormOr(message, "type"));
+        co_return;
+    });
+    startHost();
+    auto t = approvedTerminal(QStringLiteral("dev-7"));
+    const QString id = lastClientId();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    GetParam().cut(*host, id);
+    ASSERT_TRUE(t->waitFrames(4, 800));
+    EXPECT_EQ(t->frames[3].toStdString(), R"({"type":"error","code":"rejected","message":"Conexão rejeitada pelo Host"})");
+    EXPECT_FALSE(t->closed);
+    EXPECT_EQ(host->clientIdForDevice(QStringLiteral("dev-7")), std::nullopt);
+
+    // Before the close: a command is refused, and a hello cannot bring the socket back in.
+    t->send(QStringLiteral(R"({"type":"get_menu"})"));
+    t->send(hello({}, QStringLiteral("dev-7")));
+    ASSERT_TRUE(t->waitFrames(6));
+    EXPECT_EQ(t->frames[4].toStdString(), R"({"type":"error","code":"UNAUTHORIZED","message":"Cliente não autorizado"})");
+    EXPECT_EQ(codeOf(t->frames[5]), QStringLiteral("UNAUTHORIZED"));
+    ASSERT_TRUE(t->waitClosed());
+    EXPECT_GE(elapsed.elapsed(), 950);
+    EXPECT_EQ(t->closeCode, 1000);
+    EXPECT_EQ(t->closeReason, QStringLiteral("Rejected by host"));
+    EXPECT_TRUE(handled.isEmpty()) << handled.join(u',').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->getClients().isEmpty(); }, 3000));
+
+    // Disconnecting leaves the trust list: the phone's next connection is admitted at once.
+    EXPECT_EQ(host->trustedDevices().size(), GetParam().trustKept ? 1 : 0);
+    auto again = terminal();
+    again->send(hello({}, QStringLiteral("dev-7")));
+    ASSERT_TRUE(again->waitFrames(2));
+    EXPECT_EQ(typeOf(again->frames[1]), GetParam().trustKept ? QStringLiteral("ack") : QStringLiteral("pending_approval"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CutOffTest,
+    ::testing::Values(
+        CutOffCase{"revoke", [](LocalNetService& h, const QString&) { h.removeTrustedDevice(QStringLiteral("dev-7")); }, false},
+        CutOffCase{"clear_all", [](LocalNetService& h, const QString&) { h.clearAllTrustedDevices(); }, false},
+        CutOffCase{"disconnect", [](LocalNetService& h, const QString& id) { h.rejectClient(id); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalNetServiceTest, RevokingOneDeviceLeavesTheOthersConnected)
+{
+    startHost();
+    auto ana = approvedTerminal(QStringLiteral("dev-ana"));
+    auto bia = approvedTerminal(QStringLiteral("dev-bia"));
+    host->removeTrustedDevice(QStringLiteral("dev-ana"));
+    ASSERT_TRUE(ana->waitClosed());
+    QTest::qWait(100);
+    EXPECT_FALSE(bia->closed);
+    EXPECT_EQ(bia->frames.size(), 3);
+    EXPECT_TRUE(host->clientIdForDevice(QStringLiteral("dev-bia")).has_value());
+}
+
+TEST_F(LocalNetServiceTest, SocketWithoutAPassedHelloIsNeitherListedNorApproved)
+{
+    startHost(QStringLiteral("1234"));
+    auto silent = terminal(); // client 1: never says hello
+    auto wrong = terminal();  // client 2: a wrong PIN, still open for the refusal delay
+    wrong->send(hello(QStringLiteral("0000")));
+    ASSERT_TRUE(wrong->waitFrames(2));
+    EXPECT_TRUE(host->getClients().isEmpty());
+    for (const char* id : {"1", "2"})
+        EXPECT_TRUE(failsWith(host->approveClient(QString::fromLatin1(id)), "Cliente não encontrado")) << id;
+    QTest::qWait(100);
+    EXPECT_EQ(silent->frames.size(), 1);
+    EXPECT_EQ(wrong->frames.size(), 2);
+    EXPECT_TRUE(host->approvedClientIds().isEmpty());
+
+    auto right = terminal();
+    right->send(hello(QStringLiteral("1234")));
+    ASSERT_TRUE(right->waitFrames(2, 5000));
+    ASSERT_EQ(host->getClients().size(), 1);
+    EXPECT_EQ(host->getClients().first().id, QStringLiteral("3"));
+    QCoro::waitFor(host->approveClient(QStringLiteral("3")));
+    EXPECT_EQ(host->approvedClientIds(), QStringList{QStringLiteral("3")});
+}
+
+// Fifty hellos from one address that are not admitted, whether for a wrong PIN or because the device waits
+// for the operator, take as long as fifty wrong PINs.
+struct GuessCase {
+    const char* name;
+    QString hostPin;
+    QString pin;
+    const char* expectedType;
+};
+
+class GuessTest : public LocalNetServiceTest, public ::testing::WithParamInterface<GuessCase> {};
+
+TEST_P(GuessTest, FiftyHellosFromOneAddressAreSlowed)
+{
+    LocalNetServiceConfig c = config();
+    c.wrongPinDelay = 10ms;
+    c.wrongPinMaxDelay = 40ms;
+    c.helloTimeout = 60s; // opening fifty sockets takes longer than the fixture's short one
+    make(c);
+    startHost(GetParam().hostPin);
+    std::vector<std::unique_ptr<Terminal>> guessers;
+    for (int i = 0; i < 50; ++i)
+        guessers.push_back(terminal());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < 50; ++i)
+        guessers[i]->send(hello(GetParam().pin, QStringLiteral("guess-%1").arg(i)));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(guessers.begin(), guessers.end(), [](const auto& g) { return g->frames.size() >= 2; });
+    }, 15000));
+    // At once, then 10 and 20 ms apart, then 40 ms apart for the other 47.
+    EXPECT_GE(elapsed.elapsed(), 10 + 20 + 40 * 47 - 100);
+    for (const auto& g : guessers)
+        EXPECT_EQ(typeOf(g->frames[1]), QString::fromLatin1(GetParam().expectedType));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hellos, GuessTest,
+                         ::testing::Values(GuessCase{"wrong_pin", QStringLiteral("1234"), QStringLiteral("0000"), "error"},
+                                           GuessCase{"unapproved_device", QString(), QString(), "pending_approval"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalNetServiceTest, ApprovalClearsTheAddressRecord)
+{
+    LocalNetServiceConfig slow = config();
+    slow.wrongPinDelay = 1000ms;
+    slow.wrongPinMaxDelay = 4000ms;
+    make(slow);
+    startHost();
+    auto a = terminal();
+    a->send(hello({}, QStringLiteral("dev-a")));
+    ASSERT_TRUE(a->waitFrames(2));
+    auto b = terminal();
+    b->send(hello({}, QStringLiteral("dev-b")));
+    ASSERT_TRUE(b->waitFrames(2)); // a second behind the first
+    QCoro::waitFor(host->approveClient(lastClientId()));
+    // Without the approval the next hello would wait two seconds.
+    auto c = terminal();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    c->send(hello({}, QStringLiteral("dev-c")));
+    ASSERT_TRUE(c->waitFrames(2));
+    EXPECT_LT(elapsed.elapsed(), 1000);
+}
+
+// One socket, one device: the id of its first hello is its own for its life.
+struct SecondHelloCase {
+    const char* name;
+    bool approvedFirst;
+    QString secondDeviceId;
+    const char* expectedType;
+    const char* expectedCode;
+    bool refused;
+};
+
+class SecondHelloTest : public LocalNetServiceTest, public ::testing::WithParamInterface<SecondHelloCase> {};
+
+TEST_P(SecondHelloTest, OnTheSameSocket)
+{
+    QStringList handled;
+    make().setMessageHandler([&](QString, Json message) -> QCoro::Task<void> {
+        handled.append(json::textFormOr(message, "type"));
+        co_return;
+    });
+    startHost();
+    std::unique_ptr<Terminal> t;
+    if (GetParam().approvedFirst) {
+        t = approvedTerminal(QStringLiteral("dev-1"));
+    } else {
+        t = terminal();
+        t->send(hello({}, QStringLiteral("dev-1")));
+        ASSERT_TRUE(t->waitFrames(2));
+    }
+    const QString id = lastClientId();
+    const qsizetype before = t->frames.size();
+    t->send(hello({}, GetParam().secondDeviceId));
+    ASSERT_TRUE(t->waitFrames(int(before) + 1, 5000));
+    EXPECT_EQ(typeOf(t->frames[before]), QString::fromLatin1(GetParam().expectedType));
+    EXPECT_EQ(codeOf(t->frames[before]), QString::fromLatin1(GetParam().expectedCode));
+    if (GetParam().refused) {
+        EXPECT_EQ(t->frames[before].toStdString(), R"({"type":"error","code":"UNAUTHORIZED","message":"Cliente não autorizado"})");
+        t->send(QStringLiteral(R"({"type":"get_menu"})"));
+        ASSERT_TRUE(t->waitClosed());
+        EXPECT_TRUE(handled.isEmpty());
+        EXPECT_TRUE(host->approvedClientIds().isEmpty());
+        EXPECT_EQ(host->clientIdForDevice(GetParam().secondDeviceId), std::nullopt);
+    } else {
+        QTest::qWait(120);
+        EXPECT_FALSE(t->closed);
+        EXPECT_EQ(host->deviceIdOfClient(id), QStringLiteral("dev-1"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hellos, SecondHelloTest,
+    ::testing::Values(SecondHelloCase{"other_id_when_approved", true, QStringLiteral("dev-2"), "error", "UNAUTHORIZED", true},
+                      SecondHelloCase{"no_id_when_approved", true, QString(), "error", "UNAUTHORIZED", true},
+                      SecondHelloCase{"other_id_while_waiting", false, QStringLiteral("dev-2"), "error", "UNAUTHORIZED", true},
+                      SecondHelloCase{"same_id_when_approved", true, QStringLiteral("dev-1"), "ack", "", false},
+                      SecondHelloCase{"same_id_while_waiting", false, QStringLiteral("dev-1"), "pending_approval", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalNetServiceTest, AdmittingADeviceClosesItsOlderSockets)
+{
+    startHost();
+    // The same phone twice (its link dropped and it came back before the host saw the old socket go).
+    auto x = terminal();
+    x->send(hello({}, QStringLiteral("dev-5")));
+    ASSERT_TRUE(x->waitFrames(2));
+    auto y = terminal();
+    y->send(hello({}, QStringLiteral("dev-5")));
+    ASSERT_TRUE(y->waitFrames(2));
+    EXPECT_EQ(host->clientIdForDevice(QStringLiteral("dev-5")), std::nullopt); // waiting sockets are nobody's
+    const QString yId = lastClientId();
+    QCoro::waitFor(host->approveClient(yId));
+    ASSERT_TRUE(x->waitClosed());
+    EXPECT_FALSE(y->closed);
+    EXPECT_EQ(host->clientIdForDevice(QStringLiteral("dev-5")), yId);
+
+    // Never refused for the id another socket holds: a trusted phone is admitted at once, and the live
+    // socket gets the device's acknowledgements.
+    auto z = terminal();
+    z->send(hello({}, QStringLiteral("dev-5")));
+    ASSERT_TRUE(z->waitFrames(2));
+    EXPECT_EQ(typeOf(z->frames[1]), QStringLiteral("ack"));
+    ASSERT_TRUE(y->waitClosed());
+    const QString zId = lastClientId();
+    EXPECT_EQ(host->clientIdForDevice(QStringLiteral("dev-5")), zId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->getClients().size() == 1; }, 3000));
+    EXPECT_EQ(host->getClients().first().id, zId);
+}
+
+// Every start reads the PIN from the protected store; one that cannot be read starts nothing and writes nothing.
+TEST_F(LocalNetServiceTest, StartReadsTheStoredPinAndAnUnreadableStoreStartsNothing)
+{
+    make();
+    host->configurePin(QStringLiteral("1111")); // a copy some screen took earlier
+    pins->stored = QStringLiteral(" 2468 ");
+    QCoro::waitFor(host->startWithStoredPin(0, true));
+    ASSERT_EQ(host->status(), GarcomHostStatus::running);
+    auto stale = terminal();
+    stale->send(hello(QStringLiteral("1111")));
+    ASSERT_TRUE(stale->waitFrames(2));
+    EXPECT_EQ(codeOf(stale->frames[1]), QStringLiteral("invalid_pin"));
+    auto fresh = terminal();
+    fresh->send(hello(QStringLiteral("2468")));
+    ASSERT_TRUE(fresh->waitFrames(2, 5000));
+    EXPECT_EQ(typeOf(fresh->frames[1]), QStringLiteral("pending_approval"));
+    QCoro::waitFor(host->stop());
+
+    pins->failRead = true;
+    const int writes = pins->writes;
+    QCoro::waitFor(host->startWithStoredPin(0, true));
+    EXPECT_EQ(host->status(), GarcomHostStatus::error);
+    EXPECT_EQ(host->lastError(), localNetAppLocalizations()->lanHostPinUnreadable());
+    EXPECT_FALSE(host->isListening());
+    EXPECT_EQ(pins->writes, writes);
+    EXPECT_EQ(pins->stored, QStringLiteral("2468"));
+    EXPECT_EQ(prefs.getBool(QString::fromLatin1(kServerRunningKey)), false);
+}
+
+TEST_F(LocalNetServiceTest, RestoreWithAnUnreadableStoreLeavesARunningHostAsItIs)
+{
+    pins->stored = QStringLiteral("1234");
+    make();
+    QCoro::waitFor(host->startWithStoredPin(0, true));
+    const quint16 port = host->port();
+    const int writes = pins->writes;
+    pins->failRead = true;
+    QCoro::waitFor(host->restoreState());
+    EXPECT_EQ(host->status(), GarcomHostStatus::running);
+    EXPECT_EQ(host->port(), port);
+    EXPECT_EQ(pins->writes, writes);
+    auto t = terminal();
+    t->send(hello(QStringLiteral("0000")));
+    ASSERT_TRUE(t->waitFrames(2));
+    EXPECT_EQ(codeOf(t->frames[1]), QStringLiteral("invalid_pin"));
 }
 
 TEST_F(LocalNetServiceTest, HostLogNeverHoldsThePin)

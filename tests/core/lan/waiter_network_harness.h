@@ -85,6 +85,9 @@ public:
         config.announcement.address = QHostAddress::LocalHost;
         config.announcement.port = 9; // discard; the announcer is off with platform services skipped
         config.refusalCloseDelay = 50ms;
+        // Hellos waiting for the operator are slowed per address, and every terminal here is on loopback.
+        config.wrongPinDelay = 20ms;
+        config.wrongPinMaxDelay = 80ms;
         service = std::make_unique<LocalNetService>(deps, config);
         LocalNetHostBindingOptions options;
         options.commandRecorder = commands;

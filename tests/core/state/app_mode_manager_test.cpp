@@ -4,6 +4,7 @@
 #include "support/test_environment.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace mesavo {
@@ -38,17 +39,30 @@ TEST_F(AppModeManagerTest, StoredModes)
 
 TEST_F(AppModeManagerTest, DeviceIdIsMadeOnceAndKept)
 {
-    EXPECT_EQ(AppModeManager::generateDeviceId(1700000001234), QStringLiteral("mesavo_17000000012341234"));
+    // Random 128 bits: two ids never repeat and hold nothing a neighbour could work out.
+    static const QRegularExpression form(QStringLiteral("^mesavo_[0-9a-f]{32}$"));
+    const QString a = AppModeManager::generateDeviceId();
+    const QString b = AppModeManager::generateDeviceId();
+    EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
+    EXPECT_NE(a, b);
     AppModeManager first(store);
     first.loadMode();
     ASSERT_TRUE(first.deviceId().has_value());
     AppModeManager second(store);
     second.loadMode();
     EXPECT_EQ(second.deviceId(), first.deviceId());
+    EXPECT_TRUE(form.match(*first.deviceId()).hasMatch());
     store.setInt(prefkeys::appMode, 1); // a damaged mode falls back to the host
     AppModeManager third(store);
     third.loadMode();
     EXPECT_EQ(third.mode(), AppMode::servidor);
+
+    // An id of the older form stays what the host's trust list knows it by.
+    store.remove(prefkeys::appMode);
+    store.setString(prefkeys::deviceId, QStringLiteral("mesavo_17000000012341234"));
+    AppModeManager older(store);
+    older.loadMode();
+    EXPECT_EQ(older.deviceId(), QStringLiteral("mesavo_17000000012341234"));
 }
 
 TEST_F(AppModeManagerTest, WaiterMarks)

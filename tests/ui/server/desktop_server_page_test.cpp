@@ -45,6 +45,17 @@ protected:
         b->click();
     }
     bool waitStatus(lan::GarcomHostStatus s) { return QTest::qWaitFor([&] { return service().status() == s; }, 3000); }
+    // Real terminals: the old PIN is refused, the other one reaches the approval list.
+    void expectOnlyPinGetsIn(const QString& refused, const QString& admitted)
+    {
+        auto& old = makeTerminal(QStringLiteral("dev-old"));
+        ASSERT_TRUE(connectTerminal(old, QStringLiteral("Ana"), refused));
+        EXPECT_NE(old.client->status(), lan::GarcomClientStatus::pendingApproval);
+        EXPECT_EQ(old.client->lastError(), QStringLiteral("PIN incorreto"));
+        auto& fresh = makeTerminal(QStringLiteral("dev-new"));
+        ASSERT_TRUE(connectTerminal(fresh, QStringLiteral("Bia"), admitted));
+        EXPECT_EQ(fresh.client->status(), lan::GarcomClientStatus::pendingApproval);
+    }
 
     QPointer<ui::DesktopServerPage> page;
 };
@@ -171,13 +182,69 @@ TEST_F(DesktopServerPageTest, PinSavedWithBlanksIsStoredAndAppliedTrimmed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return pins->writes == writes + 1; }, 2000));
     EXPECT_EQ(pins->stored, QStringLiteral("2468"));
 
-    auto& old = makeTerminal(QStringLiteral("dev-old"));
-    ASSERT_TRUE(connectTerminal(old, QStringLiteral("Ana"), QStringLiteral("1111")));
-    EXPECT_NE(old.client->status(), lan::GarcomClientStatus::pendingApproval);
-    EXPECT_EQ(old.client->lastError(), QStringLiteral("PIN incorreto"));
-    auto& fresh = makeTerminal(QStringLiteral("dev-new"));
-    ASSERT_TRUE(connectTerminal(fresh, QStringLiteral("Bia"), QStringLiteral("2468")));
-    EXPECT_EQ(fresh.client->status(), lan::GarcomClientStatus::pendingApproval);
+    expectOnlyPinGetsIn(QStringLiteral("1111"), QStringLiteral("2468"));
+}
+
+TEST_F(DesktopServerPageTest, PinSetInTheSettingsSurvivesAStartFromThisPage)
+{
+    pins->stored = QStringLiteral("1111");
+    openPage();
+    // The settings section, opened after the page, sets another PIN.
+    auto* settings = new ui::LocalNetworkSection(*scope, context, false, &root);
+    settings->show();
+    settle();
+    auto* gear = waitFind<QPushButton>(settings, QStringLiteral("local-network-server-settings"));
+    ASSERT_NE(gear, nullptr);
+    gear->click();
+    QDialog* dialog = waitDialog(settings, QStringLiteral("server-pin-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    find<QLineEdit>(dialog, QStringLiteral("server-pin-field"))->setText(QStringLiteral("2468"));
+    find<QPushButton>(dialog, QStringLiteral("server-pin-save"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pins->stored == QLatin1String("2468"); }, 2000));
+
+    click(QStringLiteral("desktop-server-toggle"));
+    ASSERT_TRUE(waitStatus(lan::GarcomHostStatus::running));
+    EXPECT_EQ(pins->stored, QStringLiteral("2468"));
+    expectOnlyPinGetsIn(QStringLiteral("1111"), QStringLiteral("2468"));
+}
+
+TEST_F(DesktopServerPageTest, UnreadablePinStoreStartsNothingAndWritesNothing)
+{
+    pins->stored = QStringLiteral("1111");
+    openPage();
+    pins->failRead = true; // the keyring got locked, or its prompt was cancelled
+    const int writes = pins->writes;
+    click(QStringLiteral("desktop-server-toggle"));
+    QDialog* failure = waitDialog(page, QStringLiteral("desktop-server-failure-dialog"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(find<QLabel>(failure, QStringLiteral("desktop-server-failure-body"))->text(), l10n->lanHostPinUnreadable());
+    find<QPushButton>(failure, QStringLiteral("desktop-server-failure-close"))->click();
+    EXPECT_EQ(service().status(), lan::GarcomHostStatus::error);
+    EXPECT_FALSE(service().isListening());
+    EXPECT_EQ(pins->writes, writes);
+    EXPECT_EQ(pins->stored, QStringLiteral("1111"));
+}
+
+TEST_F(DesktopServerPageTest, ConnectedRowDisconnectsThePhoneAndKeepsItsTrust)
+{
+    openPage();
+    click(QStringLiteral("desktop-server-toggle"));
+    ASSERT_TRUE(waitStatus(lan::GarcomHostStatus::running));
+    auto& ana = makeTerminal(QStringLiteral("dev-ana"));
+    ASSERT_TRUE(connectTerminal(ana, QStringLiteral("Ana")));
+    const QString id = service().getClients().first().id;
+    click(QStringLiteral("desktop-server-approve-") + id);
+    ASSERT_TRUE(waitClientStatusConnected(*ana.client));
+    auto* off = button(QStringLiteral("desktop-server-disconnect-") + id);
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(off->toolTip(), QStringLiteral("Desconectar"));
+    off->click();
+    EXPECT_TRUE(waitRejected(ana));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        auto* c = find<QLabel>(page, QStringLiteral("desktop-server-approved-count"));
+        return c && c->text() == QLatin1String("0");
+    }, 3000));
+    EXPECT_EQ(service().trustedDevices().size(), 1);
 }
 
 TEST_F(DesktopServerPageTest, SpacesOnlyPinIsNoPin)

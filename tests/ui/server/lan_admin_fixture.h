@@ -79,6 +79,7 @@ struct LanTerminal {
     std::shared_ptr<cloud::MemorySecretStore> secrets = std::make_shared<cloud::MemorySecretStore>();
     std::shared_ptr<lan::WaiterPinStore> pins;
     std::unique_ptr<lan::LocalNetClient> client;
+    QStringList errors; // the host's error messages, as received
 };
 
 class LanAdminFixture : public ::testing::Test {
@@ -203,6 +204,8 @@ protected:
         auto interfaces = std::make_shared<lan::FixedNetInterfaceSource>(
             QList<lan::LocalNetInterface>{{QStringLiteral("lo-test"), {QHostAddress(QStringLiteral("127.0.0.100"))}}});
         t->client = std::make_unique<lan::LocalNetClient>(*t->preferences, t->pins, interfaces, c);
+        QObject::connect(t->client.get(), &lan::LocalNetClient::errorReceived, t->client.get(),
+                         [errors = &t->errors](const QString& message) { errors->append(message); });
         terminals.push_back(std::move(t));
         return *terminals.back();
     }
@@ -222,6 +225,11 @@ protected:
     static bool waitClientStatusConnected(lan::LocalNetClient& c)
     {
         return QTest::qWaitFor([&] { return c.status() == lan::GarcomClientStatus::connected; }, 3000);
+    }
+
+    static bool waitRejected(const LanTerminal& t)
+    {
+        return QTest::qWaitFor([&] { return t.errors.contains(QStringLiteral("Conexão rejeitada pelo Host")); }, 3000);
     }
 
     int clientsIn(GarcomConnectionState s)

@@ -210,7 +210,8 @@ TEST_F(LocalNetworkSectionTest, TrustPeriodRemoveAndClearAllDialogs)
     QDialog* ask = dialog(QStringLiteral("confirm-dialog"));
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(find<QLabel>(ask, QStringLiteral("confirm-dialog-body"))->text(),
-              QStringLiteral("Deseja remover \"Ana\" da lista de confiança? Ele precisará de aprovação na próxima conexão."));
+              QStringLiteral("Deseja remover \"Ana\" da lista de confiança? Se estiver conectado, ele será desconectado agora e "
+                             "precisará de aprovação na próxima conexão."));
     find<QPushButton>(ask, QStringLiteral("confirm-dialog-cancel"))->click();
     settle();
     EXPECT_EQ(service().trustedDevices().size(), 2);
@@ -224,9 +225,55 @@ TEST_F(LocalNetworkSectionTest, TrustPeriodRemoveAndClearAllDialogs)
     ask = dialog(QStringLiteral("confirm-dialog"));
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(find<QLabel>(ask, QStringLiteral("confirm-dialog-title"))->text(), QStringLiteral("Limpar dispositivos"));
+    EXPECT_EQ(find<QLabel>(ask, QStringLiteral("confirm-dialog-body"))->text(),
+              QStringLiteral("Deseja remover todos os dispositivos confiáveis? Os garçons conectados serão desconectados agora "
+                             "e todos precisarão de aprovação na próxima conexão."));
     find<QPushButton>(ask, QStringLiteral("confirm-dialog-confirm"))->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return service().trustedDevices().isEmpty(); }, 2000));
     EXPECT_NE(waitFind<QWidget>(section, QStringLiteral("lan-trusted-empty")), nullptr);
+}
+
+// The desktop layout, which leaves the running host and its connections as they are.
+TEST_F(LocalNetworkSectionTest, RemovingTrustedDevicesCutsOffTheirPhones)
+{
+    QCoro::waitFor(service().start(0, true));
+    addTrusted(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    addTrusted(QStringLiteral("dev-bia"), QStringLiteral("Bia"));
+    openSection(true);
+    LanTerminal& ana = *terminals[0];
+    LanTerminal& bia = *terminals[1];
+    button(QStringLiteral("lan-trusted-remove-dev-ana"))->click();
+    QDialog* ask = dialog(QStringLiteral("confirm-dialog"));
+    ASSERT_NE(ask, nullptr);
+    find<QPushButton>(ask, QStringLiteral("confirm-dialog-confirm"))->click();
+    EXPECT_TRUE(waitRejected(ana));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clientsIn(GarcomConnectionState::approved) == 1; }, 3000));
+    EXPECT_EQ(bia.client->status(), lan::GarcomClientStatus::connected);
+    EXPECT_TRUE(bia.errors.isEmpty());
+
+    button(QStringLiteral("lan-trusted-clear"))->click();
+    ask = dialog(QStringLiteral("confirm-dialog"));
+    ASSERT_NE(ask, nullptr);
+    find<QPushButton>(ask, QStringLiteral("confirm-dialog-confirm"))->click();
+    EXPECT_TRUE(waitRejected(bia));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clientsIn(GarcomConnectionState::approved) == 0; }, 3000));
+}
+
+TEST_F(LocalNetworkSectionTest, ConnectedPhoneIsDisconnectedAndStaysTrusted)
+{
+    QCoro::waitFor(service().start(0, true));
+    addTrusted(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    openSection(true);
+    const QString id = service().getClients().first().id;
+    auto* off = button(QStringLiteral("lan-client-disconnect-") + id);
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(off->toolTip(), QStringLiteral("Desconectar"));
+    off->click();
+    EXPECT_TRUE(waitSnackbar(QStringLiteral("Ana desconectado")));
+    LanTerminal& ana = *terminals[0];
+    EXPECT_TRUE(waitRejected(ana));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clientsIn(GarcomConnectionState::approved) == 0; }, 3000));
+    EXPECT_EQ(service().trustedDevices().size(), 1);
 }
 
 TEST_F(LocalNetworkSectionTest, ModeSwitchLandsInTheChosenPath)

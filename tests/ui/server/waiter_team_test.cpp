@@ -93,6 +93,22 @@ TEST_F(WaiterTeamTest, StartWithPlatformServicesEventsInOrderAndPinOnClickOnly)
     sheet->close();
 }
 
+TEST_F(WaiterTeamTest, UnreadablePinStoreStartsNothingAndErasesNothing)
+{
+    pins->stored = QStringLiteral("1357");
+    pins->failRead = true; // the keyring is locked: the field opens empty
+    auto* sheet = openSheet();
+    EXPECT_TRUE(find<QLineEdit>(sheet, QStringLiteral("waiter-team-pin"))->text().isEmpty());
+    find<QPushButton>(sheet, QStringLiteral("waiter-team-toggle"))->click();
+    EXPECT_TRUE(waitSnackbar(l10n->lanHostPinUnreadable()));
+    EXPECT_EQ(service().status(), lan::GarcomHostStatus::error);
+    EXPECT_FALSE(service().isListening());
+    EXPECT_EQ(pins->writes, 0);
+    EXPECT_EQ(pins->stored, QStringLiteral("1357"));
+    EXPECT_FALSE(analytics->events.contains(QStringLiteral("waiter_server_started")));
+    sheet->close();
+}
+
 TEST_F(WaiterTeamTest, CardsSideBySideFrom760)
 {
     auto* sheet = openSheet();

@@ -50,7 +50,7 @@ TEST(OrdersLanStatusTest, FollowsARealHostOnLoopback)
     lan::test::Terminal waiter(host.port());
     ASSERT_TRUE(waiter.waitConnected());
     waiter.send(lan::LocalNetProtocol::encodeHelloClient(QStringLiteral("1234"), QStringLiteral("Ana"), QStringLiteral("dev-1")));
-    // The socket is listed as soon as it connects; its name arrives with the hello.
+    // The socket is listed once its hello passed the PIN, with the name it gave.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto clients = status.getClients();
         return !clients.isEmpty() && !clients.first().name.isEmpty();
