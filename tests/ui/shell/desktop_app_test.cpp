@@ -94,7 +94,7 @@ TEST_F(DesktopAppTest, StoredDataThatCannotBeReadShowsTheStartErrorAndWritesNoth
     auto order = std::make_shared<GenericOrder>(QStringLiteral("o1"), QStringLiteral("Mesa 1"), GenericOrderType::mesa);
     OrdersRepository(store).saveNow({order}, {});
     store.setString(prefkeys::allowNegativeStock, QStringLiteral("yes")); // another type than the one read
-    const QString before = mesavo::test::dumpStore(store);
+    const QString before = mesavo::test::storeText(store);
 
     auto app = start();
     ASSERT_TRUE(waitForStart(*app));
@@ -106,7 +106,7 @@ TEST_F(DesktopAppTest, StoredDataThatCannotBeReadShowsTheStartErrorAndWritesNoth
     EXPECT_EQ(app->gate(), nullptr);
     EXPECT_TRUE(fakes.telemetry->heartbeats.isEmpty());
     EXPECT_TRUE(fakes.lan->restores.isEmpty());
-    EXPECT_EQ(mesavo::test::dumpStore(store), before);
+    EXPECT_EQ(mesavo::test::storeText(store), before);
 }
 
 // The program's own start-up opens the store in the user's data folder; when that folder cannot be used,

@@ -191,7 +191,7 @@ public: // the case tables reach the fixture through a reference
             out += QString::fromStdString(p.toJson().dump()) + QLatin1Char('\n');
         return out;
     }
-    QString storeDump() const { return dumpStore(store); }
+    QString storeDump() const { return storeText(store); }
 };
 
 // Runs an operation that must be refused: the user's message, nothing changed in memory or in the store.

@@ -24,13 +24,13 @@ public:
             db.setDatabaseName(path);
             EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
         }
-        const QString match = key ? QStringLiteral(" WHEN %1.key = '%2'").arg(QStringLiteral("%1"), *key) : QString();
         for (const char* table : {"prefs", "pref_list"}) {
             for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
                 const QString name = QStringLiteral("refuse_%1_%2").arg(QLatin1String(table), QLatin1String(op)).toLower();
                 const QString row = QLatin1String(op) == QLatin1String("DELETE") ? QStringLiteral("OLD") : QStringLiteral("NEW");
+                const QString when = key ? QStringLiteral(" WHEN %1.key = '%2'").arg(row, *key) : QString();
                 run(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3%4 BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
-                        .arg(name, QLatin1String(op), QLatin1String(table), match.arg(row)));
+                        .arg(name, QLatin1String(op), QLatin1String(table), when));
                 m_triggers << name;
             }
         }

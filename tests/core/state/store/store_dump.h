@@ -8,7 +8,7 @@
 namespace mesavo::test {
 
 // Every key of the store with its value, in key order, as comparable text.
-inline QString dumpStore(const PreferenceStore& store)
+inline QString storeText(const PreferenceStore& store)
 {
     QString out;
     QStringList keys = store.keys();
