@@ -94,6 +94,7 @@ TEST_F(DesktopAppTest, StoredDataThatCannotBeReadShowsTheStartErrorAndWritesNoth
     auto order = std::make_shared<GenericOrder>(QStringLiteral("o1"), QStringLiteral("Mesa 1"), GenericOrderType::mesa);
     OrdersRepository(store).saveNow({order}, {});
     store.setString(prefkeys::allowNegativeStock, QStringLiteral("yes")); // another type than the one read
+    store.setString(prefkeys::deviceId, QStringLiteral("desktop-1"));       // a machine that ran before
     const QString before = mesavo::test::storeText(store);
 
     auto app = start();

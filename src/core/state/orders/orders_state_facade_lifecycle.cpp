@@ -111,8 +111,6 @@ QCoro::Task<> OrdersStateFacade::closeGenericOrder(QString orderId, std::optiona
 
     // From here on nothing waits: the checks see the order as the close changes it.
     const auto order = findOrder(orderId);
-    if (order->status == GenericOrderStatus::closed)
-        throw StateError(appLocalizations()->uiPedidoJaEstaFechado());
     const auto lines = m_orders.items.value(orderId);
     const auto check = OrderFinancialCheck::evaluate(lines, *order);
     bool paid = false;

@@ -137,10 +137,6 @@ TEST_F(OrderSaveFailureTest, ACloseThatCannotBeStoredLeavesTheOrderAsItWasAndARe
     ASSERT_EQ(stored.orders.size(), 1);
     EXPECT_EQ(stored.orders[0]->status, GenericOrderStatus::closed);
     EXPECT_EQ(stored.orders[0]->cashSessionId, QStringLiteral("cash_1"));
-
-    // A second close of the closed order is refused and changes nothing.
-    EXPECT_REFUSED_UNCHANGED(*this, waitOrThrow(state->closeGenericOrder(order->id)),
-                             state->localization()->uiPedidoJaEstaFechado());
 }
 
 } // namespace
