@@ -180,10 +180,8 @@ QCoro::Task<LocalNetCommandResult> LocalNetOperationalCommandExecutor::run(Local
             throw LocalNetCommandError(l10n->errorOrderNotFound());
         if (order->status != GenericOrderStatus::open)
             co_return LocalNetCommandResult::failure(l10n->uiPedidoJaEstaFechado());
-        if (const auto session = state.currentCashSession())
-            order->cashSessionId = session->id;
         const QString label = order->label;
-        auto call = state.closeGenericOrder(orderId, actor, deviceId);
+        auto call = state.closeGenericOrder(orderId, actor, deviceId, true);
         co_await call;
         context.addLog(QStringLiteral("Pedido ") + label + QStringLiteral(" fechado via garcom"));
         context.notifyClientsChanged();

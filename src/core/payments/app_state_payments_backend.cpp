@@ -108,23 +108,13 @@ QCoro::Task<PaymentsOutcome> AppStatePaymentsBackend::closeOrder()
     const GenericOrderPtr order = current();
     if (order->status == GenericOrderStatus::closed)
         co_return PaymentsOutcome::refuse(m_state.localization()->uiPedidoJaEstaFechado());
-    const std::optional<QString> earlier = order->cashSessionId;
-    if (const auto session = m_state.currentCashSession())
-        order->cashSessionId = session->id;
     std::exception_ptr error;
-    bool refused = false;
     try {
-        auto closing = m_state.closeGenericOrder(order->id);
+        auto closing = m_state.closeGenericOrder(order->id, std::nullopt, std::nullopt, true);
         co_await closing;
-    } catch (const StateError&) {
-        refused = true;
-        error = std::current_exception();
     } catch (...) {
         error = std::current_exception();
     }
-    // A refusal changed nothing else: the next save must not store the stamped session either.
-    if (refused)
-        order->cashSessionId = earlier;
     co_return error ? refusalOf(error) : PaymentsOutcome::accept();
 }
 

@@ -98,11 +98,9 @@ void AppRuntimeFacade::writeThenNotify(const std::function<void()>& write)
 
 void AppRuntimeFacade::persistGlobals()
 {
-    try {
+    m_services.sync.saveInBackground(QStringLiteral("configuracoes globais"), [this] {
         saveGlobals(m_services.store, GlobalsData::from(m_stores.runtime), m_stores.runtime.setupWizardCompletedAt);
-    } catch (const std::exception& e) {
-        warnSwallowedFailure(QStringLiteral("[AppRuntimeFacade] Erro ao salvar configuracoes globais: ") + describe(e));
-    }
+    });
 }
 
 void AppRuntimeFacade::afterStockSetting()
@@ -174,12 +172,10 @@ QCoro::Task<> AppRuntimeFacade::setWaiterPaymentsEnabled(bool enabled)
 {
     m_stores.runtime.waiterPaymentsEnabled = enabled;
     bool written = false;
-    try {
+    m_services.sync.saveInBackground(QStringLiteral("pagamentos pelos garcons"), [&] {
         m_services.preferences.saveWaiterPaymentsEnabled(enabled);
         written = true;
-    } catch (const std::exception& e) {
-        warnSwallowedFailure(QStringLiteral("[AppRuntimeFacade] Erro ao salvar pagamentos pelos garcons: ") + describe(e));
-    }
+    });
     // Waiters must not learn of a rule the host would forget at its next start.
     if (written)
         m_services.sync.broadcastMenuChange();

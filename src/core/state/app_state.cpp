@@ -2,6 +2,7 @@
 
 #include "models/localization_preferences.h"
 #include "state/state_trace.h"
+#include "state/store/collection_write_guard.h"
 
 #include <QTimer>
 
@@ -50,7 +51,7 @@ AppState::AppState(PreferenceStore& store, AppStatePorts ports)
     m_paymentsFacade = std::make_unique<PaymentsStateFacade>(
         m_orders, m_cash, m_tables, m_catalogPersistence, m_persistence, m_coordinator, m_sync, notifyFn, invalidateCache,
         [this] { return m_ordersFacade->buildGarcomSnapshot(); }, userName, trace);
-    m_cashFacade = std::make_unique<CashStateFacade>(m_cash, m_orders, m_runtime, m_cashSessionsRepository,
+    m_cashFacade = std::make_unique<CashStateFacade>(store, m_cash, m_orders, m_runtime, m_cashSessionsRepository,
                                                      m_ordersRepository, notifyFn,
                                                      [this] { m_ordersFacade->notifyOrderChangeOnly(); });
     m_cashFacade->setUsageTelemetry(m_ports.telemetry);
@@ -109,6 +110,8 @@ void AppState::loadDeferredOperationalBootstrap()
     hooks.notify = [this] { notify(); };
     mesavo::loadDeferredOperationalBootstrap(m_store, hooks);
 }
+
+std::optional<QString> AppState::loadFailure() const { return collectionWriteGuard(m_store).loadFailure; }
 
 CashSessionPtr AppState::currentCashSession() const
 {
@@ -182,9 +185,10 @@ GenericOrderPtr AppState::createGenericOrderFromGarcom(OrdersStateFacade::Create
 }
 
 QCoro::Task<> AppState::closeGenericOrder(QString orderId, std::optional<QString> performedBy,
-                                          std::optional<QString> sourceDeviceId)
+                                          std::optional<QString> sourceDeviceId, bool intoCurrentSession)
 {
-    auto close = m_ordersFacade->closeGenericOrder(std::move(orderId), std::move(performedBy), std::move(sourceDeviceId));
+    auto close = m_ordersFacade->closeGenericOrder(std::move(orderId), std::move(performedBy), std::move(sourceDeviceId),
+                                                   intoCurrentSession);
     co_await close;
     auto telemetry = m_ports.telemetry;
     auto record = telemetry->recordClosedOrder();

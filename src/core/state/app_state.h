@@ -56,6 +56,9 @@ public:
     // Start-up: the main load, then (not awaited) the waiter marks, sectors, team and order numbering.
     QCoro::Task<> initialize();
     bool isLoaded() const { return m_runtime.loaded; }
+    // Why the start-up load failed, when it did (for the log): memory then holds defaults, and every save
+    // over a stored collection is refused until a restore or a reset.
+    std::optional<QString> loadFailure() const;
 
     // Reads.
     QList<GenericOrderPtr> genericOrders() const { return m_orders.orders; }
@@ -92,6 +95,8 @@ public:
     ChangeStream& orderChangesStream() { return m_sync.orderChangesStream(); }
     ChangeStream& menuChangesStream() { return m_sync.menuChangesStream(); }
     ChangeStream& customerChangesStream() { return m_sync.customerChangesStream(); }
+    // The saves started after a change and not waited for that failed: the shell tells the operator.
+    SaveFailures& saveFailures() { return m_sync.saveFailures(); }
 
     AppModeManager& modeManager() { return m_modeManager; }
     const AppModeManager& modeManager() const { return m_modeManager; }
@@ -124,7 +129,7 @@ public:
     GenericOrderPtr createGenericOrderFromGarcom(OrdersStateFacade::CreateOrderArgs args);
     // Then counts the closed order for the review prompt (not when closing failed).
     QCoro::Task<> closeGenericOrder(QString orderId, std::optional<QString> performedBy = {},
-                                    std::optional<QString> sourceDeviceId = {});
+                                    std::optional<QString> sourceDeviceId = {}, bool intoCurrentSession = false);
     QCoro::Task<> reopenGenericOrder(QString orderId);
     void deleteGenericOrder(const QString& orderId);
     QCoro::Task<> updateGenericOrderAdjustments(QString orderId, double deliveryFee, double discountValue,

@@ -59,8 +59,7 @@ QCoro::Task<> AppStateInitializationService::loadInto(AppStateInitializationTarg
     } catch (const std::exception& e) {
         appTrace(QStringLiteral("[AppState] ERRO ao carregar persistencia: ") + what(e));
         appTrace(QStringLiteral("[AppState] StackTrace: (indisponivel)"));
-        // The collections in memory are now empty defaults: never let them replace what is stored.
-        collectionWriteGuard(m_store).refuse(what(e));
+        refuseCollectionSaves(what(e));
     }
     if (target.markLoaded)
         target.markLoaded();
@@ -85,6 +84,7 @@ QCoro::Task<AppStateInitializationSnapshot> AppStateInitializationService::load(
         s.products = std::move(loaded.products);
     } catch (const std::exception& e) {
         appTrace(QStringLiteral("[AppState] Erro ao carregar catalogo bootstrap: ") + what(e));
+        refuseCollectionSaves(what(e));
         s.categories = categoriesInMemory;
         s.products = productsInMemory;
     }
@@ -98,6 +98,7 @@ QCoro::Task<AppStateInitializationSnapshot> AppStateInitializationService::load(
         s.legacyOrders = catalog.loadOrders().value_or(QList<PersistedOrder>());
     } catch (const std::exception& e) {
         appTrace(QStringLiteral("[AppState] Erro ao carregar mesas/pedidos legados: ") + what(e));
+        refuseCollectionSaves(what(e));
     }
     co_await yieldToEventLoop();
     co_await runPriceMigration(s.products);
@@ -108,12 +109,14 @@ QCoro::Task<AppStateInitializationSnapshot> AppStateInitializationService::load(
     } catch (const std::exception& e) {
         appTrace(QStringLiteral("[AppState] Erro ao carregar pedidos: ") + what(e));
         s.orders = {};
+        refuseCollectionSaves(what(e));
     }
     co_await yieldToEventLoop();
     try {
         s.cashSessions = CashSessionsRepository(m_store).load();
     } catch (const std::exception& e) {
         appTrace(QStringLiteral("[AppState] Erro ao carregar sessoes de caixa: ") + what(e));
+        refuseCollectionSaves(what(e));
     }
     s.waiterPaymentsEnabled = prefs.waiterPaymentsEnabled;
     s.serviceFeeConfig = prefs.serviceFeeConfig;
@@ -122,6 +125,15 @@ QCoro::Task<AppStateInitializationSnapshot> AppStateInitializationService::load(
     s.appLocaleCode = prefs.appLocaleCode;
     s.businessCurrencyCode = prefs.businessCurrencyCode;
     co_return s;
+}
+
+// A collection in memory is then an empty default: it must never replace what is stored. The first failure
+// is the one kept.
+void AppStateInitializationService::refuseCollectionSaves(const QString& failure)
+{
+    auto& guard = collectionWriteGuard(m_store);
+    if (!guard.refused())
+        guard.refuse(failure);
 }
 
 void AppStateInitializationService::applySnapshot(const AppStateInitializationSnapshot& s, const AppStateInitializationTarget& t)

@@ -53,9 +53,9 @@ struct AppStateInitializationTarget {
     void bindRuntimeStore(RuntimeStateStore& runtime);
 };
 
-// The start-up load: every step falls back on its own; a failure outside them (a global setting stored with
-// another type) keeps the defaults, and then every save over the stored collections is refused until a
-// restore or a reset, so the empty state cannot overwrite the store.
+// The start-up load: every step falls back on its own and a failure outside them (a global setting stored with
+// another type) keeps the defaults. Either way, once something could not be read every save over the stored
+// collections is refused until a restore or a reset, so an empty state cannot overwrite the store.
 class AppStateInitializationService {
 public:
     explicit AppStateInitializationService(PreferenceStore& store) : m_store(store) {}
@@ -75,6 +75,8 @@ public:
     QCoro::Task<> runPriceMigration(QList<Product> products);
 
 private:
+    void refuseCollectionSaves(const QString& failure);
+
     PreferenceStore& m_store;
 };
 

@@ -79,6 +79,22 @@ void ChangeStream::deliver()
     Q_EMIT delivered();
 }
 
+void SaveFailures::report(const QString& what, const QString& detail)
+{
+    ++m_count;
+    warnSwallowedFailure(QStringLiteral("[AppState] Erro ao salvar %1: %2").arg(what, detail));
+    if (m_queued)
+        return;
+    m_queued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_queued = false;
+            Q_EMIT failed();
+        },
+        Qt::QueuedConnection);
+}
+
 AppStateSyncService::AppStateSyncService(LanHostProvider lanHost) : m_lanHost(std::move(lanHost)) {}
 
 void AppStateSyncService::safeEmit(ChangeStream& stream)
@@ -100,6 +116,17 @@ void AppStateSyncService::emitMenuChange()
 }
 
 void AppStateSyncService::emitCustomerChange() { safeEmit(m_customers); }
+
+void AppStateSyncService::saveInBackground(const QString& what, const std::function<void()>& save)
+{
+    try {
+        save();
+    } catch (const std::exception& e) {
+        m_saveFailures.report(what, syncFailureText(e));
+    } catch (...) {
+        m_saveFailures.report(what, QStringLiteral("unknown failure"));
+    }
+}
 
 void AppStateSyncService::broadcastOrderChange(const SnapshotBuilder& buildSnapshot)
 {

@@ -54,7 +54,25 @@ private:
     int m_pending = 0;
 };
 
-// The three change streams and the two hand-offs to the waiters' LAN host.
+// The saves the state starts after a change and does not wait for: the change stands in memory and the next
+// save that goes through stores it. Each failure is logged; the screens hear of them once per event-loop
+// turn, however many failed in it.
+class SaveFailures : public QObject {
+    Q_OBJECT
+public:
+    void report(const QString& what, const QString& detail);
+    // Failures reported since the state was made.
+    int count() const { return m_count; }
+
+Q_SIGNALS:
+    void failed();
+
+private:
+    int m_count = 0;
+    bool m_queued = false;
+};
+
+// The three change streams, the background saves' failures and the two hand-offs to the waiters' LAN host.
 class AppStateSyncService {
 public:
     using SnapshotBuilder = std::function<QList<GarcomOrderSummary>()>;
@@ -69,6 +87,10 @@ public:
     void emitOrderChange();
     void emitMenuChange();
     void emitCustomerChange();
+
+    SaveFailures& saveFailures() { return m_saveFailures; }
+    // Runs a background save; a failure is reported under `what` (for the log) and never thrown.
+    void saveInBackground(const QString& what, const std::function<void()>& save);
 
     // Builds the open orders' summaries and hands them to the host. Never throws: a failure is logged.
     void broadcastOrderChange(const SnapshotBuilder& buildSnapshot);
@@ -85,6 +107,7 @@ private:
     ChangeStream m_orders{QStringLiteral("orders")};
     ChangeStream m_menu{QStringLiteral("menu")};
     ChangeStream m_customers{QStringLiteral("customers")};
+    SaveFailures m_saveFailures;
 };
 
 // Logs a failure that the state swallows: through the trace (which filters) and always as a warning.

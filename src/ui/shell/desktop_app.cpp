@@ -143,6 +143,12 @@ QCoro::Task<> DesktopApp::initialize()
     try {
         state = m_makeState(*m_store);
         co_await state->initialize();
+        if (const auto unread = state->loadFailure()) {
+            // Memory holds defaults: a shell on them would show an empty restaurant and refuse every save.
+            qWarning().noquote() << "[DESKTOP] Dados guardados ilegiveis:" << *unread;
+            m_errorMessage = state->localization()->startupDataUnreadable();
+            failure = *unread;
+        }
     } catch (...) {
         failure = failureText(std::current_exception());
     }
@@ -212,7 +218,8 @@ void DesktopApp::showFailed()
     auto* screen = new QWidget(this);
     screen->setObjectName(QStringLiteral("desktop-start-error"));
     auto* column = new QVBoxLayout(screen);
-    auto* text = new QLabel(QStringLiteral("Nao foi possivel iniciar o Mesavo Desktop: ") + m_error, screen);
+    auto* text = new QLabel(m_errorMessage.value_or(QStringLiteral("Nao foi possivel iniciar o Mesavo Desktop: ") + m_error),
+                            screen);
     text->setObjectName(QStringLiteral("desktop-start-error-text"));
     text->setWordWrap(true);
     text->setFixedWidth(520); // a wrapped label would otherwise take a narrow column

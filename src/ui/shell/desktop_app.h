@@ -96,6 +96,7 @@ private:
     QTimer* m_heartbeat;
     Phase m_phase = Phase::loading;
     QString m_error;
+    std::optional<QString> m_errorMessage; // the catalogue's text of the failure, when it has one
     QWidget* m_content = nullptr;
     DesktopRuntimeGate* m_gate = nullptr;
     bool m_wasInactive = false;

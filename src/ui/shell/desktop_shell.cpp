@@ -10,6 +10,7 @@
 #include "shell/desktop_identity.h"
 #include "shell/desktop_pages.h"
 #include "shell/desktop_print_failures.h"
+#include "shell/desktop_save_failures.h"
 #include "shell/desktop_quick_search_dialog.h"
 #include "shell/desktop_sidebar.h"
 #include "shell/desktop_window_control.h"
@@ -163,6 +164,7 @@ DesktopShell::DesktopShell(const DesktopScope& scope, std::function<QCoro::Task<
     connect(&m_scope.window, &DesktopWindowControl::closeRequested, this, &DesktopShell::onWindowClose);
     connect(m_scope.services.orderAlerts.get(), &OrderAlertsPort::alert, this, &DesktopShell::showOnlineOrderAlert);
     new DesktopPrintFailures(m_scope, this);
+    new DesktopSaveFailures(m_scope, this);
     connect(m_scope.services.support.get(), &SupportPort::changed, this, &DesktopShell::refreshDestinations);
     m_scope.services.support->start();
     m_scope.services.support->reload();

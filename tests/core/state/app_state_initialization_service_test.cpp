@@ -95,6 +95,28 @@ TEST_F(InitializationTest, FailedMainLoadNeverOverwritesTheStore)
     EXPECT_NO_THROW(CashSessionsRepository(store).save({}));
 }
 
+// A collection that cannot be read is an empty default in memory: it refuses saves as a failed main load does,
+// and the first failure is the one told.
+TEST_F(InitializationTest, AnUnreadableCollectionRefusesSavesLikeAFailedLoad)
+{
+    struct Case {
+        const char* name;
+        QString key;
+    } cases[] = {{"orders", prefkeys::genericOrders}, {"cash sessions", prefkeys::cashSessions}};
+    for (const auto& [name, key] : cases) {
+        SCOPED_TRACE(name);
+        store.clear();
+        collectionWriteGuard(store).lift();
+        store.setString(key, QStringLiteral("muitos")); // a text where a list is stored
+        initialize();
+        EXPECT_TRUE(runtime.loaded);
+        ASSERT_TRUE(collectionWriteGuard(store).refused());
+        EXPECT_THROW(OrdersRepository(store).saveNow({}, {}), CollectionWriteRefused);
+        EXPECT_THROW(CashSessionsRepository(store).save({}), CollectionWriteRefused);
+        EXPECT_EQ(store.getString(key), QStringLiteral("muitos"));
+    }
+}
+
 TEST_F(InitializationTest, DeferredBootstrapGivesCategoriesTheirSectorIds)
 {
     QList<Category> categories{Category{QStringLiteral("c"), QStringLiteral("Bebidas"), 0, CategoryType::principal,

@@ -11,6 +11,11 @@
 #include "shell_fixture.h"
 #include "waiter/desktop_waiter_shell.h"
 
+#include "core/state/store/store_dump.h"
+#include "l10n/app_localizations.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/preference_keys.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,6 +92,29 @@ TEST_F(DesktopAppTest, StartFailuresShowTheirTextAndStartNothingElse)
         EXPECT_FALSE(app->heartbeatRunning()) << c.name;
         EXPECT_TRUE(fakes.lan->restores.isEmpty()) << c.name;
     }
+}
+
+// Stored data that cannot be read would leave the state on empty defaults: the program stops at the error
+// screen with the catalogue's text, starts nothing else and writes nothing.
+TEST_F(DesktopAppTest, StoredDataThatCannotBeReadShowsTheStartErrorAndWritesNothing)
+{
+    auto order = std::make_shared<GenericOrder>(QStringLiteral("o1"), QStringLiteral("Mesa 1"), GenericOrderType::mesa);
+    OrdersRepository(store).saveNow({order}, {});
+    store.setString(prefkeys::allowNegativeStock, QStringLiteral("yes")); // another type than the one read
+    store.setString(prefkeys::deviceId, QStringLiteral("desktop-1"));       // a machine that ran before
+    const QString before = mesavo::test::storeText(store);
+
+    auto app = start();
+    ASSERT_TRUE(waitForStart(*app));
+    settle();
+    EXPECT_EQ(app->phase(), DesktopApp::Phase::failed);
+    auto* text = app->findChild<QLabel*>(QStringLiteral("desktop-start-error-text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), l10n->startupDataUnreadable());
+    EXPECT_EQ(app->gate(), nullptr);
+    EXPECT_TRUE(fakes.telemetry->heartbeats.isEmpty());
+    EXPECT_TRUE(fakes.lan->restores.isEmpty());
+    EXPECT_EQ(mesavo::test::storeText(store), before);
 }
 
 // The program's own start-up opens the store in the user's data folder; when that folder cannot be used,

@@ -133,17 +133,15 @@ QString AppStateCashSessionService::buildCloseCashBlockingMessage(const QList<Or
     return message;
 }
 
-bool AppStateCashSessionService::closeCashSession(CashSessionsRepository& repository, CashStateStore& cash,
-                                                  const QString& sessionId, const std::optional<QString>& note,
-                                                  const QList<GenericOrderPtr>& orders, const OrderItemsById& items,
-                                                  double closingAmount, const AppLocalizations& l10n,
-                                                  bool* stamped) const
+std::optional<AppStateCashSessionService::CashClosure>
+AppStateCashSessionService::planCashClosure(const CashStateStore& cash, const QString& sessionId,
+                                            const std::optional<QString>& note, const QList<GenericOrderPtr>& orders,
+                                            const OrderItemsById& items, double closingAmount,
+                                            const AppLocalizations& l10n) const
 {
-    if (stamped)
-        *stamped = false;
     const auto session = findSession(cash, sessionId);
     if (!session)
-        return false;
+        return std::nullopt;
     // Closing twice would overwrite the closing time and the counted amount.
     if (session->closedAt)
         throw StateError(kSessionClosed);
@@ -159,30 +157,24 @@ bool AppStateCashSessionService::closeCashSession(CashSessionsRepository& reposi
     if (!blocking.isEmpty())
         throw StateError(buildCloseCashBlockingMessage(blocking, l10n, true));
 
-    CashSession closed = *session;
-    closed.closedAt = now;
-    closed.closingAmount = closingAmount;
-    closed.closingCounted = true;
-    closed.closedBy.reset();
+    CashClosure closure;
+    closure.session = session;
+    closure.closed = *session;
+    closure.closed.closedAt = now;
+    closure.closed.closingAmount = closingAmount;
+    closure.closed.closingCounted = true;
+    closure.closed.closedBy.reset();
     if (note)
-        closed.note = note;
-    auto values = sessions;
-    for (auto& value : values)
+        closure.closed.note = note;
+    closure.sessions = sessions;
+    for (auto& value : closure.sessions)
         if (value.id == sessionId)
-            value = closed;
-    repository.save(values);
-    *session = closed;
-
+            value = closure.closed;
     // An order that already belongs to another session keeps it.
-    for (const auto& order : view) {
-        if (order->cashSessionId)
-            continue;
-        order->cashSessionId = sessionId;
-        order->notifyListeners();
-        if (stamped)
-            *stamped = true;
-    }
-    return true;
+    for (const auto& order : view)
+        if (!order->cashSessionId)
+            closure.toStamp.append(order);
+    return closure;
 }
 
 void AppStateCashSessionService::loadCashSessions(CashSessionsRepository& repository, CashStateStore& cash) const

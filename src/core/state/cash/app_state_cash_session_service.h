@@ -44,14 +44,21 @@ public:
     static QString buildCloseCashBlockingMessage(const QList<OrderFinancialCheck>& blocking, const AppLocalizations& l10n,
                                                  bool withRemainder);
 
-    // Closes the session over the given orders (the state's own, merged with the stored ones): refuses while
-    // an order blocks, stamps the session's id on its orders that have none, sets the closing time and
-    // amount and saves the sessions. The caller saves the orders when any was stamped (true in stamped).
-    // False for an unknown session; StateError for a closed one.
-    bool closeCashSession(CashSessionsRepository& repository, CashStateStore& cash, const QString& sessionId,
-                          const std::optional<QString>& note, const QList<GenericOrderPtr>& orders,
-                          const OrderItemsById& items, double closingAmount, const AppLocalizations& l10n,
-                          bool* stamped) const;
+    // What closing a session changes: the session, its orders that belong to no session yet (they take its
+    // id) and every session's value with this one closed, to be stored together.
+    struct CashClosure {
+        CashSessionPtr session; // the state's own, still open
+        CashSession closed;
+        QList<CashSession> sessions;
+        QList<GenericOrderPtr> toStamp;
+    };
+    // The close of the session over the given orders (the state's own, merged with the stored ones), without
+    // changing or writing anything. None for an unknown session; StateError for a closed one or while an
+    // order blocks.
+    std::optional<CashClosure> planCashClosure(const CashStateStore& cash, const QString& sessionId,
+                                               const std::optional<QString>& note, const QList<GenericOrderPtr>& orders,
+                                               const OrderItemsById& items, double closingAmount,
+                                               const AppLocalizations& l10n) const;
 
     void loadCashSessions(CashSessionsRepository& repository, CashStateStore& cash) const;
 

@@ -21,11 +21,11 @@ QCoro::Task<> runLogged(QCoro::Task<> task)
 }
 } // namespace
 
-CashStateFacade::CashStateFacade(CashStateStore& cash, OrdersStateStore& orders, RuntimeStateStore& runtime,
-                                 CashSessionsRepository& sessions, OrdersRepository& ordersRepository,
-                                 NotifyFunction notify,
+CashStateFacade::CashStateFacade(PreferenceStore& store, CashStateStore& cash, OrdersStateStore& orders,
+                                 RuntimeStateStore& runtime, CashSessionsRepository& sessions,
+                                 OrdersRepository& ordersRepository, NotifyFunction notify,
                                  std::function<void()> notifyOrderChangeOnly)
-    : m_cash(cash), m_orders(orders), m_runtime(runtime), m_sessions(sessions), m_ordersRepository(ordersRepository),
+    : m_store(store), m_cash(cash), m_orders(orders), m_runtime(runtime), m_sessions(sessions), m_ordersRepository(ordersRepository),
       m_notify(std::move(notify)),
       m_notifyOrderChangeOnly(std::move(notifyOrderChangeOnly))
 {
@@ -106,13 +106,32 @@ QCoro::Task<bool> CashStateFacade::closeCashSession(QString sessionId, std::opti
     if (!blocking.isEmpty())
         throw StateError(AppStateCashSessionService::buildCloseCashBlockingMessage(blocking, *texts, false));
 
-    bool stamped = false;
-    const bool closed = m_service.closeCashSession(m_sessions, m_cash, sessionId, note, merged, items, closingAmount,
-                                                   *texts, &stamped);
-    if (!closed)
+    const auto closure = m_service.planCashClosure(m_cash, sessionId, note, merged, items, closingAmount, *texts);
+    if (!closure)
         co_return false;
-    auto save = m_ordersRepository.save(merged, items);
-    co_await save;
+    const auto stamp = [&](const std::optional<QString>& id) {
+        for (const auto& order : closure->toStamp) {
+            order->cashSessionId = id;
+            order->notifyListeners(); // named to the orders save: closed orders are not looked at otherwise
+        }
+    };
+    stamp(sessionId);
+    // The session and its orders land together or not at all: a session stored closed over orders that were
+    // not stamped would leave them in no closed session.
+    try {
+        PreferenceBatch batch;
+        m_sessions.addToBatch(batch, closure->sessions);
+        const auto saved = m_ordersRepository.addToBatch(batch, merged, items);
+        m_store.commit(batch);
+        saved();
+    } catch (const std::exception& e) {
+        stamp(std::nullopt);
+        m_notifyOrderChangeOnly();
+        warnSwallowedFailure(QStringLiteral("[AppState] Erro ao salvar o fechamento do caixa %1: %2")
+                                 .arg(sessionId, QString::fromUtf8(e.what())));
+        throw StateError(texts->saveFailedNothingChanged());
+    }
+    *closure->session = closure->closed;
 
     if (m_reminders)
         runLogged(m_reminders->cancelSession(sessionId));

@@ -18,7 +18,7 @@ namespace mesavo {
 // Cash sessions: opening, movements, closing and the orders of a session.
 class CashStateFacade {
 public:
-    CashStateFacade(CashStateStore& cash, OrdersStateStore& orders, RuntimeStateStore& runtime,
+    CashStateFacade(PreferenceStore& store, CashStateStore& cash, OrdersStateStore& orders, RuntimeStateStore& runtime,
                     CashSessionsRepository& sessions, OrdersRepository& ordersRepository,
                     NotifyFunction notify,
                     std::function<void()> notifyOrderChangeOnly);
@@ -27,6 +27,8 @@ public:
                                                 std::optional<QString> note = {});
     QCoro::Task<CashMovement> addCashMovement(QString sessionId, std::optional<QString> note, CashMovementType type,
                                               double amount);
+    // The closed session and its newly stamped orders are stored in one transaction; when it fails, memory
+    // is left as it was and the close is refused with StateError (saveFailedNothingChanged).
     QCoro::Task<bool> closeCashSession(QString sessionId, std::optional<QString> note, double closingAmount);
     QCoro::Task<> reloadCashSessions();
     QList<GenericOrderPtr> getOrdersForCashSession(const QString& sessionId, const QList<GenericOrderPtr>& orders) const;
@@ -40,6 +42,7 @@ public:
 private:
     void countUsage(const QString& metric);
 
+    PreferenceStore& m_store;
     CashStateStore& m_cash;
     OrdersStateStore& m_orders;
     RuntimeStateStore& m_runtime;

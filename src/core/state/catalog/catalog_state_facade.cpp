@@ -113,20 +113,14 @@ const QList<Category>& CatalogStateFacade::categoriesToStore() const
 
 void CatalogStateFacade::saveProductsLogged()
 {
-    try {
-        m_catalogPersistence.saveProducts(m_catalog.productsToStore());
-    } catch (const std::exception& e) {
-        warnSwallowedFailure(QStringLiteral("[AppState] Erro ao salvar produtos: ") + QString::fromUtf8(e.what()));
-    }
+    m_sync.saveInBackground(QStringLiteral("produtos"),
+                            [this] { m_catalogPersistence.saveProducts(m_catalog.productsToStore()); });
 }
 
 void CatalogStateFacade::saveCategoriesLogged()
 {
-    try {
-        m_catalogPersistence.saveCategoryOrders(categoriesToStore());
-    } catch (const std::exception& e) {
-        warnSwallowedFailure(QStringLiteral("[AppState] Erro ao salvar categorias: ") + QString::fromUtf8(e.what()));
-    }
+    m_sync.saveInBackground(QStringLiteral("categorias"),
+                            [this] { m_catalogPersistence.saveCategoryOrders(categoriesToStore()); });
 }
 
 void CatalogStateFacade::notifyMenuChange() { m_coordinator.notifyMenuChange(m_notify, m_sync); }
@@ -147,12 +141,8 @@ void CatalogStateFacade::registerPriceChange(const QString& productId, double ne
     entry.newPrice = newPrice;
     entry.changedAt = Clock::now();
     m_catalog.priceHistory.append(entry);
-    try {
-        m_preferences.savePriceHistory(m_catalog.priceHistory);
-    } catch (const std::exception& e) {
-        warnSwallowedFailure(QStringLiteral("[AppState] Erro ao salvar historico de precos: ")
-                             + QString::fromUtf8(e.what()));
-    }
+    m_sync.saveInBackground(QStringLiteral("historico de precos"),
+                            [this] { m_preferences.savePriceHistory(m_catalog.priceHistory); });
 }
 
 void CatalogStateFacade::persistCategoriesAndNotifyMenu()

@@ -35,11 +35,7 @@ void OrdersStateFacade::notifyOrderChangeOnly()
 void OrdersStateFacade::forceOrdersSync()
 {
     notifyOrderChangeOnly();
-    try {
-        persistOrders();
-    } catch (const std::exception& e) {
-        warnSwallowedFailure(QStringLiteral("[AppState] Erro ao salvar pedidos: ") + QString::fromUtf8(e.what()));
-    }
+    persistOrdersLogged();
 }
 
 void OrdersStateFacade::persistOrders()

@@ -106,8 +106,11 @@ public:
 
     // Lifecycle.
     GenericOrderPtr createGenericOrderFromGarcom(const CreateOrderArgs& args);
+    // Into the current cash session when asked (and one is open), otherwise into the order's own session or,
+    // without one, the current. A close that cannot be stored is put back in memory and refused with
+    // StateError (saveFailedNothingChanged).
     QCoro::Task<> closeGenericOrder(QString orderId, std::optional<QString> performedBy = {},
-                                    std::optional<QString> sourceDeviceId = {});
+                                    std::optional<QString> sourceDeviceId = {}, bool intoCurrentSession = false);
     QCoro::Task<> reopenGenericOrder(QString orderId);
     void deleteGenericOrder(const QString& orderId);
     QCoro::Task<> updateGenericOrderAdjustments(QString orderId, double deliveryFee, double discountValue,

@@ -58,20 +58,12 @@ void OrdersStateFacade::persistProducts() { m_catalogPersistence.saveProducts(m_
 
 void OrdersStateFacade::persistOrdersLogged()
 {
-    try {
-        persistOrders();
-    } catch (const std::exception& e) {
-        warnSwallowedFailure(QStringLiteral("[AppState] Erro ao salvar pedidos: ") + QString::fromUtf8(e.what()));
-    }
+    m_sync.saveInBackground(QStringLiteral("pedidos"), [this] { persistOrders(); });
 }
 
 void OrdersStateFacade::persistProductsLogged()
 {
-    try {
-        persistProducts();
-    } catch (const std::exception& e) {
-        warnSwallowedFailure(QStringLiteral("[AppState] Erro ao salvar produtos: ") + QString::fromUtf8(e.what()));
-    }
+    m_sync.saveInBackground(QStringLiteral("produtos"), [this] { persistProducts(); });
 }
 
 void OrdersStateFacade::countUsage(const QString& metric)

@@ -43,11 +43,7 @@ GenericOrderPtr OrdersStateFacade::createGenericOrderFromGarcom(const CreateOrde
 
 void OrdersStateFacade::persistOrderNumbersLogged()
 {
-    try {
-        m_orderNumbers.persist();
-    } catch (const std::exception& e) {
-        warnSwallowedFailure(QStringLiteral("[AppState] Erro ao salvar numeracao: ") + QString::fromUtf8(e.what()));
-    }
+    m_sync.saveInBackground(QStringLiteral("numeracao"), [this] { m_orderNumbers.persist(); });
 }
 
 GenericOrderPtr OrdersStateFacade::appendNewOrder(const CreateOrderArgs& args)
@@ -95,8 +91,25 @@ GenericOrderPtr OrdersStateFacade::appendNewOrder(const CreateOrderArgs& args)
 }
 
 QCoro::Task<> OrdersStateFacade::closeGenericOrder(QString orderId, std::optional<QString> performedBy,
-                                                   std::optional<QString> sourceDeviceId)
+                                                   std::optional<QString> sourceDeviceId, bool intoCurrentSession)
 {
+    findOrder(orderId); // an unknown order is refused at once
+    GenericOrder::HistoryOptions options;
+    QString performer;
+    const QString given = performedBy.value_or(QString()).trimmed();
+    if (!given.isEmpty()) {
+        performer = given;
+        options.actorType = OrderActorType::waiter;
+    } else {
+        auto userTask = userOrCurrent(std::nullopt);
+        performer = co_await userTask;
+        options.actorType = OrderActorType::unknown;
+    }
+    options.actorName = performer;
+    options.sourceDeviceId = sourceDeviceId;
+    options.actionGroup = QStringLiteral("order_lifecycle");
+
+    // From here on nothing waits: the checks see the order as the close changes it.
     const auto order = findOrder(orderId);
     const auto lines = m_orders.items.value(orderId);
     const auto check = OrderFinancialCheck::evaluate(lines, *order);
@@ -113,31 +126,25 @@ QCoro::Task<> OrdersStateFacade::closeGenericOrder(QString orderId, std::optiona
     const auto session = currentSession(m_cash);
     const auto plan = OrderLifecycleService::planOrderClosure(session ? std::optional<QString>(session->id) : std::nullopt,
                                                               check, order->cashSessionId, *texts);
-    if (plan.cashSessionId)
+    const GenericOrder before = *order;
+    if (intoCurrentSession && session)
+        order->cashSessionId = session->id;
+    else if (plan.cashSessionId)
         order->cashSessionId = plan.cashSessionId;
     order->close();
-
-    GenericOrder::HistoryOptions options;
-    QString performer;
-    const QString given = performedBy.value_or(QString()).trimmed();
-    if (!given.isEmpty()) {
-        performer = given;
-        options.actorType = OrderActorType::waiter;
-    } else {
-        auto userTask = userOrCurrent(std::nullopt);
-        performer = co_await userTask;
-        options.actorType = OrderActorType::unknown;
-    }
-    options.actorName = performer;
-    options.sourceDeviceId = sourceDeviceId;
-    options.actionGroup = QStringLiteral("order_lifecycle");
     order->addHistoryEntry(plan.action, plan.description, performer, options);
 
     try {
         persistOrders();
-    } catch (...) {
-        notifyOrderChangeOnly(); // memory has changed: the screens must hear of it all the same
-        throw;
+    } catch (const std::exception& e) {
+        // A close that is not stored did not happen: the order goes back to what it was, open and with its
+        // session, so the next "Concluir" is the same close again.
+        *order = before;
+        order->notifyListeners();
+        notifyOrderChangeOnly();
+        warnSwallowedFailure(QStringLiteral("[AppState] Erro ao salvar o fechamento do pedido %1: %2")
+                                 .arg(orderId, QString::fromUtf8(e.what())));
+        throw StateError(appLocalizations()->saveFailedNothingChanged());
     }
     notifyOrderChangeOnly();
     countUsage(QStringLiteral("orders_closed"));

@@ -51,11 +51,7 @@ void PaymentsStateFacade::persistOrders() { m_persistence.persistOrders(m_tables
 
 void PaymentsStateFacade::persistOrdersLogged()
 {
-    try {
-        persistOrders();
-    } catch (const std::exception& e) {
-        warnSwallowedFailure(QStringLiteral("[AppState] Erro ao salvar pedidos: ") + QString::fromUtf8(e.what()));
-    }
+    m_sync.saveInBackground(QStringLiteral("pedidos"), [this] { persistOrders(); });
 }
 
 QCoro::Task<> PaymentsStateFacade::addGenericOrderPayment(AddPaymentArgs args)

@@ -21,10 +21,6 @@ namespace mesavo::ui {
 
 namespace company_auth_detail {
 
-using company_style::kBrand;
-using company_style::kInk;
-using company_style::kMuted;
-
 QLabel* authLabel(const QString& text, int size, int weight, const QColor& color, QWidget* parent)
 {
     return company_style::label(text, size, weight, color, parent);
@@ -80,9 +76,9 @@ CompanyProfileAuthDialog::CompanyProfileAuthDialog(QWidget* parent) : QDialog(pa
     tile->setStyleSheet(QStringLiteral("background: rgba(185, 76, 45, 30); border-radius: 14px;"));
     auto* tileRow = new QHBoxLayout(tile);
     tileRow->setContentsMargins(0, 0, 0, 0);
-    tileRow->addWidget(new IconLabel(MaterialIcon::businessCenter, 26, kBrand, tile), 0, Qt::AlignCenter);
+    tileRow->addWidget(new IconLabel(MaterialIcon::businessCenter, 26, company_style::kBrand, tile), 0, Qt::AlignCenter);
     header->addWidget(tile);
-    m_title = authLabel(QString(), 20, 800, kInk, body);
+    m_title = authLabel(QString(), 20, 800, company_style::kInk, body);
     m_title->setObjectName(QStringLiteral("company-auth-title"));
     header->addWidget(m_title, 1);
     column->addLayout(header);
@@ -107,7 +103,7 @@ CompanyProfileAuthDialog::CompanyProfileAuthDialog(QWidget* parent) : QDialog(pa
     connect(m_createSegment, &QPushButton::clicked, this, [this] { setCreateMode(true); });
     column->addWidget(segments);
 
-    column->addWidget(authLabel(QStringLiteral("E-mail da empresa"), 13, 700, kInk, body));
+    column->addWidget(authLabel(QStringLiteral("E-mail da empresa"), 13, 700, company_style::kInk, body));
     m_email = new QLineEdit(body);
     m_email->setObjectName(QStringLiteral("company-auth-email"));
     m_email->setPlaceholderText(QStringLiteral("contato@suaempresa.com.br"));
@@ -118,7 +114,7 @@ CompanyProfileAuthDialog::CompanyProfileAuthDialog(QWidget* parent) : QDialog(pa
     m_emailError = authErrorLabel(QStringLiteral("company-auth-email-error"), body);
     column->addWidget(m_emailError);
 
-    m_passwordLabel = authLabel(QString(), 13, 700, kInk, body);
+    m_passwordLabel = authLabel(QString(), 13, 700, company_style::kInk, body);
     m_passwordLabel->setObjectName(QStringLiteral("company-auth-password-label"));
     column->addWidget(m_passwordLabel);
     auto* passwordRow = new QHBoxLayout();
@@ -136,7 +132,7 @@ CompanyProfileAuthDialog::CompanyProfileAuthDialog(QWidget* parent) : QDialog(pa
     connect(m_visibility, &QToolButton::clicked, this, [this] { setPasswordHidden(!m_hidden); });
     passwordRow->addWidget(m_visibility);
     column->addLayout(passwordRow);
-    m_passwordHelp = authLabel(QStringLiteral("Use pelo menos 6 caracteres."), 12, 500, kMuted, body);
+    m_passwordHelp = authLabel(QStringLiteral("Use pelo menos 6 caracteres."), 12, 500, company_style::kMuted, body);
     m_passwordHelp->setObjectName(QStringLiteral("company-auth-password-help"));
     column->addWidget(m_passwordHelp);
     m_passwordError = authErrorLabel(QStringLiteral("company-auth-password-error"), body);
@@ -207,7 +203,7 @@ void CompanyProfileAuthDialog::setPasswordHidden(bool hidden)
 {
     m_hidden = hidden;
     m_password->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
-    m_visibility->setIcon(makeIcon(hidden ? MaterialIcon::visibility : MaterialIcon::visibilityOff, kMuted, 20));
+    m_visibility->setIcon(makeIcon(hidden ? MaterialIcon::visibility : MaterialIcon::visibilityOff, company_style::kMuted, 20));
     m_visibility->setToolTip(hidden ? QStringLiteral("Mostrar senha") : QStringLiteral("Ocultar senha"));
 }
 

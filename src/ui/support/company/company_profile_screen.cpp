@@ -31,10 +31,6 @@ namespace mesavo::ui {
 
 namespace company_screen_detail {
 
-using company_style::kBrand;
-using company_style::kInk;
-using company_style::kMuted;
-
 QLabel* screenLabel(const QString& text, int size, int weight, const QColor& color, QWidget* parent)
 {
     return company_style::label(text, size, weight, color, parent);
@@ -350,12 +346,12 @@ QWidget* CompanyProfileScreen::signedOutPanel()
     panel->setMaximumWidth(440);
     auto* column = new QVBoxLayout(panel);
     column->setSpacing(12);
-    column->addWidget(new IconLabel(MaterialIcon::businessCenter, 56, kBrand, panel), 0, Qt::AlignHCenter);
-    auto* title = screenLabel(QStringLiteral("Entre para ver a conta da empresa"), 20, 800, kInk, panel);
+    column->addWidget(new IconLabel(MaterialIcon::businessCenter, 56, company_style::kBrand, panel), 0, Qt::AlignHCenter);
+    auto* title = screenLabel(QStringLiteral("Entre para ver a conta da empresa"), 20, 800, company_style::kInk, panel);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     auto* line = screenLabel(QStringLiteral("A conta da empresa liga esta loja e o seu histórico entre o celular e o computador."), 14,
-                             500, kMuted, panel);
+                             500, company_style::kMuted, panel);
     line->setAlignment(Qt::AlignHCenter);
     column->addWidget(line);
     column->addSpacing(6);
@@ -380,8 +376,8 @@ QWidget* CompanyProfileScreen::errorPanel(const QString& status)
     panel->setMaximumWidth(440);
     auto* column = new QVBoxLayout(panel);
     column->setSpacing(14);
-    column->addWidget(new IconLabel(MaterialIcon::cloud, 44, kMuted, panel), 0, Qt::AlignHCenter);
-    auto* text = screenLabel(errorText(status), 15, 600, kInk, panel);
+    column->addWidget(new IconLabel(MaterialIcon::cloud, 44, company_style::kMuted, panel), 0, Qt::AlignHCenter);
+    auto* text = screenLabel(errorText(status), 15, 600, company_style::kInk, panel);
     text->setObjectName(QStringLiteral("company-error-text"));
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
@@ -398,7 +394,7 @@ QWidget* CompanyProfileScreen::errorPanel(const QString& status)
         column->addWidget(retry, 0, Qt::AlignHCenter);
     }
     // A profile that cannot load must not hold the user in this account.
-    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, kBrand, 18), QStringLiteral("Sair da conta"), panel);
+    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, company_style::kBrand, 18), QStringLiteral("Sair da conta"), panel);
     signOut->setObjectName(QStringLiteral("company-error-sign-out"));
     signOut->setProperty(variant::property, variant::outlined);
     signOut->setMinimumHeight(44);
@@ -426,7 +422,7 @@ QWidget* CompanyProfileScreen::compactCard()
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 14, 10, 14);
     row->setSpacing(14);
-    row->addWidget(new IconLabel(MaterialIcon::storefront, 30, kBrand, card), 0, Qt::AlignTop);
+    row->addWidget(new IconLabel(MaterialIcon::storefront, 30, company_style::kBrand, card), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(3);
     const auto elided = [card](const QString& text, int size, int weight, const QColor& color, const QString& name) {
@@ -439,16 +435,16 @@ QWidget* CompanyProfileScreen::compactCard()
                                  .arg(weight));
         return label;
     };
-    texts->addWidget(elided(profile.storeName, 17, 800, kInk, QStringLiteral("company-compact-name")));
-    texts->addWidget(elided(profile.email.value_or(QStringLiteral("Conta sem e-mail")), 13, 500, kMuted,
+    texts->addWidget(elided(profile.storeName, 17, 800, company_style::kInk, QStringLiteral("company-compact-name")));
+    texts->addWidget(elided(profile.email.value_or(QStringLiteral("Conta sem e-mail")), 13, 500, company_style::kMuted,
                             QStringLiteral("company-compact-email")));
-    texts->addWidget(elided(QStringLiteral("Loja ") + compactStoreId(profile.storeId), 12, 600, kMuted,
+    texts->addWidget(elided(QStringLiteral("Loja ") + compactStoreId(profile.storeId), 12, 600, company_style::kMuted,
                             QStringLiteral("company-compact-store-id")));
     row->addLayout(texts, 1);
     auto* edit = new QToolButton(card);
     edit->setObjectName(QStringLiteral("company-compact-edit"));
     edit->setProperty(variant::property, variant::icon);
-    edit->setIcon(makeIcon(MaterialIcon::edit, kInk, 20));
+    edit->setIcon(makeIcon(MaterialIcon::edit, company_style::kInk, 20));
     edit->setToolTip(QStringLiteral("Editar em Negócio"));
     edit->setFixedSize(38, 38);
     QPointer<CompanyProfileScreen> self(this);
@@ -458,7 +454,7 @@ QWidget* CompanyProfileScreen::compactCard()
     });
     row->addWidget(edit, 0, Qt::AlignVCenter);
     column->addWidget(card);
-    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, kBrand, 18), QStringLiteral("Sair da conta"), box);
+    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, company_style::kBrand, 18), QStringLiteral("Sair da conta"), box);
     signOut->setObjectName(QStringLiteral("company-compact-sign-out"));
     signOut->setProperty(variant::property, variant::outlined);
     signOut->setMinimumHeight(44);

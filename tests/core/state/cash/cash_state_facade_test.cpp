@@ -1,6 +1,8 @@
 #include "../app_state_fixture.h"
+#include "../store/refused_writes.h"
 #include "support/task_wait.h"
 
+#include "l10n/app_localizations.h"
 #include "models/clock.h"
 #include "state/orders/orders_repository.h"
 #include "state/store/record_repositories.h"
@@ -195,6 +197,37 @@ TEST_F(CashStateFacadeTest, ClosingStampsUnclaimedOrdersOnceAndForAll)
     EXPECT_EQ(session->closingAmount, 480);
     EXPECT_EQ(storedSessions()[0], *session);
     EXPECT_FALSE(test::waitOrThrow(state->closeCashSession(QStringLiteral("nope"), std::nullopt, 1)));
+}
+
+// A close whose orders cannot be stored leaves no half-closed session: the session and the stamps it gives
+// land together, and a retry closes once the store takes the orders again.
+TEST_F(CashStateFacadeTest, AClosingWhoseOrdersCannotBeStoredLeavesTheSessionOpen)
+{
+    OrdersRepository(store).saveNow({orderAt(QStringLiteral("mine"), 9)}, {});
+    buildAndLoad();
+    const auto session = open();
+    const CashSession openBefore = *session;
+    const auto storedBefore = storedSessions();
+    {
+        test::RefusedWrites ordersRefused(dir.filePath(QStringLiteral("prefs.sqlite")), prefkeys::genericOrders);
+        try {
+            test::waitOrThrow(state->closeCashSession(session->id, QStringLiteral("fim"), 480));
+            ADD_FAILURE() << "closed";
+        } catch (const StateError& e) {
+            EXPECT_EQ(e.message(), state->localization()->saveFailedNothingChanged());
+        }
+    }
+    EXPECT_EQ(*session, openBefore);
+    EXPECT_EQ(state->currentCashSession(), session);
+    EXPECT_EQ(storedSessions(), storedBefore);
+    EXPECT_FALSE(inMemory(QStringLiteral("mine"))->cashSessionId);
+    EXPECT_FALSE(stored(QStringLiteral("mine"))->cashSessionId);
+    EXPECT_FALSE(fakes.telemetry->metrics.contains(QStringLiteral("cash_sessions_closed")));
+
+    EXPECT_TRUE(test::waitOrThrow(state->closeCashSession(session->id, QStringLiteral("fim"), 480)));
+    EXPECT_EQ(storedSessions()[0], *session);
+    EXPECT_EQ(session->closingAmount, 480);
+    EXPECT_EQ(stored(QStringLiteral("mine"))->cashSessionId, session->id);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "state/store/record_repositories.h"
 #include "state/state_error.h"
 
+#include "core/state/store/store_dump.h"
 #include "support/task_wait.h"
 #include "support/test_environment.h"
 
@@ -197,33 +198,7 @@ public: // the case tables reach the fixture through a reference
             out += QString::fromStdString(p.toJson().dump()) + QLatin1Char('\n');
         return out;
     }
-    QString storeDump() const
-    {
-        QString out;
-        QStringList keys = store.keys();
-        keys.sort();
-        for (const auto& key : keys) {
-            out += key + QLatin1Char('=');
-            switch (store.typeOf(key).value_or(PreferenceType::text)) {
-            case PreferenceType::textList:
-                out += store.getStringList(key).value_or(QStringList()).join(QLatin1Char('|'));
-                break;
-            case PreferenceType::integer:
-                out += QString::number(store.getInt(key).value_or(0));
-                break;
-            case PreferenceType::real:
-                out += QString::number(store.getDouble(key).value_or(0));
-                break;
-            case PreferenceType::boolean:
-                out += store.getBool(key).value_or(false) ? QStringLiteral("true") : QStringLiteral("false");
-                break;
-            default:
-                out += store.getString(key).value_or(QString());
-            }
-            out += QLatin1Char('\n');
-        }
-        return out;
-    }
+    QString storeDump() const { return storeText(store); }
 };
 
 // Runs an operation that must be refused: the user's message, nothing changed in memory or in the store.
