@@ -57,7 +57,7 @@ const DesktopOrderAlert& DesktopOrderAlertService::testAlertValue()
 
 QString DesktopOrderAlertService::totalText(qint64 cents)
 {
-    return QString::number(double(cents) / 100.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    return LocalizationPreferences::formatMoney(double(cents) / 100.0);
 }
 
 NotificationMessage DesktopOrderAlertService::toastOf(const DesktopOrderAlert& alert)
@@ -66,7 +66,7 @@ NotificationMessage DesktopOrderAlertService::toastOf(const DesktopOrderAlert& a
     message.tag = alert.orderId;
     message.templateType = TemplateType::plugin;
     message.title = QStringLiteral("Novo pedido online");
-    message.body = alert.customerName + QStringLiteral(" · R$ ") + totalText(alert.totalCents);
+    message.body = alert.customerName + QStringLiteral(" · ") + totalText(alert.totalCents);
     message.group = kOnlineOrdersToastGroup;
     message.audio.silent = true;
     return message;
