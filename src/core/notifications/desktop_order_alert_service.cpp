@@ -1,5 +1,6 @@
 #include "notifications/desktop_order_alert_service.h"
 
+#include "models/localization_preferences.h"
 #include "notifications/notification_message.h"
 #include "notifications/windows_notification.h"
 

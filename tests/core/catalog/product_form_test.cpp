@@ -239,6 +239,38 @@ TEST_F(ProductFormSaveFixture, ChecksInOrder)
     EXPECT_TRUE(state->products().isEmpty());
 }
 
+TEST_F(ProductFormSaveFixture, StockThatIsNoNumberIsRefusedAndNothingSaved)
+{
+    struct Case {
+        const char* stock;
+        const char* lowStock;
+        ProductSaleMode mode;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"abc10", "0", ProductSaleMode::unit, true},  {"10", "x", ProductSaleMode::unit, true},
+        {"1,5", "0", ProductSaleMode::unit, true},    {"1,5kg", "0", ProductSaleMode::weight, true},
+        {"1,5", "0,2", ProductSaleMode::weight, false}, {"", "", ProductSaleMode::unit, false},
+        {" 12 ", "2", ProductSaleMode::unit, false},
+    };
+    start(kFormCategories, {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stock);
+        auto form = formFor(std::nullopt, QStringLiteral("main"));
+        form.nameText = QStringLiteral("Item ") + QString::fromUtf8(c.stock);
+        form.priceText = QStringLiteral("10");
+        form.saleMode = c.mode;
+        form.stockTracking = true;
+        form.stockTextValue = QString::fromUtf8(c.stock);
+        form.lowStockText = QString::fromUtf8(c.lowStock);
+        const auto outcome = save(form);
+        EXPECT_EQ(outcome.kind == ProductFormSave::Outcome::Kind::refused, c.refused);
+        if (c.refused)
+            EXPECT_EQ(outcome.message, QStringLiteral("O estoque deve ser um número. Nada foi salvo."));
+        EXPECT_EQ(findByName(form.nameText) != nullptr, !c.refused);
+    }
+}
+
 TEST_F(ProductFormSaveFixture, DerivedValues)
 {
     start(kFormCategories, {});
