@@ -73,7 +73,7 @@ TEST_F(LineEditorsTest, AdditionsPlusStopsAtTheStockAndApplyRefillsThePrices)
     EXPECT_EQ(static_cast<QLabel*>(in("additions-editor-count-cheese"))->text(), QStringLiteral("7"));
     EXPECT_FALSE(in("additions-editor-plus-cheese")->isEnabled());
     EXPECT_EQ(static_cast<QLabel*>(in("additions-editor-stock-cheese"))->text(), QStringLiteral("Disp: 23 | Pós: 2"));
-    EXPECT_EQ(static_cast<QLabel*>(in("additions-editor-unit-total"))->text(), QStringLiteral("R$ 21.00"));
+    EXPECT_EQ(static_cast<QLabel*>(in("additions-editor-unit-total"))->text(), QStringLiteral(u"R$\u00a021,00"));
     press("additions-editor-apply");
     const auto applied = mesavo::test::waitOrThrow(std::move(task));
     ASSERT_TRUE(applied);

@@ -7,7 +7,7 @@ namespace mesavo {
 namespace {
 QString percentText(double percent, const AppLocalizations& l10n)
 {
-    return formatTrimmedDecimal(percent, 2, localeDecimalSeparator(l10n.localeName()));
+    return formatTrimmedDecimal(percent, 2, l10n.localeName());
 }
 } // namespace
 
