@@ -4,7 +4,6 @@
 #include "models/cash_session_summary.h"
 #include "models/catalogue_access.h"
 #include "models/clock.h"
-#include "models/currency_format.h"
 #include "models/order_labels.h"
 #include "printing/print_formatter.h"
 #include "reports/export/export_formats.h"
@@ -428,8 +427,7 @@ pdf::Document PdfCashReportBuilderService::document(const PdfCashReportInput& in
             blocks << spacer(4) << pdfCashMoneyRow(labelled(l10n->subtotal()), itemsTotal, st.body);
             if (serviceFee > 0) {
                 blocks << pdfCashMoneyRow(
-                    labelled(l10n->serviceFeePercent(formatTrimmedDecimal(
-                        pdfReportNumber(order.value(QStringLiteral("serviceFeePercent"))), 2, l10n->localeName()))),
+                    labelled(l10n->serviceFeePercent(pdfReportNumber(order.value(QStringLiteral("serviceFeePercent"))))),
                     serviceFee, st.body);
             }
             if (deliveryFee > 0)

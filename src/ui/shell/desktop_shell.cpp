@@ -359,7 +359,8 @@ void DesktopShell::showOnlineOrderAlert(const DesktopOrderAlert& alert)
         m_scope.window.showAndFocus();
     auto* host = SnackbarHost::find(this);
     host->hideCurrent();
-    host->show({QStringLiteral("Novo pedido online de ") + alert.customerName + QStringLiteral(" — ") + DesktopOrderAlertService::totalText(alert.totalCents),
+    host->show({QStringLiteral("Novo pedido online de ") + alert.customerName + QStringLiteral(" — ")
+                    + notifications::DesktopOrderAlertService::totalText(alert.totalCents),
                 QStringLiteral("Ver pedido"),
                 [self = QPointer<DesktopShell>(this)] {
                     if (self)

@@ -223,7 +223,7 @@ void TicketTotalsPanel::buildNarrow()
             rows->addWidget(detailRow(QStringLiteral("- ") + m_l10n.discount(), signedMoney(-d.discount),
                                       QStringLiteral("ticket-row-discount"), true, false, false));
         if (d.serviceFeePercent > 0)
-            rows->addWidget(detailRow(m_l10n.serviceFeePercent(formatTrimmedDecimal(d.serviceFeePercent, 2, m_l10n.localeName())), signedMoney(d.serviceFeeValue),
+            rows->addWidget(detailRow(m_l10n.serviceFeePercent(d.serviceFeePercent), signedMoney(d.serviceFeeValue),
                                       QStringLiteral("ticket-row-service-fee"), false, false, false));
         if (d.orderType == GenericOrderType::delivery && d.deliveryFee > 0)
             rows->addWidget(detailRow(m_l10n.delivery(), signedMoney(d.deliveryFee), QStringLiteral("ticket-row-delivery"), false, false, false));
