@@ -233,7 +233,7 @@ TEST_F(AppStateResetTest, AnImpossibleServiceFeeChangesNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW(QCoro::waitFor(state->updateServiceFeeConfig(c.byType, c.global, c.mode)), std::invalid_argument);
+        EXPECT_THROW(test::waitOrThrow(state->updateServiceFeeConfig(c.byType, c.global, c.mode)), std::invalid_argument);
         EXPECT_DOUBLE_EQ(state->getServiceFeeForOrderType(GenericOrderType::mesa), 10);
         EXPECT_DOUBLE_EQ(state->getServiceFeeForOrderType(GenericOrderType::delivery), 10);
         EXPECT_EQ(store.getString(prefkeys::serviceFeeConfig), stored);
