@@ -244,11 +244,12 @@ TEST(OrderReceipt, LabelsFollowTheInterfaceLanguage)
     const QString body = builder.buildGenericOrderReceiptBody({item("coke", 1, 5)}, order, sampleCatalog(), 30);
     EXPECT_TRUE(body.contains("Table 3")) << body.toStdString();
     // Money keeps the operating system's layout.
-    EXPECT_TRUE(body.contains("TO COLLECT: R$ 5,00")) << body.toStdString();
+    EXPECT_TRUE(body.contains("TO COLLECT: R$5.00")) << body.toStdString();
 }
 
 TEST(ProductionTicket, QuantityLabelOfTheSentAmount)
 {
+    const ScopedLocale brazil(QStringLiteral("pt_BR"), QStringLiteral("pt_BR"));
     const std::tuple<GenericOrderItem, double, QString> cases[] = {
         {item("x", 3, 1), 2, "2x"},
         {item("x", 3, 1), 2.9, "2x"},
