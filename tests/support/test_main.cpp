@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <clocale>
 #include <cstdlib>
 
 #ifdef MESAVO_TEST_GUI
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
 {
     // Whatever a test forgets, the program's own data folders point into a scratch folder, and the locale
     // is a known one (CI's default is C).
+    const QByteArray machineLocale = qEnvironmentVariableIsEmpty("LC_ALL") ? qgetenv("LANG") : qgetenv("LC_ALL");
     QTemporaryDir scratch;
     qputenv("XDG_DATA_HOME", scratch.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
@@ -29,6 +31,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     TestApplication app(argc, argv);
+    // The C library keeps the locale the suite was started under (run it under pt_BR.UTF-8 and C): no number
+    // the program writes, stores or parses may change with it.
+    std::setlocale(LC_ALL, machineLocale.isEmpty() ? "C" : machineLocale.constData());
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // A preview or a PDF still rendering in the pool paints with the application's fonts: let it end while

@@ -68,6 +68,9 @@ protected:
 TEST_F(ProgramToastsTest, AnOnlineOrderRingsShowsItsToastAndCancellingClosesItAndStopsTheSound)
 {
     QStringList sound;
+    // The toast shows the order in the store's money format.
+    ScopedLocale locale(QStringLiteral("pt_BR"), QStringLiteral("pt_BR"));
+    ScopedCurrency currency(QStringLiteral("BRL"));
     notifications::DesktopOrderAlertService::Dependencies deps;
     deps.makePlayer = [&sound] { return std::make_unique<SilentPlayer>(&sound); };
     deps.loadRingtone = [] { return QByteArray(64, 'x'); };
@@ -78,7 +81,7 @@ TEST_F(ProgramToastsTest, AnOnlineOrderRingsShowsItsToastAndCancellingClosesItAn
     ASSERT_TRUE(waitForNotifications(1));
     const auto shown = m_server->notifications.first();
     EXPECT_EQ(shown.summary, QStringLiteral("Novo pedido online"));
-    EXPECT_EQ(shown.body, QStringLiteral("Ana · R$ 12,50"));
+    EXPECT_EQ(shown.body, QStringLiteral(u"Ana · R$\u00a012,50"));
     ASSERT_TRUE(finish(alerts.audioIdle()));
     EXPECT_EQ(sound, (QStringList{QStringLiteral("stop"), QStringLiteral("play")}));
 

@@ -322,8 +322,8 @@ LocalSettingsPlan readLocalSettings(const Json& payload, const std::function<boo
         if (plan.businessCurrencyCode) {
             if (*plan.businessCurrencyCode)
                 plan.writes.append({prefkeys::businessCurrencyCode, **plan.businessCurrencyCode});
-            else
-                plan.writes.append({prefkeys::businessCurrencyCode, std::monostate{}});
+            else // kept as "auto": removed, the restored data would make it reais at the next start
+                plan.writes.append({prefkeys::businessCurrencyCode, LocalizationPreferences::automaticCode()});
         }
         if (plan.appLocaleCode) {
             if (*plan.appLocaleCode)

@@ -8,18 +8,13 @@
 
 namespace mesavo::catalog {
 
-QString PriceHistoryFormat::price(double value)
-{
-    return QString::number(value, 'f', 2).replace(u'.', u',');
-}
-
-QString PriceHistoryFormat::percentBadge(const PriceHistory& entry)
+QString PriceHistoryFormat::percentBadge(const PriceHistory& entry, QChar decimalSeparator)
 {
     const double percent = entry.oldPrice > 0 ? (entry.newPrice - entry.oldPrice) / entry.oldPrice * 100.0 : 0.0;
     QString text = QString::number(percent, 'f', 1);
     if (text == QStringLiteral("-0.0"))
         text = QStringLiteral("0.0");
-    return (isIncrease(entry) ? QStringLiteral("+") : QString()) + text + QStringLiteral("%");
+    return (isIncrease(entry) ? QStringLiteral("+") : QString()) + text.replace(u'.', decimalSeparator) + QStringLiteral("%");
 }
 
 QString PriceHistoryFormat::day(const LocalDateTime& at, const LocalDateTime& now, const AppLocalizations& l10n)

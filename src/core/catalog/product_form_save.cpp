@@ -53,7 +53,7 @@ CatalogStateFacade::UpdateProductArgs ProductFormValues::toUpdateArgs() const
     return a;
 }
 
-int ProductFormSave::parseStockInputForSaleMode(const QString& text, ProductSaleMode mode, int fallback)
+std::optional<int> ProductFormSave::readStockInput(const QString& text, ProductSaleMode mode)
 {
     bool ok = false;
     if (mode == ProductSaleMode::weight) {
@@ -61,11 +61,16 @@ int ProductFormSave::parseStockInputForSaleMode(const QString& text, ProductSale
         normalized.replace(u',', u'.');
         const double kg = normalized.toDouble(&ok);
         if (!ok || !std::isfinite(kg) || std::abs(kg) * 1000 > 2e9)
-            return fallback;
+            return std::nullopt;
         return weightKgToStockGrams(kg);
     }
     const int units = text.trimmed().toInt(&ok);
-    return ok ? units : fallback;
+    return ok ? std::optional<int>(units) : std::nullopt;
+}
+
+int ProductFormSave::parseStockInputForSaleMode(const QString& text, ProductSaleMode mode, int fallback)
+{
+    return readStockInput(text, mode).value_or(fallback);
 }
 
 QString ProductFormSave::readErrorMessage(const std::exception& error)
@@ -135,6 +140,14 @@ ProductFormSave::Checked ProductFormSave::check(ProductFormState& form, const Ap
     v.saleMode = form.saleMode;
     v.kind = ProductKind::standard;
     v.stockTracking = form.stockTracking;
+    // A stock typed wrong ("abc10") would save 0 and show the product sold out: refused, nothing saved.
+    const auto typedWrong = [&form](const QString& text) {
+        return !text.trimmed().isEmpty() && !readStockInput(text, form.saleMode);
+    };
+    if (form.stockTracking && (typedWrong(form.stockTextValue) || typedWrong(form.lowStockText))) {
+        out.refusal = l10n.stockInputNotANumber();
+        return out;
+    }
     v.stock = parseStockInputForSaleMode(form.stockTextValue, form.saleMode, edited ? edited->stock : 0);
     v.lowStockThreshold =
         parseStockInputForSaleMode(form.lowStockText, form.saleMode, edited ? edited->lowStockThreshold : 0);

@@ -56,6 +56,8 @@ public:
 
     // Weight: kilograms with a comma or a point, as grams; unit: an integer. Unreadable: the fallback.
     static int parseStockInputForSaleMode(const QString& text, ProductSaleMode mode, int fallback);
+    // The stock the text holds, none when it holds no such number ("abc10", "1,5" units).
+    static std::optional<int> readStockInput(const QString& text, ProductSaleMode mode);
     // The error's text without the "Bad state: " prefix.
     static QString readErrorMessage(const std::exception& error);
     static QString readErrorMessage(const std::exception_ptr& error);

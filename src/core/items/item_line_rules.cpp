@@ -1,10 +1,13 @@
 #include "items/item_line_rules.h"
 
 #include "items/product_stock_state.h"
+#include "items/weight_text.h"
 #include "l10n/app_localizations.h"
+#include "models/kilogram_label.h"
 #include "models/money.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mesavo {
 
@@ -23,6 +26,8 @@ QString ItemRefusal::text(const AppLocalizations& l10n) const
         return l10n.uiEstoqueNaoPodeFicarAbaixo2(arg(0));
     if (key == QLatin1String("uiInformePesoValidoKg"))
         return l10n.uiInformePesoValidoKg();
+    if (key == QLatin1String("weightAboveMaximum"))
+        return l10n.weightAboveMaximum(arg(0));
     if (key == QLatin1String("uiTamanhoAceitaAteSabores"))
         return l10n.uiTamanhoAceitaAteSabores(arg(0), arg(1));
     if (key == QLatin1String("uiSelecaoAjustadaAteSaboresNoTamanho"))
@@ -129,8 +134,12 @@ ItemOutcome<int> confirmUnit(const Product& product, const StockSettings& settin
 ItemOutcome<double> confirmWeight(const Product& product, const StockSettings& settings, double weightKg,
                                   const AppLocalizations& l10n)
 {
-    if (!(weightKg > 0))
+    if (!(weightKg > 0) || !std::isfinite(weightKg))
         return {std::nullopt, ItemRefusal{QStringLiteral("uiInformePesoValidoKg"), {}, ItemRefusal::defaultDurationMs, false}};
+    if (weightKg > weight_text::maxLineKilograms)
+        return {std::nullopt, ItemRefusal{QStringLiteral("weightAboveMaximum"),
+                                          {kilogramLabel(weight_text::maxLineKilograms, l10n)},
+                                          ItemRefusal::defaultDurationMs, false}};
     if (tracked(product, settings)) {
         const qint64 grams = weightKgToStockGrams(weightKg);
         if (!settings.allowNegativeStock && qint64(product.stock) - grams < 0)

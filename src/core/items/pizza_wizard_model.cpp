@@ -251,29 +251,27 @@ QString PizzaWizardModel::footerHint(const AppLocalizations& l10n) const
     return l10n.uiEscolhaDe1AteSabores(QString::number(m_flavorLimit));
 }
 
-QString PizzaWizardModel::plainAmount(double amount)
-{
-    return QString::number(amount, 'f', 2);
-}
-
-QString PizzaWizardModel::sizeChipLabel(const PizzaVariation& size, const AppLocalizations& l10n) const
+QString PizzaWizardModel::sizeChipLabel(const PizzaVariation& size, const AppLocalizations& l10n,
+                                        const CurrencyFormat& money) const
 {
     if (m_config.pricingRule == PizzaPricingRule::fixedByVariation)
-        return l10n.uiTamanhoPrecoAteSabores(size.name, plainAmount(size.fixedPrice), QString::number(size.maxFlavorCount));
+        return l10n.uiTamanhoPrecoAteSabores(size.name, money.format(size.fixedPrice), QString::number(size.maxFlavorCount));
     return l10n.uiTamanhoAteSabores(size.name, QString::number(size.maxFlavorCount));
 }
 
-QString PizzaWizardModel::flavorChipLabel(const PizzaFlavor& flavor, const AppLocalizations& l10n) const
+QString PizzaWizardModel::flavorChipLabel(const PizzaFlavor& flavor, const AppLocalizations& l10n,
+                                          const CurrencyFormat& money) const
 {
     const double price = m_chosenSize ? flavor.priceForVariation(m_chosenSize->id) : 0.0;
-    return l10n.uiSaborPreco(flavor.name, plainAmount(price));
+    return l10n.uiSaborPreco(flavor.name, money.format(price));
 }
 
-QString PizzaWizardModel::borderChipLabel(const PizzaBorderOption& border, const AppLocalizations& l10n) const
+QString PizzaWizardModel::borderChipLabel(const PizzaBorderOption& border, const AppLocalizations& l10n,
+                                          const CurrencyFormat& money) const
 {
     if (!m_chosenSize)
         return border.name;
-    return l10n.uiSaborPreco(border.name, plainAmount(border.priceForVariation(m_chosenSize->id)));
+    return l10n.uiSaborPreco(border.name, money.format(border.priceForVariation(m_chosenSize->id)));
 }
 
 QString PizzaWizardModel::chosenFlavorsText(const AppLocalizations& l10n) const

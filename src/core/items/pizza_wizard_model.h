@@ -2,6 +2,7 @@
 
 #include "items/item_line_rules.h"
 #include "models/category.h"
+#include "models/currency_format.h"
 #include "models/pizza_category_config.h"
 #include "models/pizza_selection.h"
 #include "models/product.h"
@@ -96,15 +97,13 @@ public:
     QString stepSubtitle(const AppLocalizations& l10n) const;
     QString selectionMeta(const AppLocalizations& l10n) const;
     QString footerHint(const AppLocalizations& l10n) const;
-    // "Broto - R$ 35.00 - até 2 sabores" under the fixed rule, else "Broto - até 2 sabores".
-    QString sizeChipLabel(const PizzaVariation& size, const AppLocalizations& l10n) const;
-    QString flavorChipLabel(const PizzaFlavor& flavor, const AppLocalizations& l10n) const;
-    QString borderChipLabel(const PizzaBorderOption& border, const AppLocalizations& l10n) const;
+    // "Broto - R$ 35,00 - até 2 sabores" under the fixed rule, else "Broto - até 2 sabores".
+    QString sizeChipLabel(const PizzaVariation& size, const AppLocalizations& l10n, const CurrencyFormat& money) const;
+    QString flavorChipLabel(const PizzaFlavor& flavor, const AppLocalizations& l10n, const CurrencyFormat& money) const;
+    QString borderChipLabel(const PizzaBorderOption& border, const AppLocalizations& l10n,
+                            const CurrencyFormat& money) const;
     // "Sabor selecionado: X", or "1/2 X | 2/2 Y" for several.
     QString chosenFlavorsText(const AppLocalizations& l10n) const;
-
-    // Prices in the wizard's chips and summary: two decimals and a point.
-    static QString plainAmount(double amount);
 
 private:
     Product m_product;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lan/local_net_localizations.h"
+#include "models/localization_preferences.h"
 #include "printing/print_service.h"
 #include "state/app_state.h"
 
@@ -18,8 +19,6 @@ const QStringList& operationalTypes()
                                       QStringLiteral("close_order")};
     return types;
 }
-
-QString amountText(double value) { return QString::number(value, 'f', 2); }
 
 std::optional<ProductionPrintMode> productionMode(const QString& mode)
 {
@@ -127,8 +126,8 @@ QCoro::Task<LocalNetCommandResult> LocalNetOperationalCommandExecutor::run(Local
             auto call = state.addGenericOrderPayment(args);
             co_await call;
             state.markOrderAsUpdatedByGarcom(orderId, GarcomUpdateType::paymentAdded);
-            context.addLog(QStringLiteral("Pagamento adicionado no pedido %1 (%2: R$ %3)")
-                               .arg(orderId, args.method, amountText(args.amount)));
+            context.addLog(QStringLiteral("Pagamento adicionado no pedido %1 (%2: %3)")
+                               .arg(orderId, args.method, LocalizationPreferences::formatMoney(args.amount)));
             context.io->broadcastOrderDetail(orderId);
             co_return LocalNetCommandResult::ok(l10n->historyPaymentAdded());
         });

@@ -87,6 +87,16 @@ QString CurrencyFormat::format(double amount) const
     return fromIcu(text);
 }
 
+QString CurrencyFormat::formatPlain(double amount) const
+{
+    QString text = format(amount);
+    text.replace(QChar(0x00A0), u' ');
+    text.replace(QChar(0x202F), u' ');
+    return text;
+}
+
+QChar CurrencyFormat::decimalSeparator() const { return localeDecimalSeparator(m_localeName); }
+
 CurrencyFormat currencyFormatFor(const QString& localeName, const QString& currencyCode)
 {
     const QString code = currencyCode.toUpper();
@@ -105,6 +115,30 @@ QChar localeDecimalSeparator(const QString& localeName)
             return c;
     }
     return u'.';
+}
+
+QString formatTrimmedDecimal(double value, int decimals, QChar separator)
+{
+    // QString::number is the C locale's, whatever setlocale() the process runs under.
+    QString text = QString::number(value, 'f', decimals);
+    const qsizetype point = text.indexOf(u'.');
+    if (point >= 0) {
+        qsizetype end = text.size();
+        while (end > point + 1 && text[end - 1] == u'0')
+            --end;
+        if (end == point + 1)
+            end = point;
+        text.truncate(end);
+        text.replace(u'.', separator);
+    }
+    if (text == u"-0")
+        text = QStringLiteral("0");
+    return text;
+}
+
+QString formatTrimmedDecimal(double value, int decimals, const QString& localeName)
+{
+    return formatTrimmedDecimal(value, decimals, localeDecimalSeparator(localeName));
 }
 
 } // namespace mesavo

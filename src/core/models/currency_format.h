@@ -15,10 +15,15 @@ public:
     const QString& localeName() const { return m_localeName; }
     const QString& currencyCode() const { return m_currencyCode; }
     const QString& currencySymbol() const { return m_symbol; }
+    // The locale's decimal separator, for the percents and weights beside the amounts.
+    QChar decimalSeparator() const;
 
     // "R$ 1.234,50" (pt_BR, BRL), "USD 1,234.50" (en_US, USD), "-R$ 3,00" for negatives. A value that is not
     // finite is written as the locale writes NaN or infinity.
     QString format(double amount) const;
+    // The same with ordinary spaces, for slips and documents whose fonts or readers may not know the
+    // no-break ones.
+    QString formatPlain(double amount) const;
 
     struct Impl;
 
@@ -35,5 +40,11 @@ CurrencyFormat currencyFormatFor(const QString& localeName, const QString& curre
 
 // The first non-digit character of 1.1 in the locale's plain decimal format; "." when there is none.
 QChar localeDecimalSeparator(const QString& localeName);
+
+// A plain number with at most `decimals` fraction digits, trailing zeros and a bare separator dropped, no
+// grouping: (0.35, 3, ',') gives "0,35", (10, 1, '.') gives "10". Never depends on the C library's locale.
+QString formatTrimmedDecimal(double value, int decimals, QChar separator);
+// The same with the locale's decimal separator (weights and percents on screens and slips).
+QString formatTrimmedDecimal(double value, int decimals, const QString& localeName);
 
 } // namespace mesavo

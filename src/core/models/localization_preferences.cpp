@@ -1,5 +1,10 @@
 #include "models/localization_preferences.h"
 
+#include <QLocale>
+#include <mutex>
+
+#include <unicode/ucurr.h>
+
 namespace mesavo {
 
 std::optional<QString> LocalizationPreferences::s_localeCode;
@@ -65,14 +70,58 @@ QString LocalizationPreferences::effectiveLocaleName(const std::optional<AppLoca
 {
     if (const std::optional<AppLocale> chosen = currentLocale())
         return chosen->toString();
-    if (systemLocale && !systemLocale->languageCode.isEmpty())
+    // C and POSIX name no language: numbers are then laid out as in Brazil, never in the C library's way.
+    if (systemLocale && !systemLocale->languageCode.isEmpty() && systemLocale->languageCode != u"C"
+        && systemLocale->languageCode != u"POSIX")
         return systemLocale->toString();
     return QStringLiteral("pt_BR");
 }
 
-QString LocalizationPreferences::effectiveCurrencyCode(const QString& localeName)
+QString LocalizationPreferences::effectiveCurrencyCode()
 {
-    return s_currencyCode ? *s_currencyCode : defaultCurrencyForLocale(localeName);
+    return s_currencyCode ? *s_currencyCode : machineCurrencyCode();
+}
+
+QString LocalizationPreferences::machineCurrencyCode()
+{
+    QString name;
+    for (const char* var : {"LC_ALL", "LC_MONETARY", "LANG"}) {
+        name = qEnvironmentVariable(var);
+        if (!name.isEmpty())
+            break;
+    }
+    if (name.isEmpty())
+        name = QLocale::system().name();
+    // The environment does not change while the program runs: one answer per name.
+    static std::mutex mutex;
+    static QString lastName;
+    static QString lastCode;
+    std::lock_guard lock(mutex);
+    if (lastCode.isEmpty() || lastName != name) {
+        lastName = name;
+        lastCode = regionCurrencyCode(name);
+    }
+    return lastCode;
+}
+
+QString LocalizationPreferences::regionCurrencyCode(const QString& localeName)
+{
+    const AppLocale locale = AppLocale::fromName(localeName);
+    const QString language = locale.languageCode;
+    if (language.isEmpty() || language == u"C" || language == u"POSIX")
+        return QStringLiteral("BRL");
+    if (!locale.countryCode.isEmpty()) {
+        const QByteArray icuName = (language + u'_' + locale.countryCode).toLatin1();
+        UChar buffer[8] = {};
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = ucurr_forLocale(icuName.constData(), buffer, 8, &status);
+        if (U_SUCCESS(status) && length == 3) {
+            const QString code = QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length).toUpper();
+            if (supportedCurrencyCodes().contains(code))
+                return code;
+        }
+    }
+    return defaultCurrencyForLocale(locale.toString());
 }
 
 QString LocalizationPreferences::defaultCurrencyForLocale(const QString& localeName)
@@ -118,10 +167,20 @@ std::optional<QString> LocalizationPreferences::currencySymbolForCode(const QStr
     return std::nullopt;
 }
 
+QString LocalizationPreferences::formatMoney(double amount)
+{
+    return currentCurrencyFormat(AppLocale::system()).format(amount);
+}
+
+QChar LocalizationPreferences::decimalSeparator()
+{
+    return localeDecimalSeparator(effectiveLocaleName(AppLocale::system()));
+}
+
 CurrencyFormat LocalizationPreferences::currentCurrencyFormat(const std::optional<AppLocale>& systemLocale)
 {
     const QString localeName = effectiveLocaleName(systemLocale);
-    return currencyFormatFor(localeName, effectiveCurrencyCode(localeName));
+    return currencyFormatFor(localeName, effectiveCurrencyCode());
 }
 
 } // namespace mesavo

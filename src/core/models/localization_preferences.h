@@ -19,6 +19,8 @@ public:
     // The 17 business currencies, in the settings' order.
     static const QStringList& supportedCurrencyCodes();
 
+    // The stored value of "Automático".
+    static QString automaticCode() { return QStringLiteral("auto"); }
     // None for none and "auto"; the code itself when it is exactly one of the five language codes.
     static std::optional<QString> normalizeLocaleCode(const std::optional<QString>& value);
     // None for none and "auto"; the upper-cased code when it is one of the 17 currencies; none otherwise.
@@ -35,14 +37,24 @@ public:
 
     // The chosen language's locale, else the given one, else pt_BR; as "pt_BR", "en_US", "fr".
     static QString effectiveLocaleName(const std::optional<AppLocale>& systemLocale);
-    // The chosen business currency, else the default of the locale text.
-    static QString effectiveCurrencyCode(const QString& localeName);
+    // The chosen business currency, else the machine's (never the interface language's).
+    static QString effectiveCurrencyCode();
+    // The currency of the machine's region, what "auto" stands for: the locale of LC_ALL, else LC_MONETARY,
+    // else LANG, else the system locale, through regionCurrencyCode.
+    static QString machineCurrencyCode();
+    // A locale name's currency ("pt_BR.UTF-8" gives BRL, "de_DE" EUR): the ISO code of its region when it is
+    // one of the 17, else defaultCurrencyForLocale; BRL for a locale that names no language (C, POSIX).
+    static QString regionCurrencyCode(const QString& localeName);
     // The locale-to-currency table (es_AR → ARS, pt_PT → EUR, en_GB → USD, ...).
     static QString defaultCurrencyForLocale(const QString& localeName);
     // "R$" for BRL (any case); none for every other code, which then shows itself.
     static std::optional<QString> currencySymbolForCode(const QString& code);
     // The money format of the business currency in the effective locale.
     static CurrencyFormat currentCurrencyFormat(const std::optional<AppLocale>& systemLocale);
+    // An amount in that format, for code without a screen (alerts, logs).
+    static QString formatMoney(double amount);
+    // The effective locale's decimal separator, for percents and weights beside those amounts.
+    static QChar decimalSeparator();
 
 private:
     static std::optional<QString> s_localeCode;

@@ -1,5 +1,6 @@
 #include "notifications/desktop_order_alert_service.h"
 
+#include "models/localization_preferences.h"
 #include "notifications/notification_message.h"
 #include "notifications/windows_notification.h"
 
@@ -57,7 +58,7 @@ const DesktopOrderAlert& DesktopOrderAlertService::testAlertValue()
 
 QString DesktopOrderAlertService::totalText(qint64 cents)
 {
-    return QString::number(double(cents) / 100.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    return LocalizationPreferences::formatMoney(double(cents) / 100.0);
 }
 
 NotificationMessage DesktopOrderAlertService::toastOf(const DesktopOrderAlert& alert)
@@ -66,7 +67,7 @@ NotificationMessage DesktopOrderAlertService::toastOf(const DesktopOrderAlert& a
     message.tag = alert.orderId;
     message.templateType = TemplateType::plugin;
     message.title = QStringLiteral("Novo pedido online");
-    message.body = alert.customerName + QStringLiteral(" · R$ ") + totalText(alert.totalCents);
+    message.body = alert.customerName + QStringLiteral(" · ") + totalText(alert.totalCents);
     message.group = kOnlineOrdersToastGroup;
     message.audio.silent = true;
     return message;

@@ -64,7 +64,7 @@ public:
     // The chime embedded in the program. Throws when it is missing.
     static QByteArray loadRingtoneBytes();
     static const DesktopOrderAlert& testAlertValue();
-    // 12345 cents: "123,45".
+    // 12345 cents in the store's money format ("R$ 123,45").
     static QString totalText(qint64 cents);
     static NotificationMessage toastOf(const DesktopOrderAlert& alert);
 

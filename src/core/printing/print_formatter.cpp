@@ -50,17 +50,8 @@ void PrintFormatter::writeAmountLine(QString& buffer, const QString& label, doub
 
 QString PrintFormatter::formatCurrencyBr(double amount)
 {
-    // The operating system's locale lays the amount out, whatever language the labels are in; a locale
-    // that names no language (C) prints as in Brazil. The currency is the one the state's money texts
-    // show, which follows the interface language when no business currency is set.
-    const AppLocale system = AppLocale::system();
-    const QString localeName =
-        system.languageCode.isEmpty() || system.languageCode == u"C" ? QStringLiteral("pt_BR") : system.toString();
-    const QString currency = LocalizationPreferences::currentCurrencyFormat(system).currencyCode();
-    QString text = currencyFormatFor(localeName, currency).format(amount);
-    text.replace(QChar(0x00A0), u' ');
-    text.replace(QChar(0x202F), u' ');
-    return text;
+    // The screens' money text: the store's currency in the interface language's number format.
+    return LocalizationPreferences::currentCurrencyFormat(AppLocale::system()).formatPlain(amount);
 }
 
 QString PrintFormatter::dateTimeText(const LocalDateTime& m) { return dateText(m) + u' ' + timeText(m); }

@@ -4,7 +4,9 @@
 
 #include "models/cash_session_summary.h"
 #include "models/clock.h"
+#include "models/currency_format.h"
 #include "models/kilogram_label.h"
+#include "models/localization_preferences.h"
 #include "models/order_financial_check.h"
 #include "state/orders/order_number_service.h"
 
@@ -97,7 +99,8 @@ QString ThermalReceiptBuilderService::buildGenericOrderReceiptBody(const QList<G
     PrintFormatter::writeAmountLine(out, QStringLiteral("Subtotal:"), check.itemsTotal, width);
     if (check.serviceFeeValue > 0)
         PrintFormatter::writeAmountLine(
-            out, QStringLiteral("Servico (%1%):").arg(QString::number(order.serviceFeePercent, 'f', 1)),
+            out, QStringLiteral("Servico (%1%):")
+                     .arg(formatTrimmedDecimal(order.serviceFeePercent, 2, LocalizationPreferences::decimalSeparator())),
             check.serviceFeeValue, width);
     const OrderAmounts amounts = OrderAmounts::of(order, items);
     if (amounts.deliveryFee > Money())
@@ -136,7 +139,7 @@ QString ThermalReceiptBuilderService::buildGenericOrderReceiptBody(const QList<G
 QString ThermalReceiptBuilderService::productionQuantityLabel(const GenericOrderItem& item, double quantity)
 {
     if (item.saleMode == ProductSaleMode::weight)
-        return formatKilogramNumber(quantity) + QStringLiteral(" kg");
+        return formatKilogramNumber(quantity, LocalizationPreferences::decimalSeparator()) + QStringLiteral(" kg");
     return QString::number(static_cast<qint64>(std::trunc(quantity))) + u'x';
 }
 

@@ -44,7 +44,7 @@ QString ProductPerformance::toString() const
         ? fixedDecimals(quantity, 3) + QStringLiteral(" kg")
         : fixedDecimals(quantity, 0) + QStringLiteral(" un");
     return QStringLiteral("ProductPerformance(") + productName + QStringLiteral(": ") + quantityText
-        + QStringLiteral(", R$ ") + QString::number(revenue) + QStringLiteral(")");
+        + QStringLiteral(", ") + QString::number(revenue) + QStringLiteral(")");
 }
 
 QList<std::pair<LocalDateTime, WaiterCommissionDailyTotal>> WaiterCommissionPerformance::dailyTotalsByDate() const

@@ -1,6 +1,7 @@
 #include "settings/service_fee_input.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace mesavo::settings {
@@ -27,6 +28,16 @@ double percentFromField(const QString& text)
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok && std::isfinite(value) ? value : 0.0;
+}
+
+bool isServiceFeePercent(double percent) { return std::isfinite(percent) && percent >= 0 && percent <= 100; }
+
+bool isServiceFeeConfig(const std::optional<double>& globalPercent,
+                        const std::optional<QHash<GenericOrderType, double>>& byType)
+{
+    if (globalPercent && !isServiceFeePercent(*globalPercent))
+        return false;
+    return !byType || std::all_of(byType->cbegin(), byType->cend(), isServiceFeePercent);
 }
 
 } // namespace mesavo::settings

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "models/order_enums.h"
+
+#include <QHash>
 #include <QString>
+#include <optional>
 
 namespace mesavo::settings {
 
@@ -11,5 +15,10 @@ QString filterPercentInput(const QString& text);
 QString percentFieldText(double percent);
 // The number a field saves: 0 for a text that does not read as one (empty, a lone point).
 double percentFromField(const QString& text);
+// A service fee can be from 0 % to 100 %: a negative one would pay the customer, a larger one is a slip.
+bool isServiceFeePercent(double percent);
+// Every percent given is one.
+bool isServiceFeeConfig(const std::optional<double>& globalPercent,
+                        const std::optional<QHash<GenericOrderType, double>>& byType);
 
 } // namespace mesavo::settings

@@ -4,10 +4,12 @@
 #include "models/catalogue_access.h"
 #include "models/clock.h"
 #include "models/localization_preferences.h"
+#include "settings/service_fee_input.h"
 #include "state/store/preference_keys.h"
 
 #include <QTimer>
 #include <algorithm>
+#include <stdexcept>
 
 namespace mesavo {
 
@@ -205,6 +207,9 @@ QCoro::Task<> AppRuntimeFacade::setAppLocaleCode(std::optional<QString> code)
 QCoro::Task<> AppRuntimeFacade::updateServiceFeeConfig(std::optional<QHash<GenericOrderType, double>> byType,
                                                        std::optional<double> globalPercent, ServiceFeeMode mode)
 {
+    // An impossible percent changes nothing: neither the state nor what is stored.
+    if (!settings::isServiceFeeConfig(globalPercent, byType))
+        throw std::invalid_argument(lookupInterfaceAppLocalizations()->serviceFeePercentOutOfRange().toStdString());
     m_stores.runtime.serviceFeeMode = mode;
     if (globalPercent)
         m_stores.runtime.globalServiceFeePercent = *globalPercent;

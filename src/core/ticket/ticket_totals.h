@@ -31,9 +31,9 @@ private:
     OrderAmounts m_amounts;
 };
 
-// The payments badge's text: "999+" from 1000 on, else two decimals with a point, without the leading zero
-// below 1 (0.5 gives ".50").
-QString shortMoneyText(double value);
+// The payments badge's text: "999+" from 1000 on, else two decimals with the separator given, without the
+// leading zero below 1 (0.5 gives ".50").
+QString shortMoneyText(double value, QChar decimalSeparator = u'.');
 
 // The amount still missing: grand total − payments in cents; one cent or less counts as nothing.
 double ticketRemaining(double grandTotal, double paymentsTotal);

@@ -7,6 +7,7 @@
 #include "cash/open_cash_sheet.h"
 #include "kit/app_currency.h"
 #include "kit/card.h"
+#include "kit/confirm_dialog.h"
 #include "kit/desktop_theme.h"
 #include "kit/detached_task.h"
 #include "kit/dialog_result.h"
@@ -564,6 +565,21 @@ QCoro::Task<> CashRegisterScreen::showMovementDialog(CashMovementType type)
         showSnackbar(this, SnackbarRequest(QStringLiteral("Informe um valor maior que zero."), std::nullopt, {}, 4000)
                                .withTone(SnackbarTone::orange));
         co_return;
+    }
+    if (type == CashMovementType::withdrawal) {
+        // More than the drawer should hold is possible (a sale not recorded) but more often a slip: asked.
+        const auto figures = computeCashWorkspaceFigures({}, session, m_state.genericOrders(), m_state.genericOrderItems(),
+                                                         m_shownDay);
+        const double expected = figures.open ? figures.open->expectedCash() : 0.0;
+        if (amount - expected > 0.005) {
+            const auto money = AppCurrency::formatOf(m_state);
+            auto asking = askToConfirm(this, QStringLiteral("Registrar sangria"),
+                                       m_l10n.cashWithdrawalAboveExpected(money.format(amount), money.format(expected)),
+                                       m_l10n.cancel(), QStringLiteral("Registrar"));
+            const bool confirmed = co_await asking;
+            if (!self || !confirmed)
+                co_return;
+        }
     }
     const QString trimmed = input->note.trimmed();
     try {

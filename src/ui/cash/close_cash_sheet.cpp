@@ -184,7 +184,7 @@ CloseCashSheet::CloseCashSheet(AppState& state, const AppLocalizations& l10n, De
                                                      QString::fromLatin1(textRole::caption)));
     auto* countedRow = new QHBoxLayout();
     countedRow->setSpacing(4);
-    countedRow->addWidget(cash::makePlainLabel(QStringLiteral("R$ "), conference));
+    countedRow->addWidget(cash::makePlainLabel(AppCurrency::inputPrefixOf(m_state), conference));
     m_counted->setObjectName(QStringLiteral("close-cash-counted"));
     m_counted->setMinimumHeight(38);
     m_counted->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -296,7 +296,8 @@ void CloseCashSheet::load()
     setBusy(false);
     if (!m_countedInitialised) {
         m_countedInitialised = true;
-        m_counted->setText(QString::number(expectedCash(), 'f', 2));
+        m_counted->setText(
+            QString::number(expectedCash(), 'f', 2).replace(u'.', AppCurrency::formatOf(m_state).decimalSeparator()));
     }
     refreshConference();
 }

@@ -379,8 +379,9 @@ void AddItemFlow::buildConfig()
         };
         actions.weightTyped = [this](const QString& text) {
             m_line.weightText = text;
-            if (const auto weight = weight_text::read(text))
-                m_line.weight = *weight;
+            // A text that is no weight (0, "abc") is none: confirming then asks for one instead of
+            // adding the weight typed before.
+            m_line.weight = weight_text::read(text).value_or(0.0);
             rebuild();
         };
         actions.weightChip = [this](const QString& text) {

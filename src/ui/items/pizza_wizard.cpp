@@ -197,7 +197,7 @@ QWidget* PizzaWizard::stepContent(const PizzaWizardModel& model, const PizzaWiza
         auto* card = sectionCard(model, PizzaWizardModel::stepLabel(PizzaWizardStep::size, m_l10n), model.stepSubtitle(m_l10n), false, content);
         auto* flow = chipGroup(card);
         for (const auto& size : model.sizes()) {
-            auto* chip = wizardChip(QStringLiteral("pizza-size-") + size.id, model.sizeChipLabel(size, m_l10n),
+            auto* chip = wizardChip(QStringLiteral("pizza-size-") + size.id, model.sizeChipLabel(size, m_l10n, m_money),
                                     model.chosenSize() && model.chosenSize()->id == size.id, content);
             const QString id = size.id;
             connect(chip, &QPushButton::clicked, this, [this, id] {
@@ -220,7 +220,7 @@ QWidget* PizzaWizard::stepContent(const PizzaWizardModel& model, const PizzaWiza
         } else {
             auto* flow = chipGroup(card);
             for (const auto& flavor : model.flavors()) {
-                auto* chip = wizardChip(QStringLiteral("pizza-flavor-") + flavor.id, model.flavorChipLabel(flavor, m_l10n),
+                auto* chip = wizardChip(QStringLiteral("pizza-flavor-") + flavor.id, model.flavorChipLabel(flavor, m_l10n, m_money),
                                         model.isFlavorChosen(flavor.id), content);
                 const QString id = flavor.id;
                 connect(chip, &QPushButton::clicked, this, [this, id] {
@@ -252,7 +252,7 @@ QWidget* PizzaWizard::stepContent(const PizzaWizardModel& model, const PizzaWiza
         flow->addWidget(noBorder);
         for (const auto& border : model.borders()) {
             const bool selected = model.selection() && model.selection()->border && model.selection()->border->borderId == border.id;
-            auto* chip = wizardChip(QStringLiteral("pizza-border-") + border.id, model.borderChipLabel(border, m_l10n), selected, content);
+            auto* chip = wizardChip(QStringLiteral("pizza-border-") + border.id, model.borderChipLabel(border, m_l10n, m_money), selected, content);
             const QString id = border.id;
             connect(chip, &QPushButton::clicked, this, [this, id] {
                 if (m_actions.chooseBorder)
@@ -267,11 +267,11 @@ QWidget* PizzaWizard::stepContent(const PizzaWizardModel& model, const PizzaWiza
         if (model.selection() && !model.chosenFlavors().isEmpty()) {
             QStringList lines{QStringLiteral("<b>") + m_l10n.uiResumoPizza().toHtmlEscaped() + QStringLiteral("</b>"),
                               model.selection()->summary(m_l10n).toHtmlEscaped(),
-                              m_l10n.uiBaseR(PizzaWizardModel::plainAmount(model.basePrice())).toHtmlEscaped()};
+                              m_l10n.uiBaseR(m_money.format(model.basePrice())).toHtmlEscaped()};
             if (model.selection()->border)
-                lines.append(m_l10n.uiBordaR(PizzaWizardModel::plainAmount(model.selection()->border->price)).toHtmlEscaped());
+                lines.append(m_l10n.uiBordaR(m_money.format(model.selection()->border->price)).toHtmlEscaped());
             if (model.unitAdds() > 0)
-                lines.append(m_l10n.uiAdicionaisR(PizzaWizardModel::plainAmount(model.unitAdds())).toHtmlEscaped());
+                lines.append(m_l10n.uiAdicionaisR(m_money.format(model.unitAdds())).toHtmlEscaped());
             auto* summary = new QLabel(lines.join(QStringLiteral("<br>")), content);
             summary->setObjectName(QStringLiteral("pizza-summary"));
             summary->setWordWrap(true);

@@ -17,7 +17,7 @@ QString AppCurrency::currencyCode(const AppState& state)
 {
     if (const auto code = LocalizationPreferences::normalizeCurrencyCode(state.businessCurrencyCode()))
         return *code;
-    return LocalizationPreferences::defaultCurrencyForLocale(localeName(state));
+    return LocalizationPreferences::machineCurrencyCode();
 }
 
 CurrencyFormat AppCurrency::formatOf(const AppState& state)

@@ -20,7 +20,7 @@ public:
     static QString localeName(const AppState& state);
     // What money fields show before the digits ("R$ " in pt_BR with BRL).
     static QString inputPrefixOf(const AppState& state);
-    // The business currency from the state, else the default currency of the interface locale.
+    // The business currency from the state, else the machine's region's ("auto"); never the interface language's.
     static QString currencyCode(const AppState& state);
 };
 

@@ -1,6 +1,7 @@
 #include "online/online_menu_setup_wizard.h"
 
 #include "kit/card.h"
+#include "online/online_order_cards.h"
 #include "kit/desktop_theme.h"
 #include "kit/detached_task.h"
 #include "kit/icon_label.h"
@@ -505,7 +506,7 @@ QWidget* OnlineMenuSetupWizard::modesStep(QWidget* parent)
         column->addWidget(wizardLabelled(QStringLiteral("Prazo de entrega em minutos"), minutes, step));
         auto* minimum = wizardField(m_form.minimum, QStringLiteral("online-wizard-minimum"), step);
         connect(minimum, &QLineEdit::textChanged, this, [this](const QString& t) { m_form.minimum = t; });
-        column->addWidget(wizardLabelled(QStringLiteral("Pedido mínimo para entrega (R$)"), minimum, step));
+        column->addWidget(wizardLabelled(QStringLiteral("Pedido mínimo para entrega (%1)").arg(onlineCurrencySymbol()), minimum, step));
         auto* segments = new QHBoxLayout();
         segments->setSpacing(0);
         auto* fixed = wizardButton(QStringLiteral("Taxa fixa"), m_form.routePricing ? variant::outlined : variant::filled,
@@ -538,7 +539,7 @@ QWidget* OnlineMenuSetupWizard::modesStep(QWidget* parent)
                         m_form.bands[i].fee = t;
                 });
                 row->addWidget(wizardLabelled(QStringLiteral("Até km"), km, step), 1);
-                row->addWidget(wizardLabelled(QStringLiteral("Taxa R$"), fee, step), 1);
+                row->addWidget(wizardLabelled(QStringLiteral("Taxa ") + onlineCurrencySymbol(), fee, step), 1);
                 auto* remove = new QToolButton(step);
                 remove->setObjectName(QStringLiteral("online-wizard-band-remove-%1").arg(i));
                 remove->setIcon(makeIcon(MaterialIcon::deleteOutline, theme::mutedText, 20));
@@ -562,7 +563,7 @@ QWidget* OnlineMenuSetupWizard::modesStep(QWidget* parent)
         } else {
             auto* fee = wizardField(m_form.fee, QStringLiteral("online-wizard-fee"), step);
             connect(fee, &QLineEdit::textChanged, this, [this](const QString& t) { m_form.fee = t; });
-            column->addWidget(wizardLabelled(QStringLiteral("Taxa fixa de entrega (R$)"), fee, step));
+            column->addWidget(wizardLabelled(QStringLiteral("Taxa fixa de entrega (%1)").arg(onlineCurrencySymbol()), fee, step));
         }
     }
     return step;
@@ -673,7 +674,7 @@ QWidget* OnlineMenuSetupWizard::reviewStep(QWidget* parent)
     if (m_form.delivery) {
         line(MaterialIcon::deliveryDining,
              m_form.routePricing ? QString::number(m_form.bands.size()) + QStringLiteral(" faixa(s) por rota de carro")
-                                 : QStringLiteral("Taxa fixa de R$ ") + m_form.fee,
+                                 : QStringLiteral("Taxa fixa de %1 %2").arg(onlineCurrencySymbol(), m_form.fee),
              QStringLiteral("online-wizard-review-delivery"));
     }
     QStringList labels;

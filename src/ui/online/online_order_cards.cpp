@@ -1,6 +1,7 @@
 #include "online/online_order_cards.h"
 
 #include "kit/bottom_sheet.h"
+#include "models/localization_preferences.h"
 #include "kit/confirm_dialog.h"
 #include "kit/detached_task.h"
 #include "kit/elided_label.h"
@@ -199,11 +200,12 @@ using namespace onlinecards;
 
 QString onlineMoney(std::optional<qint64> value)
 {
-    const qint64 amount = value.value_or(0);
-    const qint64 whole = std::abs(amount) / 100;
-    const qint64 rest = std::abs(amount) % 100;
-    return QStringLiteral("R$ ") + (amount < 0 ? QStringLiteral("-") : QString()) + QString::number(whole) + QLatin1Char(',')
-        + QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0'));
+    return LocalizationPreferences::formatMoney(double(value.value_or(0)) / 100.0);
+}
+
+QString onlineCurrencySymbol()
+{
+    return LocalizationPreferences::currentCurrencyFormat(AppLocale::system()).currencySymbol();
 }
 
 QString onlineMoneyOf(const OnlineRecord& record, const char* key) { return onlineMoney(cents(record, key)); }

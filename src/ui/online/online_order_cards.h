@@ -29,8 +29,10 @@ namespace mesavo::ui {
 class ElidedLabel;
 using OnlineRecord = nlohmann::ordered_json;
 
-// "R$ " and the cents as units with two decimals and a comma, no thousands separator.
+// The cents in the store's money format ("R$ 1.000,00"); none reads 0.
 QString onlineMoney(std::optional<qint64> cents);
+// What the store's money fields are labelled with ("R$" for reais, else the code).
+QString onlineCurrencySymbol();
 QString onlineMoneyOf(const OnlineRecord& record, const char* key);
 // The status's label, none for a status without one.
 std::optional<QString> onlineStatusLabel(const QString& status);

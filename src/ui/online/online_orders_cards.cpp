@@ -1,6 +1,7 @@
 #include "online/online_orders_cards.h"
 
 #include "kit/desktop_theme.h"
+#include "online/online_order_cards.h"
 #include "kit/icon_label.h"
 #include "kit/money_line_edit.h"
 #include "online/online_page_parts.h"
@@ -117,7 +118,7 @@ OnlineDeliveryCard::OnlineDeliveryCard(online::OnlineOrdersSettingsForm& form, O
 
     auto* minimum = cardsMoney(m_form.minimum, QStringLiteral("online-orders-minimum"));
     connect(minimum, &QLineEdit::textChanged, this, [f](const QString& text) { f->minimum = text; });
-    column->addWidget(cardsField(QStringLiteral("Pedido mínimo (R$)"), minimum, QStringLiteral("Zero: sem valor mínimo."), card));
+    column->addWidget(cardsField(QStringLiteral("Pedido mínimo (%1)").arg(onlineCurrencySymbol()), minimum, QStringLiteral("Zero: sem valor mínimo."), card));
 
     auto* estimate = new QLineEdit(m_form.estimate);
     estimate->setObjectName(QStringLiteral("online-orders-estimate"));
@@ -163,7 +164,7 @@ OnlineDeliveryCard::OnlineDeliveryCard(online::OnlineOrdersSettingsForm& form, O
     if (m_form.pricingMode != QLatin1String("distance")) {
         auto* fee = cardsMoney(m_form.fee, QStringLiteral("online-orders-fee"));
         connect(fee, &QLineEdit::textChanged, this, [f](const QString& text) { f->fee = text; });
-        column->addWidget(cardsField(QStringLiteral("Taxa de entrega (R$)"), fee,
+        column->addWidget(cardsField(QStringLiteral("Taxa de entrega (%1)").arg(onlineCurrencySymbol()), fee,
                                      QStringLiteral("Em branco: somente retirada. Zero: entrega grátis."), card));
     } else {
         auto* origin = new QLineEdit(m_form.origin);
@@ -218,7 +219,7 @@ OnlineDeliveryCard::OnlineDeliveryCard(online::OnlineOrdersSettingsForm& form, O
                     f->bands[i]["fee"] = text.toStdString();
             });
             row->addWidget(cardsField(QStringLiteral("Até (km)"), km, QString(), card), 1);
-            row->addWidget(cardsField(QStringLiteral("Taxa (R$)"), bandFee, QString(), card), 1);
+            row->addWidget(cardsField(QStringLiteral("Taxa (%1)").arg(onlineCurrencySymbol()), bandFee, QString(), card), 1);
             auto* remove = cardsDelete(QStringLiteral("Remover faixa"), QStringLiteral("online-orders-band-remove-%1").arg(i), card);
             m_busyControls << remove;
             connect(remove, &QToolButton::clicked, this, [this, f, i] {

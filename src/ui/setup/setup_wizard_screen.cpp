@@ -1,5 +1,7 @@
 #include "setup/setup_wizard_screen.h"
 
+#include "settings/service_fee_input.h"
+
 #include "backup/backup_service.h"
 #include "kit/animations.h"
 #include "kit/card.h"
@@ -412,6 +414,15 @@ QCoro::Task<bool> SetupWizardScreen::saveCurrentState()
     QPointer<SetupWizardScreen> self(this);
     AppState* state = &m_scope.state;
     const AppLocalizations* t = &m_scope.l10n;
+    {
+        const setup::ServiceFeeUpdate fee = setup::serviceFeeUpdate(
+            m_feeMode, m_globalPercent, {m_tableFee->text(), m_counterFee->text(), m_deliveryFee->text()});
+        if (!settings::isServiceFeeConfig(fee.globalPercent, fee.byType)) {
+            // Nothing of the step is saved: the wizard stays where the fee can be mended.
+            showSnackbar(this, SnackbarRequest(t->serviceFeePercentOutOfRange()).withTone(SnackbarTone::orange));
+            co_return false;
+        }
+    }
     bool ok = true;
     try {
         // The six keys land together, so a failed save never stops half-way through them.

@@ -1,6 +1,7 @@
 #include "shell/desktop_shell.h"
 
 #include "kit/page_navigator.h"
+#include "notifications/desktop_order_alert_service.h"
 #include "kit/desktop_theme.h"
 #include "kit/detached_task.h"
 #include "kit/confirm_dialog.h"
@@ -55,14 +56,6 @@ QString trayIconFile()
     const QString relative = QStringLiteral("data/icons/mesavo.png");
     const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(relative);
     return QFile::exists(besideProgram) ? besideProgram : QDir::current().filePath(relative);
-}
-
-// "45,90" for 4590 cents.
-QString centsText(qint64 cents)
-{
-    const qint64 whole = cents / 100;
-    const qint64 part = qAbs(cents % 100);
-    return QStringLiteral("%1%2,%3").arg(cents < 0 && whole == 0 ? QStringLiteral("-") : QString()).arg(whole).arg(part, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -370,7 +363,8 @@ void DesktopShell::showOnlineOrderAlert(const DesktopOrderAlert& alert)
         m_scope.window.showAndFocus();
     auto* host = SnackbarHost::find(this);
     host->hideCurrent();
-    host->show({QStringLiteral("Novo pedido online de ") + alert.customerName + QStringLiteral(" — R$ ") + centsText(alert.totalCents),
+    host->show({QStringLiteral("Novo pedido online de ") + alert.customerName + QStringLiteral(" — ")
+                    + notifications::DesktopOrderAlertService::totalText(alert.totalCents),
                 QStringLiteral("Ver pedido"),
                 [self = QPointer<DesktopShell>(this)] {
                     if (self)

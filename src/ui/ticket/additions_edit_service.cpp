@@ -21,12 +21,6 @@ namespace mesavo::ui {
 
 namespace {
 
-// The header and the subtotals keep the real's sign and a decimal point whatever the store's currency.
-QString realText(double amount)
-{
-    return QStringLiteral("R$ ") + QString::number(amount, 'f', 2);
-}
-
 QColor stockToneColor(AdditionsEditModel::StockTone tone)
 {
     switch (tone) {
@@ -182,7 +176,7 @@ void AdditionsEditor::rebuild()
         second->addWidget(plus);
         second->addStretch();
         if (count > 0) {
-            auto* sub = new QLabel(QStringLiteral("Sub: ") + realText(m_model.subtotal(id)), card);
+            auto* sub = new QLabel(QStringLiteral("Sub: ") + m_currency.format(m_model.subtotal(id)), card);
             sub->setObjectName(QStringLiteral("additions-editor-sub-%1").arg(id));
             sub->setStyleSheet(QStringLiteral("color: #B94C2D; font-weight: 600; border: none;"));
             second->addWidget(sub);
@@ -208,7 +202,7 @@ void AdditionsEditor::rebuild()
         m_cards->addWidget(card);
     }
     m_cards->addStretch();
-    m_headerTotal->setText(realText(m_model.perUnitTotal()));
+    m_headerTotal->setText(m_currency.format(m_model.perUnitTotal()));
     m_footerTotal->setText(m_currency.format(m_model.lineTotal()));
 }
 

@@ -7,6 +7,7 @@
 #include "kit/desktop_fonts.h"
 #include "kit/desktop_theme.h"
 #include "l10n/app_localizations.h"
+#include "models/kilogram_label.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -41,8 +42,15 @@ ItemWeightEditor::ItemWeightEditor(const AppLocalizations& l10n, const QString& 
     m_field->setText(weight_text::write(currentKg));
     column->addWidget(m_field);
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (const auto kg = weight_text::read(text))
-            accept(*kg);
+        // 0, "abc" or a slip such as 999999 is no weight: saving waits, and the sheet says why.
+        const auto kg = weight_text::read(text);
+        if (!kg)
+            m_refusal = m_l10n.uiInformePesoValidoKg();
+        else if (*kg > weight_text::maxLineKilograms)
+            m_refusal = m_l10n.weightAboveMaximum(kilogramLabel(weight_text::maxLineKilograms, m_l10n));
+        else
+            m_refusal.clear();
+        accept(m_refusal.isEmpty() ? *kg : 0.0);
     });
 
     auto* chips = new QHBoxLayout();
@@ -52,8 +60,10 @@ ItemWeightEditor::ItemWeightEditor(const AppLocalizations& l10n, const QString& 
         auto* chip = new Chip(l10n.uiPesoKgValue(text), std::nullopt, this);
         chip->setObjectName(QStringLiteral("weight-editor-chip-%1").arg(text));
         connect(chip, &QPushButton::clicked, this, [this, text] {
-            if (const auto value = weight_text::read(text))
+            if (const auto value = weight_text::read(text)) {
+                m_refusal.clear();
                 accept(*value);
+            }
             m_field->setText(text);
             m_field->setCursorPosition(int(text.size()));
         });
@@ -95,7 +105,10 @@ void ItemWeightEditor::accept(double kilograms)
 
 void ItemWeightEditor::refresh()
 {
-    m_currentLabel->setText(m_l10n.uiPesoAtualCurrentWeightToStringAsFixed3ReplaceAll(weight_text::write(m_current)));
+    m_currentLabel->setText(m_refusal.isEmpty()
+                                ? m_l10n.uiPesoAtualCurrentWeightToStringAsFixed3ReplaceAll(weight_text::write(m_current))
+                                : m_refusal);
+    m_currentLabel->setStyleSheet(m_refusal.isEmpty() ? QString() : QStringLiteral("color: #D32F2F;"));
     m_save->setEnabled(m_current > 0);
 }
 

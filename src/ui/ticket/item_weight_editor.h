@@ -34,6 +34,7 @@ private:
 
     const AppLocalizations& m_l10n;
     double m_current;
+    QString m_refusal; // why the text typed is no weight; empty when it is one
     QLineEdit* m_field;
     QLabel* m_currentLabel;
     QPushButton* m_save;

@@ -3,6 +3,7 @@
 #include "kit/animations.h"
 #include "kit/desktop_fonts.h"
 #include "l10n/app_localizations.h"
+#include "models/localization_preferences.h"
 #include "state/app_state.h"
 #include "ticket/update_badge_summary.h"
 
@@ -59,8 +60,8 @@ UpdateBadgeConfig UpdateBadgeConfig::getConfig(GarcomUpdateType type, const AppL
     case GarcomUpdateType::additionsChanged:
         return {l10n.updateBadgeAdditions(), MaterialIcon::addBox, QColor(0x3F, 0x51, 0xB5)};
     case GarcomUpdateType::paymentAdded: {
-        // The French catalogue writes "€"; the badge shows the dollar sign there, as in English.
-        const QString label = l10n.localeName() == QLatin1String("fr") ? QStringLiteral("$") : l10n.updateBadgePayment();
+        // The store's currency, not the language's: a payment in reais is not shown as euros.
+        const QString label = LocalizationPreferences::currentCurrencyFormat(AppLocale::system()).currencySymbol();
         return {label, MaterialIcon::payments, QColor(0xFF, 0xC1, 0x07)};
     }
     }

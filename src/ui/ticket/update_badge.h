@@ -26,7 +26,7 @@ struct UpdateBadgeConfig {
     QColor color;
 
     // Labels come from the catalogue of the locale asked, except the served check mark (the same
-    // everywhere) and the French payment sign, "$" like the English one.
+    // everywhere) and the payment's, the store's currency sign ("R$", else its code).
     static UpdateBadgeConfig getConfig(GarcomUpdateType type, const AppLocalizations& l10n);
 };
 

@@ -49,10 +49,10 @@ QToolButton* roundButton(MaterialIcon icon, const QString& name, QWidget* parent
 
 QString waiterTwoDecimals(double value) { return QString::number(value, 'f', 2); }
 
-GarcomTicketAdditionsEditSheet::GarcomTicketAdditionsEditSheet(const AppLocalizations& l10n, QList<Product> choices,
-                                                               GenericOrderItem line, Product product,
-                                                               AdditionCounts& counts, QWidget* parent)
-    : QWidget(parent), m_l10n(l10n), m_choices(std::move(choices)), m_line(std::move(line)),
+GarcomTicketAdditionsEditSheet::GarcomTicketAdditionsEditSheet(const AppLocalizations& l10n, const CurrencyFormat& money,
+                                                               QList<Product> choices, GenericOrderItem line,
+                                                               Product product, AdditionCounts& counts, QWidget* parent)
+    : QWidget(parent), m_l10n(l10n), m_money(money), m_choices(std::move(choices)), m_line(std::move(line)),
       m_product(std::move(product)), m_counts(counts), m_total(nullptr), m_rows(nullptr)
 {
     setObjectName(QStringLiteral("waiter-additions"));
@@ -197,7 +197,7 @@ void GarcomTicketAdditionsEditSheet::decrement(const QString& choiceId)
 
 void GarcomTicketAdditionsEditSheet::rebuild()
 {
-    m_total->setText(m_l10n.uiR19(waiterTwoDecimals(totalAddsUnit())));
+    m_total->setText(m_l10n.uiR19(m_money.format(totalAddsUnit())));
     const int quantity = m_line.quantity; // units, also on weighed lines
     for (const Product& choice : m_choices) {
         const int c = m_counts.value(choice.id, 0);
@@ -205,11 +205,11 @@ void GarcomTicketAdditionsEditSheet::rebuild()
         auto* count = findChild<QLabel*>(QStringLiteral("waiter-additions-count-") + choice.id);
         auto* minus = findChild<QToolButton*>(QStringLiteral("waiter-additions-minus-") + choice.id);
         if (c > 0) {
-            subtitle->setText(m_l10n.uiRXXR2(waiterTwoDecimals(choice.price), c, quantity,
-                                             waiterTwoDecimals(c * choice.price * quantity)));
+            subtitle->setText(m_l10n.uiRXXR2(m_money.format(choice.price), c, quantity,
+                                             m_money.format(c * choice.price * quantity)));
             subtitle->setStyleSheet(QStringLiteral("font-size: 12px; color: %1; %2").arg(theme::badgeIcon.name(), QLatin1String(kMono)));
         } else {
-            subtitle->setText(m_l10n.uiR19(waiterTwoDecimals(choice.price)));
+            subtitle->setText(m_l10n.uiR19(m_money.format(choice.price)));
             subtitle->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(theme::mutedText.name()));
         }
         count->setText(QString::number(c));
@@ -218,10 +218,11 @@ void GarcomTicketAdditionsEditSheet::rebuild()
 }
 
 QCoro::Task<std::optional<bool>> GarcomTicketAdditionsEditSheet::show(QWidget* parent, const AppLocalizations& l10n,
-                                                                      QList<Product> choices, GenericOrderItem line,
-                                                                      Product product, AdditionCounts& counts)
+                                                                      const CurrencyFormat& money, QList<Product> choices,
+                                                                      GenericOrderItem line, Product product,
+                                                                      AdditionCounts& counts)
 {
-    auto* content = new GarcomTicketAdditionsEditSheet(l10n, std::move(choices), std::move(line), std::move(product), counts);
+    auto* content = new GarcomTicketAdditionsEditSheet(l10n, money, std::move(choices), std::move(line), std::move(product), counts);
     QPointer<BottomSheet> sheet = new BottomSheet(content, parent);
     sheet->setObjectName(QStringLiteral("waiter-additions-sheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -4,6 +4,7 @@
 // each, what they add to one unit and to the line. It edits only the counts it is given; the ticket sends
 // them to the host.
 
+#include "models/currency_format.h"
 #include "models/generic_order_item.h"
 #include "models/ordered_map.h"
 #include "models/product.h"
@@ -31,12 +32,14 @@ public:
     static constexpr double kSmallestFraction = 0.55;
     static constexpr double kLargestFraction = 0.97;
 
-    GarcomTicketAdditionsEditSheet(const AppLocalizations& l10n, QList<Product> choices, GenericOrderItem line,
-                                   Product product, AdditionCounts& counts, QWidget* parent = nullptr);
+    GarcomTicketAdditionsEditSheet(const AppLocalizations& l10n, const CurrencyFormat& money, QList<Product> choices,
+                                   GenericOrderItem line, Product product, AdditionCounts& counts,
+                                   QWidget* parent = nullptr);
 
     // True on save, false on the back arrow, none when dismissed otherwise. The counts keep every change
     // made before closing, whatever the result; counts must outlive the sheet.
-    static QCoro::Task<std::optional<bool>> show(QWidget* parent, const AppLocalizations& l10n, QList<Product> choices,
+    static QCoro::Task<std::optional<bool>> show(QWidget* parent, const AppLocalizations& l10n,
+                                                 const CurrencyFormat& money, QList<Product> choices,
                                                  GenericOrderItem line, Product product, AdditionCounts& counts);
 
     // The sum over the choices of price times count.
@@ -52,6 +55,7 @@ private:
     void rebuild();
 
     const AppLocalizations& m_l10n;
+    CurrencyFormat m_money;
     QList<Product> m_choices;
     GenericOrderItem m_line;
     Product m_product;

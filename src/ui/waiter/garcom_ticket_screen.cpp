@@ -693,7 +693,7 @@ QCoro::Task<> GarcomTicketScreen::editAdditions(Product product, GenericOrderIte
         showMessage(m_scope.l10n.uiEsteProdutoNaoPossuiAdicionaisConfigurados());
         co_return;
     }
-    auto editing = GarcomTicketAdditionsEditSheet::show(this, m_scope.l10n, choices, line, product, working);
+    auto editing = GarcomTicketAdditionsEditSheet::show(this, m_scope.l10n, AppCurrency::formatOf(m_scope.state), choices, line, product, working);
     const std::optional<bool> saved = co_await std::move(editing);
     if (!self || saved != std::optional<bool>(true) || !m_order)
         co_return;

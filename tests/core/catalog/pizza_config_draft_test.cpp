@@ -110,9 +110,9 @@ TEST_F(PizzaConfigDraftTest, PriceSummariesOfRowsAndSizes)
         EXPECT_EQ(draft.priceEntrySummary(c.prices, *l10n, money), c.summary);
     }
     PizzaConfigDraft draft(config, QString());
-    EXPECT_EQ(draft.variationSummary(config.variations[0], *l10n), QStringLiteral("B - até 2 sabores"));
+    EXPECT_EQ(draft.variationSummary(config.variations[0], *l10n, money), QStringLiteral("B - até 2 sabores"));
     draft.setPricingRule(PizzaPricingRule::fixedByVariation);
-    EXPECT_EQ(draft.variationSummary(config.variations[0], *l10n), QStringLiteral("B - R$ 30.00 - até 2 sabores"));
+    EXPECT_EQ(draft.variationSummary(config.variations[0], *l10n, money), QStringLiteral(u"B - R$\u00a030,00 - até 2 sabores"));
 }
 
 TEST_F(PizzaConfigDraftTest, WorkingListsNamesAndTheDraft)

@@ -22,26 +22,31 @@ TEST(PriceHistoryFormat, PricesAndBadges)
     struct Case {
         double from;
         double to;
-        QString oldText;
-        QString newText;
-        QString badge;
+        const char16_t* oldText;
+        const char16_t* newText;
+        const char16_t* badge;
         bool increase;
     };
     const Case cases[] = {
-        {10, 12.5, QStringLiteral("10,00"), QStringLiteral("12,50"), QStringLiteral("+25.0%"), true},
-        {10, 8, QStringLiteral("10,00"), QStringLiteral("8,00"), QStringLiteral("-20.0%"), false},
-        {10, 10, QStringLiteral("10,00"), QStringLiteral("10,00"), QStringLiteral("0.0%"), false},
-        {0, 5, QStringLiteral("0,00"), QStringLiteral("5,00"), QStringLiteral("+0.0%"), true},
-        {1234.5, 9, QStringLiteral("1234,50"), QStringLiteral("9,00"), QStringLiteral("-99.3%"), false},
+        {10, 12.5, u"R$\u00a010,00", u"R$\u00a012,50", u"+25,0%", true},
+        {10, 8, u"R$\u00a010,00", u"R$\u00a08,00", u"-20,0%", false},
+        {10, 10, u"R$\u00a010,00", u"R$\u00a010,00", u"0,0%", false},
+        {0, 5, u"R$\u00a00,00", u"R$\u00a05,00", u"+0,0%", true},
+        {1234.5, 9, u"R$\u00a01.234,50", u"R$\u00a09,00", u"-99,3%", false},
     };
+    const CurrencyFormat reais = currencyFormatFor(QStringLiteral("pt_BR"), QStringLiteral("BRL"));
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.badge.toStdString());
+        SCOPED_TRACE(QString::fromUtf16(c.badge).toStdString());
         const auto entry = priceHistoryChange(c.from, c.to);
-        EXPECT_EQ(PriceHistoryFormat::price(c.from), c.oldText);
-        EXPECT_EQ(PriceHistoryFormat::price(c.to), c.newText);
-        EXPECT_EQ(PriceHistoryFormat::percentBadge(entry), c.badge);
+        EXPECT_EQ(PriceHistoryFormat::price(c.from, reais), QString::fromUtf16(c.oldText));
+        EXPECT_EQ(PriceHistoryFormat::price(c.to, reais), QString::fromUtf16(c.newText));
+        EXPECT_EQ(PriceHistoryFormat::percentBadge(entry, u','), QString::fromUtf16(c.badge));
         EXPECT_EQ(PriceHistoryFormat::isIncrease(entry), c.increase);
     }
+    // English: the code and a decimal point.
+    const CurrencyFormat dollars = currencyFormatFor(QStringLiteral("en"), QStringLiteral("USD"));
+    EXPECT_EQ(PriceHistoryFormat::price(1234.5, dollars), QStringLiteral(u"USD\u00a01,234.50"));
+    EXPECT_EQ(PriceHistoryFormat::percentBadge(priceHistoryChange(10, 12.5), u'.'), QStringLiteral("+25.0%"));
 }
 
 TEST(PriceHistoryFormat, DaysAgainstTheClockInPortugueseWhateverTheLanguage)

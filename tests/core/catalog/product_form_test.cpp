@@ -239,6 +239,39 @@ TEST_F(ProductFormSaveFixture, ChecksInOrder)
     EXPECT_TRUE(state->products().isEmpty());
 }
 
+TEST_F(ProductFormSaveFixture, StockThatIsNoNumberIsRefusedAndNothingSaved)
+{
+    struct Case {
+        const char* stock;
+        const char* lowStock;
+        ProductSaleMode mode;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"abc10", "0", ProductSaleMode::unit, true},  {"10", "x", ProductSaleMode::unit, true},
+        {"1,5", "0", ProductSaleMode::unit, true},    {"1,5kg", "0", ProductSaleMode::weight, true},
+        {"1,5", "0,2", ProductSaleMode::weight, false}, {"", "", ProductSaleMode::unit, false},
+        {" 12 ", "2", ProductSaleMode::unit, false},
+    };
+    start(kFormCategories, {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stock);
+        auto form = formFor(std::nullopt, QStringLiteral("main"));
+        form.nameText = QStringLiteral("Item ") + QString::fromUtf8(c.stock);
+        form.priceText = QStringLiteral("10");
+        form.saleMode = c.mode;
+        form.stockTracking = true;
+        form.stockTextValue = QString::fromUtf8(c.stock);
+        form.lowStockText = QString::fromUtf8(c.lowStock);
+        const auto outcome = save(form);
+        EXPECT_EQ(outcome.kind == ProductFormSave::Outcome::Kind::refused, c.refused);
+        if (c.refused)
+            EXPECT_EQ(outcome.message, QStringLiteral("O estoque deve ser um número. Nada foi salvo."));
+        if (c.refused)
+            EXPECT_EQ(findByName(form.nameText), nullptr);
+    }
+}
+
 TEST_F(ProductFormSaveFixture, DerivedValues)
 {
     start(kFormCategories, {});
@@ -285,7 +318,7 @@ TEST_F(ProductFormSaveFixture, DerivedValues)
     }
 }
 
-TEST_F(ProductFormSaveFixture, AnUnreadableStockKeepsTheOldGrams)
+TEST_F(ProductFormSaveFixture, AnUnreadableStockIsRefusedAndKeepsTheOldGrams)
 {
     Product cheese = product("c", QStringLiteral("main"), 0, "Queijo", 40);
     cheese.saleMode = ProductSaleMode::weight;
@@ -294,7 +327,8 @@ TEST_F(ProductFormSaveFixture, AnUnreadableStockKeepsTheOldGrams)
     start(kFormCategories, {cheese});
     auto form = formFor(cheese);
     form.stockTextValue = QStringLiteral("muito");
-    ASSERT_EQ(save(form).kind, ProductFormSave::Outcome::Kind::saved);
+    // Refused with a word, not saved over with a guess: the grams stay.
+    ASSERT_EQ(save(form).kind, ProductFormSave::Outcome::Kind::refused);
     EXPECT_EQ(findByName(QStringLiteral("Queijo"))->stock, 1200);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace mesavo::items_test::rules {
 
 using namespace item_rules;
@@ -125,6 +127,11 @@ TEST_F(ItemLineRules, Confirmations)
         const char* message;
     } weights[] = {
         {"zero", trackedProduct(5000, ProductSaleMode::weight), strict, 0, "Informe um peso valido em kg."},
+        {"negative", Product(), strict, -0.25, "Informe um peso valido em kg."},
+        {"not a number", Product(), strict, std::nan(""), "Informe um peso valido em kg."},
+        {"a slip for 0,999", Product(), strict, 999999, "O peso de um item vai até 1000 kg. Verifique o valor digitado."},
+        {"just above the most", Product(), strict, 1000.001, "O peso de um item vai até 1000 kg. Verifique o valor digitado."},
+        {"the most", Product(), strict, 1000, ""},
         {"enough", trackedProduct(1500, ProductSaleMode::weight), strict, 1.5, ""},
         {"short", trackedProduct(1000, ProductSaleMode::weight), strict, 1.5, "Estoque insuficiente (disp: 1 kg)"},
         {"floor kept", trackedProduct(0, ProductSaleMode::weight), negative, 1.0, ""},

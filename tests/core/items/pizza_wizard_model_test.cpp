@@ -158,8 +158,11 @@ TEST_F(ItemPizzaWizard, EdgeCases)
              const auto m = model(pizzaProduct(config), c, 6, 2);
              EXPECT_DOUBLE_EQ(m.total(), 128.0);
              EXPECT_EQ(m.selectionMeta(*l10n), QStringLiteral("Grande - Calabresa - Borda Catupiry"));
-             EXPECT_EQ(m.sizeChipLabel(config.variations[0], *l10n), QStringLiteral("Grande - R$ 50.00 - até 3 sabores"));
-             EXPECT_EQ(m.flavorChipLabel(config.flavors[1], *l10n), QStringLiteral("Mussarela - R$ 45.00"));
+             const CurrencyFormat reais = currencyFormatFor(QStringLiteral("pt_BR"), QStringLiteral("BRL"));
+             EXPECT_EQ(m.sizeChipLabel(config.variations[0], *l10n, reais), QStringLiteral(u"Grande - R$\u00a050,00 - até 3 sabores"));
+             EXPECT_EQ(m.flavorChipLabel(config.flavors[1], *l10n, reais), QStringLiteral(u"Mussarela - R$\u00a045,00"));
+             const CurrencyFormat dollars = currencyFormatFor(QStringLiteral("en"), QStringLiteral("USD"));
+             EXPECT_EQ(m.flavorChipLabel(config.flavors[1], *l10n, dollars), QStringLiteral(u"Mussarela - USD\u00a045.00"));
          }},
         {"no size: total 0 and the size hint",
          [&] {

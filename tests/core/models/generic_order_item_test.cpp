@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include <functional>
 
 using namespace mesavo;
@@ -76,17 +79,29 @@ TEST(GenericOrderItem, QuantityLabels)
     EXPECT_EQ(unit.displayQuantityLabel(), QStringLiteral("3x"));
 }
 
-TEST(KilogramLabel, ThreeDecimalsTrimmedWithAComma)
+TEST(KilogramLabel, ThreeDecimalsTrimmedWhateverTheCLocale)
 {
     const std::pair<double, const char*> cases[] = {
-        {1.5, "1,5"}, {0.25, "0,25"}, {2, "2"}, {0, "0"}, {0.0004, "0"}, {10, "10"}, {1.2345, "1,234"}, {-0.25, "-0,25"},
+        {1.5, "1,5"}, {0.25, "0,25"}, {0.35, "0,35"}, {1, "1"}, {2, "2"}, {0, "0"}, {0.0004, "0"}, {-0.0004, "0"},
+        {10, "10"}, {1.2345, "1,234"}, {-0.25, "-0,25"}, {1234.5, "1234,5"},
     };
-    for (const auto& [kg, text] : cases)
-        EXPECT_EQ(formatKilogramNumber(kg), QString::fromLatin1(text)) << kg;
-    // The same label in every language.
-    for (const char* code : {"pt_BR", "en", "fr"}) {
-        const auto l10n = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(code)));
-        EXPECT_EQ(kilogramLabel(1.5, *l10n), QStringLiteral("1,5 kg")) << code;
+    // A Brazilian machine's C library writes a decimal comma for "%.3f"; the label must not notice.
+    for (const char* cLocale : {"C", "pt_BR.UTF-8"}) {
+        const std::string previous = std::setlocale(LC_ALL, nullptr);
+        if (!std::setlocale(LC_ALL, cLocale))
+            ADD_FAILURE() << cLocale << " is not generated on this machine";
+        for (const auto& [kg, text] : cases)
+            EXPECT_EQ(formatKilogramNumber(kg), QString::fromLatin1(text)) << kg << " under " << cLocale;
+        EXPECT_EQ(formatKilogramNumber(0.35, u'.'), QStringLiteral("0.35"));
+        // The language's decimal separator.
+        const std::pair<const char*, const char*> labels[] = {
+            {"pt_BR", "0,35 kg"}, {"pt", "0,35 kg"}, {"en", "0.35 kg"}, {"es", "0,35 kg"}, {"fr", "0,35 kg"}};
+        for (const auto& [code, label] : labels) {
+            const auto l10n = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(code)));
+            EXPECT_EQ(kilogramLabel(0.35, *l10n), QString::fromUtf8(label)) << code << " under " << cLocale;
+            EXPECT_EQ(kilogramLabel(1.0, *l10n), QStringLiteral("1 kg")) << code << " under " << cLocale;
+        }
+        std::setlocale(LC_ALL, previous.c_str());
     }
 }
 

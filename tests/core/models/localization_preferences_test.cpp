@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 using mesavo::test::ScopedCurrency;
 
 using mesavo::AppLocale;
@@ -61,14 +64,59 @@ TEST(LocalizationPreferences, EffectiveLocaleAndCurrency)
     const mesavo::test::ScopedLocale locale(QStringLiteral("en_US"));
     const ScopedCurrency currency(std::nullopt);
     EXPECT_EQ(LocalizationPreferences::effectiveLocaleName(std::nullopt), QStringLiteral("pt_BR"));
+    EXPECT_EQ(LocalizationPreferences::effectiveLocaleName(AppLocale{QStringLiteral("C"), {}}), QStringLiteral("pt_BR"));
     EXPECT_EQ(LocalizationPreferences::effectiveLocaleName(AppLocale::fromName(QStringLiteral("en_GB"))), QStringLiteral("en_GB"));
     LocalizationPreferences::setCurrentLocaleCode(QStringLiteral("fr"));
     EXPECT_EQ(LocalizationPreferences::effectiveLocaleName(AppLocale::fromName(QStringLiteral("en_GB"))), QStringLiteral("fr"));
-    EXPECT_EQ(LocalizationPreferences::effectiveCurrencyCode(QStringLiteral("fr")), QStringLiteral("EUR"));
-    LocalizationPreferences::setCurrentCurrencyCode(QStringLiteral("usd"));
-    EXPECT_EQ(LocalizationPreferences::effectiveCurrencyCode(QStringLiteral("fr")), QStringLiteral("USD"));
+    // French on a machine in the United States still sells in dollars.
+    EXPECT_EQ(LocalizationPreferences::effectiveCurrencyCode(), QStringLiteral("USD"));
+    LocalizationPreferences::setCurrentCurrencyCode(QStringLiteral("brl"));
+    EXPECT_EQ(LocalizationPreferences::effectiveCurrencyCode(), QStringLiteral("BRL"));
     EXPECT_EQ(LocalizationPreferences::currencySymbolForCode(QStringLiteral("brl")), QStringLiteral("R$"));
     EXPECT_EQ(LocalizationPreferences::currencySymbolForCode(QStringLiteral("USD")), std::nullopt);
+}
+
+TEST(LocalizationPreferences, RegionCurrencyOfTheMachine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"pt_BR.UTF-8", "BRL"}, {"pt_PT.UTF-8", "EUR"}, {"de_DE.UTF-8@euro", "EUR"}, {"es_AR", "ARS"},
+        {"es_EC", "USD"},       {"en_CA.UTF-8", "CAD"}, {"fr_CA", "CAD"},            {"en_ZA", "ZAR"},
+        {"en_GB.UTF-8", "USD"}, // pounds are not offered: the locale's default
+        {"ja_JP.UTF-8", "USD"}, {"fr", "EUR"},          {"C", "BRL"},                {"C.UTF-8", "BRL"},
+        {"POSIX", "BRL"},       {"", "BRL"},
+    };
+    for (const auto& [locale, currency] : cases)
+        EXPECT_EQ(LocalizationPreferences::regionCurrencyCode(QString::fromLatin1(locale)), QString::fromLatin1(currency))
+            << locale;
+}
+
+TEST(LocalizationPreferences, MachineCurrencyReadsTheMonetaryLocale)
+{
+    const QByteArray oldAll = qgetenv("LC_ALL");
+    const QByteArray oldMonetary = qgetenv("LC_MONETARY");
+    const QByteArray oldLang = qgetenv("LANG");
+    struct Case {
+        const char* all;
+        const char* monetary;
+        const char* lang;
+        const char* currency;
+    };
+    const Case cases[] = {
+        {"", "pt_BR.UTF-8", "en_US.UTF-8", "BRL"}, // an English desktop in a Brazilian store
+        {"", "", "es_MX.UTF-8", "MXN"},
+        {"fr_CA.UTF-8", "pt_BR.UTF-8", "en_US.UTF-8", "CAD"},
+        {"", "C", "en_US.UTF-8", "BRL"},
+    };
+    for (const Case& c : cases) {
+        qputenv("LC_ALL", c.all);
+        qputenv("LC_MONETARY", c.monetary);
+        qputenv("LANG", c.lang);
+        EXPECT_EQ(LocalizationPreferences::machineCurrencyCode(), QString::fromLatin1(c.currency))
+            << c.all << "|" << c.monetary << "|" << c.lang;
+    }
+    qputenv("LC_ALL", oldAll);
+    qputenv("LC_MONETARY", oldMonetary);
+    qputenv("LANG", oldLang);
 }
 
 // Only the real has a symbol; other currencies show their code, placed and spaced as the locale places its
@@ -95,7 +143,7 @@ TEST(CurrencyFormat, SymbolRulePerLocale)
     }
 }
 
-TEST(CurrencyFormat, CurrentFormatFollowsChosenLanguageAndCurrency)
+TEST(CurrencyFormat, CurrentFormatFollowsTheLanguageButNotItsCurrency)
 {
     const mesavo::test::ScopedLocale locale(QStringLiteral("pt_BR"));
     const ScopedCurrency currency(std::nullopt);
@@ -104,6 +152,22 @@ TEST(CurrencyFormat, CurrentFormatFollowsChosenLanguageAndCurrency)
     LocalizationPreferences::setCurrentLocaleCode(QStringLiteral("en"));
     const CurrencyFormat english = LocalizationPreferences::currentCurrencyFormat(AppLocale::system());
     EXPECT_EQ(english.localeName(), QStringLiteral("en"));
-    EXPECT_EQ(english.currencyCode(), QStringLiteral("USD"));
-    EXPECT_EQ(english.format(10), QStringLiteral("USD") + QChar(0x00A0) + QStringLiteral("10.00"));
+    EXPECT_EQ(english.currencyCode(), QStringLiteral("BRL"));
+    EXPECT_EQ(english.format(791663.18), QStringLiteral("R$791,663.18"));
+    EXPECT_EQ(english.decimalSeparator(), u'.');
+}
+
+TEST(CurrencyFormat, TrimmedDecimalsIgnoreTheCLocale)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    for (const char* cLocale : {"C", "pt_BR.UTF-8"}) {
+        std::setlocale(LC_ALL, cLocale);
+        EXPECT_EQ(mesavo::formatTrimmedDecimal(10.0, 2, QStringLiteral("pt_BR")), QStringLiteral("10")) << cLocale;
+        EXPECT_EQ(mesavo::formatTrimmedDecimal(12.5, 2, QStringLiteral("fr")), QStringLiteral("12,5")) << cLocale;
+        EXPECT_EQ(mesavo::formatTrimmedDecimal(12.5, 2, QStringLiteral("en")), QStringLiteral("12.5")) << cLocale;
+        EXPECT_EQ(currencyFormatFor(QStringLiteral("pt_BR"), QStringLiteral("BRL")).formatPlain(791663.18),
+                  QStringLiteral("R$ 791.663,18"))
+            << cLocale;
+    }
+    std::setlocale(LC_ALL, previous.c_str());
 }

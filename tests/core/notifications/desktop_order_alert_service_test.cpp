@@ -3,6 +3,7 @@
 #include "notifications/windows_notification.h"
 
 #include "support/task_wait.h"
+#include "support/test_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,8 @@ private:
 
 class DesktopOrderAlertServiceTest : public ::testing::Test {
 protected:
+    mesavo::test::ScopedLocale locale{QStringLiteral("pt_BR"), QStringLiteral("pt_BR")};
+    mesavo::test::ScopedCurrency currency{QStringLiteral("BRL")};
     void SetUp() override
     {
         DesktopOrderAlertService::Dependencies deps;
@@ -100,7 +103,7 @@ TEST_F(DesktopOrderAlertServiceTest, AnAnnouncedOrderRingsShowsItsToastAndIsPubl
     EXPECT_EQ(toast.tag, QStringLiteral("o-1"));
     EXPECT_EQ(toast.group, QStringLiteral("online-orders"));
     EXPECT_EQ(toast.title, QStringLiteral("Novo pedido online"));
-    EXPECT_EQ(toast.body, QStringLiteral("Ana · R$ 9,90"));
+    EXPECT_EQ(toast.body, QStringLiteral(u"Ana · R$\u00a09,90"));
     EXPECT_TRUE(toast.audio.silent);
     ASSERT_EQ(published.count(), 1);
     const auto alert = published[0][0].value<DesktopOrderAlert>();
@@ -158,7 +161,7 @@ TEST_F(DesktopOrderAlertServiceTest, TheTestAlertRingsOnceAndIsNeverActive)
     EXPECT_EQ(plays(), 1);
     ASSERT_EQ(recording->shown.size(), 1);
     EXPECT_EQ(recording->shown[0].tag, QStringLiteral("desktop-alert-test"));
-    EXPECT_EQ(recording->shown[0].body, QStringLiteral("Alerta de teste · R$ 0,00"));
+    EXPECT_EQ(recording->shown[0].body, QStringLiteral(u"Alerta de teste · R$\u00a00,00"));
     EXPECT_EQ(published.count(), 1);
     waitOrThrow(service->cancel(QStringLiteral("desktop-alert-test")));
     EXPECT_TRUE(recording->removed.isEmpty());
@@ -181,11 +184,17 @@ TEST_F(DesktopOrderAlertServiceTest, SoundAndToastFailuresAreLoggedAndTheBannerS
     EXPECT_TRUE(all.contains(QString::fromUtf8("[DesktopOrderAlert] Falha na notificação Windows:"))) << all.toStdString();
 }
 
-TEST(DesktopOrderAlertTotalsTest, TwoDecimalsWithACommaAndNoGrouping)
+TEST(DesktopOrderAlertTotalsTest, TheStoresMoneyFormat)
 {
-    const std::pair<qint64, const char*> cases[] = {{12345, "123,45"}, {990, "9,90"}, {0, "0,00"}, {5, "0,05"}, {123456789, "1234567,89"}};
+    const mesavo::test::ScopedLocale locale(QStringLiteral("pt_BR"), QStringLiteral("pt_BR"));
+    const mesavo::test::ScopedCurrency currency(QStringLiteral("BRL"));
+    const std::pair<qint64, const char16_t*> cases[] = {
+        {12345, u"R$\u00a0123,45"}, {990, u"R$\u00a09,90"}, {0, u"R$\u00a00,00"}, {5, u"R$\u00a00,05"},
+        {123456789, u"R$\u00a01.234.567,89"}};
     for (const auto& [cents, text] : cases)
-        EXPECT_EQ(DesktopOrderAlertService::totalText(cents), QString::fromLatin1(text));
+        EXPECT_EQ(DesktopOrderAlertService::totalText(cents), QString::fromUtf16(text));
+    const mesavo::test::ScopedLocale english(QStringLiteral("pt_BR"), QStringLiteral("en"));
+    EXPECT_EQ(DesktopOrderAlertService::totalText(123456789), QStringLiteral("R$1,234,567.89"));
 }
 
 TEST(DesktopOrderAlertRingtoneTest, TheEmbeddedChimeIsAShortWave)

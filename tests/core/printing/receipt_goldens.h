@@ -55,7 +55,7 @@ inline const char* const kOrder30 = R"(         PEDIDO #007
 0,35 kg Salada por qu R$ 17,50
 ------------------------------
 Subtotal:            R$ 157,50
-Servico (10.0%):      R$ 15,75
+Servico (10%):        R$ 15,75
 Desconto:             -R$ 2,00
 ------------------------------
        TOTAL: R$ 171,25       
@@ -88,7 +88,7 @@ inline const char* const kOrder48 = R"(                  PEDIDO #007
 0,35 kg Salada por quilo                R$ 17,50
 ------------------------------------------------
 Subtotal:                              R$ 157,50
-Servico (10.0%):                        R$ 15,75
+Servico (10%):                          R$ 15,75
 Desconto:                               -R$ 2,00
 ------------------------------------------------
                 TOTAL: R$ 171,25                

@@ -135,9 +135,9 @@ TEST(PrintFormatter, MoneyFollowsTheSystemLocaleWithPlainSpaces)
     }
 }
 
-// Without a business currency the currency follows the interface language, as everywhere else in the
-// program; only the layout is the operating system's.
-TEST(PrintFormatter, MoneyIsInTheProgramsCurrencyLaidOutTheSystemsWay)
+// Without a business currency the currency is the machine's, whatever the interface language; the layout is
+// the interface language's, as on the screens.
+TEST(PrintFormatter, MoneyIsInTheStoresCurrencyLaidOutTheLanguagesWay)
 {
     struct Case {
         const char* system;
@@ -145,12 +145,12 @@ TEST(PrintFormatter, MoneyIsInTheProgramsCurrencyLaidOutTheSystemsWay)
         std::optional<QString> currency;
         QString expected;
     } cases[] = {
-        {"pt_BR", "en", std::nullopt, "USD 1.234,50"},
-        {"pt_BR", "fr", std::nullopt, "EUR 1.234,50"},
+        {"pt_BR", "en", std::nullopt, "R$1,234.50"},
+        {"pt_BR", "fr", std::nullopt, "1 234,50 R$"},
         {"pt_BR", std::nullopt, std::nullopt, "R$ 1.234,50"},
-        {"en_US", "pt_BR", std::nullopt, "R$1,234.50"},
-        {"pt_BR", "en", "BRL", "R$ 1.234,50"},
-        {"fr_FR", "es", "MXN", "1 234,50 MXN"},
+        {"en_US", "pt_BR", std::nullopt, "USD 1.234,50"},
+        {"pt_BR", "en", "BRL", "R$1,234.50"},
+        {"fr_FR", "es", "MXN", "1234,50 MXN"},
     };
     for (const Case& c : cases) {
         ScopedLocale pinLocale(c.system, c.language);
@@ -244,11 +244,12 @@ TEST(OrderReceipt, LabelsFollowTheInterfaceLanguage)
     const QString body = builder.buildGenericOrderReceiptBody({item("coke", 1, 5)}, order, sampleCatalog(), 30);
     EXPECT_TRUE(body.contains("Table 3")) << body.toStdString();
     // Money keeps the operating system's layout.
-    EXPECT_TRUE(body.contains("TO COLLECT: R$ 5,00")) << body.toStdString();
+    EXPECT_TRUE(body.contains("TO COLLECT: R$5.00")) << body.toStdString();
 }
 
 TEST(ProductionTicket, QuantityLabelOfTheSentAmount)
 {
+    const ScopedLocale brazil(QStringLiteral("pt_BR"), QStringLiteral("pt_BR"));
     const std::tuple<GenericOrderItem, double, QString> cases[] = {
         {item("x", 3, 1), 2, "2x"},
         {item("x", 3, 1), 2.9, "2x"},

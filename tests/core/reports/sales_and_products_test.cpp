@@ -139,7 +139,7 @@ TEST_F(ProductReportTest, RowsFromTheLinesOfTheCatalogProducts)
     for (const auto& r : rows)
         shares += r.revenueShare;
     EXPECT_NEAR(shares, 100, 1e-9); // the deleted product's 500 is in no share
-    EXPECT_EQ(rows[1].toString(), QStringLiteral("ProductPerformance(Buffet: 0.350 kg, R$ 17.5)"));
+    EXPECT_EQ(rows[1].toString(), QStringLiteral("ProductPerformance(Buffet: 0.350 kg, 17.5)"));
 
     const auto byName = manager().getProductPerformance(day, ProductPerformance::SortBy::name);
     QStringList names;

@@ -2,12 +2,16 @@
 
 #include "models/clock.h"
 #include "models/localization_preferences.h"
+#include "models/order_enums.h"
 #include "state/store/collection_write_guard.h"
 #include "state/orders/orders_repository.h"
 #include "state/store/record_repositories.h"
 #include "state/store/shared_prefs_catalog_persistence.h"
 
 #include <QSet>
+
+#include <cmath>
+#include <stdexcept>
 
 namespace mesavo {
 namespace {
@@ -207,6 +211,39 @@ TEST_F(AppStateResetTest, SettersStoreNotifyAndTellTheWaitersWhereTheyShould)
             EXPECT_EQ(journal()->indexOf(QStringLiteral("notify")) < journal()->indexOf(QStringLiteral("host:menu")),
                       c.key != prefkeys::waiterPaymentsEnabled);
     }
+}
+
+TEST_F(AppStateResetTest, AnImpossibleServiceFeeChangesNothing)
+{
+    QCoro::waitFor(state->updateServiceFeeConfig(std::nullopt, 10, ServiceFeeMode::global));
+    const auto stored = store.getString(prefkeys::serviceFeeConfig);
+    journal()->clear();
+    struct Case {
+        const char* name;
+        std::optional<QHash<GenericOrderType, double>> byType;
+        std::optional<double> global;
+        ServiceFeeMode mode;
+    };
+    const Case cases[] = {
+        {"negative", std::nullopt, -5, ServiceFeeMode::global},
+        {"above 100", std::nullopt, 100.01, ServiceFeeMode::global},
+        {"not a number", std::nullopt, std::nan(""), ServiceFeeMode::global},
+        {"one type negative", QHash<GenericOrderType, double>{{GenericOrderType::mesa, 10}, {GenericOrderType::delivery, -1}},
+         std::nullopt, ServiceFeeMode::porTipo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(test::waitOrThrow(state->updateServiceFeeConfig(c.byType, c.global, c.mode)), std::invalid_argument);
+        EXPECT_DOUBLE_EQ(state->getServiceFeeForOrderType(GenericOrderType::mesa), 10);
+        EXPECT_DOUBLE_EQ(state->getServiceFeeForOrderType(GenericOrderType::delivery), 10);
+        EXPECT_EQ(store.getString(prefkeys::serviceFeeConfig), stored);
+    }
+    EXPECT_EQ(journal()->count(QStringLiteral("notify")), 0);
+    // The ends of the range are fees.
+    QCoro::waitFor(state->updateServiceFeeConfig(std::nullopt, 100, ServiceFeeMode::global));
+    EXPECT_DOUBLE_EQ(state->getServiceFeeForOrderType(GenericOrderType::mesa), 100);
+    QCoro::waitFor(state->updateServiceFeeConfig(std::nullopt, 0, ServiceFeeMode::global));
+    EXPECT_DOUBLE_EQ(state->getServiceFeeForOrderType(GenericOrderType::mesa), 0);
 }
 
 TEST_F(AppStateResetTest, LocaleCurrencyFeeAndSetupWritesTheirKeys)

@@ -1,6 +1,8 @@
 #include "app_state_fixture.h"
 
 #include "models/clock.h"
+#include "models/localization_preferences.h"
+#include "printing/print_formatter.h"
 #include "state/orders/orders_repository.h"
 #include "state/store/record_repositories.h"
 #include "state/store/shared_prefs_catalog_persistence.h"
@@ -129,6 +131,59 @@ TEST_F(AppStateTest, ReportsReadTheCollectionsLive)
     EXPECT_EQ(report.orders, 1);
     EXPECT_DOUBLE_EQ(report.totalSold, 12.5);
     EXPECT_DOUBLE_EQ(report.receivedByMethod.value(QStringLiteral("Pix")), 12.5);
+}
+
+// "Automático" is the machine's currency, whatever the interface language, and it stays so across restarts
+// once the store has data; an old store (data, no key) keeps reais until "Automático" is chosen.
+TEST_F(AppStateTest, AutomaticCurrencyIsTheMachinesInEveryLanguageAndAfterRestarts)
+{
+    struct Case {
+        const char* name;
+        const char* machine;
+        bool oldStore;
+        const char* atStart;
+        const char* machineCurrency;
+    };
+    const Case cases[] = {
+        {"fresh store, Brazilian machine", "pt_BR.UTF-8", false, "BRL", "BRL"},
+        {"fresh store, Mexican machine", "es_MX.UTF-8", false, "MXN", "MXN"},
+        {"old store, Mexican machine", "es_MX.UTF-8", true, "BRL", "MXN"},
+    };
+    const QByteArray machineBefore = qgetenv("LC_ALL");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.reset();
+        store.clear();
+        qputenv("LC_ALL", c.machine);
+        if (c.oldStore)
+            store.setString(prefkeys::storeName, QStringLiteral("Pizzaria"));
+        const auto everyLanguage = [&](const char* when, const QString& expected) {
+            SCOPED_TRACE(when);
+            const QString sign = expected == u"BRL" ? QStringLiteral("R$") : expected;
+            for (const char* language : {"pt_BR", "pt", "en", "es", "fr", "auto"}) {
+                QCoro::waitFor(state->setAppLocaleCode(QString::fromLatin1(language)));
+                EXPECT_EQ(LocalizationPreferences::currentCurrencyFormat(AppLocale::system()).currencyCode(), expected)
+                    << language;
+                EXPECT_EQ(PaymentMethodsRepository::currentCurrencyCode(), expected) << language;
+                const QString slip = PrintFormatter::formatCurrencyBr(10);
+                EXPECT_TRUE(slip.contains(sign)) << language << " " << slip.toStdString();
+            }
+        };
+        buildAndLoad();
+        everyLanguage("first start", QString::fromLatin1(c.atStart));
+        // The first day leaves data behind; the next start must not read it as an old store.
+        store.setString(prefkeys::storeName, QStringLiteral("Pizzaria"));
+        buildAndLoad();
+        everyLanguage("after a restart with data", QString::fromLatin1(c.atStart));
+        // Choosing a currency and going back to "Automático" is the machine's, kept across a restart.
+        QCoro::waitFor(state->setBusinessCurrencyCode(QStringLiteral("EUR")));
+        everyLanguage("a chosen currency", QStringLiteral("EUR"));
+        QCoro::waitFor(state->setBusinessCurrencyCode(QStringLiteral("auto")));
+        EXPECT_EQ(store.getString(prefkeys::businessCurrencyCode), QStringLiteral("auto"));
+        buildAndLoad();
+        everyLanguage("Automático chosen, restarted", QString::fromLatin1(c.machineCurrency));
+    }
+    qputenv("LC_ALL", machineBefore);
 }
 
 } // namespace

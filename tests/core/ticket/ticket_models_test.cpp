@@ -89,6 +89,8 @@ TEST(TicketTextsTest, ShortMoney)
                                                     {0.5, ".50"},   {12.3, "12.30"}, {0, ".00"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(shortMoneyText(value), QString::fromUtf8(text)) << value;
+    EXPECT_EQ(shortMoneyText(34.95, u','), QStringLiteral("34,95"));
+    EXPECT_EQ(shortMoneyText(0.5, u','), QStringLiteral(",50"));
 }
 
 // What is still missing is judged in cents: an order paid exactly, or one cent under at the old rounding, has

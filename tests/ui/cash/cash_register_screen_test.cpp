@@ -199,6 +199,37 @@ TEST_F(CashRegisterScreenTest, ADayAtTheRegister)
     EXPECT_EQ(conference->property("status").toString(), QStringLiteral("shortage"));
 }
 
+// 100,00 in the drawer: a withdrawal of 500,00 is asked about; cancelling records nothing, confirming records it.
+TEST_F(CashRegisterScreenTest, AWithdrawalAboveTheExpectedCashIsConfirmedFirst)
+{
+    mesavo::test::waitOrThrow(state.openCashSession(std::nullopt, 100));
+    makeScreen();
+    const struct {
+        const char* digits;
+        const char* answer; // the confirmation's button, none when nothing is asked
+        int movements;
+    } cases[] = {
+        {"50000", "confirm-dialog-cancel", 0},
+        {"10000", nullptr, 1}, // exactly the expected cash
+        {"50000", "confirm-dialog-confirm", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.digits);
+        recordMovement(QStringLiteral("cash-withdrawal"), QString::fromLatin1(c.digits));
+        auto* button = host.findChild<QPushButton*>(QStringLiteral("confirm-dialog-confirm"));
+        const bool asked = button && button->isVisible();
+        EXPECT_EQ(asked, c.answer != nullptr);
+        if (asked) {
+            auto* label = host.findChild<QLabel*>(QStringLiteral("confirm-dialog-body"));
+            if (label)
+                EXPECT_TRUE(label->text().contains(QStringLiteral("500"))) << label->text().toStdString();
+            QTest::mouseClick(host.findChild<QPushButton*>(QLatin1String(c.answer)), Qt::LeftButton);
+            settle();
+        }
+        EXPECT_EQ(state.currentCashSession()->movements.size(), c.movements);
+    }
+}
+
 TEST_F(CashRegisterScreenTest, RefusalsLeaveMemoryAndStoreUnchanged)
 {
     makeScreen();

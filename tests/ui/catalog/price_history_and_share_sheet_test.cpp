@@ -35,7 +35,7 @@ TEST_F(PriceHistoryScreenTest, EmptyThenEveryChangeNewestFirst)
     Product burger = *productNamed(QStringLiteral("X-Burger"));
     auto* empty = new PriceHistoryScreen(state, *l10n, burger, host);
     EXPECT_EQ(find<QLabel>(empty, QStringLiteral("price-history-empty"))->text(), QStringLiteral("Nenhuma mudança de preço registrada"));
-    EXPECT_EQ(find<QLabel>(empty, QStringLiteral("price-history-empty-price"))->text(), QStringLiteral("O preço atual é R$ 25,00"));
+    EXPECT_EQ(find<QLabel>(empty, QStringLiteral("price-history-empty-price"))->text(), QStringLiteral(u"O preço atual é R$\u00a025,00"));
     delete empty;
 
     QCoro::waitFor(state.catalog().updateProduct(burger, {.price = 30.0}));
@@ -46,7 +46,7 @@ TEST_F(PriceHistoryScreenTest, EmptyThenEveryChangeNewestFirst)
     auto* screen = new PriceHistoryScreen(state, *l10n, burger, host);
     const auto entries = state.catalog().getProductPriceHistory(burger.id);
     ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(find<QLabel>(screen, QStringLiteral("price-history-current-price"))->text(), QStringLiteral("R$ 24,00"));
+    EXPECT_EQ(find<QLabel>(screen, QStringLiteral("price-history-current-price"))->text(), QStringLiteral(u"R$\u00a024,00"));
     const PriceHistory& newest = entries[0].changedAt > entries[1].changedAt ? entries[0] : entries[1];
     const PriceHistory& oldest = entries[0].changedAt > entries[1].changedAt ? entries[1] : entries[0];
     struct Case {
@@ -56,8 +56,8 @@ TEST_F(PriceHistoryScreenTest, EmptyThenEveryChangeNewestFirst)
         bool coloured;
         bool line;
     };
-    const Case cases[] = {{&newest, QStringLiteral("-20.0%"), QStringLiteral("Hoje às 09:05"), true, true},
-                          {&oldest, QStringLiteral("+20.0%"), QStringLiteral("Ontem às 09:05"), false, false}};
+    const Case cases[] = {{&newest, QStringLiteral("-20,0%"), QStringLiteral("Hoje às 09:05"), true, true},
+                          {&oldest, QStringLiteral("+20,0%"), QStringLiteral("Ontem às 09:05"), false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.badge.toStdString());
         const QString id = c.entry->id;
@@ -66,7 +66,7 @@ TEST_F(PriceHistoryScreenTest, EmptyThenEveryChangeNewestFirst)
         EXPECT_EQ(find<QWidget>(screen, QStringLiteral("price-history-circle-") + id)->property("coloured").toBool(), c.coloured);
         EXPECT_EQ(find<QWidget>(screen, QStringLiteral("price-history-line-") + id) != nullptr, c.line);
     }
-    EXPECT_EQ(find<QLabel>(screen, QStringLiteral("price-history-old-") + newest.id)->text(), QStringLiteral("R$ 30,00"));
+    EXPECT_EQ(find<QLabel>(screen, QStringLiteral("price-history-old-") + newest.id)->text(), QStringLiteral(u"R$\u00a030,00"));
     // Entries in the visual order: newest on top.
     const auto* first = find<QWidget>(screen, QStringLiteral("price-history-entry-") + newest.id);
     const auto* second = find<QWidget>(screen, QStringLiteral("price-history-entry-") + oldest.id);

@@ -32,6 +32,9 @@ const QString kNoConnection =
 
 class OnlineCardsTest : public mesavo::test::OnlineOrdersFixture {
 protected:
+    // A Brazilian store on a Brazilian machine.
+    mesavo::test::ScopedLocale machine{QStringLiteral("pt_BR")};
+    mesavo::test::ScopedCurrency reais{QStringLiteral("BRL")};
     void SetUp() override
     {
         OnlineOrdersFixture::SetUp();
@@ -86,12 +89,18 @@ protected:
     QWidget host;
 };
 
-TEST_F(OnlineCardsTest, MoneyHasTwoDecimalsACommaAndNoThousandsSeparator)
+TEST_F(OnlineCardsTest, MoneyInTheStoresFormat)
 {
-    const std::pair<std::optional<qint64>, const char*> cases[] = {
-        {0, "R$ 0,00"}, {1050, "R$ 10,50"}, {100000, "R$ 1000,00"}, {7, "R$ 0,07"}, {std::nullopt, "R$ 0,00"}};
+    const mesavo::test::ScopedLocale locale(QStringLiteral("pt_BR"), QStringLiteral("pt_BR"));
+    const mesavo::test::ScopedCurrency currency(QStringLiteral("BRL"));
+    const std::pair<std::optional<qint64>, const char16_t*> cases[] = {{0, u"R$\u00a00,00"},
+                                                                       {1050, u"R$\u00a010,50"},
+                                                                       {100000, u"R$\u00a01.000,00"},
+                                                                       {7, u"R$\u00a00,07"},
+                                                                       {std::nullopt, u"R$\u00a00,00"}};
     for (const auto& [cents, text] : cases)
-        EXPECT_EQ(onlineMoney(cents), QString::fromUtf8(text));
+        EXPECT_EQ(onlineMoney(cents), QString::fromUtf16(text));
+    EXPECT_EQ(onlineCurrencySymbol(), QStringLiteral("R$"));
 }
 
 TEST_F(OnlineCardsTest, UnimportedOrdersLeaveOutTheImportedAndTheFinished)
@@ -134,7 +143,7 @@ TEST_F(OnlineCardsTest, ThePendingCardAcceptsOnTheReceiverAndExplainsOtherwise)
     auto* inner = card->findChild<OrderListItemCard*>();
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->fields().title, QStringLiteral("<b>Ana</b> & Cia"));
-    EXPECT_EQ(inner->fields().totalText, QStringLiteral("R$ 35,00"));
+    EXPECT_EQ(inner->fields().totalText, QStringLiteral(u"R$\u00a035,00"));
     EXPECT_EQ(inner->fields().authorLabel, QStringLiteral("Online"));
     EXPECT_TRUE(inner->fields().highlight);
     EXPECT_TRUE(inner->fields().createdByServer);

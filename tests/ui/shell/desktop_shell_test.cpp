@@ -244,7 +244,7 @@ TEST_F(DesktopShellTest, OnlineOrderBannerBringsTheWindowBackAndLeadsToTheOrders
     window.visible = false;
     Q_EMIT fakes.alerts->alert({QStringLiteral("o1"), QStringLiteral("Ana"), 4590});
     auto* snackbar = SnackbarHost::find(shell.get());
-    EXPECT_EQ(snackbar->message(), QStringLiteral("Novo pedido online de Ana — R$ 45,90"));
+    EXPECT_EQ(snackbar->message(), QStringLiteral(u"Novo pedido online de Ana — R$\u00a045,90"));
     EXPECT_EQ(snackbar->durationMs(), 12000);
     EXPECT_TRUE(window.visible);
     press(snackbar, QStringLiteral("snackbar-action"));

@@ -73,7 +73,7 @@ TEST_F(LineEditorsTest, AdditionsPlusStopsAtTheStockAndApplyRefillsThePrices)
     EXPECT_EQ(static_cast<QLabel*>(in("additions-editor-count-cheese"))->text(), QStringLiteral("7"));
     EXPECT_FALSE(in("additions-editor-plus-cheese")->isEnabled());
     EXPECT_EQ(static_cast<QLabel*>(in("additions-editor-stock-cheese"))->text(), QStringLiteral("Disp: 23 | Pós: 2"));
-    EXPECT_EQ(static_cast<QLabel*>(in("additions-editor-unit-total"))->text(), QStringLiteral("R$ 21.00"));
+    EXPECT_EQ(static_cast<QLabel*>(in("additions-editor-unit-total"))->text(), QStringLiteral(u"R$\u00a021,00"));
     press("additions-editor-apply");
     const auto applied = mesavo::test::waitOrThrow(std::move(task));
     ASSERT_TRUE(applied);
@@ -140,15 +140,19 @@ TEST_F(LineEditorsTest, WeightEditorReturnsTheLastAcceptedWeight)
         const char* chip;
         bool saveEnabled;
         std::optional<double> result;
-        const char* current;
+        const char* current; // the weight shown, or "?" for "no weight", "max" for "above the most"
     };
+    // A text that is no weight never saves the one typed before: the sheet says why and waits.
     const Case cases[] = {
         {"unchanged", 0.75, {}, nullptr, true, 0.75, "0,750"},
         {"comma", 0.75, {QStringLiteral("1,2")}, nullptr, true, 1.2, "1,200"},
         {"point", 0.75, {QStringLiteral("1.2")}, nullptr, true, 1.2, "1,200"},
-        {"unreadable keeps the last", 0.75, {QStringLiteral("2"), QStringLiteral("abc")}, nullptr, true, 2.0, "2,000"},
-        {"zero start", 0, {QStringLiteral("0")}, nullptr, false, std::nullopt, "0,000"},
-        {"oversized", 0.5, {QStringLiteral("2000000")}, nullptr, true, 0.5, "0,500"},
+        {"unreadable after a weight", 0.75, {QStringLiteral("2"), QStringLiteral("abc")}, nullptr, false, std::nullopt, "?"},
+        {"zero", 0.75, {QStringLiteral("0")}, nullptr, false, std::nullopt, "?"},
+        {"zero start", 0, {}, nullptr, false, std::nullopt, "0,000"},
+        {"oversized", 0.5, {QStringLiteral("2000000")}, nullptr, false, std::nullopt, "?"},
+        {"a slip for 0,999", 0.5, {QStringLiteral("999999")}, nullptr, false, std::nullopt, "max"},
+        {"mended after a slip", 0.5, {QStringLiteral("999999"), QStringLiteral("0,999")}, nullptr, true, 0.999, "0,999"},
         {"chip", 0.75, {}, "weight-editor-chip-0,500", true, 0.5, "0,500"},
     };
     for (const auto& c : cases) {
@@ -167,8 +171,11 @@ TEST_F(LineEditorsTest, WeightEditorReturnsTheLastAcceptedWeight)
             press(c.chip);
             EXPECT_EQ(field->text(), QStringLiteral("0,500"));
         }
+        const QString current = QString::fromLatin1(c.current);
         EXPECT_EQ(static_cast<QLabel*>(in("weight-editor-current"))->text(),
-                  l10n->uiPesoAtualCurrentWeightToStringAsFixed3ReplaceAll(QString::fromLatin1(c.current)));
+                  current == u"?"     ? l10n->uiInformePesoValidoKg()
+                  : current == u"max" ? l10n->weightAboveMaximum(QStringLiteral("1000 kg"))
+                                      : l10n->uiPesoAtualCurrentWeightToStringAsFixed3ReplaceAll(current));
         EXPECT_EQ(in("weight-editor-save")->isEnabled(), c.saveEnabled);
         press(c.saveEnabled ? "weight-editor-save" : "weight-editor-cancel");
         EXPECT_EQ(mesavo::test::waitOrThrow(std::move(task)), c.result);

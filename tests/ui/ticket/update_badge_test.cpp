@@ -3,6 +3,7 @@
 #include "l10n/app_localizations_lookup.h"
 #include "ticket/update_badge.h"
 #include "ticket/update_badge_summary.h"
+#include "support/test_environment.h"
 
 #include <QFontMetrics>
 #include <QTest>
@@ -60,10 +61,6 @@ TEST(UpdateBadgeConfigTest, LabelsPerLocaleFollowTheTable)
         QString label;
     };
     const Case cases[] = {
-        {"pt", GarcomUpdateType::paymentAdded, QStringLiteral("€")},
-        {"pt_BR", GarcomUpdateType::paymentAdded, QStringLiteral("R$")},
-        {"en", GarcomUpdateType::paymentAdded, QStringLiteral("$")},
-        {"fr", GarcomUpdateType::paymentAdded, QStringLiteral("$")},
         {"pt", GarcomUpdateType::orderCreated, QStringLiteral("NOVO")},
         {"pt", GarcomUpdateType::additionsChanged, QStringLiteral("ADIC")},
         {"en", GarcomUpdateType::noteChanged, QStringLiteral("NOTE")},
@@ -76,6 +73,12 @@ TEST(UpdateBadgeConfigTest, LabelsPerLocaleFollowTheTable)
     for (const char* locale : {"pt", "pt_BR", "en", "es", "fr"}) {
         auto catalogue = lookupAppLocalizations(AppLocale::fromName(QString::fromUtf8(locale)));
         EXPECT_EQ(UpdateBadgeConfig::getConfig(GarcomUpdateType::served, *catalogue).label, QStringLiteral("✓")) << locale;
+        // A payment shows the store's currency, whatever the language.
+        for (const auto& [currency, sign] : {std::pair{"BRL", "R$"}, std::pair{"EUR", "EUR"}, std::pair{"USD", "USD"}}) {
+            const mesavo::test::ScopedCurrency store(QString::fromLatin1(currency));
+            EXPECT_EQ(UpdateBadgeConfig::getConfig(GarcomUpdateType::paymentAdded, *catalogue).label, QString::fromLatin1(sign))
+                << locale << " " << currency;
+        }
     }
 }
 

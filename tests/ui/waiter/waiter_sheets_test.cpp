@@ -61,7 +61,7 @@ protected:
         Product product = waiterChoice("burger", "X-Burger da casa com nome longo para cortar", 20);
         [](QWidget* parent, const AppLocalizations& texts, QList<Product> offered, GenericOrderItem l, Product p,
            AdditionCounts* edited, std::optional<std::optional<bool>>* out) -> QCoro::Task<> {
-            *out = co_await GarcomTicketAdditionsEditSheet::show(parent, texts, std::move(offered), std::move(l),
+            *out = co_await GarcomTicketAdditionsEditSheet::show(parent, texts, currencyFormatFor(QStringLiteral("pt_BR"), QStringLiteral("BRL")), std::move(offered), std::move(l),
                                                                  std::move(p), *edited);
         }(&host, *l10n, choices, line, product, &counts, &additionsAnswer);
         settle();
@@ -86,13 +86,13 @@ TEST_F(WaiterSheetsTest, AdditionsCountAndTotal)
     ASSERT_NE(d, nullptr);
     mesavoWaiterLook(d, QStringLiteral("additions-counted"));
     EXPECT_NEAR(double(d->height()) / host.height(), GarcomTicketAdditionsEditSheet::kInitialFraction, 0.02);
-    EXPECT_EQ(labelText(d, "waiter-additions-total"), QStringLiteral("R$ 5.00"));
-    EXPECT_EQ(labelText(d, "waiter-additions-subtitle-a"), QStringLiteral("R$ 2.50 x2 x3 = R$ 15.00"));
-    EXPECT_EQ(labelText(d, "waiter-additions-subtitle-b"), QStringLiteral("R$ 4.00"));
+    EXPECT_EQ(labelText(d, "waiter-additions-total"), QStringLiteral(u"R$\u00a05,00"));
+    EXPECT_EQ(labelText(d, "waiter-additions-subtitle-a"), QStringLiteral(u"R$\u00a02,50 x2 x3 = R$\u00a015,00"));
+    EXPECT_EQ(labelText(d, "waiter-additions-subtitle-b"), QStringLiteral(u"R$\u00a04,00"));
     EXPECT_EQ(labelText(d, "waiter-additions-product"), QStringLiteral("X-Burger da casa com nome longo para cortar"));
 
     press(d, "waiter-additions-plus-b");
-    EXPECT_EQ(labelText(d, "waiter-additions-total"), QStringLiteral("R$ 9.00"));
+    EXPECT_EQ(labelText(d, "waiter-additions-total"), QStringLiteral(u"R$\u00a09,00"));
     EXPECT_EQ(labelText(d, "waiter-additions-count-b"), QStringLiteral("1"));
     press(d, "waiter-additions-minus-b"); // 1 → the entry goes
     EXPECT_FALSE(counts.contains(QStringLiteral("b")));

@@ -233,10 +233,11 @@ QString PizzaConfigDraft::priceEntrySummary(const OrderedMap<QString, double>& p
                                           money.format(*std::min_element(positive.begin(), positive.end())));
 }
 
-QString PizzaConfigDraft::variationSummary(const PizzaVariation& variation, const AppLocalizations& l10n) const
+QString PizzaConfigDraft::variationSummary(const PizzaVariation& variation, const AppLocalizations& l10n,
+                                           const CurrencyFormat& money) const
 {
     if (m_rule == PizzaPricingRule::fixedByVariation)
-        return l10n.uiTamanhoPrecoAteSabores(variation.name, QString::number(variation.fixedPrice, 'f', 2),
+        return l10n.uiTamanhoPrecoAteSabores(variation.name, money.format(variation.fixedPrice),
                                              QString::number(variation.maxFlavorCount));
     return l10n.uiTamanhoAteSabores(variation.name, QString::number(variation.maxFlavorCount));
 }

@@ -64,7 +64,8 @@ public:
     QString priceEntrySummary(const OrderedMap<QString, double>& prices, const AppLocalizations& l10n,
                               const CurrencyFormat& money) const;
     // A size's row subtitle under the current rule.
-    QString variationSummary(const PizzaVariation& variation, const AppLocalizations& l10n) const;
+    QString variationSummary(const PizzaVariation& variation, const AppLocalizations& l10n,
+                             const CurrencyFormat& money) const;
     static QString initialPriceLabel(double price, const AppLocalizations& l10n, const CurrencyFormat& money);
 
 private:

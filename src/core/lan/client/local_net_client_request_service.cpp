@@ -2,6 +2,7 @@
 
 #include "lan/client/local_net_connection_error.h"
 #include "models/clock.h"
+#include "models/localization_preferences.h"
 
 #include <QCoroTimer>
 
@@ -304,8 +305,8 @@ LocalNetCommandTicket LocalNetClientRequestService::addPayment(const QString& or
     fields.paymentMode = paymentMode;
     fields.deviceId = m_link.deviceId();
     return sendCommand(LocalNetProtocol::encodeAddPayment(fields),
-                       QStringLiteral("Adicionando pagamento (%1: R$ %2) ao pedido %3")
-                           .arg(method, json::realText(amount), orderId),
+                       QStringLiteral("Adicionando pagamento (%1: %2) ao pedido %3")
+                           .arg(method, LocalizationPreferences::formatMoney(amount), orderId),
                        QStringLiteral("Erro ao adicionar pagamento"));
 }
 

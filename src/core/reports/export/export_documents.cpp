@@ -3,6 +3,7 @@
 #include "cash/cash_session_summaries.h"
 #include "l10n/app_localizations.h"
 #include "models/clock.h"
+#include "models/kilogram_label.h"
 #include "models/money.h"
 #include "reports/export/export_formats.h"
 #include "reports/fixed_decimals.h"
@@ -136,7 +137,9 @@ Document productsDocument(const QList<ProductPerformance>& rows, const QString& 
     t.minRowHeight = 30;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const auto& p = rows[i];
-        t.rows.append({QString::number(i + 1), p.productName, p.categoryName, productQuantityText(p, l10n),
+        const QString quantity =
+            p.saleMode == ProductSaleMode::weight ? kilogramLabel(p.quantity, l10n) : productQuantityText(p, l10n);
+        t.rows.append({QString::number(i + 1), p.productName, p.categoryName, quantity,
                        money(p.revenue), percent(p.revenueShare)});
     }
     d.blocks.append(table(t));
@@ -242,7 +245,7 @@ Document cashSessionsDocument(const CashSessionsModel& model, const AppLocalizat
     const double average = model.sessions.isEmpty() ? 0.0 : sold / static_cast<double>(model.sessions.size());
     const auto dayOf = [](const CashSession& s) { return s.closedAt ? *s.closedAt : s.openedAt; };
     const auto summaryLabel = [&](const CashSessionsModel::Session& s, double value) -> QString {
-        return formatDate(dayOf(s.session)) + QStringLiteral(" - R$ ") + fixedDecimals(value, 2);
+        return formatDate(dayOf(s.session)) + QStringLiteral(" - ") + money(value);
     };
     const auto hm = [](double minutes) {
         const qint64 m = static_cast<qint64>(minutes);

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "models/clock.h"
+#include "models/localization_preferences.h"
 #include "reports/fixed_decimals.h"
 #include "state/store/preference_store.h"
 
@@ -19,9 +20,15 @@ QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'))
 constexpr int kDecodeLimitMegabytes = 128;
 } // namespace
 
-QString money(double amount) { return QStringLiteral("R$ ") + fixedDecimals(amount, 2); }
+QString money(double amount)
+{
+    return LocalizationPreferences::currentCurrencyFormat(AppLocale::system()).formatPlain(amount);
+}
 
-QString percent(double value) { return fixedDecimals(value, 1) + QStringLiteral("%"); }
+QString percent(double value)
+{
+    return fixedDecimals(value, 1).replace(u'.', LocalizationPreferences::decimalSeparator()) + QStringLiteral("%");
+}
 
 QString formatDate(const LocalDateTime& t)
 {

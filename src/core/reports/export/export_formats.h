@@ -14,9 +14,9 @@ class PreferenceStore;
 
 namespace mesavo::reports::exports {
 
-// "R$ " and two decimals with a point, whatever the currency setting: 34.5 -> "R$ 34.50".
+// The store's money format with ordinary spaces (documents, not CSV cells): 34.5 -> "R$ 34,50".
 QString money(double amount);
-// One decimal and "%".
+// One decimal in the language's separator and "%".
 QString percent(double value);
 // dd/MM/yyyy, dd/MM/yyyy HH:mm, HH:mm, yyyyMMdd: written by hand, Western digits.
 QString formatDate(const LocalDateTime& t);

@@ -1,4 +1,5 @@
 #include "reports/export/export_documents.h"
+#include "models/localization_preferences.h"
 #include "reports/export/export_formats.h"
 #include "reports/fixed_decimals.h"
 
@@ -66,7 +67,10 @@ BlockPtr t(const QString& s, double size, QColor color, bool bold = false, Qt::A
     return text(s, TextStyle{size, bold, color, align, singleLine});
 }
 
-QString rate(double p) { return fixedDecimals(p, 2) + QStringLiteral("%"); }
+QString rate(double p)
+{
+    return fixedDecimals(p, 2).replace(u'.', LocalizationPreferences::decimalSeparator()) + QStringLiteral("%");
+}
 
 BlockPtr centredIn(BlockPtr content, double size, double lineSize)
 {

@@ -5,7 +5,10 @@
 namespace mesavo {
 
 namespace {
-QString percentText(double percent) { return QString::number(percent, 'f', 1); }
+QString percentText(double percent, const AppLocalizations& l10n)
+{
+    return formatTrimmedDecimal(percent, 2, l10n.localeName());
+}
 } // namespace
 
 QList<OrderHistoryMutation> OrderAdjustmentService::buildOrderAdjustmentHistoryMutations(
@@ -47,13 +50,13 @@ std::optional<OrderHistoryMutation> OrderAdjustmentService::buildServiceFeeHisto
         return std::nullopt;
     if (newPercent > 0 && oldPercent == 0)
         return OrderHistoryMutation{OrderHistoryAction::serviceFeeApplied,
-                                    l10n.historyDescServiceFeeApplied(percentText(newPercent))};
+                                    l10n.historyDescServiceFeeApplied(percentText(newPercent, l10n))};
     if (newPercent == 0 && oldPercent > 0)
         return OrderHistoryMutation{OrderHistoryAction::serviceFeeRemoved,
-                                    l10n.historyDescServiceFeeRemoved(percentText(oldPercent))};
+                                    l10n.historyDescServiceFeeRemoved(percentText(oldPercent, l10n))};
     if (newPercent > 0)
         return OrderHistoryMutation{OrderHistoryAction::serviceFeeChanged,
-                                    l10n.historyDescServiceFeeChanged(percentText(oldPercent), percentText(newPercent))};
+                                    l10n.historyDescServiceFeeChanged(percentText(oldPercent, l10n), percentText(newPercent, l10n))};
     return std::nullopt;
 }
 

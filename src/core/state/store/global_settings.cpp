@@ -147,10 +147,15 @@ QCoro::Task<AppStatePreferencesSnapshot> AppStatePreferencesService::loadBootstr
     }
     s.waiterPaymentsEnabled = store.getBool(waiterPaymentsEnabled).value_or(true);
     s.appLocaleCode = LocalizationPreferences::normalizeLocaleCode(store.getString(appLocaleCode));
-    if (store.contains(businessCurrencyCode))
+    if (store.contains(businessCurrencyCode)) {
         s.businessCurrencyCode = LocalizationPreferences::normalizeCurrencyCode(store.getString(businessCurrencyCode));
-    else
+    } else {
         s.businessCurrencyCode = s.legacyBusinessCurrencyCode;
+        // A fresh store follows the machine from now on: written before its first day leaves data behind,
+        // which would read as an old store in reais at the next start.
+        if (!s.businessCurrencyCode)
+            store.setString(businessCurrencyCode, LocalizationPreferences::automaticCode());
+    }
     co_return s;
 }
 
@@ -209,10 +214,8 @@ void AppStatePreferencesService::saveAppLocaleCode(const std::optional<QString>&
 
 void AppStatePreferencesService::saveBusinessCurrencyCode(const std::optional<QString>& code)
 {
-    if (code)
-        m_store.setString(prefkeys::businessCurrencyCode, *code);
-    else
-        m_store.remove(prefkeys::businessCurrencyCode);
+    // "Automático" is kept as "auto": an absent key on a store with data means an old store in reais.
+    m_store.setString(prefkeys::businessCurrencyCode, code.value_or(LocalizationPreferences::automaticCode()));
 }
 
 void AppStatePreferencesService::removePriceHistory()

@@ -66,7 +66,7 @@ public:
     static void addServiceFeeConfigToBatch(PreferenceBatch& batch, const Json& config);
     void saveWaiterPaymentsEnabled(bool enabled);
     void saveAppLocaleCode(const std::optional<QString>& code);       // removed when none
-    void saveBusinessCurrencyCode(const std::optional<QString>& code); // removed when none
+    void saveBusinessCurrencyCode(const std::optional<QString>& code); // "auto" when none
 
 private:
     PreferenceStore& m_store;

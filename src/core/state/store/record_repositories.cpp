@@ -143,8 +143,7 @@ QStringList PaymentMethodsRepository::defaultMethodsForCurrency(const QString& c
 
 QString PaymentMethodsRepository::currentCurrencyCode()
 {
-    return LocalizationPreferences::effectiveCurrencyCode(
-        LocalizationPreferences::effectiveLocaleName(AppLocale::system()));
+    return LocalizationPreferences::effectiveCurrencyCode();
 }
 
 QString PaymentMethodsRepository::methodKey(const QString& name)

@@ -425,7 +425,7 @@ QWidget* PizzaConfigSheet::buildStepBody(QWidget* parent)
         QList<std::pair<QString, QString>> rows;
         QStringList ids;
         for (const auto& s : sizes) {
-            rows.append({s.name, m_draft.variationSummary(s, m_l10n)});
+            rows.append({s.name, m_draft.variationSummary(s, m_l10n, money)});
             ids.append(s.id);
         }
         v->addWidget(buildEntitySection(

@@ -1,6 +1,7 @@
 #include "catalog/price_history/price_history_screen.h"
 
 #include "catalog/price_history_format.h"
+#include "kit/app_currency.h"
 #include "kit/desktop_theme.h"
 #include "kit/icon_label.h"
 #include "kit/page_navigator.h"
@@ -80,7 +81,7 @@ void PriceHistoryScreen::rebuild()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     const auto entries = catalog::PriceHistoryFormat::newestFirst(m_state.catalog().getProductPriceHistory(m_product.id));
-    const QString current = catalog::PriceHistoryFormat::price(m_product.price);
+    const QString current = catalog::PriceHistoryFormat::price(m_product.price, AppCurrency::formatOf(m_state));
     if (entries.isEmpty()) {
         v->addStretch(1);
         auto* icon = new IconLabel(MaterialIcon::history, 72, kPriceGrey, m_body);
@@ -125,6 +126,7 @@ void PriceHistoryScreen::rebuild()
 
 QWidget* PriceHistoryScreen::buildEntry(const PriceHistory& entry, bool newest, bool oldest, QWidget* parent)
 {
+    const CurrencyFormat money = AppCurrency::formatOf(m_state);
     const bool up = catalog::PriceHistoryFormat::isIncrease(entry);
     const QColor colour = up ? kPriceIncrease : kPriceDecrease;
     auto* row = new QWidget(parent);
@@ -175,7 +177,7 @@ QWidget* PriceHistoryScreen::buildEntry(const PriceHistory& entry, bool newest, 
     prices->setSpacing(10);
     auto* from = new QVBoxLayout;
     from->addWidget(priceHistoryLabel(m_l10n.uiDe(), card, QStringLiteral("color: #9E9E9E; font-size: 11px;")));
-    auto* oldPrice = priceHistoryLabel(m_l10n.priceOld(catalog::PriceHistoryFormat::price(entry.oldPrice)), card,
+    auto* oldPrice = priceHistoryLabel(m_l10n.priceOld(catalog::PriceHistoryFormat::price(entry.oldPrice, money)), card,
                            QStringLiteral("color: #9E9E9E; text-decoration: line-through;"));
     oldPrice->setObjectName(QStringLiteral("price-history-old-") + entry.id);
     from->addWidget(oldPrice);
@@ -183,13 +185,13 @@ QWidget* PriceHistoryScreen::buildEntry(const PriceHistory& entry, bool newest, 
     prices->addWidget(new IconLabel(MaterialIcon::arrowForward, 18, theme::mutedText, card));
     auto* to = new QVBoxLayout;
     to->addWidget(priceHistoryLabel(m_l10n.uiPara(), card, QStringLiteral("color: #9E9E9E; font-size: 11px;")));
-    auto* newPrice = priceHistoryLabel(m_l10n.priceNew(catalog::PriceHistoryFormat::price(entry.newPrice)), card,
+    auto* newPrice = priceHistoryLabel(m_l10n.priceNew(catalog::PriceHistoryFormat::price(entry.newPrice, money)), card,
                            QStringLiteral("color: %1; font-weight: 700;").arg(colour.name()));
     newPrice->setObjectName(QStringLiteral("price-history-new-") + entry.id);
     to->addWidget(newPrice);
     prices->addLayout(to);
     prices->addStretch(1);
-    auto* badge = priceHistoryLabel(catalog::PriceHistoryFormat::percentBadge(entry), card,
+    auto* badge = priceHistoryLabel(catalog::PriceHistoryFormat::percentBadge(entry, money.decimalSeparator()), card,
                         QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 10px; font-weight: 700;")
                             .arg(QColor(colour.red(), colour.green(), colour.blue(), 30).name(QColor::HexArgb), colour.name()));
     badge->setObjectName(QStringLiteral("price-history-badge-") + entry.id);

@@ -1,6 +1,7 @@
 #include "reports/common/report_period_label.h"
 
 #include "l10n/app_localizations.h"
+#include "models/localization_preferences.h"
 #include "reports/fixed_decimals.h"
 
 namespace mesavo::ui {
@@ -26,6 +27,9 @@ reports::DateRange reportRangeFromDays(const QDate& startDay, const QDate& endDa
             LocalDateTime::fromParts(endDay.year(), endDay.month(), endDay.day(), 23, 59, 59)};
 }
 
-QString reportPercentText(double value, int decimals) { return fixedDecimals(value, decimals) + u'%'; }
+QString reportPercentText(double value, int decimals)
+{
+    return fixedDecimals(value, decimals).replace(u'.', LocalizationPreferences::decimalSeparator()) + u'%';
+}
 
 } // namespace mesavo::ui

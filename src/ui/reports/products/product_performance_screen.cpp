@@ -6,6 +6,8 @@
 #include "kit/elided_label.h"
 #include "kit/icon_label.h"
 #include "l10n/app_localizations.h"
+#include "models/kilogram_label.h"
+#include "models/localization_preferences.h"
 #include "reports/common/period_selector.h"
 #include "reports/common/report_export_menu.h"
 #include "reports/common/report_export_runner.h"
@@ -148,7 +150,7 @@ void ProductPerformanceScreen::chooseSort(SortBy sortBy)
 QString ProductPerformanceScreen::formatQuantity(const reports::ProductPerformance& row)
 {
     if (row.saleMode == ProductSaleMode::weight)
-        return fixedDecimals(row.quantity, 3) + QStringLiteral(" kg");
+        return formatKilogramNumber(row.quantity, LocalizationPreferences::decimalSeparator()) + QStringLiteral(" kg");
     return fixedDecimals(row.quantity, 0) + QStringLiteral(" un");
 }
 

@@ -311,6 +311,10 @@ QCoro::Task<> ServiceFeeConfigScreen::save()
         byType = QHash<GenericOrderType, double>{{GenericOrderType::mesa, settings::percentFromField(m_mesa->text())},
                                                  {GenericOrderType::balcao, settings::percentFromField(m_balcao->text())},
                                                  {GenericOrderType::delivery, settings::percentFromField(m_delivery->text())}};
+    if (!settings::isServiceFeeConfig(global, byType)) {
+        showSnackbar(this, SnackbarRequest(t.serviceFeePercentOutOfRange()).withTone(SnackbarTone::orange));
+        co_return;
+    }
     const QString saved = t.serviceFeeConfigSaved();
     setSaving(true);
     std::optional<QString> failure;

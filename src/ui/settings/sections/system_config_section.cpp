@@ -11,6 +11,7 @@
 #include "kit/rounded_dialog.h"
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
+#include "models/localization_preferences.h"
 #include "reports/common/report_widgets.h"
 #include "settings/version_notes/version_notes_screen.h"
 #include "settings/settings_grid.h"
@@ -220,7 +221,7 @@ QString SystemConfigSection::currencyLabel(const AppLocalizations& t, const std:
         QString label = t.currencyBRL();
         const auto at = label.indexOf(QStringLiteral("BRL"));
         if (at >= 0)
-            label.replace(at, 3, QStringLiteral("R$"));
+            label.replace(at, 3, LocalizationPreferences::currencySymbolForCode(c).value_or(c));
         return label;
     }
     const QList<std::pair<const char*, QString (AppLocalizations::*)() const>> others{

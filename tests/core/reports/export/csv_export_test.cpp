@@ -120,9 +120,14 @@ TEST(ExportNames, SafeWaiterNamesAndTimestampedFiles)
     EXPECT_EQ(formatDateTime(t), QStringLiteral("05/03/2026 09:07"));
     EXPECT_EQ(shortDate(t), QStringLiteral("5/3/2026"));
     EXPECT_EQ(compactDate(t), QStringLiteral("20260305"));
-    EXPECT_EQ(money(34.5), QStringLiteral("R$ 34.50"));
-    EXPECT_EQ(money(0), QStringLiteral("R$ 0.00"));
-    EXPECT_EQ(money(-3), QStringLiteral("R$ -3.00"));
+    // Documents take the store's money format with ordinary spaces; CSV cells keep their plain numbers.
+    const test::ScopedLocale locale(QStringLiteral("pt_BR"));
+    const test::ScopedCurrency reais(QStringLiteral("BRL"));
+    EXPECT_EQ(money(34.5), QStringLiteral("R$ 34,50"));
+    EXPECT_EQ(money(0), QStringLiteral("R$ 0,00"));
+    EXPECT_EQ(money(-3), QStringLiteral("-R$ 3,00"));
+    EXPECT_EQ(money(791663.18), QStringLiteral("R$ 791.663,18"));
+    EXPECT_EQ(percent(12.25), QStringLiteral("12,3%"));
 }
 
 class ExportHandOverTest : public ::testing::Test {

@@ -103,8 +103,8 @@ TEST_F(PdfExportTest, SalesReportOnOnePageWithItsFootAtTheBottom)
     const auto back = test::readPdf(handedOver());
     EXPECT_EQ(back.pages, 1);
     const QString text = flat(back.text);
-    for (const char* expected : {"Relatorio de Vendas", "Hoje", "Vendas", "R$ 150.00", "Pedidos", "Recebido", "R$ 0.00",
-                                 "Metodos de Pagamento", "Método Valor %", "Dinheiro R$ 0.00 0.0%", "Gerado por Mesavo em 5/3/2026"})
+    for (const char* expected : {"Relatorio de Vendas", "Hoje", "Vendas", "R$ 150,00", "Pedidos", "Recebido", "R$ 0,00",
+                                 "Metodos de Pagamento", "Método Valor %", "Dinheiro R$ 0,00 0,0%", "Gerado por Mesavo em 5/3/2026"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     const QStringList lines = test::normalizedLines(back.text);
     // Free space to the foot: the generated line is the page's last, far below the table.
@@ -155,14 +155,14 @@ TEST_F(PdfExportTest, CourierAndPaymentMethodDocuments)
     r.summaries = {{QStringLiteral("name:zeca"), QStringLiteral("Zeca"), 1, 5, 10}};
     test::waitOrThrow(ExportService(handOff, store).exportDeliveryCourierReportPdf(r));
     const QString courier = flat(test::readPdf(handedOver()).text);
-    for (const char* expected : {"Entregas por motoboy", "01/03/2026 - 05/03/2026", "Resultado líquido", "R$ -5.00",
+    for (const char* expected : {"Entregas por motoboy", "01/03/2026 - 05/03/2026", "Resultado líquido", "-R$ 5,00",
                                  "Resultado por motoboy", "Lista de entregas", "Sem motoboy"})
         EXPECT_TRUE(courier.contains(QString::fromUtf8(expected))) << expected << "\n" << courier.toStdString();
 
     PaymentMethodsSummary s;
     test::waitOrThrow(ExportService(handOff, store).exportPaymentMethodsPdf(s, QStringLiteral("Hoje")));
     const QString methods = flat(test::readPdf(handedOver()).text);
-    EXPECT_TRUE(methods.contains(QStringLiteral("Total geral R$ 0.00"))) << methods.toStdString();
+    EXPECT_TRUE(methods.contains(QStringLiteral("Total geral R$ 0,00"))) << methods.toStdString();
     EXPECT_TRUE(methods.contains(QStringLiteral("Método Valor Transações Percentual")));
 }
 
@@ -191,9 +191,9 @@ TEST_F(PdfExportTest, CashSessionsFromTheStateCopiedBeforeRendering)
     session->initialAmount = 999;
     test::waitOrThrow(std::move(task));
     const QString text = flat(test::readPdf(handedOver()).text);
-    for (const char* expected : {"Ultimas 1 sessoes fechadas", "Gerado em 05/03/2026 18:30", "Melhor sessão", "05/03/2026 - R$ 50.00",
-                                 "5/3/2026", "2h 5m", "Sessao 05/03/2026", "Valor inicial R$ 100.00", "Suprimentos R$ 0.00",
-                                 "Sangrias R$ 10.00", "Valor esperado em caixa R$ 140.00", "Diferença R$ 0.00", "09:07 Sangria",
+    for (const char* expected : {"Ultimas 1 sessoes fechadas", "Gerado em 05/03/2026 18:30", "Melhor sessão", "05/03/2026 - R$ 50,00",
+                                 "5/3/2026", "2h 5m", "Sessao 05/03/2026", "Valor inicial R$ 100,00", "Suprimentos R$ 0,00",
+                                 "Sangrias R$ 10,00", "Valor esperado em caixa R$ 140,00", "Diferença R$ 0,00", "09:07 Sangria",
                                  "troco"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
@@ -250,7 +250,7 @@ TEST_F(PdfExportTest, DailySummaryBytesWithoutHandOver)
     const QByteArray pdf = test::waitOrThrow(ExportService::buildDailyBusinessSummaryPdf(s));
     const QString text = flat(test::readPdf(pdf).text);
     for (const char* expected : {"Resumo diário gerencial", "05/03/2026", "Resumo parcial", "Conferência dos caixas",
-                                 "Valor inicial R$ 0.00", "Dinheiro contado R$ 0.00", "Diferença R$ 0.00"})
+                                 "Valor inicial R$ 0,00", "Dinheiro contado R$ 0,00", "Diferença R$ 0,00"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Top Produtos")));
     EXPECT_TRUE(handOff.saved.isEmpty());
@@ -267,9 +267,9 @@ TEST_F(PdfExportTest, CommissionAnalyticOverThreePagesCountsItsPages)
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(flat(pages[i - 1]).contains(QStringLiteral("Mesavo - página %1/3").arg(i))) << i;
     const QString text = flat(back.text);
-    for (const char* expected : {"Analítico do garçom", "Ana Paula", "Período: 01/03/2026 a 03/03/2026", "TAXA ATUAL", "10.00%",
-                                 "Mesa 1 #001", "ESTIMADA", "REGISTRADA", "Comissão: 10.00% = R$ 8.50 (estimada)",
-                                 "+ 2x Borda (R$ 6.00)", "Não registrado", "TOTAL DO PEDIDO",
+    for (const char* expected : {"Analítico do garçom", "Ana Paula", "Período: 01/03/2026 a 03/03/2026", "TAXA ATUAL", "10,00%",
+                                 "Mesa 1 #001", "ESTIMADA", "REGISTRADA", "Comissão: 10,00% = R$ 8,50 (estimada)",
+                                 "+ 2x Borda (R$ 6,00)", "Não registrado", "TOTAL DO PEDIDO",
                                  "* Há pedidos com comissão estimada.", "Relatório gerado em 05/03/2026 18:30"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
 }
@@ -279,7 +279,7 @@ TEST_F(PdfExportTest, CommissionSummaryWithoutWaitersAndTheMemberFileName)
     auto report = std::make_shared<WaiterCommissionReport>();
     report->range = DateRange(stamp(2026, 3, 1), stamp(2026, 3, 5, 23, 59));
     const QString empty = flat(test::readPdf(test::waitOrThrow(ExportService::buildWaiterCommissionPdf(report, std::nullopt, std::nullopt))).text);
-    for (const char* expected : {"Vendas e comissões por garçom", "PEDIDOS", "FATURAMENTO", "GARÇONS", "COMISSÃO", "R$ 0.00",
+    for (const char* expected : {"Vendas e comissões por garçom", "PEDIDOS", "FATURAMENTO", "GARÇONS", "COMISSÃO", "R$ 0,00",
                                  "Desempenho da equipe", "Mesavo - página 1/1"})
         EXPECT_TRUE(empty.contains(QString::fromUtf8(expected))) << expected << "\n" << empty.toStdString();
 

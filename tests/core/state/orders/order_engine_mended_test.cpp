@@ -130,7 +130,7 @@ TEST_F(OrderEngineMendedTest, AdjustmentsTakeNegativeAmountsAsNothing)
     EXPECT_EQ(order->serviceFeePercent, 0);
     ASSERT_EQ(order->history.size(), entries + 2); // discount and service fee removed; no delivery-fee entry
     EXPECT_EQ(order->history[entries].action, OrderHistoryAction::discountRemoved);
-    EXPECT_EQ(order->history[entries + 1].description, QStringLiteral("Taxa de serviço removida (era 8.0%)"));
+    EXPECT_EQ(order->history[entries + 1].description, QStringLiteral("Taxa de serviço removida (era 8%)"));
     waitOrThrow(state->updateOrderServiceFee(order->id, -1));
     EXPECT_EQ(order->serviceFeePercent, 0);
     EXPECT_EQ(order->history.size(), entries + 2);
@@ -224,9 +224,9 @@ TEST(OrderAdjustmentServiceTest, EachChangedValueGivesItsEntry)
         {"discount changed", 0, 10, 0, 0, 15, 0,
          {{OrderHistoryAction::discountChanged, money.format(10) + QStringLiteral(" → ") + money.format(15)}}},
         {"service fee applied", 0, 0, 0, 0, 0, 10,
-         {{OrderHistoryAction::serviceFeeApplied, QStringLiteral("Taxa de serviço: 10.0%")}}},
+         {{OrderHistoryAction::serviceFeeApplied, QStringLiteral("Taxa de serviço: 10%")}}},
         {"service fee changed", 0, 0, 10, 0, 0, 12.5,
-         {{OrderHistoryAction::serviceFeeChanged, QStringLiteral("10.0% → 12.5%")}}},
+         {{OrderHistoryAction::serviceFeeChanged, QStringLiteral("10% → 12,5%")}}},
         {"delivery fee applied", 0, 0, 0, 5, 0, 0,
          {{OrderHistoryAction::deliveryFeeApplied, QStringLiteral("Taxa de entrega: ") + money.format(5)}}},
         {"delivery fee changed", 5, 0, 0, 8, 0, 0,
@@ -234,7 +234,7 @@ TEST(OrderAdjustmentServiceTest, EachChangedValueGivesItsEntry)
         {"delivery fee dropped", 5, 0, 0, 0, 0, 0, {}},
         {"all three, in order", 5, 10, 0, 8, 0, 10,
          {{OrderHistoryAction::discountRemoved, QStringLiteral("Desconto removido (era ") + money.format(10) + ")"},
-          {OrderHistoryAction::serviceFeeApplied, QStringLiteral("Taxa de serviço: 10.0%")},
+          {OrderHistoryAction::serviceFeeApplied, QStringLiteral("Taxa de serviço: 10%")},
           {OrderHistoryAction::deliveryFeeChanged, money.format(5) + QStringLiteral(" → ") + money.format(8)}}},
     };
     for (const auto& c : cases) {

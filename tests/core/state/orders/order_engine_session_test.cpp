@@ -101,7 +101,7 @@ TEST_F(OrderEngineSessionTest, AWorkingShiftLeavesTheHistoryVersionsNumbersStock
                            QStringLiteral("X-Burger: \"sem cebola\" -> \"(sem obs)\""),
                            QStringLiteral("Marcado como servido: 1x Pizza (Grande | Calabresa | Borda Catupiry)"),
                            QStringLiteral("1x X-Burger"), QStringLiteral("Removido: 1x X-Burger"),
-                           QStringLiteral("Taxa de serviço: 10.0%")}));
+                           QStringLiteral("Taxa de serviço: 10%")}));
     EXPECT_EQ(table->syncVersion, 12);
     EXPECT_EQ(table->history.last().action, OrderHistoryAction::serviceFeeApplied);
 

@@ -71,8 +71,10 @@ TEST_F(ServiceFeeConfigScreenTest, FieldsFollowTheInputRule)
         global->insert(QString::fromLatin1(c.typed));
         EXPECT_EQ(global->text(), QString::fromLatin1(c.kept)) << c.typed;
     }
+    // 150 % is no service fee: refused with a word, the stored one stays.
+    const double before = state.globalServiceFeePercent();
     save();
-    EXPECT_DOUBLE_EQ(state.globalServiceFeePercent(), 150);
+    EXPECT_DOUBLE_EQ(state.globalServiceFeePercent(), before);
     global->clear();
     save();
     EXPECT_DOUBLE_EQ(state.globalServiceFeePercent(), 0);
