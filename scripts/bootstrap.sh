@@ -48,11 +48,12 @@ packages=(
 )
 # Printing tests print to a real CUPS queue and read the PDF back as text.
 [ "$mode" = test ] && packages+=(libgtest-dev libgmock-dev cups cups-client cups-bsd poppler-utils)
-# MESAVO_SANITIZE=1 builds and runs the tests with AddressSanitizer and UndefinedBehaviorSanitizer; llvm-16
-# names the functions in their reports. Not yet the default: some tests hold the program to time budgets that
-# the sanitized build, several times slower, does not meet.
-sanitize=${MESAVO_SANITIZE:-0}
+# The tests are built and run with AddressSanitizer and UndefinedBehaviorSanitizer; llvm-16 names the
+# functions in their reports. MESAVO_SANITIZE=0 keeps a plain test build.
+sanitize=${MESAVO_SANITIZE:-1}
 [ "$mode" = test ] && [ "$sanitize" = 1 ] && packages+=(libclang-rt-16-dev llvm-16)
+# The suites also run under pt_BR.UTF-8, the locale of a Brazilian store's machine.
+[ "$mode" = test ] && packages+=(locales)
 # The cloud tests run against a loopback fake server and make a throwaway TLS authority.
 [ "$mode" = test ] && packages+=(qt6-httpserver-dev openssl)
 
@@ -63,6 +64,9 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+if [ "$mode" = test ] && ! locale -a | grep -qix 'pt_BR.utf-\?8'; then
+  $sudo localedef -i pt_BR -c -f UTF-8 -A /usr/share/locale/locale.alias pt_BR.UTF-8
 fi
 stage_done apt
 
@@ -78,15 +82,19 @@ if [ "$mode" = test ]; then
   stage_done build
   [ -x scripts/cups_test_setup.sh ] && scripts/cups_test_setup.sh
   stage_done "cups setup"
-  retry=()
-  if [ "$sanitize" = 1 ]; then
-    [ -x /usr/lib/llvm-16/bin/llvm-symbolizer ] && export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
-    # Several times slower, and some tests wait for a fixed time: a test that fails runs once more, so only
-    # what fails twice fails the run (both outputs are kept in the log).
-    retry=(--repeat until-pass:2)
+  if [ "$sanitize" = 1 ] && [ -x /usr/lib/llvm-16/bin/llvm-symbolizer ]; then
+    export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
   fi
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ctest --test-dir "$build" --output-on-failure -j $((jobs + 2)) "${retry[@]}"
-  stage_done tests
+  # Under the locale of a Brazilian store's machine and under C: nothing the program writes or reads may
+  # follow the C library's locale. Both runs are made before the command fails.
+  failed=0
+  for test_locale in pt_BR.UTF-8 C; do
+    echo "Tests under LANG=LC_ALL=$test_locale:"
+    LANG=$test_locale LC_ALL=$test_locale QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
+      ctest --test-dir "$build" --output-on-failure -j $((jobs + 2)) || failed=1
+    stage_done "tests $test_locale"
+  done
+  exit "$failed"
 else
   build=${MESAVO_BUILD_DIR:-build}
   cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo
