@@ -4,11 +4,15 @@
 # in the output; `<program> --gtest_filter=Suite.Case` runs one alone.
 #
 # Set by the include file tests/CMakeLists.txt generates: MESAVO_TEST_PROGRAM, MESAVO_TEST_LIST (where the
-# tests found are kept until the program changes), MESAVO_TEST_TIMEOUT (per case), MESAVO_TEST_ENVIRONMENT.
+# tests found are kept until the program changes), MESAVO_TEST_TIMEOUT (per case), MESAVO_TEST_ENVIRONMENT,
+# MESAVO_TEST_LABEL (the area, for ctest -L).
 
 if(NOT EXISTS "${MESAVO_TEST_LIST}" OR "${MESAVO_TEST_PROGRAM}" IS_NEWER_THAN "${MESAVO_TEST_LIST}")
+  if(NOT DEFINED ENV{QT_QPA_PLATFORM})
+    set(ENV{QT_QPA_PLATFORM} offscreen)
+  endif()
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen "${MESAVO_TEST_PROGRAM}" --gtest_list_tests
+    COMMAND "${MESAVO_TEST_PROGRAM}" --gtest_list_tests
     OUTPUT_VARIABLE listed
     ERROR_VARIABLE listed_errors
     RESULT_VARIABLE listed_result
@@ -17,7 +21,8 @@ if(NOT EXISTS "${MESAVO_TEST_LIST}" OR "${MESAVO_TEST_PROGRAM}" IS_NEWER_THAN "$
   if(NOT listed_result EQUAL 0)
     # A program that cannot list its tests is one failing test, not none.
     file(WRITE "${MESAVO_TEST_LIST}"
-      "add_test([==[${program_name}]==] [==[${MESAVO_TEST_PROGRAM}]==] --gtest_list_tests)\n")
+      "add_test([==[${program_name}]==] [==[${MESAVO_TEST_PROGRAM}]==] --gtest_list_tests)\n"
+      "set_tests_properties([==[${program_name}]==] PROPERTIES LABELS ${MESAVO_TEST_LABEL})\n")
   else()
     # "Suite." on a line of its own, then its cases indented; parameterised ones carry a comment.
     string(REPLACE ";" "," listed "${listed}")
@@ -44,7 +49,7 @@ if(NOT EXISTS "${MESAVO_TEST_LIST}" OR "${MESAVO_TEST_PROGRAM}" IS_NEWER_THAN "$
       string(APPEND script
         "add_test([==[${suite}]==] [==[${MESAVO_TEST_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${timeout} COST ${cases_${suite}}"
-        " ENVIRONMENT [==[${MESAVO_TEST_ENVIRONMENT}]==])\n")
+        " LABELS ${MESAVO_TEST_LABEL} ENVIRONMENT [==[${MESAVO_TEST_ENVIRONMENT}]==])\n")
     endforeach()
     file(WRITE "${MESAVO_TEST_LIST}" "${script}")
   endif()
