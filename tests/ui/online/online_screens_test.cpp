@@ -423,16 +423,15 @@ TEST_F(OnlineScreensTest, APublicationNamesTheProductsThatWentWithoutAPhoto)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("\xFF\xD8\xFF") + path.toUtf8());
     }
-    const auto product = [](const char* id, const char* name, const QString& photo) {
-        Product p;
-        p.id = QString::fromLatin1(id);
+    const auto product = [](const char* name, const QString& photo) {
+        CatalogStateFacade::AddProductArgs p;
         p.name = QString::fromUtf8(name);
         p.price = 30;
         p.menuImagePath = photo;
         return p;
     };
-    waitOrThrow(state->catalog().addProduct(product("p-cal", "Pizza Calabresa", outside)));
-    waitOrThrow(state->catalog().addProduct(product("p-mar", "Pizza Margherita", inside)));
+    waitOrThrow(state->catalog().addProduct(product("Pizza Calabresa", outside)));
+    waitOrThrow(state->catalog().addProduct(product("Pizza Margherita", inside)));
     OnlineMenuScreen* page = openMenu();
     settleMenu();
     ASSERT_EQ(page->shownView(), QStringLiteral("main"));
