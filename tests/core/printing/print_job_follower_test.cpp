@@ -188,7 +188,7 @@ TEST_F(FollowedPrinting, ACancelledProductionTicketFailsAtOnceWithItsSector)
     ASSERT_EQ(result.printedCount, 2);
     printers->setJobState(1, PrintJobState::canceled, {QStringLiteral("job-canceled-at-device")});
     printers->setJobState(2, PrintJobState::completed);
-    ASSERT_TRUE(failed.wait(250)); // well before the limit
+    ASSERT_TRUE(failed.wait(scaled(250))); // well before the limit
     const auto failure = failed.first().first().value<PrintJobFailure>();
     EXPECT_EQ(failure.job.subject.kind, PrintJobSubject::Kind::productionTicket);
     EXPECT_EQ(failure.job.subject.sectorId, QStringLiteral("kitchen"));
