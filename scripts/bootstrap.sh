@@ -4,14 +4,21 @@
 #   scripts/bootstrap.sh test   install packages, build, run every test
 #
 # Both builds use clang 16. The test build has its own build type in build-test/: -O0 without debug
-# information (with MESAVO_SANITIZE=1 also AddressSanitizer and UndefinedBehaviorSanitizer), each target's
-# sources compiled in batches of 8 (-O1 took three times as long to compile with the sanitizers). Clean clone,
-# packages installed:
+# information, with AddressSanitizer and UndefinedBehaviorSanitizer (MESAVO_SANITIZE=0: without), each
+# target's sources compiled in batches of 8 (-O1 took three times as long to compile with the sanitizers).
+# Clean clone, packages installed:
 #   stage        RelWithDebInfo, a file at a time (g++)   Test, batches of 8, sanitized
-#   build         3381 s on 2 cores (6100 cpu-s)         326 s on 8 busy cores (1940 cpu-s)
-#   tests          179 s (ctest -j 2)                     608 s on 8 cores shared with other builds (ctest -j 10)
-# Tests mostly wait on sockets, timers and the print queues, so ctest runs two more tests than there are
-# cores.
+#   build         3381 s on 2 cores (6100 cpu-s)         2970 cpu-s on 8 cores loaded by other builds:
+#                                                          about 25 min on 2 cores
+#   tests          179 s (ctest -j 2)                     C, the 282 core suites: 784 s (611 cpu-s);
+#                                                          pt_BR.UTF-8, the 150 screen and engine suites
+#                                                          and part of the core ones: 1218 s (1064 cpu-s);
+#                                                          each on 2 pinned cores that other builds shared
+#                                                          (ctest -j 4)
+# Each test suite is one test process (cmake/MesavoTestBatches.cmake): a sanitized process takes about a
+# second to start, and there are some 1,900 cases in 432 suites. Tests mostly wait on sockets, timers and the
+# print queues, so ctest runs two more tests than there are cores; in the sanitized build the time budgets
+# tests hold the program to are scaled by MESAVO_TEST_TIME_FACTOR (tests/support/test_timing.h).
 # With MESAVO_STAGE_TIMES naming a file, each stage's elapsed seconds are appended to it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
