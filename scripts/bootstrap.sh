@@ -10,11 +10,10 @@
 #   stage        RelWithDebInfo, a file at a time (g++)   Test, batches of 8, sanitized
 #   build         3381 s on 2 cores (6100 cpu-s)         2970 cpu-s on 8 cores loaded by other builds:
 #                                                          about 25 min on 2 cores
-#   tests          179 s (ctest -j 2)                     C, the 282 core suites: 784 s (611 cpu-s);
-#                                                          pt_BR.UTF-8, the 150 screen and engine suites
-#                                                          and part of the core ones: 1218 s (1064 cpu-s);
-#                                                          each on 2 pinned cores that other builds shared
-#                                                          (ctest -j 4)
+#   tests          179 s (ctest -j 2)                     pt_BR.UTF-8, every suite: 366 s (630 cpu-s) on 2
+#                                                          pinned cores (ctest -j 4); C, the 282 core suites:
+#                                                          150 s; on cores other builds also loaded, 3 to 5
+#                                                          times as long
 # Each test suite is one test process (cmake/MesavoTestBatches.cmake): a sanitized process takes about a
 # second to start, and there are some 1,900 cases in 432 suites. Tests mostly wait on sockets, timers and the
 # print queues, so ctest runs two more tests than there are cores; in the sanitized build the time budgets
