@@ -4,14 +4,20 @@
 #   scripts/bootstrap.sh test   install packages, build, run every test
 #
 # Both builds use clang 16. The test build has its own build type in build-test/: -O0 without debug
-# information (with MESAVO_SANITIZE=1 also AddressSanitizer and UndefinedBehaviorSanitizer), each target's
-# sources compiled in batches of 8 (-O1 took three times as long to compile with the sanitizers). Clean clone,
-# packages installed:
+# information, with AddressSanitizer and UndefinedBehaviorSanitizer (MESAVO_SANITIZE=0: without), each
+# target's sources compiled in batches of 8 (-O1 took three times as long to compile with the sanitizers).
+# Clean clone, packages installed:
 #   stage        RelWithDebInfo, a file at a time (g++)   Test, batches of 8, sanitized
-#   build         3381 s on 2 cores (6100 cpu-s)         326 s on 8 busy cores (1940 cpu-s)
-#   tests          179 s (ctest -j 2)                     608 s on 8 cores shared with other builds (ctest -j 10)
-# Tests mostly wait on sockets, timers and the print queues, so ctest runs two more tests than there are
-# cores.
+#   build         3381 s on 2 cores (6100 cpu-s)         2970 cpu-s on 8 cores loaded by other builds:
+#                                                          about 25 min on 2 cores
+#   tests          179 s (ctest -j 2)                     pt_BR.UTF-8, every suite: 366 s (630 cpu-s) on 2
+#                                                          pinned cores (ctest -j 4); C, the 282 core suites:
+#                                                          150 s; on cores other builds also loaded, 3 to 5
+#                                                          times as long
+# Each test suite is one test process (cmake/MesavoTestBatches.cmake): a sanitized process takes about a
+# second to start, and there are some 1,900 cases in 432 suites. Tests mostly wait on sockets, timers and the
+# print queues, so ctest runs two more tests than there are cores; in the sanitized build the time budgets
+# tests hold the program to are scaled by MESAVO_TEST_TIME_FACTOR (tests/support/test_timing.h).
 # With MESAVO_STAGE_TIMES naming a file, each stage's elapsed seconds are appended to it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,11 +54,12 @@ packages=(
 )
 # Printing tests print to a real CUPS queue and read the PDF back as text.
 [ "$mode" = test ] && packages+=(libgtest-dev libgmock-dev cups cups-client cups-bsd poppler-utils)
-# MESAVO_SANITIZE=1 builds and runs the tests with AddressSanitizer and UndefinedBehaviorSanitizer; llvm-16
-# names the functions in their reports. Not yet the default: some tests hold the program to time budgets that
-# the sanitized build, several times slower, does not meet.
-sanitize=${MESAVO_SANITIZE:-0}
+# The tests are built and run with AddressSanitizer and UndefinedBehaviorSanitizer; llvm-16 names the
+# functions in their reports. MESAVO_SANITIZE=0 keeps a plain test build.
+sanitize=${MESAVO_SANITIZE:-1}
 [ "$mode" = test ] && [ "$sanitize" = 1 ] && packages+=(libclang-rt-16-dev llvm-16)
+# The suites also run under pt_BR.UTF-8, the locale of a Brazilian store's machine.
+[ "$mode" = test ] && packages+=(locales)
 # The cloud tests run against a loopback fake server and make a throwaway TLS authority.
 [ "$mode" = test ] && packages+=(qt6-httpserver-dev openssl)
 
@@ -63,6 +70,9 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+if [ "$mode" = test ] && ! locale -a | grep -qix 'pt_BR.utf-\?8'; then
+  $sudo localedef -i pt_BR -c -f UTF-8 -A /usr/share/locale/locale.alias pt_BR.UTF-8
 fi
 stage_done apt
 
@@ -78,15 +88,22 @@ if [ "$mode" = test ]; then
   stage_done build
   [ -x scripts/cups_test_setup.sh ] && scripts/cups_test_setup.sh
   stage_done "cups setup"
-  retry=()
-  if [ "$sanitize" = 1 ]; then
-    [ -x /usr/lib/llvm-16/bin/llvm-symbolizer ] && export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
-    # Several times slower, and some tests wait for a fixed time: a test that fails runs once more, so only
-    # what fails twice fails the run (both outputs are kept in the log).
-    retry=(--repeat until-pass:2)
+  if [ "$sanitize" = 1 ] && [ -x /usr/lib/llvm-16/bin/llvm-symbolizer ]; then
+    export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
   fi
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ctest --test-dir "$build" --output-on-failure -j $((jobs + 2)) "${retry[@]}"
-  stage_done tests
+  # Nothing the program writes or reads may follow the C library's locale: every suite runs under the locale
+  # of a Brazilian store's machine, and the core suites (records, formats, stores, wire frames, printouts)
+  # again under C; two whole runs do not fit CI's time. Both runs are made before the command fails.
+  failed=0
+  for run in "pt_BR.UTF-8" "C -L core"; do
+    read -r test_locale only <<<"$run"
+    echo "Tests under LANG=LC_ALL=$test_locale${only:+ ($only)}:"
+    # shellcheck disable=SC2086 # the label option is two words
+    LANG=$test_locale LC_ALL=$test_locale QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
+      ctest --test-dir "$build" --output-on-failure -j $((jobs + 2)) $only || failed=1
+    stage_done "tests $test_locale"
+  done
+  exit "$failed"
 else
   build=${MESAVO_BUILD_DIR:-build}
   cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo

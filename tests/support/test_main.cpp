@@ -4,6 +4,7 @@
 #include <QThreadPool>
 #include <clocale>
 #include <cstdlib>
+#include <string>
 
 #ifdef MESAVO_TEST_GUI
 #include <QApplication>
@@ -16,9 +17,14 @@ using TestApplication = QGuiApplication;
 
 int main(int argc, char** argv)
 {
-    // Whatever a test forgets, the program's own data folders point into a scratch folder, and the locale
-    // is a known one (CI's default is C).
-    const QByteArray machineLocale = qEnvironmentVariableIsEmpty("LC_ALL") ? qgetenv("LANG") : qgetenv("LC_ALL");
+    // The C library keeps the locale the suites are run under (CI runs them under C and under pt_BR.UTF-8):
+    // nothing the program writes or reads may change with it. The application object would set it from the
+    // pinned variables below.
+    const char* machine = std::setlocale(LC_ALL, "");
+    const std::string machineLocale = machine ? machine : "C";
+
+    // Whatever a test forgets, the program's own data folders point into a scratch folder, and Qt's system
+    // locale is a known one.
     QTemporaryDir scratch;
     qputenv("XDG_DATA_HOME", scratch.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
@@ -31,9 +37,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     TestApplication app(argc, argv);
-    // The C library keeps the locale the suite was started under (run it under pt_BR.UTF-8 and C): no number
-    // the program writes, stores or parses may change with it.
-    std::setlocale(LC_ALL, machineLocale.isEmpty() ? "C" : machineLocale.constData());
+    std::setlocale(LC_ALL, machineLocale.c_str());
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // A preview or a PDF still rendering in the pool paints with the application's fonts: let it end while

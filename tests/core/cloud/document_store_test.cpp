@@ -1,4 +1,5 @@
 #include "core/cloud/cloud_test_fixture.h"
+#include "support/test_timing.h"
 
 #include "cloud/firestore_document_store.h"
 
@@ -214,23 +215,23 @@ TEST_F(DocumentStoreTest, ListenerHearsTheFirstAnswerThenOnlyChanges)
 {
     const QString path = QStringLiteral("support_users/u1/tickets/t1");
     std::vector<std::optional<CloudDocument>> heard;
-    auto handle = store().listenDocument(path, 150ms, [&](const auto& doc) { heard.push_back(doc); }, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() == 1; }, 2000));
+    auto handle = store().listenDocument(path, mesavo::test::scaled(150ms), [&](const auto& doc) { heard.push_back(doc); }, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() == 1; }, mesavo::test::scaled(2000)));
     EXPECT_FALSE(heard[0]);
-    QTest::qWait(400); // polls with nothing changed say nothing
+    QTest::qWait(mesavo::test::scaled(400)); // polls with nothing changed say nothing
     EXPECT_EQ(heard.size(), 1u);
     EXPECT_GE(server.countRequests(path), 3);
 
     server.putDocument(path, Json{{"status", {{"stringValue", "open"}}}});
     QElapsedTimer elapsed;
     elapsed.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() == 2; }, 2000));
-    EXPECT_LT(elapsed.elapsed(), 400) << "within one interval";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() == 2; }, mesavo::test::scaled(2000)));
+    EXPECT_LT(elapsed.elapsed(), mesavo::test::scaled(400)) << "within one interval";
     ASSERT_TRUE(heard[1]);
 
     handle.reset();
     const int requests = server.countRequests(path);
-    QTest::qWait(400);
+    QTest::qWait(mesavo::test::scaled(400));
     EXPECT_EQ(server.countRequests(path), requests) << "destroying the handle cancels";
     EXPECT_EQ(app->firestore().pollerCount(), 0);
 }

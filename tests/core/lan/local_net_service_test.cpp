@@ -1,4 +1,5 @@
 #include "lan/local_net_service.h"
+#include "support/test_timing.h"
 
 #include "lan/local_net_localizations.h"
 #include "lan/local_net_protocol.h"
@@ -585,7 +586,7 @@ TEST_F(LocalNetServiceTest, BurstOfWrongPinsIsSlowedButARightPinStillGetsIn)
     for (int i = 0; i < 4; ++i)
         guessers[i]->send(hello(QStringLiteral("000%1").arg(i)));
     for (auto& g : guessers)
-        ASSERT_TRUE(g->waitFrames(2, 5000));
+        ASSERT_TRUE(g->waitFrames(2, mesavo::test::scaled(5000)));
     // Answered one after another: at once, then spaced by 150, 300 and 600 ms.
     EXPECT_GE(elapsed.elapsed(), 150 + 300 + 600 - 50);
     for (auto& g : guessers)

@@ -9,6 +9,7 @@
 #include "lan/local_net_protocol.h"
 #include "lan/local_net_service.h"
 #include "lan_test_doubles.h"
+#include "support/test_timing.h"
 
 #include <QTest>
 
@@ -32,7 +33,7 @@ struct Waiter {
     QString deviceId;
 
     // The first frame of the type from position `from` on, waited for; null when none came.
-    Json next(const QString& type, int& from, int ms = 3000)
+    Json next(const QString& type, int& from, int ms = mesavo::test::scaled(3000))
     {
         Json found;
         (void)QTest::qWaitFor(

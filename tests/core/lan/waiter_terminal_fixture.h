@@ -5,6 +5,7 @@
 // interface list of the test's own, all on 127.0.0.1.
 
 #include "cloud/secret_store.h"
+#include "support/test_timing.h"
 #include "lan/client/local_net_client.h"
 #include "lan/client/waiter_pin_store.h"
 #include "lan/local_net_interfaces.h"
@@ -20,7 +21,7 @@ inline LocalNetClientConfig shortTerminalConfig()
 {
     LocalNetClientConfig c;
     c.pingInterval = std::chrono::milliseconds(15000);
-    c.connectTimeout = std::chrono::milliseconds(1500);
+    c.connectTimeout = mesavo::test::scaled(std::chrono::milliseconds(1500));
     c.closeWait = std::chrono::milliseconds(500);
     c.autoConnectSettle = std::chrono::milliseconds(100);
     c.commandAnswer = std::chrono::milliseconds(3000);

@@ -6,6 +6,7 @@
 // secret.
 
 #include "cloud/cloud_http.h"
+#include "support/test_timing.h"
 #include "cloud/functions_client.h"
 #include "cloud/secret_store.h"
 #include "online/company_account_port.h"
@@ -51,7 +52,7 @@ public:
     }
 };
 
-inline bool waitForOnline(const std::function<bool()>& done, int ms = 8000)
+inline bool waitForOnline(const std::function<bool()>& done, int ms = mesavo::test::scaled(8000))
 {
     QElapsedTimer clock;
     clock.start();
@@ -92,7 +93,7 @@ protected:
         config::CloudServicesConfig cloud;
         cloud.functionsBaseUrl = server.functionsBaseUrl();
         functions = std::make_unique<cloud::FunctionsClient>(cloud, http);
-        functions->setTimeout(std::chrono::milliseconds(3000));
+        functions->setTimeout(mesavo::test::scaled(std::chrono::milliseconds(3000)));
         preferences = std::make_unique<PreferenceStore>(data.filePath(QStringLiteral("prefs.sqlite")));
     }
 
@@ -116,9 +117,9 @@ protected:
         c.deviceApiBaseUrl = server.deviceApiBaseUrl();
         c.publicMenuBaseUrl = FakeOnlineServer::publicMenuBaseUrl();
         c.dataFolder = data.path();
-        c.requestTimeout = std::chrono::milliseconds(1500);
-        c.uploadTimeout = std::chrono::milliseconds(1500);
-        c.socketTimeout = std::chrono::milliseconds(1500);
+        c.requestTimeout = mesavo::test::scaled(std::chrono::milliseconds(1500));
+        c.uploadTimeout = mesavo::test::scaled(std::chrono::milliseconds(1500));
+        c.socketTimeout = mesavo::test::scaled(std::chrono::milliseconds(1500));
         c.retryUnit = std::chrono::milliseconds(2);
         c.extraCaCertificates = {authority()->caCertificate()};
         return c;

@@ -1,6 +1,7 @@
 #include "cups_queues.h"
 #include "print_fixtures.h"
 #include "printing/print_service.h"
+#include "support/test_timing.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ protected:
     DatabaseService log{dir.filePath("mesavo.db")};
     std::shared_ptr<RecordingCups> cups = std::make_shared<RecordingCups>();
     // Its thread stops before the log goes; the dead queue's jobs are cancelled just before.
-    std::shared_ptr<PrintJobFollower> follower = std::make_shared<PrintJobFollower>(PrintJobFollower::Settings{2s, 100ms});
+    std::shared_ptr<PrintJobFollower> follower = std::make_shared<PrintJobFollower>(PrintJobFollower::Settings{scaled(2s), scaled(100ms)});
     CancelJobsAtEnd cleanup{cups};
 };
 
@@ -67,14 +68,14 @@ TEST_F(CupsFollowUp, AReceiptAndAKitchenTicketThatNeverPrintFailOnceAndWaitInThe
     took.start();
     ASSERT_TRUE(QCoro::waitFor(service().printGenericOrderDetailed(sampleItems(), *tableOrder(), sampleCatalog())));
     const auto tickets = QCoro::waitFor(service().printProductionOrderTickets(kitchenAndBar(tableOrder())));
-    EXPECT_LT(took.elapsed(), 2000); // accepted is answered at once, as before
+    EXPECT_LT(took.elapsed(), scaled(2000)); // accepted is answered at once, as before
     EXPECT_EQ(tickets.printedCount, 2);
     EXPECT_EQ(follower->followedCount(), 3);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() >= 2; }, 20000)) << failed.size();
-    QTest::qWait(1000); // later looks must not announce them again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() >= 2; }, scaled(20000))) << failed.size();
+    QTest::qWait(scaled(1000)); // later looks must not announce them again
     ASSERT_EQ(failed.size(), 2);
-    EXPECT_GE(took.elapsed(), 2000);
+    EXPECT_GE(took.elapsed(), scaled(2000));
     QList<PrintJobFailure> failures;
     for (const auto& args : failed)
         failures.append(args.first().value<PrintJobFailure>());
@@ -138,13 +139,13 @@ TEST_F(CupsFollowUp, ABurstToTheDeadQueueNeverHoldsUpTheCaptureQueue)
     const QString file = waitForCapture(captureJob);
     const qint64 printedAfter = took.elapsed();
     ASSERT_FALSE(file.isEmpty());
-    EXPECT_LT(submitted, 1500) << "the capture job waited for the dead queue";
-    EXPECT_LT(printedAfter, 2000) << "the capture job came out only after the dead queue's limit";
+    EXPECT_LT(submitted, scaled(1500)) << "the capture job waited for the dead queue";
+    EXPECT_LT(printedAfter, scaled(2000)) << "the capture job came out only after the dead queue's limit";
     for (auto& task : burst)
         EXPECT_TRUE(QCoro::waitFor(std::move(task)));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == kBurst; }, 30000)) << failed.size();
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == kBurst; }, scaled(30000))) << failed.size();
+    QTest::qWait(scaled(500));
     EXPECT_EQ(failed.size(), kBurst);
     EXPECT_EQ(rowsOf("pedido_detalhado").size(), 2 * kBurst);
     const auto barRows = rowsOf("pedido_producao_beverages");

@@ -3,6 +3,7 @@
 #include "receipt_golden_cases.h"
 #include "printing/print_job_follower.h"
 #include "printing/print_service.h"
+#include "support/test_timing.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ protected:
     std::shared_ptr<FollowedFakePrinters> printers = std::make_shared<FollowedFakePrinters>();
     // Declared last: its thread stops before the log and the printers go.
     std::shared_ptr<PrintJobFollower> follower =
-        std::make_shared<PrintJobFollower>(PrintJobFollower::Settings{300ms, 20ms});
+        std::make_shared<PrintJobFollower>(PrintJobFollower::Settings{scaled(300ms), scaled(20ms)});
 };
 
 TEST_F(FollowedPrinting, AJobThatNeverPrintsIsLoggedAsFailedOnceAndLeftInItsQueue)
@@ -142,10 +143,10 @@ TEST_F(FollowedPrinting, AJobThatNeverPrintsIsLoggedAsFailedOnceAndLeftInItsQueu
     // The printer says it cannot be reached, and the job in front of ours has been at it for 100 s.
     auto stuck = queueSaying({{99, PrintJobState::processing, 900}}, false, {}, kUnreachableMessage, 1000);
     printers->setQueue(QStringLiteral("front"), stuck);
-    ASSERT_TRUE(failed.wait(3000));
-    QTest::qWait(200); // more looks would be more announcements
+    ASSERT_TRUE(failed.wait(scaled(3000)));
+    QTest::qWait(scaled(200)); // more looks would be more announcements
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_GE(took.elapsed(), 300);
+    EXPECT_GE(took.elapsed(), scaled(300));
     const auto failure = failed.first().first().value<PrintJobFailure>();
     EXPECT_EQ(failure.job.subject.kind, PrintJobSubject::Kind::detailedReceipt);
     EXPECT_EQ(failure.job.subject.orderId, QStringLiteral("ord-1"));
@@ -187,7 +188,7 @@ TEST_F(FollowedPrinting, ACancelledProductionTicketFailsAtOnceWithItsSector)
     ASSERT_EQ(result.printedCount, 2);
     printers->setJobState(1, PrintJobState::canceled, {QStringLiteral("job-canceled-at-device")});
     printers->setJobState(2, PrintJobState::completed);
-    ASSERT_TRUE(failed.wait(250)); // well before the limit
+    ASSERT_TRUE(failed.wait(scaled(250))); // well before the limit
     const auto failure = failed.first().first().value<PrintJobFailure>();
     EXPECT_EQ(failure.job.subject.kind, PrintJobSubject::Kind::productionTicket);
     EXPECT_EQ(failure.job.subject.sectorId, QStringLiteral("kitchen"));

@@ -1,6 +1,7 @@
 #include "core/lan/waiter_network_harness.h"
 #include "cups_queues.h"
 #include "printing/production_printer_settings_repository.h"
+#include "support/test_timing.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@ namespace {
 
 using mesavo::test::kCaptureQueue;
 using mesavo::test::kDeadQueue;
+using mesavo::test::scaled;
 
 class WaiterPrintFollowUp : public WaiterNetworkFixture {
 public:
@@ -47,7 +49,7 @@ public:
 
     std::optional<mesavo::test::ScopedEnv> printerEnv;
     std::shared_ptr<mesavo::test::RecordingCups> cups = std::make_shared<mesavo::test::RecordingCups>();
-    std::shared_ptr<PrintJobFollower> follower = std::make_shared<PrintJobFollower>(PrintJobFollower::Settings{3s, 100ms});
+    std::shared_ptr<PrintJobFollower> follower = std::make_shared<PrintJobFollower>(PrintJobFollower::Settings{scaled(3s), scaled(100ms)});
     mesavo::test::CancelJobsAtEnd cleanup{cups};
 };
 
@@ -71,11 +73,11 @@ TEST_F(WaiterPrintFollowUp, ABurstToADeadKitchenNeverDelaysTheNextCommand)
     for (int i = 0; i < kBurst; ++i)
         ana.send(LocalNetProtocol::encodePrintOrder(QStringLiteral("k%1").arg(i), orders[i], std::nullopt, "kitchen", std::nullopt));
     for (int i = 0; i < kBurst; ++i) {
-        const Json ack = ana.next(QStringLiteral("print_order_ack"), from, 10000);
+        const Json ack = ana.next(QStringLiteral("print_order_ack"), from, scaled(10000));
         ASSERT_FALSE(ack.is_null()) << "ticket " << i;
         EXPECT_EQ(json::textFormOr(ack, "code"), QStringLiteral("PRINT_SUCCESS"));
     }
-    EXPECT_LT(burst.elapsed(), 3000) << "the waiter's answers waited for the dead printer";
+    EXPECT_LT(burst.elapsed(), scaled(3000)) << "the waiter's answers waited for the dead printer";
     EXPECT_EQ(cups->jobsOn(kDeadQueue).size(), kBurst);
 
     // While the burst is followed: a line for another order, and its receipt on the capture queue.
@@ -83,22 +85,22 @@ TEST_F(WaiterPrintFollowUp, ABurstToADeadKitchenNeverDelaysTheNextCommand)
     line.orderId = other;
     line.productId = QStringLiteral("burger");
     line.deviceId = QStringLiteral("dev-ana");
-    EXPECT_LT(answerTime(ana, LocalNetProtocol::encodeAddItem(line), QStringLiteral("ack")), 1000);
+    EXPECT_LT(answerTime(ana, LocalNetProtocol::encodeAddItem(line), QStringLiteral("ack")), scaled(1000));
     Json printed;
     EXPECT_LT(answerTime(ana, LocalNetProtocol::encodePrintOrder("d1", other, std::nullopt, "detailed", std::nullopt),
                          QStringLiteral("print_order_ack"), &printed),
-              1000);
+              scaled(1000));
     EXPECT_EQ(json::textFormOr(printed, "code"), QStringLiteral("PRINT_SUCCESS"));
     ASSERT_EQ(cups->jobsOn(kCaptureQueue).size(), 1);
     EXPECT_FALSE(mesavo::test::waitForCapture(cups->jobsOn(kCaptureQueue).first()).isEmpty());
     EXPECT_EQ(failed.size(), 0);
 
     // The kitchen never printed: each ticket fails once, and commands still answer while they do.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, scaled(20000)));
     line.quantity = 2;
-    EXPECT_LT(answerTime(ana, LocalNetProtocol::encodeAddItem(line), QStringLiteral("ack")), 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == kBurst; }, 20000)) << failed.size();
-    QTest::qWait(500);
+    EXPECT_LT(answerTime(ana, LocalNetProtocol::encodeAddItem(line), QStringLiteral("ack")), scaled(1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == kBurst; }, scaled(20000))) << failed.size();
+    QTest::qWait(scaled(500));
     EXPECT_EQ(failed.size(), kBurst);
     for (const auto& args : failed) {
         const auto failure = args.first().value<PrintJobFailure>();

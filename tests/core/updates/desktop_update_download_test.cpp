@@ -1,4 +1,5 @@
 #include "update_test_fixture.h"
+#include "support/test_timing.h"
 
 #include "updates/desktop_update_download.h"
 #include "updates/update_errors.h"
@@ -23,8 +24,9 @@ protected:
     {
         UpdateFixture::SetUp();
         folder = dataDir.filePath(QStringLiteral("updates"));
-        network.headerTimeout = 500ms;
-        network.chunkTimeout = 500ms;
+        // The limits and the delays that cross them scale together in a slow build.
+        network.headerTimeout = test::scaled(500ms);
+        network.chunkTimeout = test::scaled(500ms);
     }
     std::unique_ptr<DesktopUpdateDownload> makeDownload()
     {
@@ -185,9 +187,9 @@ TEST_F(DesktopUpdateDownloadTest, EachFailureHasItsCategoryAndLeavesNoPartFile)
     empty.announceLength = false;
     FakeUpdateResponse stall = release(size);
     stall.stallAfter = 100 * 1024;
-    stall.stallMs = 1500;
+    stall.stallMs = test::scaled(1500);
     FakeUpdateResponse silentHeaders = release(size);
-    silentHeaders.headerDelayMs = 1500;
+    silentHeaders.headerDelayMs = test::scaled(1500);
     FakeUpdateResponse wrongBytes = release(size + 1);
     FakeUpdateResponse noLengthTooLong = release(size);
     noLengthTooLong.announceLength = false;
@@ -236,7 +238,7 @@ TEST_F(DesktopUpdateDownloadTest, RefusesAnAddressOffTheUpdateHostsAndASecondDow
     EXPECT_TRUE(queuedStages().isEmpty());
 
     FakeUpdateResponse slow = release(10);
-    slow.headerDelayMs = 300;
+    slow.headerDelayMs = test::scaled(300);
     primary->setResponse(QStringLiteral("/r.zip"), slow);
     auto first = download->download(manifestFor(urlOn(*primary, QStringLiteral("/r.zip")), sha), {}, {});
     try {

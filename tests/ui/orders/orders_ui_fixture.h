@@ -22,12 +22,15 @@ protected:
         SnackbarHost::install(&host);
         host.show();
     }
-    ~OrdersUiFixture() override
+    // The dialogs still open go while the whole test exists: the code awaiting them resumes now and writes
+    // into the test's members, not into a gone test during the next one of this process.
+    void TearDown() override
     {
         for (auto* dialog : host.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
             delete dialog;
-        animations::setEnabled(true);
+        settle();
     }
+    ~OrdersUiFixture() override { animations::setEnabled(true); }
 
     static QString prefix() { return QStringLiteral("R$") + QChar(0x00A0); }
 

@@ -77,6 +77,9 @@ protected:
     {
         for (auto* dialog : host.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
             delete dialog;
+        // A sheet still open resumes its awaiting code once its dialog is gone: here, while the result it
+        // writes still exists, not in the next test of this process.
+        settle();
         animations::setEnabled(true);
     }
 

@@ -312,6 +312,7 @@ TEST_F(DesktopServerPageTest, ApprovingAVanishedClientSaysSoInRed)
     ASSERT_TRUE(waitStatus(lan::GarcomHostStatus::running));
     auto& ana = makeTerminal(QStringLiteral("dev-ana"));
     ASSERT_TRUE(connectTerminal(ana, QStringLiteral("Ana")));
+    ASSERT_FALSE(service().getClients().isEmpty());
     const QString id = service().getClients().first().id;
     QPointer<QPushButton> approve = button(QStringLiteral("desktop-server-approve-") + id);
     ASSERT_TRUE(approve);

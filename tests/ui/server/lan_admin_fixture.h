@@ -5,6 +5,7 @@
 // messenger, and real terminals on 127.0.0.1.
 
 #include "cloud/secret_store.h"
+#include "support/test_timing.h"
 #include "core/lan/lan_test_doubles.h"
 #include "engine/messenger.h"
 #include "kit/desktop_fonts.h"
@@ -196,7 +197,7 @@ protected:
         t->preferences->setString(QString::fromLatin1(lan::kDeviceIdKey), deviceId);
         t->pins = std::make_shared<lan::WaiterPinStore>(*t->secrets);
         lan::LocalNetClientConfig c;
-        c.connectTimeout = std::chrono::milliseconds(1500);
+        c.connectTimeout = mesavo::test::scaled(std::chrono::milliseconds(1500));
         c.closeWait = std::chrono::milliseconds(300);
         c.autoConnectSettle = std::chrono::milliseconds(50);
         c.discovery.listenAddress = QHostAddress(QHostAddress::LocalHost);
@@ -219,12 +220,12 @@ protected:
                 || t.client->status() == lan::GarcomClientStatus::connected
                 || t.client->status() == lan::GarcomClientStatus::error
                 || t.client->status() == lan::GarcomClientStatus::disconnected;
-        }, 3000);
+        }, mesavo::test::scaled(3000));
     }
 
     static bool waitClientStatusConnected(lan::LocalNetClient& c)
     {
-        return QTest::qWaitFor([&] { return c.status() == lan::GarcomClientStatus::connected; }, 3000);
+        return QTest::qWaitFor([&] { return c.status() == lan::GarcomClientStatus::connected; }, mesavo::test::scaled(3000));
     }
 
     static bool waitRejected(const LanTerminal& t)

@@ -5,9 +5,11 @@
 
 #include "items/add_item_flow.h"
 #include "share/desktop_share_hand_off.h"
+#include "support/test_timing.h"
 #include "ticket/delivery_sheet.h"
 
 #include <QDesktopServices>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QUrlQuery>
@@ -266,18 +268,23 @@ TEST_F(GarcomTicketScreenTest, AddItemSaysAddedOnlyOnTheHostsAnswer)
 
 TEST_F(GarcomTicketScreenTest, ABurstOfOrderListsAsksForOneDetail)
 {
-    openTicket({QStringLiteral("burger")}, GenericOrderType::mesa, GarcomTicketConfig{});
+    GarcomTicketConfig config;
+    config.reloadDebounceMs = mesavo::test::scaled(config.reloadDebounceMs);
+    openTicket({QStringLiteral("burger")}, GenericOrderType::mesa, config);
     ASSERT_TRUE(waitFor([&] { return client->orders().size() == 1; }));
-    QTest::qWait(400);
+    QTest::qWait(config.reloadDebounceMs * 4 / 3);
     const int before = ticket->detailRequests();
-    QElapsedTimer burst;
-    burst.start();
+    // Each list comes within the debounce of the one before, however long the whole burst takes.
+    qint64 longestGap = 0;
+    QElapsedTimer gap;
+    gap.start();
     for (int i = 0; i < 10; ++i) {
         Q_EMIT client->ordersChanged(client->orders());
         QTest::qWait(15);
+        longestGap = std::max(longestGap, gap.restart());
     }
-    EXPECT_LT(burst.elapsed(), 300);
-    QTest::qWait(600);
+    ASSERT_LT(longestGap, config.reloadDebounceMs);
+    QTest::qWait(config.reloadDebounceMs * 2);
     EXPECT_EQ(ticket->detailRequests(), before + 1);
 }
 
