@@ -98,7 +98,7 @@ TEST_F(CloseCashSheetTest, TheCountIsFilledOnceAndUnusableCountsAreRefused)
 {
     auto* sheet = openSheet();
     auto* counted = sheet->findChild<QLineEdit*>(QStringLiteral("close-cash-counted"));
-    EXPECT_EQ(counted->text(), QStringLiteral("100.00"));
+    EXPECT_EQ(counted->text(), QStringLiteral("100,00"));
     counted->setText(QStringLiteral("99"));
     sheet->scheduleReload();
     QTest::qWait(CloseCashSheet::kReloadDelayMs + 80);

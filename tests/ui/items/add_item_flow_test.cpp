@@ -107,13 +107,14 @@ TEST_F(AddItemFlowTest, RefusalsKeepEveryChoice)
     EXPECT_EQ(labelText(QStringLiteral("add-item-qty")), QStringLiteral("5"));
     EXPECT_EQ(flow->phase(), AddItemFlow::Phase::configuring);
 
-    // The weight keeps its last valid value through unreadable inputs, the huge one included.
+    // A text that is no weight, the huge one included, is none: nothing is priced from the weight typed before.
     press(QStringLiteral("add-item-back"));
     press(QStringLiteral("add-item-row-buffet"));
     typeInto(QStringLiteral("add-item-weight"), QStringLiteral("1.5"));
+    EXPECT_EQ(labelText(QStringLiteral("add-item-total")), QStringLiteral("Total ") + money(60));
     for (const char* bad : {"0", "-1", "abc", "", "2000000", "1e300"}) {
         edit(QStringLiteral("add-item-weight"), QString::fromUtf8(bad));
-        EXPECT_EQ(labelText(QStringLiteral("add-item-total")), QStringLiteral("Total ") + money(60)) << bad;
+        EXPECT_EQ(labelText(QStringLiteral("add-item-total")), QStringLiteral("Total ") + money(0)) << bad;
     }
     press(QStringLiteral("add-item-weight-chip-500"));
     auto* weight = visibleIn<QLineEdit>(QStringLiteral("add-item-weight"));

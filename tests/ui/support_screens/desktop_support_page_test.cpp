@@ -380,26 +380,34 @@ TEST_F(DesktopSupportPageTest, TheServiceAsksTheShownPage)
 
 class DesktopTicketComposerTest : public DesktopSupportPageTest {
 protected:
+    // A composer a test left open ends in a later test of the same process: it must not write into this one.
+    ~DesktopTicketComposerTest() override { *alive = false; }
+
     DesktopTicketComposer* openComposer(support::DesktopSupportController& controller, QWidget* parent)
     {
         startDetached(
-            [](DesktopTicketComposerTest* test, support::DesktopSupportController& c, QWidget* p) -> QCoro::Task<> {
-                auto open = openDesktopTicketComposer(p, c, [test]() -> QCoro::Task<std::optional<settings::AppVersionInfo>> {
-                    if (test->versionGate) {
+            [](DesktopTicketComposerTest* test, std::shared_ptr<bool> alive, support::DesktopSupportController& c,
+               QWidget* p) -> QCoro::Task<> {
+                auto open = openDesktopTicketComposer(p, c, [test, alive]() -> QCoro::Task<std::optional<settings::AppVersionInfo>> {
+                    if (*alive && test->versionGate) {
                         auto gate = test->versionGate;
                         auto wait = gate->wait();
                         co_await std::move(wait);
                     }
                     co_return settings::AppVersionInfo{QStringLiteral("2.1.0"), QStringLiteral("77")};
                 });
-                test->result = co_await std::move(open);
+                auto result = co_await std::move(open);
+                if (!*alive)
+                    co_return;
+                test->result = std::move(result);
                 test->closed = true;
-            }(this, controller, parent),
+            }(this, alive, controller, parent),
             "test");
         settle();
         return anywhere<DesktopTicketComposer>(QStringLiteral("desktop-ticket-composer"));
     }
 
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::optional<QString> result;
     bool closed = false;
 };

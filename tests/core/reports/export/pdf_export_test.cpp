@@ -222,9 +222,9 @@ TEST_F(PdfExportTest, ASessionsShortClosingStaysShort)
         items.insert(QStringLiteral("o1"), {line});
         test::waitOrThrow(ExportService(handOff, store).exportCashSessionsPdf({session}, {order}, items));
         const QString text = flat(test::readPdf(handedOver()).text);
-        EXPECT_TRUE(text.contains(QStringLiteral("Valor esperado em caixa R$ 150.00"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Valor esperado em caixa R$ 150,00"))) << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("Sessao antiga ajustada")), !counted) << text.toStdString();
-        EXPECT_EQ(text.contains(QStringLiteral("Diferença R$ 0.00")), !counted) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Diferença R$ 0,00")), !counted) << text.toStdString();
         handOff.saved.clear();
     }
 }

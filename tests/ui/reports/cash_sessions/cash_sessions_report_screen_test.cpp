@@ -241,7 +241,7 @@ TEST_F(CashSessionsScreenTest, TheRealPdfLandsAtTheChosenPath)
     settle();
     mesavo::test::waitOrThrow(screen->exportAs(QStringLiteral("pdf")));
     const auto text = mesavo::test::readPdfFile(path).text;
-    EXPECT_TRUE(text.contains(QStringLiteral("50.00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("50,00"))) << text.toStdString();
 }
 
 } // namespace

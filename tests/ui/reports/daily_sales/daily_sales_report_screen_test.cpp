@@ -108,7 +108,7 @@ TEST_F(DailySalesScreenTest, FiguresMethodsAndChartAreTheEngines)
     QStringList percents;
     for (auto* row : screen->findChildren<QWidget*>(QStringLiteral("sales-method")))
         percents.append(row->property("method").toString() + u' ' + labelText(row, QStringLiteral("sales-method-percent")));
-    EXPECT_EQ(percents, (QStringList{QStringLiteral("PIX 66.7%"), QStringLiteral("Dinheiro 33.3%")}));
+    EXPECT_EQ(percents, (QStringList{QStringLiteral("PIX 66,7%"), QStringLiteral("Dinheiro 33,3%")}));
     // Two hours 11 apart: a straight line, labels every second hour, half an hour of room at each end.
     auto* view = screen->findChild<QChartView*>(QStringLiteral("sales-chart"));
     ASSERT_NE(view, nullptr);
@@ -240,7 +240,7 @@ TEST_F(DailySalesScreenTest, RealExportsLandAtTheChosenPath)
     mesavo::test::waitOrThrow(screen->exportAs(QStringLiteral("pdf")));
     const auto pdf = mesavo::test::readPdfFile(pdfPath).text;
     EXPECT_TRUE(pdf.contains(QStringLiteral("Hoje"))) << pdf.toStdString();
-    EXPECT_TRUE(pdf.contains(QStringLiteral("75.00"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("75,00"))) << pdf.toStdString();
     scope.services.share = shareSavingAt(csvPath);
     auto* second = make(reportExportsFactory(scope));
     mesavo::test::waitOrThrow(second->exportAs(QStringLiteral("csv")));
@@ -271,8 +271,8 @@ TEST_F(DailySalesScreenTest, ARefreshSetsNewFiguresInTheSameWidgets)
     for (auto* row : methods)
         percents.append(row->property("method").toString() + u' ' + labelText(row, QStringLiteral("sales-method-amount")) + u' ' +
                         labelText(row, QStringLiteral("sales-method-percent")));
-    EXPECT_EQ(percents, (QStringList{QStringLiteral("PIX ") + money.format(50) + QStringLiteral(" 28.6%"),
-                                     QStringLiteral("Dinheiro ") + money.format(125) + QStringLiteral(" 71.4%")}));
+    EXPECT_EQ(percents, (QStringList{QStringLiteral("PIX ") + money.format(50) + QStringLiteral(" 28,6%"),
+                                     QStringLiteral("Dinheiro ") + money.format(125) + QStringLiteral(" 71,4%")}));
     // The line and the left axis follow the new hour's total.
     auto* area = qobject_cast<QAreaSeries*>(view->chart()->series().value(0));
     ASSERT_NE(area, nullptr);

@@ -106,7 +106,7 @@ TEST_F(PaymentMethodsScreenTest, OneMethodFillsFiveSixthsAndIsMostUsed)
     const auto cards = screen->findChildren<QFrame*>(QStringLiteral("payment-method-card"));
     ASSERT_EQ(cards.size(), 1);
     EXPECT_TRUE(cards.first()->property("mostUsed").toBool());
-    EXPECT_EQ(labelText(cards.first(), QStringLiteral("payment-method-percent")), QStringLiteral("100.0%"));
+    EXPECT_EQ(labelText(cards.first(), QStringLiteral("payment-method-percent")), QStringLiteral("100,0%"));
     EXPECT_EQ(labelText(cards.first(), QStringLiteral("payment-method-count")), QStringLiteral("1 transação"));
     EXPECT_NE(screen->findChild<QToolButton*>(QStringLiteral("report-export")), nullptr);
 }
