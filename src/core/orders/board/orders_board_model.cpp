@@ -1,6 +1,7 @@
 #include "orders/board/orders_board_model.h"
 
 #include "models/order_amounts.h"
+#include "online/online_orders_service.h"
 
 #include "l10n/app_localizations.h"
 
@@ -30,18 +31,7 @@ bool OrdersBoardModel::isOnlineOrder(const GenericOrder& order)
 
 QString OrdersBoardModel::onlineStatusLabel(const QString& status)
 {
-    static const QHash<QString, QString> labels{
-        {QStringLiteral("awaiting_confirmation"), QStringLiteral("Aguardando confirmação")},
-        {QStringLiteral("confirmed"), QStringLiteral("Confirmado")},
-        {QStringLiteral("preparing"), QStringLiteral("Em preparo")},
-        {QStringLiteral("ready"), QStringLiteral("Pronto")},
-        {QStringLiteral("out_for_delivery"), QStringLiteral("Saiu para entrega")},
-        {QStringLiteral("completed"), QStringLiteral("Finalizado")},
-        {QStringLiteral("rejected"), QStringLiteral("Recusado")},
-        {QStringLiteral("cancelled"), QStringLiteral("Cancelado")},
-        {QStringLiteral("expired"), QStringLiteral("Expirado")},
-    };
-    return labels.value(status, status);
+    return online::OnlineOrdersService::statusLabel(status).value_or(status);
 }
 
 QString OrdersBoardModel::onlineProgressText(const std::optional<QString>& status)
