@@ -339,14 +339,16 @@ TEST_F(DesktopServerPageTest, BridgeSendsTheSnapshotWhileTheHostRunsAndNotAfterT
     ASSERT_TRUE(waiter.waitConnected());
     waiter.send(lan::LocalNetProtocol::encodeHelloClient(std::nullopt, QStringLiteral("Ana"), QStringLiteral("dev-ana")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service().getClients().isEmpty(); }, 3000));
-    mesavo::test::waitOrThrow(service().approveClient(service().getClients().first().id));
-    QTest::qWait(300);
     auto snapshots = [&] {
         int n = 0;
         for (const auto& f : waiter.frames)
             n += json::textFormOr(lan::LocalNetProtocol::tryDecode(f).value_or(Json::object()), "type") == QLatin1String("orders_snapshot");
         return n;
     };
+    mesavo::test::waitOrThrow(service().approveClient(service().getClients().first().id));
+    // The approval sends its own snapshot first; count from there, however long a busy machine takes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snapshots() >= 1; }, mesavo::test::scaled(3000)));
+    QTest::qWait(50);
     int before = snapshots();
     QElapsedTimer clock;
     clock.start();
@@ -397,14 +399,16 @@ TEST_F(DesktopServerPageTest, OneChangeIsOneSnapshotWithTheSettingsMonitorOpenTo
     ASSERT_TRUE(waiter.waitConnected());
     waiter.send(lan::LocalNetProtocol::encodeHelloClient(std::nullopt, QStringLiteral("Ana"), QStringLiteral("dev-ana")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service().getClients().isEmpty(); }, 3000));
-    mesavo::test::waitOrThrow(service().approveClient(service().getClients().first().id));
-    QTest::qWait(400);
     auto snapshots = [&] {
         int n = 0;
         for (const auto& f : waiter.frames)
             n += json::textFormOr(lan::LocalNetProtocol::tryDecode(f).value_or(Json::object()), "type") == QLatin1String("orders_snapshot");
         return n;
     };
+    mesavo::test::waitOrThrow(service().approveClient(service().getClients().first().id));
+    // The approval sends its own snapshot first; count from there, however long a busy machine takes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snapshots() >= 1; }, mesavo::test::scaled(3000)));
+    QTest::qWait(50);
     const int before = snapshots();
     state->notifyListeners();
     ASSERT_TRUE(QTest::qWaitFor([&] { return snapshots() > before; }, 2000));
