@@ -11,6 +11,7 @@
 #include "kit/bottom_sheet.h"
 #include "kit/desktop_fonts.h"
 #include "kit/desktop_theme.h"
+#include "kit/detached_task.h"
 #include "kit/icon_label.h"
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
@@ -316,11 +317,7 @@ void AddItemFlow::buildConfig()
                                    note.isEmpty() ? std::nullopt : std::optional<QString>(note)};
                 // A state call that lands at once rebuilds the flow, deleting this sheet and this lambda with it:
                 // after the call only the local pointer is used.
-                const QPointer<AddItemFlow> self(this);
-                if (m_options.onItemAdded)
-                    m_options.onItemAdded(std::move(line));
-                if (self)
-                    self->completeItemAdded();
+                handOver(std::move(line));
             };
             actions.chooseSize = [this](const QString& id) {
                 const Product current = currentProduct();
@@ -392,7 +389,6 @@ void AddItemFlow::buildConfig()
             rebuild();
         };
         actions.confirm = [this] {
-            const QPointer<AddItemFlow> self(this); // see the pizza confirmation
             const Product current = currentProduct();
             const QString note = buildFinalNote(m_line.chosenQuickNotes, m_line.noteText);
             const auto noteOrNone = note.isEmpty() ? std::nullopt : std::optional<QString>(note);
@@ -402,20 +398,15 @@ void AddItemFlow::buildConfig()
                     showMessage(*outcome.refusal);
                     return;
                 }
-                if (m_options.onItemAdded)
-                    m_options.onItemAdded(ItemEntryLine{*m_selected, 1, m_line.weight, std::nullopt, m_line.additions, noteOrNone});
+                handOver(ItemEntryLine{*m_selected, 1, m_line.weight, std::nullopt, m_line.additions, noteOrNone});
             } else {
                 const auto outcome = item_rules::confirmUnit(current, m_settings, m_line.quantity);
                 if (outcome.refusal) {
                     showMessage(*outcome.refusal);
                     return;
                 }
-                if (m_options.onItemAdded)
-                    m_options.onItemAdded(ItemEntryLine{*m_selected, m_line.quantity, std::nullopt, std::nullopt,
-                                                        m_line.additions, noteOrNone});
+                handOver(ItemEntryLine{*m_selected, m_line.quantity, std::nullopt, std::nullopt, m_line.additions, noteOrNone});
             }
-            if (self)
-                self->completeItemAdded();
         };
         m_configSheet = new ItemConfigSheet(view, l10n, money, std::move(actions), this);
         m_config = m_configSheet;
@@ -526,6 +517,35 @@ void AddItemFlow::clearSelection()
 {
     m_selected.reset();
     rebuild();
+}
+
+void AddItemFlow::handOver(ItemEntryLine line)
+{
+    // A state call that lands at once rebuilds the flow, deleting the sheet and the lambda that called this:
+    // after the call only the local pointer is used.
+    const QPointer<AddItemFlow> self(this);
+    if (m_options.onItemAnswered) {
+        // Success only once the one who takes the line says so (a waiter's host); one line at a time.
+        if (m_handingOver)
+            return;
+        m_handingOver = true;
+        startDetached(
+            [](QPointer<AddItemFlow> flow, std::function<QCoro::Task<bool>(ItemEntryLine)> take, ItemEntryLine l) -> QCoro::Task<> {
+                auto taking = take(std::move(l));
+                const bool taken = co_await std::move(taking);
+                if (!flow)
+                    co_return;
+                flow->m_handingOver = false;
+                if (taken)
+                    flow->completeItemAdded();
+            }(self, m_options.onItemAnswered, std::move(line)),
+            "[AddItemFlow] hand over");
+        return;
+    }
+    if (m_options.onItemAdded)
+        m_options.onItemAdded(std::move(line));
+    if (self)
+        self->completeItemAdded();
 }
 
 void AddItemFlow::completeItemAdded()

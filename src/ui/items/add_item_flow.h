@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 #include <functional>
 #include <optional>
 
@@ -39,12 +40,14 @@ struct ItemEntryLine {
 
 // Picks one catalog product and turns it into one order line: the picker (the narrow list in a bottom
 // sheet, or the desktop card grid), the unit or weight sheet or the pizza wizard, and in the sheet a success
-// screen. It only reads the state; each line goes to onItemAdded, whose outcome it never waits for.
+// screen. It only reads the state; each line goes to onItemAdded, whose outcome it never waits for, or to
+// onItemAnswered, whose answer it waits for before its success screen (a line a waiter's host must take).
 class AddItemFlow : public QWidget {
     Q_OBJECT
 public:
     struct Options {
         std::function<void(ItemEntryLine)> onItemAdded;
+        std::function<QCoro::Task<bool>(ItemEntryLine)> onItemAnswered;
         bool desktopMode = false;
         std::function<void()> onClose;
         DesktopCatalogDensity catalogDensity = DesktopCatalogDensity::large;
@@ -77,6 +80,7 @@ private:
     };
 
     void selectProduct(const Product& product);
+    void handOver(ItemEntryLine line);
     void completeItemAdded();
     void resetFlow();
     void closeFlow();
@@ -111,6 +115,7 @@ private:
     std::optional<Product> m_selected;
     LineFields m_line;
     bool m_success = false;
+    bool m_handingOver = false;
     QString m_searchText;
     bool m_warningShown = false;
     QList<PickerSection> m_sections;

@@ -765,15 +765,14 @@ QCoro::Task<> GarcomTicketScreen::openAddItem()
     AddItemFlow::Options options;
     options.desktopMode = false;
     options.catalogDensity = DesktopCatalogDensity::large;
-    options.onItemAdded = [self](ItemEntryLine entry) {
-        if (self)
-            startDetached([](QPointer<GarcomTicketScreen> screen, ItemEntryLine e) -> QCoro::Task<> {
-                if (!screen)
-                    co_return;
-                auto task = screen->addLine(std::move(e));
-                co_await std::move(task);
-            }(self, std::move(entry)),
-                          "[GarcomTicketScreen] add line");
+    // The sheet says "added" only once the host has taken the line.
+    options.onItemAnswered = [self](ItemEntryLine entry) -> QCoro::Task<bool> {
+        return [](QPointer<GarcomTicketScreen> screen, ItemEntryLine e) -> QCoro::Task<bool> {
+            if (!screen)
+                co_return false;
+            auto task = screen->addLine(std::move(e));
+            co_return co_await std::move(task);
+        }(self, std::move(entry));
     };
     m_addSheet = AddItemFlow::openSheet(m_scope, std::move(options), this);
     if (m_addSheet) {

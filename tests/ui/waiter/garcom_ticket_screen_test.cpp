@@ -319,7 +319,13 @@ TEST_F(GarcomTicketScreenTest, AddItemThenPrintPlansWithTheHostsSectors)
     EXPECT_DOUBLE_EQ(sheet->extent()->initial, 0.85);
     // Through the picker, as the waiter does: the burger's row, then its confirm.
     pressVisible(QStringLiteral("add-item-row-burger"));
-    pressVisible(QStringLiteral("add-item-confirm"));
+    // Confirmed, not yet answered by the host: the sheet shows no success of its own meanwhile.
+    ASSERT_TRUE(waitFor([&] { return visibleButton(QStringLiteral("add-item-confirm")) != nullptr; }, 2000));
+    auto* flow = sheet->findChild<AddItemFlow*>();
+    ASSERT_NE(flow, nullptr);
+    visibleButton(QStringLiteral("add-item-confirm"))->click();
+    EXPECT_EQ(flow->phase(), AddItemFlow::Phase::configuring);
+    settle();
     EXPECT_TRUE(hostSays([](const auto& l) { return l.size() == 2; }));
     ASSERT_TRUE(ticketShowsHost());
     EXPECT_FALSE(sheet && sheet->isVisible());
