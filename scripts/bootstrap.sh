@@ -92,15 +92,12 @@ if [ "$mode" = test ]; then
     export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
   fi
   # Nothing the program writes or reads may follow the C library's locale: every suite runs under the locale
-  # of a Brazilian store's machine, and the core suites (records, formats, stores, wire frames, printouts)
-  # again under C; two whole runs do not fit CI's time. Both runs are made before the command fails.
+  # of a Brazilian store's machine, then again under C. Both runs are made before the command fails.
   failed=0
-  for run in "pt_BR.UTF-8" "C -L core"; do
-    read -r test_locale only <<<"$run"
-    echo "Tests under LANG=LC_ALL=$test_locale${only:+ ($only)}:"
-    # shellcheck disable=SC2086 # the label option is two words
+  for test_locale in pt_BR.UTF-8 C; do
+    echo "Tests under LANG=LC_ALL=$test_locale:"
     LANG=$test_locale LC_ALL=$test_locale QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
-      ctest --test-dir "$build" --output-on-failure -j $((jobs + 2)) $only || failed=1
+      ctest --test-dir "$build" --output-on-failure -j $((jobs + 2)) || failed=1
     stage_done "tests $test_locale"
   done
   exit "$failed"

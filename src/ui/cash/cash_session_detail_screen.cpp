@@ -158,7 +158,7 @@ QCoro::Task<> CashSessionDetailScreen::loadDetail()
                                             *m_session);
     } catch (const std::exception& e) {
         detailTrace(QStringLiteral("[CashSessionDetail] erro ao carregar: ") + QString::fromUtf8(e.what()));
-        m_error = QString::fromUtf8(e.what());
+        m_error = userErrorText(e);
     }
     m_loading = false;
     render();

@@ -367,8 +367,8 @@ QWidget* CloseCashSheet::buildReviewCards(QWidget* parent)
         c->addWidget(makeDivider(card));
         const double balance = session->movementBalance();
         moneyRow(c, card, m_l10n.expectedCashAmount() + QStringLiteral(" (") + m_l10n.cash() + QStringLiteral(")"),
-                 money(session->initialAmount) + QStringLiteral(" + ") + money(cashAmount) + QStringLiteral(" + ")
-                     + money(balance),
+                 money(session->initialAmount) + QStringLiteral(" + ") + money(cashAmount)
+                     + (balance < 0 ? QStringLiteral(" − ") + money(-balance) : QStringLiteral(" + ") + money(balance)),
                  dim, dim + QStringLiteral("font-weight: 700;"));
         const CloseSheetReviewExpected expected = closeSheetReviewExpected(m_figures, *session, cashAmount);
         auto* total = cash::makePlainLabel(QStringLiteral("= ") + money(expected.cash), card);

@@ -22,16 +22,11 @@ inline void startDetached(QCoro::Task<> task, const char* context)
     }(std::move(task), QString::fromUtf8(context));
 }
 
-// The text of the exception in flight, for messages shown to the user.
-inline QString currentErrorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erro desconhecido");
-    }
-}
+// The text of a failure, for messages shown to the user: the state's own refusals are already people's texts;
+// a store that could not be written says so in the interface language (the detail is logged).
+QString userErrorText(const std::exception& error);
+
+// The same for the exception in flight.
+QString currentErrorText(const std::exception_ptr& error);
 
 } // namespace mesavo::ui

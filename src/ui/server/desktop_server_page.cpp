@@ -451,7 +451,7 @@ QCoro::Task<> DesktopServerPage::editPin()
         } catch (const std::exception& e) {
             qWarning().noquote() << "[SERVIDOR] PIN nao gravado:" << e.what();
             if (self)
-                showSnackbar(self, SnackbarRequest(QString::fromUtf8(e.what())).withTone(SnackbarTone::red));
+                showSnackbar(self, SnackbarRequest(userErrorText(e)).withTone(SnackbarTone::red));
             co_return;
         }
     }
@@ -478,7 +478,7 @@ QCoro::Task<> DesktopServerPage::approve(QString clientId)
         co_await std::move(approving);
     } catch (const std::runtime_error& e) {
         if (self)
-            showSnackbar(self, SnackbarRequest(QString::fromUtf8(e.what())).withTone(SnackbarTone::red));
+            showSnackbar(self, SnackbarRequest(userErrorText(e)).withTone(SnackbarTone::red));
     }
 }
 

@@ -521,7 +521,7 @@ QCoro::Task<> LocalNetworkSection::approve(QString clientId, QString name)
         co_await std::move(approving);
     } catch (const std::runtime_error& e) {
         if (self)
-            showSnackbar(self, SnackbarRequest(QString::fromUtf8(e.what())).withTone(SnackbarTone::red));
+            showSnackbar(self, SnackbarRequest(userErrorText(e)).withTone(SnackbarTone::red));
         co_return;
     } catch (const std::exception&) {
         co_return;

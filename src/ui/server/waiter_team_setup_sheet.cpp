@@ -220,7 +220,7 @@ QCoro::Task<> WaiterTeamSetupSheet::toggleServer()
         co_await std::move(saving);
     } catch (const std::exception& e) {
         if (self)
-            showSnackbar(self, SnackbarRequest(QString::fromUtf8(e.what())).withTone(SnackbarTone::red));
+            showSnackbar(self, SnackbarRequest(userErrorText(e)).withTone(SnackbarTone::red));
         co_return;
     }
     if (service->status() == lan::GarcomHostStatus::running) {
@@ -257,7 +257,7 @@ QCoro::Task<> WaiterTeamSetupSheet::approve(QString clientId)
         co_await std::move(approving);
     } catch (const std::runtime_error& e) {
         if (self)
-            showSnackbar(self, SnackbarRequest(QString::fromUtf8(e.what())).withTone(SnackbarTone::red));
+            showSnackbar(self, SnackbarRequest(userErrorText(e)).withTone(SnackbarTone::red));
         co_return;
     }
     if (analytics)

@@ -50,7 +50,7 @@ QString errorText(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return userErrorText(e);
     } catch (...) {
         return QStringLiteral("?");
     }

@@ -225,7 +225,7 @@ QCoro::Task<std::optional<DeliveryCourier>> DeliverySheet::addCourierQuickly()
         stored = state.saveDeliveryCourier(*courier);
     } catch (const std::exception& e) {
         if (self)
-            showSnackbar(this, SnackbarRequest(QString::fromUtf8(e.what())).withTone(SnackbarTone::red));
+            showSnackbar(this, SnackbarRequest(userErrorText(e)).withTone(SnackbarTone::red));
         co_return std::nullopt;
     }
     if (!self)

@@ -52,11 +52,13 @@ public:
     }
 };
 
-inline bool waitForOnline(const std::function<bool()>& done, int ms = mesavo::test::scaled(8000))
+// The budget is a plain build's; the build's time factor scales it.
+inline bool waitForOnline(const std::function<bool()>& done, int ms = 8000)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < ms) {
+    const int budget = mesavo::test::scaled(ms);
+    while (!done() && clock.elapsed() < budget) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }

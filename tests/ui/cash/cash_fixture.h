@@ -6,6 +6,7 @@
 
 #include "models/clock.h"
 #include "state/app_state.h"
+#include "support/wait_until.h"
 
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -27,12 +28,7 @@ protected:
     template <typename F>
     static bool waitUntil(F condition, int ms = 3000)
     {
-        QDeadlineTimer deadline(ms);
-        while (!condition() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        return condition();
+        return mesavo::test::waitUntil(condition, ms);
     }
 
     GenericOrderPtr makeOrder(const QString& label, const QString& productId = QStringLiteral("burger"), int quantity = 1)

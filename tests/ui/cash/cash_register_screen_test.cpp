@@ -5,6 +5,7 @@
 #include "cash/cash_session_detail_screen.h"
 #include "cash/close_cash_sheet.h"
 #include "cash/open_cash_sheet.h"
+#include "core/state/store/refused_writes.h"
 #include "kit/confirm_dialog.h"
 #include "kit/money_line_edit.h"
 #include "kit/snackbar.h"
@@ -247,6 +248,27 @@ TEST_F(CashRegisterScreenTest, RefusalsLeaveMemoryAndStoreUnchanged)
     EXPECT_TRUE(open->movements.isEmpty());
     EXPECT_EQ(CashSessionsRepository(store).load(), storedOpen);
     EXPECT_EQ(storedOpen.first(), stored.first());
+}
+
+// A full disk refuses the opening: the sheet says so in the interface language, not the store's own words,
+// and no session opens.
+TEST_F(CashRegisterScreenTest, OpeningOnAFullDiskSaysSoAndOpensNothing)
+{
+    makeScreen();
+    click(QStringLiteral("cash-open"));
+    auto* sheet = visibleDialog<OpenCashSheet>(&host);
+    ASSERT_TRUE(sheet);
+    auto* error = sheet->findChild<QLabel*>(QStringLiteral("open-cash-error"));
+    ASSERT_TRUE(error);
+    {
+        mesavo::test::RefusedWrites full(store.filePath());
+        sheet->findChild<QPushButton*>(QStringLiteral("open-cash-confirm"))->click();
+        ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
+    }
+    EXPECT_EQ(error->text(), l10n->saveFailedNothingChanged());
+    EXPECT_EQ(state.currentCashSession(), nullptr);
+    EXPECT_TRUE(CashSessionsRepository(store).load().isEmpty());
+    EXPECT_TRUE(sheet->isVisible());
 }
 
 // Across the change to summer time a day has 23 hours: a step of 24 hours from 23:30 would skip a date.

@@ -114,6 +114,18 @@ TEST_F(CloseCashSheetTest, TheCountIsFilledOnceAndUnusableCountsAreRefused)
     }
 }
 
+// The review's formula writes a withdrawal as a subtraction, not "+ -R$ 20,00".
+TEST_F(CloseCashSheetTest, TheExpectedCashFormulaSubtractsWithdrawals)
+{
+    mesavo::test::waitOrThrow(state.addCashMovement(session->id, std::nullopt, CashMovementType::withdrawal, 20));
+    auto* sheet = openSheet();
+    QStringList texts;
+    for (auto* label : sheet->findChildren<QLabel*>())
+        texts << label->text().normalized(QString::NormalizationForm_KC);
+    EXPECT_TRUE(texts.contains(QStringLiteral("R$ 100,00 + R$ 0,00 − R$ 20,00"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("= R$ 80,00")));
+}
+
 // The state refuses (an order still open, made after the sheet loaded): the sheet closes with false and the
 // window shows the refusal.
 TEST_F(CloseCashSheetTest, ARefusalClosesTheSheetAndShowsBadState)

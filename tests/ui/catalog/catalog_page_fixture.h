@@ -12,6 +12,7 @@
 #include "models/generic_order.h"
 #include "state/orders/orders_repository.h"
 #include "state/store/shared_prefs_catalog_persistence.h"
+#include "support/wait_until.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,12 +76,7 @@ protected:
     template <typename F>
     static bool waitFor(F condition, int ms = 3000)
     {
-        QDeadlineTimer deadline(ms);
-        while (!condition() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        return condition();
+        return mesavo::test::waitUntil(condition, ms);
     }
 
     static void click(QWidget* root, const QString& name)

@@ -10,7 +10,6 @@
 #include "online/online_orders_runtime.h"
 #include "online/online_orders_screen.h"
 #include "state/app_state.h"
-#include "support/test_timing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -256,7 +255,7 @@ TEST_F(OnlineScreensTest, TheMainPanelCopiesOpensAndKeepsBothWhileBusy)
     press(QStringLiteral("online-menu-open"));
     ASSERT_TRUE(waitForOnline([&] { return launcher->opened.size() == 1; }));
     EXPECT_EQ(launcher->opened.first(), url);
-    ASSERT_TRUE(waitForOnline([&] { return !menu().busy(); }, mesavo::test::scaled(6000)));
+    ASSERT_TRUE(waitForOnline([&] { return !menu().busy(); }, 6000));
 }
 
 TEST_F(OnlineScreensTest, PublishUnpublishAndDiscardAskFirst)

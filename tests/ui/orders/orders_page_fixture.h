@@ -13,6 +13,7 @@
 #include "shell/desktop_pages.h"
 #include "shell/desktop_workspace_controller.h"
 #include "state/app_state.h"
+#include "support/wait_until.h"
 
 #include <QDeadlineTimer>
 
@@ -55,12 +56,7 @@ protected:
     template <typename F>
     static bool waitUntil(F condition, int ms = 3000)
     {
-        QDeadlineTimer deadline(ms);
-        while (!condition() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        return condition();
+        return mesavo::test::waitUntil(condition, ms);
     }
 
     GenericOrderPtr makeOrder(const QString& label, GenericOrderType type = GenericOrderType::mesa,

@@ -9,6 +9,7 @@
 #include "reports/export/report_exports.h"
 #include "reports/export/report_exports_factory.h"
 #include "state/app_state.h"
+#include "support/wait_until.h"
 
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -100,12 +101,7 @@ protected:
     template <typename F>
     static bool waitUntil(F condition, int ms = 3000)
     {
-        QDeadlineTimer deadline(ms);
-        while (!condition() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        return condition();
+        return mesavo::test::waitUntil(condition, ms);
     }
 
     // A table order of one product line, paid with the method and closed.

@@ -17,6 +17,7 @@
 #include "support/identity/store_identity_service.h"
 #include "support/task_wait.h"
 #include "support/tickets/support_ticket_detail_screen.h"
+#include "support/test_timing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -124,7 +125,7 @@ protected:
         server.putDocument(ticketPath(ticketId) + QStringLiteral("/messages/") + id, fields);
     }
 
-    static bool waitUntil(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+    static bool waitUntil(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, mesavo::test::scaled(ms)); }
 
     template <typename T = QWidget>
     static T* anywhere(const QString& name)

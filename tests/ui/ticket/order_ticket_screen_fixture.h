@@ -11,6 +11,7 @@
 #include "ticket/order_ticket_content.h"
 #include "ticket/order_ticket_screen.h"
 #include "ticket/ticket_item_tile.h"
+#include "support/wait_until.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -60,12 +61,7 @@ protected:
     template <typename F>
     static bool waitUntil(F condition, int ms = 3000)
     {
-        QDeadlineTimer deadline(ms);
-        while (!condition() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        return condition();
+        return mesavo::test::waitUntil(condition, ms);
     }
 
     GenericOrderPtr makeOrder(GenericOrderType type, const QString& label)

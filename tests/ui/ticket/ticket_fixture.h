@@ -6,6 +6,7 @@
 #include "kit/animations.h"
 #include "kit/snackbar.h"
 #include "models/clock.h"
+#include "support/wait_until.h"
 
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -32,12 +33,7 @@ protected:
     template <typename F>
     static bool waitUntil(F condition, int ms = 3000)
     {
-        QDeadlineTimer deadline(ms);
-        while (!condition() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        return condition();
+        return mesavo::test::waitUntil(condition, ms);
     }
 
     GenericOrderPtr makeTableOrder(const QString& label)

@@ -12,6 +12,7 @@
 #include "kit/detached_task.h"
 #include "kit/elided_label.h"
 #include "waiter/desktop_waiter_shell.h"
+#include "support/test_timing.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -95,7 +96,7 @@ protected:
         }, ms);
     }
     QList<GenericOrderItem> hostLines(const QString& orderId) { return hostState().genericOrderItems().value(orderId); }
-    static bool waitFor(const std::function<bool()>& condition, int ms = 3000) { return QTest::qWaitFor(condition, ms); }
+    static bool waitFor(const std::function<bool()>& condition, int ms = 3000) { return QTest::qWaitFor(condition, mesavo::test::scaled(ms)); }
 
     // Saves a look when MESAVO_WAITER_LOOK names a folder.
     static void look(QWidget* widget, const QString& name)

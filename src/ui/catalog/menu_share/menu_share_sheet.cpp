@@ -483,7 +483,7 @@ QCoro::Task<> MenuShareSheet::saveOutput()
                                                      .arg(result.paths.size())
                                                      .arg(QFileInfo(result.paths.first()).absolutePath());
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
+        message = userErrorText(e);
     }
     if (!self)
         co_return;

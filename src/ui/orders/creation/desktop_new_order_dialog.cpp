@@ -1,6 +1,7 @@
 #include "orders/creation/desktop_new_order_dialog.h"
 
 #include "kit/desktop_theme.h"
+#include "kit/detached_task.h"
 #include "kit/dialog_result.h"
 #include "kit/elided_label.h"
 #include "kit/icon_label.h"
@@ -558,7 +559,7 @@ QCoro::Task<std::optional<DeliveryCourier>> DesktopNewOrderDialog::addCourierQui
         stored = m_inputs.saveCourier ? m_inputs.saveCourier(*courier) : m_draft.couriers;
     } catch (const std::exception& e) {
         if (self)
-            showSnackbar(this, SnackbarRequest(QString::fromUtf8(e.what())).withTone(SnackbarTone::red));
+            showSnackbar(this, SnackbarRequest(userErrorText(e)).withTone(SnackbarTone::red));
         co_return std::nullopt;
     }
     if (!self)

@@ -1,5 +1,6 @@
 #include "reports/common/report_export_runner.h"
 
+#include "kit/detached_task.h"
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
 
@@ -18,7 +19,7 @@ QCoro::Task<> runReportExport(QPointer<QWidget> screen, const AppLocalizations* 
         co_await std::move(task);
         saved = exports->savedFile();
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = userErrorText(e);
     } catch (...) {
         error = QStringLiteral("erro desconhecido");
     }

@@ -318,7 +318,7 @@ QCoro::Task<> DeliveryCourierReportScreen::exportPdf()
         auto task = exports->exportDeliveryCourierReportPdf(report);
         co_await std::move(task);
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = userErrorText(e);
     } catch (...) {
         error = QStringLiteral("erro desconhecido");
     }
@@ -345,7 +345,7 @@ QCoro::Task<> DeliveryCourierReportScreen::print()
         // A refused print is in the print log; it is not shown here.
         co_await std::move(task);
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = userErrorText(e);
     } catch (...) {
         error = QStringLiteral("erro desconhecido");
     }

@@ -304,7 +304,7 @@ QCoro::Task<> DeliveryCustomersReportScreen::load(int generation)
         auto task = service.buildReport(std::move(categories), std::move(items), state->genericOrders(), std::move(products), m_period);
         report = co_await std::move(task);
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = userErrorText(e);
     } catch (...) {
         error = QStringLiteral("erro desconhecido");
     }
