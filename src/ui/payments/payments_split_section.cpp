@@ -165,7 +165,9 @@ QWidget* lineCard(const AppLocalizations& l10n, const PaymentsSplitSectionInput&
     } else if (delivery) {
         title = l10n.uiTaxaEntrega();
     } else {
-        title = QStringLiteral("Taxa de Serviço (") + QString::number(input.order->serviceFeePercent, 'f', 0) + QStringLiteral("%)");
+        title = QStringLiteral("Taxa de Serviço (")
+                + serviceFeePercentNumber(input.order->serviceFeePercent, input.format->currency.decimalSeparator())
+                + QStringLiteral("%)");
     }
     if (charge)
         first->addWidget(new IconLabel(delivery ? MaterialIcon::deliveryDining : MaterialIcon::restaurant, 20, color, card));
