@@ -11,8 +11,8 @@ is one line:
 
 Inside a quoted text, \\" is a quotation mark, \\n a line break, and a doubled backslash stands for itself.
 
-The keys the tables lack, and texts of table keys in other locales, come from the hand-kept added_messages.json
-beside this script. English, Spanish and French texts of the tables that are wrong for their language are
+The keys the tables lack, texts of table keys in other locales, and argument kinds that replace the tables'
+(an argument the code passes already formatted), come from the hand-kept added_messages.json beside this script. English, Spanish and French texts of the tables that are wrong for their language are
 replaced by those of corrected_texts.json, beside it too. Texts already in the data files are kept when none
 of these gives that text (the English, Spanish and French texts of fixed messages are written into the data
 files by hand), so the script can be run again at any time.
@@ -240,9 +240,13 @@ def merge(tables_meta, tables_texts, added: dict, existing: cd.Catalogue,
         if key in tables_meta:
             meta = dict(tables_meta[key])
             extra = added.get(key, {})
-            for field in ("arguments", "plural"):
-                if field in extra and extra[field] != meta.get(field):
-                    notes.append(f"{key}: {field} of the tables kept, the added entry's ignored")
+            if "plural" in extra and extra["plural"] != meta.get("plural"):
+                notes.append(f"{key}: plural of the tables kept, the added entry's ignored")
+            # The code may pass an argument already formatted (a percent in the language's separator): the
+            # added entry's kinds then replace the tables'.
+            if "arguments" in extra and extra["arguments"] != meta.get("arguments"):
+                meta["arguments"] = extra["arguments"]
+                notes.append(f"{key}: arguments of the added entry replace the tables'")
             for field in ("role", "sameTextsAs"):
                 if field in extra:
                     meta[field] = extra[field]

@@ -1,6 +1,8 @@
 #include "cash/cash_session_detail_figures.h"
 
 #include "cash/cash_session_summaries.h"
+#include "cash/close_cash_figures.h"
+#include "models/currency_format.h"
 #include "models/money.h"
 
 #include <QHash>
@@ -68,6 +70,14 @@ CashSessionDetail computeCashSessionDetail(const OrderItemsById& items, const QL
     if (sold.size() > 10)
         sold.resize(10);
     detail.topProducts = sold;
+
+    // The printed report lists what the close sheet lists, every product and the fees and discounts, so its
+    // rows meet the sales total; the ten above are only the screen's list.
+    const CloseCashFigures figures = computeCloseCashFigures({summary.orders, items}, products);
+    detail.soldItems = figures.soldItems;
+    detail.deliveryFeesTotal = figures.deliveryFeesTotal;
+    detail.serviceFeesTotal = figures.serviceFeesTotal;
+    detail.discountsTotal = figures.discountsTotal;
     return detail;
 }
 
@@ -77,26 +87,10 @@ QString formatCashSessionDuration(const CashSessionDetail& detail)
     return QString::number(minutes / 60) + QStringLiteral("h ") + QString::number(minutes % 60) + QStringLiteral("m");
 }
 
-QString cashMethodShareText(double amount, double receivedTotal)
+QString cashMethodShareText(double amount, double receivedTotal, QChar decimalSeparator)
 {
     const double share = receivedTotal > 0 ? amount / receivedTotal * 100 : 0;
-    return QString::number(share, 'f', 1) + QStringLiteral("%");
-}
-
-QList<QVariantMap> cashTopProductsPayload(const QList<SoldProductSummary>& products, const AppLocalizations& l10n)
-{
-    QList<QVariantMap> payload;
-    for (qsizetype i = 0; i < products.size() && i < 10; ++i) {
-        const auto& product = products[i];
-        QVariantMap map;
-        map.insert(QStringLiteral("name"), product.name);
-        map.insert(QStringLiteral("quantity"), product.quantity);
-        map.insert(QStringLiteral("quantityLabel"), product.displayQuantityLabel(l10n));
-        map.insert(QStringLiteral("total"), product.total);
-        map.insert(QStringLiteral("saleMode"), toStorage(product.saleMode));
-        payload.append(map);
-    }
-    return payload;
+    return formatPercent(share, 1, decimalSeparator);
 }
 
 CashReportInput cashSessionDetailReportInput(const CashSessionDetail& detail, const CashSession& session,
@@ -114,7 +108,8 @@ CashReportInput cashSessionDetailReportInput(const CashSessionDetail& detail, co
     input.pendingAmount = detail.receivableTotal;
     input.totalReceived = detail.receivedTotal;
     input.sessionId = session.id;
-    input.soldItems = cashTopProductsPayload(detail.topProducts, l10n);
+    input.soldItems = cashSoldBreakdownPayload(detail.soldItems, detail.deliveryFeesTotal, detail.serviceFeesTotal,
+                                               detail.discountsTotal, l10n);
     return input;
 }
 

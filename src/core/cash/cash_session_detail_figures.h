@@ -16,19 +16,19 @@ namespace mesavo {
 class AppLocalizations;
 
 // The session detail's figures: the session's orders (by id, else within its hours), their counts by type,
-// and the ten products with the largest totals (additions left out; a product no longer in the catalog is
-// "Produto").
+// the ten products with the largest totals (their lines with additions; a product no longer in the catalog is
+// "Produto"), and the close sheet's breakdown of what was sold.
 CashSessionDetail computeCashSessionDetail(const OrderItemsById& items, const QList<GenericOrderPtr>& orders,
                                            const QList<Product>& products, const CashSession& session);
 
 // "2h 5m"; an open session reads 0h 0m.
 QString formatCashSessionDuration(const CashSessionDetail& detail);
-// A method's share of the total received with one decimal: "33.3%"; 0.0% when nothing was received.
-QString cashMethodShareText(double amount, double receivedTotal);
+// A method's share of the total received with one decimal and the language's separator: "33,3%"; 0,0% when
+// nothing was received.
+QString cashMethodShareText(double amount, double receivedTotal, QChar decimalSeparator);
 
-// The thermal report of the detail: the top products as "name", "quantity", "quantityLabel", "total",
-// "saleMode".
-QList<QVariantMap> cashTopProductsPayload(const QList<SoldProductSummary>& products, const AppLocalizations& l10n);
+// The thermal report of the detail: its sold items are the close sheet's breakdown (every product, then the
+// fees and discounts), so they add up to the sales total.
 CashReportInput cashSessionDetailReportInput(const CashSessionDetail& detail, const CashSession& session,
                                              const AppLocalizations& l10n);
 

@@ -261,7 +261,14 @@ QList<QVariantMap> closeCashDetailedOrdersPayload(const CloseCashSource& source,
 
 QList<QVariantMap> closeCashBreakdownPayload(const CloseCashFigures& figures, const AppLocalizations& l10n)
 {
-    QList<QVariantMap> rows = closeCashSoldItemsPayload(figures.soldItems, l10n);
+    return cashSoldBreakdownPayload(figures.soldItems, figures.deliveryFeesTotal, figures.serviceFeesTotal,
+                                    figures.discountsTotal, l10n);
+}
+
+QList<QVariantMap> cashSoldBreakdownPayload(const QList<CashClosureSoldItem>& items, double deliveryFeesTotal,
+                                            double serviceFeesTotal, double discountsTotal, const AppLocalizations& l10n)
+{
+    QList<QVariantMap> rows = closeCashSoldItemsPayload(items, l10n);
     if (rows.isEmpty())
         return rows;
     const auto adjustment = [&rows](const QString& name, double total) {
@@ -269,9 +276,9 @@ QList<QVariantMap> closeCashBreakdownPayload(const CloseCashFigures& figures, co
             return;
         rows.append({{QStringLiteral("name"), name}, {QStringLiteral("total"), total}, {QStringLiteral("adjustment"), true}});
     };
-    adjustment(l10n.deliveryFee(), figures.deliveryFeesTotal);
-    adjustment(l10n.serviceFee(), figures.serviceFeesTotal);
-    adjustment(l10n.discount(), -figures.discountsTotal);
+    adjustment(l10n.deliveryFee(), deliveryFeesTotal);
+    adjustment(l10n.serviceFee(), serviceFeesTotal);
+    adjustment(l10n.discount(), -discountsTotal);
     return rows;
 }
 

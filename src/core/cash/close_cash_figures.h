@@ -83,6 +83,8 @@ QList<QVariantMap> closeCashSoldItemsPayload(const QList<CashClosureSoldItem>& i
 // The printed reports' sold items: the products, then the delivery fees, service fees and discounts as rows of
 // their own ("adjustment": true, no quantity), so the rows add up to the sold total.
 QList<QVariantMap> closeCashBreakdownPayload(const CloseCashFigures& figures, const AppLocalizations& l10n);
+QList<QVariantMap> cashSoldBreakdownPayload(const QList<CashClosureSoldItem>& items, double deliveryFeesTotal,
+                                            double serviceFeesTotal, double discountsTotal, const AppLocalizations& l10n);
 QList<QVariantMap> closeCashDetailedOrdersPayload(const CloseCashSource& source, const QList<Product>& products,
                                                   const AppLocalizations& l10n);
 

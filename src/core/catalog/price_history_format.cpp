@@ -1,6 +1,7 @@
 #include "catalog/price_history_format.h"
 
 #include "l10n/app_localizations.h"
+#include "models/currency_format.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,10 +12,7 @@ namespace mesavo::catalog {
 QString PriceHistoryFormat::percentBadge(const PriceHistory& entry, QChar decimalSeparator)
 {
     const double percent = entry.oldPrice > 0 ? (entry.newPrice - entry.oldPrice) / entry.oldPrice * 100.0 : 0.0;
-    QString text = QString::number(percent, 'f', 1);
-    if (text == QStringLiteral("-0.0"))
-        text = QStringLiteral("0.0");
-    return (isIncrease(entry) ? QStringLiteral("+") : QString()) + text.replace(u'.', decimalSeparator) + QStringLiteral("%");
+    return (isIncrease(entry) ? QStringLiteral("+") : QString()) + formatPercent(percent, 1, decimalSeparator);
 }
 
 QString PriceHistoryFormat::day(const LocalDateTime& at, const LocalDateTime& now, const AppLocalizations& l10n)

@@ -105,7 +105,7 @@ void CashSessionFinancialSummary::sumOrders(const OrderItemsById& itemsByOrderId
 
 double CashSessionFinancialSummary::averageTicket() const
 {
-    return orders.isEmpty() ? 0.0 : salesTotal / static_cast<double>(orders.size());
+    return Money::fromReal(salesTotal).dividedBy(orders.size()).toReal();
 }
 
 CashConferenceData buildCashConferenceData(std::optional<double> declared, double cashReceived, double initialAmount,

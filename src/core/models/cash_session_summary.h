@@ -101,6 +101,12 @@ struct CashSessionDetail {
     double averageTicket = 0;
     OrderedMap<QString, double> totalsByMethod;
     QList<SoldProductSummary> topProducts; // the first ten by total, largest first
+    // What was sold as the close sheet lists it, for the printed report: every product (its lines with their
+    // additions), and the fees and discounts that take them to the sales total.
+    QList<CashClosureSoldItem> soldItems;
+    double deliveryFeesTotal = 0;
+    double serviceFeesTotal = 0;
+    double discountsTotal = 0;
 
     // Zero while the session is open.
     std::chrono::microseconds duration() const;

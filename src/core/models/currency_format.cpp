@@ -3,7 +3,11 @@
 #include "models/localization_preferences.h"
 
 #include <QHash>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <mutex>
+#include <string>
 
 #include <unicode/dcfmtsym.h>
 #include <unicode/numberformatter.h>
@@ -139,6 +143,49 @@ QString formatTrimmedDecimal(double value, int decimals, QChar separator)
 QString formatTrimmedDecimal(double value, int decimals, const QString& localeName)
 {
     return formatTrimmedDecimal(value, decimals, localeDecimalSeparator(localeName));
+}
+
+QString formatPercentNumber(double percent, int decimals, QChar separator, PercentDigits digits)
+{
+    if (!std::isfinite(percent))
+        percent = 0;
+    decimals = std::clamp(decimals, 0, 6);
+    // The shortest text that reads back, without exponent: 4.5678... stays as typed, 12.25 is a true tie.
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(percent), std::chars_format::fixed);
+    const std::string text(buffer, written.ec == std::errc() ? written.ptr : buffer);
+    const auto point = text.find('.');
+    std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    const bool roundUp = fraction.size() > std::size_t(decimals) && fraction[std::size_t(decimals)] >= '5';
+    fraction.resize(std::size_t(decimals), '0');
+    if (roundUp) {
+        std::string all = whole + fraction;
+        auto i = all.size();
+        while (i > 0 && all[i - 1] == '9')
+            all[--i] = '0';
+        if (i == 0)
+            all.insert(all.begin(), '1');
+        else
+            ++all[i - 1];
+        whole = all.substr(0, all.size() - fraction.size());
+        fraction = all.substr(all.size() - fraction.size());
+    }
+    if (digits == PercentDigits::trimmed)
+        while (!fraction.empty() && fraction.back() == '0')
+            fraction.pop_back();
+    const bool zero = whole.find_first_not_of('0') == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
+    QString out = QString::fromLatin1(whole);
+    if (!fraction.empty())
+        out += separator + QString::fromLatin1(fraction);
+    if (percent < 0 && !zero)
+        out.prepend(u'-');
+    return out;
+}
+
+QString formatPercent(double percent, int decimals, QChar separator, PercentDigits digits)
+{
+    return formatPercentNumber(percent, decimals, separator, digits) + u'%';
 }
 
 } // namespace mesavo

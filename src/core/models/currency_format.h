@@ -44,7 +44,23 @@ QChar localeDecimalSeparator(const QString& localeName);
 // A plain number with at most `decimals` fraction digits, trailing zeros and a bare separator dropped, no
 // grouping: (0.35, 3, ',') gives "0,35", (10, 1, '.') gives "10". Never depends on the C library's locale.
 QString formatTrimmedDecimal(double value, int decimals, QChar separator);
-// The same with the locale's decimal separator (weights and percents on screens and slips).
+// The same with the locale's decimal separator (weights on screens and slips).
 QString formatTrimmedDecimal(double value, int decimals, const QString& localeName);
+
+// Whether a percent keeps all its `decimals` ("10,0") or drops trailing zeros ("10", "12,5").
+enum class PercentDigits { fixed, trimmed };
+// The one percent format of screens, slips and documents: the number read as its shortest decimal text,
+// rounded to `decimals` fraction digits with halves away from zero, the language's decimal separator, no
+// grouping, "-" only before a negative that does not round to zero. The number alone, for messages whose
+// text holds the sign. Files other programs read (CSV) keep their own forms.
+QString formatPercentNumber(double percent, int decimals, QChar separator, PercentDigits digits = PercentDigits::fixed);
+// The same followed by "%": "50,0%", "12,5%".
+QString formatPercent(double percent, int decimals, QChar separator, PercentDigits digits = PercentDigits::fixed);
+// An order's service fee percent wherever it is shown, so one fee reads alike on the ticket, the bill, the
+// receipt, the shared text and the reports: up to two decimals, trailing zeros dropped ("10", "12,5"); no sign.
+inline QString serviceFeePercentNumber(double percent, QChar separator)
+{
+    return formatPercentNumber(percent, 2, separator, PercentDigits::trimmed);
+}
 
 } // namespace mesavo

@@ -26,12 +26,14 @@ void appendAdditionTerms(const GenericOrderItem& item, QList<Money::Term>& terms
 }
 } // namespace
 
-Money GenericOrderItem::total() const
+QList<Money::Term> GenericOrderItem::amountTerms() const
 {
     QList<Money::Term> terms{{unitPrice, effectiveQuantity()}};
     appendAdditionTerms(*this, terms);
-    return Money::productSum(terms);
+    return terms;
 }
+
+Money GenericOrderItem::total() const { return Money::productSum(amountTerms()); }
 
 Money GenericOrderItem::additionsTotal() const
 {

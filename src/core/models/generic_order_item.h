@@ -39,6 +39,8 @@ struct GenericOrderItem {
     // figures and rounded to the cent once. Additions count per integer quantity, also on weighed lines;
     // additions without a price add nothing.
     Money total() const;
+    // The products whose exact sum total() rounds: price × effective quantity, then each addition.
+    QList<Money::Term> amountTerms() const;
     Money additionsTotal() const;
     // The line's amount without its additions (the part the rounding lands on).
     Money itemTotal() const { return total() - additionsTotal(); }

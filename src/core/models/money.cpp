@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace mesavo {
@@ -128,30 +129,61 @@ qint64 roundToCents(const Decimal& d)
     return static_cast<qint64>(negative ? -q : q);
 }
 
+// The exact Σ a × b, and the same in long double for sums beyond the exact range, far past any real amount.
+// Terms with a factor that is no finite number count nothing.
+struct ExactSum {
+    std::optional<Decimal> exact;
+    long double approx = 0;
+};
+
 template <typename Terms>
-Money sumOfProducts(const Terms& terms)
+ExactSum exactSumOfProducts(const Terms& terms)
 {
-    Decimal sum;
-    bool exact = true;
-    long double approx = 0; // only for sums beyond the exact range, far past any real amount
+    ExactSum out{Decimal{}, 0};
     for (const Money::Term& t : terms) {
         const auto a = decimalOf(t.a);
         const auto b = decimalOf(t.b);
         if (!a || !b)
             continue;
-        approx += static_cast<long double>(t.a) * t.b;
-        if (!exact)
+        out.approx += static_cast<long double>(t.a) * t.b;
+        if (!out.exact)
             continue;
         const auto product = multiply(*a, *b);
-        const auto next = product ? add(sum, *product) : std::nullopt;
-        if (next)
-            sum = *next;
-        else
-            exact = false;
+        out.exact = product ? add(*out.exact, *product) : std::nullopt;
     }
-    if (exact)
-        return Money::fromCents(roundToCents(sum));
-    return Money::fromCents(clampCents(std::round(approx * 100)));
+    return out;
+}
+
+template <typename Terms>
+Money sumOfProducts(const Terms& terms)
+{
+    const ExactSum sum = exactSumOfProducts(terms);
+    if (sum.exact)
+        return Money::fromCents(roundToCents(*sum.exact));
+    return Money::fromCents(clampCents(std::round(sum.approx * 100)));
+}
+
+// num ÷ den in cents, halves away from zero; none when it leaves the exact range.
+std::optional<qint64> quotientCents(const Decimal& num, const Decimal& den)
+{
+    if (den.mantissa <= 0)
+        return std::nullopt;
+    Wide top = magnitude(num.mantissa);
+    Wide bottom = den.mantissa;
+    const int shift = num.exponent + 2 - den.exponent; // cents: × 100
+    if (std::abs(shift) > kMaxPower)
+        return std::nullopt;
+    const Wide scale = power10(std::abs(shift));
+    Wide& scaled = shift >= 0 ? top : bottom;
+    if (scaled > power10(kMaxPower) / scale)
+        return std::nullopt;
+    scaled *= scale;
+    Wide q = top / bottom;
+    const Wide r = top % bottom;
+    if (r >= bottom - r)
+        ++q;
+    q = std::min(q, Wide(kCentsLimit));
+    return static_cast<qint64>(num.mantissa < 0 ? -q : q);
 }
 
 } // namespace
@@ -173,6 +205,22 @@ Money Money::productSum(std::initializer_list<Term> terms) { return sumOfProduct
 
 Money Money::productSum(const QList<Term>& terms) { return sumOfProducts(terms); }
 
+Money Money::quotient(const QList<Term>& terms, const QList<double>& divisors)
+{
+    QList<Term> divisorTerms;
+    divisorTerms.reserve(divisors.size());
+    for (const double d : divisors)
+        divisorTerms.append({d, 1});
+    const ExactSum num = exactSumOfProducts(terms);
+    const ExactSum den = exactSumOfProducts(divisorTerms);
+    if (!(den.approx > 0))
+        return Money();
+    if (num.exact && den.exact)
+        if (const auto cents = quotientCents(*num.exact, *den.exact))
+            return Money::fromCents(*cents);
+    return Money::fromCents(clampCents(std::round(num.approx / den.approx * 100)));
+}
+
 Money Money::percent(double percent) const
 {
     // cents × percent / 10000 in reais: the term's second factor carries the scale exactly.
@@ -183,6 +231,18 @@ Money Money::percent(double percent) const
     if (!product)
         return Money::fromCents(clampCents(std::round(static_cast<long double>(m_cents) * percent / 100)));
     return Money::fromCents(roundToCents(*product));
+}
+
+Money Money::dividedBy(qint64 count) const
+{
+    if (count < 1)
+        return Money();
+    const qint64 whole = m_cents / count;
+    const qint64 rest = m_cents % count; // same sign as the amount
+    const qint64 magnitude = rest < 0 ? -rest : rest;
+    if (magnitude >= count - magnitude)
+        return Money(whole + (m_cents < 0 ? -1 : 1));
+    return Money(whole);
 }
 
 QList<Money> Money::split(int parts) const

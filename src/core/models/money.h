@@ -27,9 +27,15 @@ public:
     // Σ a × b, exactly in decimal, rounded once at the end (a line: its price × quantity plus its additions).
     static Money productSum(std::initializer_list<Term> terms);
     static Money productSum(const QList<Term>& terms);
+    // Σ a × b ÷ Σ divisors, exactly in decimal, rounded once: an average price, the amounts charged over the
+    // quantities sold, with no line's rounding in it (0.35 kg at 49.90 averages 49.90, not 17.47 ÷ 0.35).
+    // 0 when the divisors do not add up to more than zero.
+    static Money quotient(const QList<Term>& terms, const QList<double>& divisors);
 
     // This amount × percent / 100, rounded once (a service fee, a discount typed as a percent).
     Money percent(double percent) const;
+    // This amount over `count`, rounded once, halves away from zero (an average ticket); 0 for no count.
+    Money dividedBy(qint64 count) const;
 
     // Into `parts` shares of whole cents that add up to this amount, the left-over cents to the first shares
     // (115.41 in two: 57.71 and 57.70). Fewer than one part gives no shares.

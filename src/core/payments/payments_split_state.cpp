@@ -90,11 +90,22 @@ double PaymentsSplitState::lineDiscount(int index) const
     if (!(m_order->discountValue > 0) || !m_discountLines.contains(index))
         return 0;
     const Money share = Money::fromReal(PaymentsSplitPaymentService::discountShare(input(QString()), index));
-    const int people = m_people.value(index, 0);
-    if (people < 2)
-        return share.toReal();
-    // The share of the next person to pay on the line.
-    return share.split(people).at(std::clamp(m_counts.value(index, 0), 0, people - 1)).toReal();
+    return PaymentsSplitPaymentService::personShare(share, m_people.value(index, 0), m_counts.value(index, 0)).toReal();
+}
+
+double PaymentsSplitState::nextPersonShare(int index) const
+{
+    return PaymentsSplitPaymentService::personShare(Money::fromReal(totalByIndex(index)), m_people.value(index, 0),
+                                                    m_counts.value(index, 0))
+        .toReal();
+}
+
+bool PaymentsSplitState::overpaid(int index) const
+{
+    if (m_people.value(index, 0) < 2)
+        return false;
+    const Money left = Money::fromReal(lineRemaining(index));
+    return left.exceedsOneCent() && left < Money::fromReal(nextPersonShare(index));
 }
 
 void PaymentsSplitState::recalculatePaidAmounts()

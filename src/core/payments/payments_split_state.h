@@ -45,6 +45,11 @@ public:
     bool partiallyPaid(int index) const;
     // The line's share of the order discount for one person.
     double lineDiscount(int index) const;
+    // What the next person to pay on a divided line owes of it, before any discount: the share the
+    // suggestion asks for (the line in whole cents, the left-over cents to the first to pay).
+    double nextPersonShare(int index) const;
+    // A divided line left with less than the next person's share: someone paid more than theirs.
+    bool overpaid(int index) const;
 
     const QList<int>& selection() const { return m_selection; }
     const QList<int>& discountLines() const { return m_discountLines; }

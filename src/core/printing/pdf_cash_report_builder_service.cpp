@@ -4,6 +4,7 @@
 #include "models/cash_session_summary.h"
 #include "models/catalogue_access.h"
 #include "models/clock.h"
+#include "models/currency_format.h"
 #include "models/money.h"
 #include "models/order_labels.h"
 #include "printing/print_formatter.h"
@@ -428,7 +429,8 @@ pdf::Document PdfCashReportBuilderService::document(const PdfCashReportInput& in
             blocks << spacer(4) << pdfCashMoneyRow(labelled(l10n->subtotal()), itemsTotal, st.body);
             if (serviceFee > 0) {
                 blocks << pdfCashMoneyRow(
-                    labelled(l10n->serviceFeePercent(pdfReportNumber(order.value(QStringLiteral("serviceFeePercent"))))),
+                    labelled(l10n->serviceFeePercent(serviceFeePercentNumber(pdfReportNumber(order.value(QStringLiteral("serviceFeePercent"))),
+                                                                             localeDecimalSeparator(l10n->localeName())))),
                     serviceFee, st.body);
             }
             if (deliveryFee > 0)

@@ -100,7 +100,7 @@ QString ThermalReceiptBuilderService::buildGenericOrderReceiptBody(const QList<G
     if (check.serviceFeeValue > 0)
         PrintFormatter::writeAmountLine(
             out, QStringLiteral("Servico (%1%):")
-                     .arg(formatTrimmedDecimal(order.serviceFeePercent, 2, LocalizationPreferences::decimalSeparator())),
+                     .arg(serviceFeePercentNumber(order.serviceFeePercent, LocalizationPreferences::decimalSeparator())),
             check.serviceFeeValue, width);
     const OrderAmounts amounts = OrderAmounts::of(order, items);
     if (amounts.deliveryFee > Money())

@@ -31,7 +31,7 @@ double DeliveryCourierReport::deliveryFees() const
 {
     double sum = 0;
     for (const auto& e : entries)
-        sum += e.deliveryFee;
+        addMoney(sum, e.deliveryFee);
     return sum;
 }
 
@@ -39,13 +39,13 @@ double DeliveryCourierReport::courierCosts() const
 {
     double sum = 0;
     for (const auto& e : entries)
-        sum += e.courierCost;
+        addMoney(sum, e.courierCost);
     return sum;
 }
 
 double DeliveryCourierReport::averageTicket() const
 {
-    return entries.isEmpty() ? 0.0 : orderTotal() / static_cast<double>(entries.size());
+    return Money::fromReal(orderTotal()).dividedBy(entries.size()).toReal();
 }
 
 int DeliveryCourierReport::withoutCourier() const

@@ -283,8 +283,8 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
         row.status = row.daysSinceLastOrder <= 15 ? DeliveryCustomerLifecycleStatus::active
             : row.daysSinceLastOrder <= 30        ? DeliveryCustomerLifecycleStatus::atRisk
                                                   : DeliveryCustomerLifecycleStatus::reactivate;
-        row.averageTicketInPeriod = row.ordersInPeriod > 0 ? row.grossInPeriod / row.ordersInPeriod : 0.0;
-        row.averageTicket = row.totalOrders > 0 ? row.grossTotal / row.totalOrders : 0.0;
+        row.averageTicketInPeriod = Money::fromReal(row.grossInPeriod).dividedBy(row.ordersInPeriod).toReal();
+        row.averageTicket = Money::fromReal(row.grossTotal).dividedBy(row.totalOrders).toReal();
         // The highest count; on equal counts the value met first, walking newest first.
         const auto firstHighest = [](const auto& met, int metCount, const auto& counts) {
             int best = met[0];

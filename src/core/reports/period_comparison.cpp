@@ -1,6 +1,6 @@
 #include "reports/period_comparison.h"
 
-#include "reports/fixed_decimals.h"
+#include "models/currency_format.h"
 
 #include <cmath>
 
@@ -15,21 +15,22 @@ double percentChange(double oldValue, double newValue)
     return 0.0;
 }
 
-QString describeChange(double change)
+QString describeChange(double change, QChar decimalSeparator)
 {
     if (std::isnan(change) || change == 0)
         return QStringLiteral("0%");
-    const QString digits = fixedDecimals(change, 1);
+    const QString text = formatPercent(change, 1, decimalSeparator);
     if (change > 0)
-        return QStringLiteral("+") + digits + QStringLiteral("%");
+        return QStringLiteral("+") + text;
     // A tiny negative value must keep its minus sign even when it rounds to 0.0.
-    return (digits.startsWith(u'-') ? digits : QStringLiteral("-") + digits) + QStringLiteral("%");
+    return text.startsWith(u'-') ? text : QStringLiteral("-") + text;
 }
 
 QString PeriodComparison::toString() const
 {
-    return QStringLiteral("PeriodComparison(revenue: ") + revenueChangeDescription() + QStringLiteral(", orders: ")
-        + ordersChangeDescription() + QStringLiteral(", ticket: ") + ticketChangeDescription() + QStringLiteral(")");
+    // A diagnostic text: plain points.
+    return QStringLiteral("PeriodComparison(revenue: ") + revenueChangeDescription(u'.') + QStringLiteral(", orders: ")
+        + ordersChangeDescription(u'.') + QStringLiteral(", ticket: ") + ticketChangeDescription(u'.') + QStringLiteral(")");
 }
 
 } // namespace mesavo::reports

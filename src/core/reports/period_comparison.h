@@ -6,17 +6,17 @@ namespace mesavo::reports {
 
 // Old to new in percent: unrestricted when old is not 0; 100 when only new is positive; else 0.
 double percentChange(double oldValue, double newValue);
-// "+12.3%", "-50.0%", "0%" for 0 and NaN; +0.04 keeps its sign ("+0.0%").
-QString describeChange(double change);
+// "+12,3%", "-50,0%" with the given separator, "0%" for 0 and NaN; +0.04 keeps its sign ("+0,0%").
+QString describeChange(double change, QChar decimalSeparator);
 
 struct PeriodComparison {
     double revenueChange = 0;
     double ordersChange = 0;
     double ticketChange = 0;
 
-    QString revenueChangeDescription() const { return describeChange(revenueChange); }
-    QString ordersChangeDescription() const { return describeChange(ordersChange); }
-    QString ticketChangeDescription() const { return describeChange(ticketChange); }
+    QString revenueChangeDescription(QChar separator) const { return describeChange(revenueChange, separator); }
+    QString ordersChangeDescription(QChar separator) const { return describeChange(ordersChange, separator); }
+    QString ticketChangeDescription(QChar separator) const { return describeChange(ticketChange, separator); }
     QString toString() const;
 };
 

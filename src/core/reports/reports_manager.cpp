@@ -138,7 +138,7 @@ DailySalesReport ReportsManager::getSalesReport(const DateRange& range) const
     }
     r.revenue = revenue;
     r.totalSold = revenue;
-    r.averageTicket = r.orders > 0 ? revenue / r.orders : 0.0;
+    r.averageTicket = Money::fromReal(revenue).dividedBy(r.orders).toReal();
     return r;
 }
 
@@ -198,6 +198,8 @@ public:
             const double quantity = item.effectiveQuantity();
             acc.quantity += quantity;
             acc.revenue += item.total();
+            acc.charged.append(item.amountTerms());
+            acc.quantities.append(quantity);
             ++acc.lineCount;
         }
     }
@@ -233,7 +235,8 @@ public:
             row.saleMode = acc.product->saleMode;
             row.revenue = acc.revenue.toReal();
             row.revenueShare = periodRevenue > 0 ? row.revenue / periodRevenue * 100.0 : 0.0;
-            row.averagePrice = acc.quantity > 0 ? row.revenue / acc.quantity : 0.0;
+            // The prices charged weighed by what was sold, rounded once: a line's rounding stays out of it.
+            row.averagePrice = Money::quotient(acc.charged, acc.quantities).toReal();
             row.lineCount = acc.lineCount;
             rows.append(std::move(row));
         }
@@ -246,6 +249,8 @@ private:
         const Product* product;
         double quantity = 0;
         Money revenue; // each line's amount, additions included
+        QList<Money::Term> charged; // every line's price × quantity and additions, unrounded
+        QList<double> quantities;
         int lineCount = 0;
     };
     QHash<QString, const Product*> m_productsById;
@@ -395,7 +400,7 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
 
     s.topProducts = products.rows(m_sources.categories(), ProductPerformance::SortBy::revenue).mid(0, 5);
     s.hasOpenCashSession = !stillOpen.isEmpty();
-    s.averageTicket = s.ordersClosed > 0 ? s.totalSold / s.ordersClosed : 0.0;
+    s.averageTicket = Money::fromReal(s.totalSold).dividedBy(s.ordersClosed).toReal();
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "ticket/order_ticket_share_service.h"
 
 #include "l10n/app_localizations.h"
+#include "models/currency_format.h"
 #include "models/order_amounts.h"
 
 #include <QDebug>
@@ -52,11 +53,6 @@ std::optional<Customer> shareCustomerOf(const GenericOrder& order, const QList<C
     return std::nullopt;
 }
 
-QString oneDecimalPercent(double percent)
-{
-    return QString::number(percent, 'f', 1);
-}
-
 } // namespace
 
 OrderTicketShareTexts OrderTicketShareService::buildShareTexts(const CurrencyFormat& money,
@@ -100,7 +96,8 @@ OrderTicketShareTexts OrderTicketShareService::buildShareTexts(const CurrencyFor
     if (order.discountValue > 0)
         line(l.discount() + QStringLiteral(": - ") + money.format(totals.discount));
     if (order.serviceFeePercent > 0)
-        line(l.shareServicePercentLine(oneDecimalPercent(order.serviceFeePercent), money.format(totals.serviceFee)));
+        line(l.shareServicePercentLine(serviceFeePercentNumber(order.serviceFeePercent, money.decimalSeparator()),
+                                       money.format(totals.serviceFee)));
     if (order.deliveryFee > 0)
         line(l.shareDeliveryLine(money.format(totals.deliveryFee)));
     line(l.total() + QStringLiteral(": ") + money.format(totals.total));
@@ -177,7 +174,8 @@ QString OrderTicketShareService::deliveryShareText(const CurrencyFormat& money, 
     line(l.deliveryShareOrderTotalHeader());
     line(l.subtotal() + QStringLiteral(": ") + money.format(totals.subtotal));
     if (order.serviceFeePercent > 0)
-        line(l.deliveryShareServiceFeeLine(oneDecimalPercent(order.serviceFeePercent), money.format(totals.serviceFee)));
+        line(l.deliveryShareServiceFeeLine(serviceFeePercentNumber(order.serviceFeePercent, money.decimalSeparator()),
+                                           money.format(totals.serviceFee)));
     if (order.deliveryFee > 0)
         line(l.deliveryShareDeliveryFeeLine(money.format(totals.deliveryFee)));
     if (order.discountValue > 0)

@@ -573,9 +573,9 @@ QCoro::Task<> CashRegisterScreen::showMovementDialog(CashMovementType type)
         const double expected = figures.open ? figures.open->expectedCash() : 0.0;
         if (amount - expected > 0.005) {
             const auto money = AppCurrency::formatOf(m_state);
-            auto asking = askToConfirm(this, QStringLiteral("Registrar sangria"),
+            auto asking = askToConfirm(this, m_l10n.cashWithdrawalConfirmTitle(),
                                        m_l10n.cashWithdrawalAboveExpected(money.format(amount), money.format(expected)),
-                                       m_l10n.cancel(), QStringLiteral("Registrar"));
+                                       m_l10n.cancel(), m_l10n.cashWithdrawalConfirmAction());
             const bool confirmed = co_await asking;
             if (!self || !confirmed)
                 co_return;

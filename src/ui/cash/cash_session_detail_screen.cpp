@@ -11,6 +11,7 @@
 #include "kit/rounded_dialog.h"
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
+#include "models/currency_format.h"
 #include "printing/print_service.h"
 #include "state/app_state.h"
 
@@ -347,7 +348,7 @@ QWidget* CashSessionDetailScreen::buildPaymentsCard(QWidget* parent)
         auto* row = new QHBoxLayout();
         auto* texts = new QVBoxLayout();
         texts->addWidget(makePlainLabel(method, card));
-        auto* share = makePlainLabel(cashMethodShareText(amount, d.receivedTotal), card, QString::fromLatin1(textRole::caption));
+        auto* share = makePlainLabel(cashMethodShareText(amount, d.receivedTotal, localeDecimalSeparator(m_l10n.localeName())), card, QString::fromLatin1(textRole::caption));
         share->setObjectName(QStringLiteral("cash-detail-share"));
         texts->addWidget(share);
         row->addLayout(texts, 1);

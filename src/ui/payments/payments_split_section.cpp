@@ -5,7 +5,9 @@
 #include "kit/icon_label.h"
 #include "kit/money_line_edit.h"
 #include "l10n/app_localizations.h"
+#include "models/currency_format.h"
 #include "models/currency_input.h"
+#include "models/money.h"
 #include "payments/payments_sheet_sections.h"
 #include "state/payments/order_payment_rules.h"
 
@@ -72,14 +74,14 @@ QWidget* divisionPanel(const AppLocalizations& l10n, const PaymentsSplitSectionI
         return box;
     }
     const double remaining = split.lineRemaining(index);
-    const double total = split.totalByIndex(index);
-    const double share = charge ? remaining / people : total / people;
+    // The share the suggestion asks of the next person, in whole cents, on item and fee lines alike.
+    const double share = split.nextPersonShare(index);
     auto* head = new QHBoxLayout();
     auto* texts = new QVBoxLayout();
     texts->addWidget(text(charge ? l10n.uiDivididoEntrePessoas(people) : l10n.uiDivididoEmPessoas(people),
                           QStringLiteral("font-weight: 600; color: %1;").arg(color.name()), box));
     QString shareLine = (charge ? l10n.uiCadaUmPaga() : l10n.uiPorPessoa()) + QLatin1Char(' ') + money(input, share);
-    if (!charge && remaining > 0.01)
+    if (!charge && Money::fromReal(remaining).exceedsOneCent())
         shareLine += QStringLiteral(" \u2022 ") + l10n.uiFaltaLabel() + QLatin1Char(' ') + money(input, remaining);
     auto* shareLabel = text(shareLine, QStringLiteral("font-size: 12px;"), box);
     shareLabel->setObjectName(QStringLiteral("desktop-payments-split-share-%1").arg(index));
@@ -111,7 +113,7 @@ QWidget* divisionPanel(const AppLocalizations& l10n, const PaymentsSplitSectionI
     }
     boxes->addStretch(1);
     column->addLayout(boxes);
-    if (!charge && remaining > 0.01 && remaining < share - 1e-9) {
+    if (!charge && split.overpaid(index)) {
         auto* note = text(l10n.uiAlguemPagouMaisSuaParte(),
                           QStringLiteral("background: #E3F2FD; color: %1; border-radius: 6px; padding: 4px 8px; font-size: 12px;")
                               .arg(kBlue.name()),
@@ -163,7 +165,9 @@ QWidget* lineCard(const AppLocalizations& l10n, const PaymentsSplitSectionInput&
     } else if (delivery) {
         title = l10n.uiTaxaEntrega();
     } else {
-        title = QStringLiteral("Taxa de Serviço (") + QString::number(input.order->serviceFeePercent, 'f', 0) + QStringLiteral("%)");
+        title = QStringLiteral("Taxa de Serviço (")
+                + serviceFeePercentNumber(input.order->serviceFeePercent, input.format->currency.decimalSeparator())
+                + QStringLiteral("%)");
     }
     if (charge)
         first->addWidget(new IconLabel(delivery ? MaterialIcon::deliveryDining : MaterialIcon::restaurant, 20, color, card));

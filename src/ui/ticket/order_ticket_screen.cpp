@@ -5,6 +5,7 @@
 #include "kit/detached_task.h"
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
+#include "models/currency_format.h"
 #include "orders/history/order_history_sheet.h"
 #include "payments/app_state_payments_backend.h"
 #include "payments/payments_sheet.h"
@@ -512,7 +513,7 @@ QCoro::Task<> OrderTicketScreen::editServiceFee()
     if (!ok || !self)
         co_return;
     refresh();
-    showMessage(m_scope.l10n.uiTaxaServicoAtualizada(QString::number(std::llround(*percent))));
+    showMessage(m_scope.l10n.uiTaxaServicoAtualizada(serviceFeePercentNumber(*percent, localeDecimalSeparator(m_scope.l10n.localeName()))));
 }
 
 QCoro::Task<> OrderTicketScreen::openDelivery()

@@ -4,6 +4,7 @@
 #include "kit/flow_layout.h"
 #include "kit/icon_label.h"
 #include "l10n/app_localizations.h"
+#include "models/currency_format.h"
 #include "ticket/ticket_totals.h"
 
 #include <QBoxLayout>
@@ -223,7 +224,8 @@ void TicketTotalsPanel::buildNarrow()
             rows->addWidget(detailRow(QStringLiteral("- ") + m_l10n.discount(), signedMoney(-d.discount),
                                       QStringLiteral("ticket-row-discount"), true, false, false));
         if (d.serviceFeePercent > 0)
-            rows->addWidget(detailRow(m_l10n.serviceFeePercent(d.serviceFeePercent), signedMoney(d.serviceFeeValue),
+            rows->addWidget(detailRow(m_l10n.serviceFeePercent(serviceFeePercentNumber(d.serviceFeePercent, m_currency.decimalSeparator())),
+                                      signedMoney(d.serviceFeeValue),
                                       QStringLiteral("ticket-row-service-fee"), false, false, false));
         if (d.orderType == GenericOrderType::delivery && d.deliveryFee > 0)
             rows->addWidget(detailRow(m_l10n.delivery(), signedMoney(d.deliveryFee), QStringLiteral("ticket-row-delivery"), false, false, false));
@@ -334,7 +336,7 @@ void TicketTotalsPanel::buildDesktop()
                                       (d.itemCount == 1 ? QStringLiteral("1 item") : QStringLiteral("itens")) + QStringLiteral(")");
         rows->addWidget(detailRow(subtotalLabel, m_currency.format(d.itemsTotal), QStringLiteral("ticket-row-subtotal"), false, false, false));
         const QString feeLabel = QStringLiteral("Taxa de serviço") +
-                                 (d.serviceFeePercent > 0 ? QStringLiteral(" (%1%)").arg(QString::number(d.serviceFeePercent, 'f', 0))
+                                 (d.serviceFeePercent > 0 ? QStringLiteral(" (%1%)").arg(serviceFeePercentNumber(d.serviceFeePercent, m_currency.decimalSeparator()))
                                                           : QStringLiteral(" (opcional)"));
         rows->addWidget(detailRow(feeLabel, m_currency.format(d.serviceFeeValue), QStringLiteral("ticket-row-service-fee"), false,
                                   false, d.serviceFeeValue == 0));

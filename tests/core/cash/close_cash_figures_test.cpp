@@ -1,5 +1,6 @@
 #include "cash/close_cash_figures.h"
 
+#include "cash/cash_session_detail_figures.h"
 #include "l10n/app_localizations_lookup.h"
 #include "models/currency_format.h"
 #include "models/money.h"
@@ -269,6 +270,86 @@ TEST(CloseCashFiguresTest, SoldItemsAndPayloads)
               QStringLiteral("gone"));
     EXPECT_EQ(detailed[1].value(QStringLiteral("grandTotal")).toDouble(), 5);
     EXPECT_FALSE(detailed[1].value(QStringLiteral("orderNumber")).isValid());
+}
+
+// The report printed from a closed session's detail lists what the close sheet listed: every product, not the
+// screen's ten, then the fee, delivery and discount rows, so it meets the session's "Vendido".
+TEST(CashSessionDetailFiguresTest, ThePrintedReportMeetsTheSoldTotal)
+{
+    const auto l10n = ptBr();
+    CashSession session = sessionWith(100);
+    session.closedAt = kOpened + std::chrono::hours(9);
+    session.closingAmount = 100;
+    session.closingCounted = true;
+    const struct {
+        const char* name;
+        int products;       // one line each, 5.00 apiece
+        double weightKg;    // a weighed line of 49.90/kg; 0 for none
+        double feePercent;
+        double discount;
+        double delivery;
+        int productRows;
+        QStringList adjustments;
+    } cases[] = {
+        {"a weighed line and the fee", 2, 0.35, 10, 0, 0, 3, {l10n->serviceFee()}},
+        {"twelve products", 12, 0, 0, 0, 0, 12, {}},
+        {"fee, delivery and a discount", 11, 0.25, 10, 5, 7, 12, {l10n->deliveryFee(), l10n->serviceFee(), l10n->discount()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<GenericOrderItem> lines;
+        QList<Product> products;
+        for (int i = 0; i < c.products; ++i) {
+            lines.append(line(QStringLiteral("p%1").arg(i), 1, 5));
+            Product product;
+            product.id = QStringLiteral("p%1").arg(i);
+            product.name = QStringLiteral("Produto %1").arg(i);
+            products.append(product);
+        }
+        if (c.weightKg > 0) {
+            auto weighed = line(QStringLiteral("batata"), 1, 49.9);
+            weighed.saleMode = ProductSaleMode::weight;
+            weighed.weightKg = c.weightKg;
+            lines.append(weighed);
+        }
+        auto order = paidOrder(QStringLiteral("o1"), {});
+        order->cashSessionId = session.id;
+        order->serviceFeePercent = c.feePercent;
+        order->discountValue = c.discount;
+        order->deliveryFee = c.delivery;
+        OrderItemsById items;
+        items.insert(order->id, lines);
+        const auto detail = computeCashSessionDetail(items, {order}, products, session);
+        EXPECT_LE(detail.topProducts.size(), 10);
+
+        const CashReportInput input = cashSessionDetailReportInput(detail, session, *l10n);
+        qint64 cents = 0;
+        int productRows = 0;
+        QStringList adjustments;
+        for (const auto& row : input.soldItems) {
+            cents += Money::fromReal(row.value(QStringLiteral("total")).toDouble()).cents();
+            if (row.value(QStringLiteral("adjustment")).toBool())
+                adjustments.append(row.value(QStringLiteral("name")).toString());
+            else
+                ++productRows;
+        }
+        EXPECT_EQ(productRows, c.productRows);
+        EXPECT_EQ(adjustments, c.adjustments);
+        EXPECT_EQ(cents, Money::fromReal(detail.salesTotal).cents());
+        EXPECT_EQ(cents, Money::fromReal(input.totalSold).cents());
+    }
+}
+
+TEST(CashSessionDetailFiguresTest, MethodSharesFollowTheLanguageSeparator)
+{
+    const struct {
+        double amount;
+        double received;
+        char separator;
+        const char* text;
+    } cases[] = {{50.32, 100.62, ',', "50,0%"}, {1, 3, '.', "33.3%"}, {2, 3, ',', "66,7%"}, {5, 0, ',', "0,0%"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(cashMethodShareText(c.amount, c.received, QLatin1Char(c.separator)), QString::fromLatin1(c.text)) << c.text;
 }
 
 TEST(CloseCashFiguresTest, NoOrdersReadsAsNotFound)

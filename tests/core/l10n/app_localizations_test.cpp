@@ -154,11 +154,13 @@ TEST(AppLocalizations, ArgumentsAreShownByTheirKind)
     const AppLocalizationsPt pt;
     EXPECT_EQ(pt.cashReminderAfterHours(1234), "Após 1234 horas");
     EXPECT_EQ(pt.cashReminderAfterHours(-5), "Após -5 horas");
-    EXPECT_EQ(pt.serviceFeePercent(10), "Taxa de serviço (10.0%)");
-    EXPECT_EQ(pt.serviceFeePercent(12.5), "Taxa de serviço (12.5%)");
+    // The fee's percent comes formatted in the language's separator.
+    EXPECT_EQ(pt.serviceFeePercent(QStringLiteral("10")), "Taxa de serviço (10%)");
+    EXPECT_EQ(pt.serviceFeePercent(QStringLiteral("12,5")), "Taxa de serviço (12,5%)");
     // A parameter of no fixed kind takes texts and numbers alike.
     EXPECT_EQ(pt.uiHM(2, "05"), "2h 05m");
     EXPECT_EQ(pt.historyDescServiceFeeApplied(10.0), "Taxa de serviço: 10.0%");
+    EXPECT_EQ(pt.historyDescServiceFeeApplied(12.5), "Taxa de serviço: 12.5%");
     EXPECT_EQ(pt.historyDescServiceFeeApplied(QStringLiteral("7,5")), "Taxa de serviço: 7,5%");
     // An argument may stand first, and several in a row.
     EXPECT_EQ(AppLocalizationsEs().historyDateAt("05/03/2026", "14:00"), "05/03/2026 a las 14:00");

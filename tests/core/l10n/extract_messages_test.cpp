@@ -128,6 +128,18 @@ TEST_F(ExtractMessages, CorrectionsWinOverTheTablesInEnglishSpanishAndFrench)
     EXPECT_EQ(read("pt.json")["beta"], "{1} tem {2}");
 }
 
+// The code passes a number already formatted (a percent in the language's separator): the added entry's kinds
+// replace the tables', and stay when the script runs again.
+TEST_F(ExtractMessages, AnAddedEntryReplacesTheArgumentKindsOfTheTables)
+{
+    write("tables.md", kTables);
+    write("added.json", R"({"beta": {"arguments": ["text", "text"]}})");
+    run();
+    run();
+    EXPECT_EQ(read("keys.json")["beta"]["arguments"], nlohmann::json::parse(R"(["text", "text"])"));
+    EXPECT_EQ(read("pt.json")["beta"], "{1} tem {2}");
+}
+
 TEST_F(ExtractMessages, RefusesATableWhoseKeysAreOutOfOrder)
 {
     write("tables.md", "# Messages b to a\n- `b`: \"B\"\n- `a`: \"A\"\n");

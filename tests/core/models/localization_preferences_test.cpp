@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 #include <string>
 
 using mesavo::test::ScopedCurrency;
@@ -12,6 +13,9 @@ using mesavo::AppLocale;
 using mesavo::LocalizationPreferences;
 using mesavo::CurrencyFormat;
 using mesavo::currencyFormatFor;
+using mesavo::formatPercent;
+using mesavo::formatPercentNumber;
+using mesavo::PercentDigits;
 
 TEST(LocalizationPreferences, NormalisesOnlyTheFiveCodesExactly)
 {
@@ -170,4 +174,37 @@ TEST(CurrencyFormat, TrimmedDecimalsIgnoreTheCLocale)
             << cLocale;
     }
     std::setlocale(LC_ALL, previous.c_str());
+}
+
+TEST(CurrencyFormat, PercentsFollowTheLanguageSeparatorAndRoundTheirDecimalText)
+{
+    const struct {
+        double percent;
+        int decimals;
+        PercentDigits digits;
+        char separator;
+        const char* text;
+    } cases[] = {
+        {50, 1, PercentDigits::fixed, ',', "50,0%"},
+        {100, 1, PercentDigits::fixed, '.', "100.0%"},
+        {10, 2, PercentDigits::trimmed, ',', "10%"},
+        {12.5, 2, PercentDigits::trimmed, ',', "12,5%"},
+        {5.0 / 109.46 * 100, 2, PercentDigits::fixed, ',', "4,57%"},
+        {12.25, 1, PercentDigits::fixed, ',', "12,3%"}, // a true tie, away from zero
+        {2.675, 2, PercentDigits::fixed, ',', "2,68%"}, // its decimal text, not the binary value below it
+        {-12.25, 1, PercentDigits::fixed, ',', "-12,3%"},
+        {99.96, 1, PercentDigits::fixed, ',', "100,0%"},
+        {-0.04, 1, PercentDigits::fixed, ',', "0,0%"}, // no minus before a zero
+        {33.333333, 0, PercentDigits::fixed, ',', "33%"},
+        {std::numeric_limits<double>::quiet_NaN(), 1, PercentDigits::fixed, ',', "0,0%"},
+    };
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    for (const char* cLocale : {"C", "pt_BR.UTF-8"}) {
+        std::setlocale(LC_ALL, cLocale);
+        for (const auto& c : cases)
+            EXPECT_EQ(formatPercent(c.percent, c.decimals, QLatin1Char(c.separator), c.digits), QString::fromUtf8(c.text))
+                << c.percent << " " << cLocale;
+    }
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(formatPercentNumber(12.5, 1, u','), QStringLiteral("12,5"));
 }

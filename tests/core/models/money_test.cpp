@@ -77,6 +77,35 @@ TEST(MoneyTest, PercentsAndDivisionsInWholeCents)
     EXPECT_EQ(weighted, (QList<qint64>{435, 0, 38, 27}));
 }
 
+// Averages rounded once on the exact figures: a price charged over what was sold, a total over its orders.
+TEST(MoneyTest, AveragesAreRoundedOnce)
+{
+    const struct {
+        const char* name;
+        QList<Money::Term> charged;
+        QList<double> sold;
+        qint64 cents;
+    } cases[] = {
+        {"0,35 kg at 49,90", {{49.9, 0.35}}, {0.35}, 4990},
+        {"two weights", {{49.9, 0.35}, {49.9, 0.25}}, {0.35, 0.25}, 4990},
+        {"weighed by quantity", {{40, 1}, {60, 3}}, {1, 3}, 5500},
+        {"a tie away from zero", {{0.25, 1}}, {2}, 13},
+        {"a negative tie", {{-0.25, 1}}, {2}, -13},
+        {"an average-flavour price", {{181.0 / 3, 0.35}}, {0.35}, 6033},
+        {"nothing sold", {{10, 1}}, {0}, 0},
+        {"no figures", {}, {}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Money::quotient(c.charged, c.sold).cents(), c.cents) << c.name;
+    const struct {
+        qint64 total;
+        qint64 count;
+        qint64 cents;
+    } tickets[] = {{10062, 2, 5031}, {25, 2, 13}, {-25, 2, -13}, {10000, 3, 3333}, {20000, 3, 6667}, {500, 0, 0}};
+    for (const auto& t : tickets)
+        EXPECT_EQ(Money::fromCents(t.total).dividedBy(t.count).cents(), t.cents) << t.total << " / " << t.count;
+}
+
 // The two weighed lines of one evening, a pizza at an average-flavour price and a 10 % fee: each line
 // rounded once, the fee once on their sum, the total their sum.
 TEST(MoneyTest, AnOrderIsTheSumOfItsRoundedLines)

@@ -107,6 +107,69 @@ TEST_F(PaymentsSplitStateTest, AThirdOfAHundredSettlesInThreePayments)
     EXPECT_EQ(paymentsAmount(*o).cents(), 10000);
 }
 
+// The division captions show the share the suggestion asks of the next person, in whole cents with the left-over
+// cents first, on item and fee lines alike; someone paid above their part only when less than that share is left.
+TEST_F(PaymentsSplitStateTest, CaptionsShowTheWholeCentShareTheSuggestionAsks)
+{
+    const struct {
+        const char* name;
+        double item;
+        double feePercent;
+        bool feeLine; // the line divided: the service fee, else the item
+        int people;
+        int paid; // people who already paid their suggestion
+        qint64 share;
+    } cases[] = {
+        {"17,47 in two, the first", 17.47, 0, false, 2, 0, 874},
+        {"17,47 in two, the second", 17.47, 0, false, 2, 1, 873},
+        {"100 in three, the third", 100, 0, false, 3, 2, 3333},
+        {"a fee of 9,15 in two, the first", 91.47, 10, true, 2, 0, 458},
+        {"a fee of 9,15 in two, the second", 91.47, 10, true, 2, 1, 457},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = order(0, c.feePercent);
+        PaymentsSplitState split(o, {line(c.item)});
+        const int index = c.feeLine ? split.serviceFeeIndex() : 0;
+        ASSERT_FALSE(split.confirmCount(index, QString::number(c.people), *l10n));
+        for (int k = 0; k < c.paid; ++k) {
+            split.setSelected(index, true, true);
+            pay(split, *o, {}, split.suggestionText(QStringLiteral("pt_BR")));
+        }
+        split.setSelected(index, true, true);
+        EXPECT_EQ(Money::fromReal(split.nextPersonShare(index)).cents(), c.share);
+        EXPECT_EQ(Money::fromReal(split.suggestedAmount()).cents(), c.share);
+        EXPECT_FALSE(split.overpaid(index));
+    }
+
+    const struct {
+        const char* name;
+        double paid;
+        int payments;
+        bool divided;
+        bool overpaid;
+    } left[] = {
+        {"two shares of four paid, 50,00 left", 50, 2, true, false},
+        {"20,00 left, less than a 25,00 share", 80, 1, true, true},
+        {"one cent left is nothing", 99.99, 3, true, false},
+        {"not divided", 80, 1, false, false},
+    };
+    for (const auto& c : left) {
+        SCOPED_TRACE(c.name);
+        auto o = order();
+        PaymentsSplitState split(o, {line(100)});
+        Json metadata = Json::object();
+        metadata["product_0"] = {{"amount", c.paid}, {"split", 4}, {"discount", 0.0}};
+        o->payments = {{QStringLiteral("Pix"), c.paid, metadata}};
+        for (int k = 1; k < c.payments; ++k)
+            o->payments.append({QStringLiteral("Pix"), 0, Json{{"product_0", {{"amount", 0.0}, {"split", 4}, {"discount", 0.0}}}}});
+        split.recalculatePaidAmounts();
+        if (c.divided)
+            ASSERT_FALSE(split.confirmCount(0, QStringLiteral("4"), *l10n));
+        EXPECT_EQ(split.overpaid(0), c.overpaid);
+    }
+}
+
 // A 5.00 discount on a bill of a pizza, two drinks and a dessert (109.46). Before any payment it follows the
 // ticked lines; the first split payment locks it on the lines it was divided over, so the next diner pays
 // the drinks in full, and the payments add up to the bill less the discount.

@@ -125,7 +125,7 @@ TEST(PdfCashReport, FixtureSessionReadsBackInOrder)
         "Valor declarado no caixa:", "Diferença:", "Movimentos do caixa", "10:15 Suprimento - troco",
         "16:40 Sangria", "Nota de fechamento:", "Conferido pela gerente", "Recebimentos por metodo", "Método",
         "Itens vendidos", "Quantidade", "Pizza Grande", "2.0", "0.35", "Pedidos detalhados", "Pedido #007",
-        "Pizza Grande + Borda", "Subtotal:", "Taxa de serviço (10.0%):", "Total:", "PIX", "Pedido #008",
+        "Pizza Grande + Borda", "Subtotal:", "Taxa de serviço (10%):", "Total:", "PIX", "Pedido #008",
         "Entrega:", "Desconto:", "Pendente:", "Pedido #009", "0,35 kg", "Gerado em: 07/03/2025 14:05"};
     qsizetype last = -1;
     for (const QString& needle : order) {

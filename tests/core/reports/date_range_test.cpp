@@ -103,8 +103,10 @@ TEST(PercentChange, DescriptionsKeepTheirSign)
         {-12.25, "-12.3%"}, {0.04, "+0.0%"}, {-0.04, "-0.0%"},    {std::numeric_limits<double>::quiet_NaN(), "0%"},
         {-50, "-50.0%"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(reports::describeChange(c.x), QString::fromUtf8(c.text)) << c.x;
+    for (const auto& c : cases) {
+        EXPECT_EQ(reports::describeChange(c.x, u'.'), QString::fromUtf8(c.text)) << c.x;
+        EXPECT_EQ(reports::describeChange(c.x, u','), QString::fromUtf8(c.text).replace(u'.', u',')) << c.x;
+    }
 }
 
 TEST(DateRange, EqualRangesHashAlike)

@@ -150,6 +150,40 @@ TEST_F(ProductReportTest, RowsFromTheLinesOfTheCatalogProducts)
     EXPECT_TRUE(manager().getProductPerformance(DateRange(at(2026, 1, 1), at(2026, 1, 1, 23, 59, 59))).isEmpty());
 }
 
+// The average price is what was charged per unit or kilogram, weighed by what was sold and rounded once: a
+// line's own rounding stays out of it (0,350 kg at 49,90 charged 17,47, yet its price is 49,90).
+TEST_F(ProductReportTest, TheAveragePriceIsThePriceChargedNotTheRoundedAmountDividedBack)
+{
+    auto bacon = [](GenericOrderItem item) {
+        item.additions.insert(QStringLiteral("u"), 1);
+        item.additionPrices.insert(QStringLiteral("u"), 4);
+        return item;
+    };
+    const struct {
+        const char* name;
+        QList<GenericOrderItem> lines;
+        double revenue;
+        double averagePrice;
+    } cases[] = {
+        {"one weighed line", {weighed(QStringLiteral("kg"), 0.35, 49.9)}, 17.47, 49.90},
+        {"two weighed lines", {weighed(QStringLiteral("kg"), 0.35, 49.9), weighed(QStringLiteral("kg"), 0.25, 49.9)}, 29.95, 49.90},
+        {"a price change in the period", {weighed(QStringLiteral("kg"), 1, 40), weighed(QStringLiteral("kg"), 3, 60)}, 220, 55},
+        {"units at two prices", {line(QStringLiteral("kg"), 1, 10), line(QStringLiteral("kg"), 2, 10.01)}, 30.02, 10.01},
+        {"an addition counts in the price charged", {bacon(line(QStringLiteral("kg"), 2, 60))}, 128, 64},
+        {"a half cent up in the line, not in the price", {weighed(QStringLiteral("kg"), 0.25, 49.9)}, 12.48, 49.90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        orders.clear();
+        items.clear();
+        sell(QStringLiteral("a"), at(2026, 3, 5, 12), c.lines);
+        const auto rows = manager().getProductPerformance(day);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(Money::fromReal(rows[0].revenue).cents(), Money::fromReal(c.revenue).cents());
+        EXPECT_EQ(Money::fromReal(rows[0].averagePrice).cents(), Money::fromReal(c.averagePrice).cents());
+    }
+}
+
 TEST_F(ProductReportTest, TrendAgainstThePreviousPeriod)
 {
     const struct {

@@ -231,6 +231,47 @@ TEST_F(CashRegisterScreenTest, AWithdrawalAboveTheExpectedCashIsConfirmedFirst)
     }
 }
 
+// The question before a withdrawal above the expected cash is in the screen's language, title and buttons too.
+TEST_F(CashRegisterScreenTest, TheWithdrawalQuestionSpeaksTheScreensLanguage)
+{
+    mesavo::test::waitOrThrow(state.openCashSession(std::nullopt, 100));
+    const struct {
+        const char* locale;
+        const char* title;
+        const char* confirm;
+    } cases[] = {
+        {"pt_BR", "Registrar sangria", "Registrar"},
+        {"pt", "Registar sangria", "Registar"},
+        {"en", "Record withdrawal", "Record"},
+        {"es", "Registrar retiro", "Registrar"},
+        {"fr", "Enregistrer le retrait", "Enregistrer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const auto texts = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(c.locale)));
+        host.resize(1300, 900);
+        screen = new CashRegisterScreen(state, *texts, scope.services, &host);
+        screen->resize(1300, 900);
+        host.show();
+        screen->show();
+        settle();
+        recordMovement(QStringLiteral("cash-withdrawal"), QStringLiteral("50000"));
+        auto* title = host.findChild<QLabel*>(QStringLiteral("confirm-dialog-title"));
+        auto* confirm = host.findChild<QPushButton*>(QStringLiteral("confirm-dialog-confirm"));
+        auto* cancel = host.findChild<QPushButton*>(QStringLiteral("confirm-dialog-cancel"));
+        ASSERT_TRUE(title && confirm && cancel);
+        EXPECT_EQ(title->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(confirm->text(), QString::fromUtf8(c.confirm));
+        EXPECT_EQ(cancel->text(), texts->cancel());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(state.currentCashSession()->movements.isEmpty());
+        delete screen;
+        screen = nullptr;
+        settle();
+    }
+}
+
 TEST_F(CashRegisterScreenTest, RefusalsLeaveMemoryAndStoreUnchanged)
 {
     makeScreen();

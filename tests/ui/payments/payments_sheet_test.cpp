@@ -1,6 +1,7 @@
 #include "payments_sheet_fixture.h"
 
 #include "kit/bottom_sheet.h"
+#include "models/order_amounts.h"
 #include "payments/payments_close_dialog.h"
 #include "support/task_wait.h"
 
@@ -127,6 +128,48 @@ TEST_F(PaymentsSheetTest, SplitsABillAmongThreeCustomersUntilSettled)
     EXPECT_EQ(o1()->status, GenericOrderStatus::closed);
     EXPECT_EQ(result, true);
     EXPECT_EQ(closedCallbacks, 1);
+}
+
+// The division captions read the whole-cent share the amount field is filled with: 0,350 kg of batata at 49,90
+// (17,47) and its 10 % fee (1,75) in two. The second diner's line asks 8,73, and nobody paid above their part.
+TEST_F(PaymentsSheetTest, SplitCaptionsShowTheShareTheAmountAsks)
+{
+    GenericOrderItem batata = line(49.9);
+    batata.saleMode = ProductSaleMode::weight;
+    batata.weightKg = 0.35;
+    OrderItemsById items;
+    items.insert(QStringLiteral("o1"), {batata});
+    seed({order(QStringLiteral("o1"), 0, 10)}, items);
+    openSheet(QStringLiteral("o1"));
+    press(QStringLiteral("desktop-payments-mode-split"));
+    EXPECT_EQ(text(QStringLiteral("desktop-payments-split-title-1")), QStringLiteral("Taxa de Serviço (10%)"));
+    const struct {
+        int line;
+        double share;
+        const char* amount;
+        double left; // "Falta" beside the share on the item line; the fee's caption has none
+    } diners[] = {
+        {0, 8.74, "8,74", 17.47}, {0, 8.73, "8,73", 8.73}, {1, 0.88, "0,88", 0}, {1, 0.87, "0,87", 0},
+    };
+    for (const auto& d : diners) {
+        SCOPED_TRACE(d.amount);
+        inSheet<QCheckBox>(QStringLiteral("desktop-payments-split-line-%1").arg(d.line))->setChecked(true);
+        settle();
+        if (!inSheet(QStringLiteral("desktop-payments-split-share-%1").arg(d.line))) {
+            type(QStringLiteral("desktop-payments-split-count-%1").arg(d.line), QStringLiteral("2"));
+            press(QStringLiteral("desktop-payments-split-count-ok-%1").arg(d.line));
+        }
+        QString caption = (d.line == 0 ? l10n->uiPorPessoa() : l10n->uiCadaUmPaga()) + u' ' + money(d.share);
+        if (d.left > 0)
+            caption += QStringLiteral(" \u2022 ") + l10n->uiFaltaLabel() + u' ' + money(d.left);
+        EXPECT_EQ(text(QStringLiteral("desktop-payments-split-share-%1").arg(d.line)), caption);
+        EXPECT_EQ(inSheet(QStringLiteral("desktop-payments-split-overpaid-%1").arg(d.line)), nullptr);
+        EXPECT_EQ(inSheet<QLineEdit>(QStringLiteral("desktop-payments-split-amount"))->text(), QString::fromLatin1(d.amount));
+        press(QStringLiteral("desktop-payments-split-method-pix"));
+        press(QStringLiteral("desktop-payments-split-add"));
+    }
+    EXPECT_EQ(paymentsAmount(*o1()).cents(), 1747 + 175);
+    EXPECT_EQ(text(QStringLiteral("desktop-payments-remaining")), money(0));
 }
 
 TEST_F(PaymentsSheetTest, TwoCentsLeftRefusesToConclude)

@@ -293,7 +293,8 @@ TEST_F(OrderTicketScreenTest, LinesAddedThroughTheSheetOrTheDesktopHook)
     EXPECT_EQ(visible(QStringLiteral("add-item-sheet")), nullptr);
 }
 
-TEST_F(OrderTicketScreenTest, ServiceFeeIsStoredAsTypedAndAnnouncedRounded)
+// The announcement names the fee stored, with the language's separator, not a rounded one.
+TEST_F(OrderTicketScreenTest, ServiceFeeIsStoredAndAnnouncedAsTyped)
 {
     auto order = tableWithLines();
     open(order, true);
@@ -302,7 +303,8 @@ TEST_F(OrderTicketScreenTest, ServiceFeeIsStoredAsTypedAndAnnouncedRounded)
         double stored;
         QString announced;
     };
-    for (const auto& c : {Case{QStringLiteral("12,5"), 12.5, QStringLiteral("13")}, Case{QStringLiteral("12.4"), 12.4, QStringLiteral("12")}}) {
+    for (const auto& c : {Case{QStringLiteral("12,5"), 12.5, QStringLiteral("12,5")}, Case{QStringLiteral("12.4"), 12.4, QStringLiteral("12,4")},
+                          Case{QStringLiteral("10"), 10, QStringLiteral("10")}}) {
         SCOPED_TRACE(c.typed.toStdString());
         changes = 0;
         auto task = screen->editServiceFee();

@@ -242,7 +242,7 @@ Document cashSessionsDocument(const CashSessionsModel& model, const AppLocalizat
         if (!highestPending || m.receivableTotal > highestPending->summary.receivableTotal)
             highestPending = &s;
     }
-    const double average = model.sessions.isEmpty() ? 0.0 : sold / static_cast<double>(model.sessions.size());
+    const double average = Money::fromReal(sold).dividedBy(model.sessions.size()).toReal();
     const auto dayOf = [](const CashSession& s) { return s.closedAt ? *s.closedAt : s.openedAt; };
     const auto summaryLabel = [&](const CashSessionsModel::Session& s, double value) -> QString {
         return formatDate(dayOf(s.session)) + QStringLiteral(" - ") + money(value);

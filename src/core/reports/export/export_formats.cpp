@@ -3,7 +3,6 @@
 #include "l10n/app_localizations.h"
 #include "models/clock.h"
 #include "models/localization_preferences.h"
-#include "reports/fixed_decimals.h"
 #include "state/store/preference_store.h"
 
 #include <QBuffer>
@@ -27,7 +26,7 @@ QString money(double amount)
 
 QString percent(double value)
 {
-    return fixedDecimals(value, 1).replace(u'.', LocalizationPreferences::decimalSeparator()) + QStringLiteral("%");
+    return formatPercent(value, 1, LocalizationPreferences::decimalSeparator());
 }
 
 QString formatDate(const LocalDateTime& t)

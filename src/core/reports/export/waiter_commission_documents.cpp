@@ -1,7 +1,6 @@
 #include "reports/export/export_documents.h"
 #include "models/localization_preferences.h"
 #include "reports/export/export_formats.h"
-#include "reports/fixed_decimals.h"
 
 namespace mesavo::reports::exports {
 
@@ -69,7 +68,7 @@ BlockPtr t(const QString& s, double size, QColor color, bool bold = false, Qt::A
 
 QString rate(double p)
 {
-    return fixedDecimals(p, 2).replace(u'.', LocalizationPreferences::decimalSeparator()) + QStringLiteral("%");
+    return formatPercent(p, 2, LocalizationPreferences::decimalSeparator());
 }
 
 BlockPtr centredIn(BlockPtr content, double size, double lineSize)

@@ -1,13 +1,14 @@
 #include "state/orders/order_adjustment_service.h"
 
 #include "l10n/app_localizations.h"
+#include "models/currency_format.h"
 
 namespace mesavo {
 
 namespace {
 QString percentText(double percent, const AppLocalizations& l10n)
 {
-    return formatTrimmedDecimal(percent, 2, l10n.localeName());
+    return serviceFeePercentNumber(percent, localeDecimalSeparator(l10n.localeName()));
 }
 } // namespace
 

@@ -56,12 +56,11 @@ Distribution distribute(const PaymentsSplitPaymentService::Input& input, double 
         if (!remaining.exceedsOneCent())
             return;
         const int people = isDivided ? peopleOf(input, index) : 1;
-        // A divided line is split in whole cents, the left-over cents to the first people to pay.
-        const int turn = std::clamp(out.counts.value(index, 0), 0, people - 1);
+        const int paidCount = out.counts.value(index, 0);
         const Money share = Money::fromReal(PaymentsSplitPaymentService::discountShare(input, index));
         const Money left = (share - Money::fromReal(out.granted.value(index, 0))).atLeastZero();
-        const Money discount = std::min({share.split(people).at(turn), left, remaining});
-        const Money person = total.split(people).at(turn);
+        const Money discount = std::min({PaymentsSplitPaymentService::personShare(share, people, paidCount), left, remaining});
+        const Money person = PaymentsSplitPaymentService::personShare(total, people, paidCount);
         const Money personShare = suggestion ? person : std::min(person, remaining);
         const Money due = ((isDivided ? personShare : remaining) - discount).atLeastZero();
         const double pay = std::min(due.toReal(), budget);
@@ -117,6 +116,13 @@ double PaymentsSplitPaymentService::discountShare(const Input& input, int index)
     QList<int> lines(input.discountLines.begin(), input.discountLines.end());
     std::sort(lines.begin(), lines.end());
     return Money::fromReal(input.discountValue).split(int(lines.size())).at(int(lines.indexOf(index))).toReal();
+}
+
+Money PaymentsSplitPaymentService::personShare(Money total, int people, int paidCount)
+{
+    if (people < 2)
+        return total;
+    return total.split(people).at(std::clamp(paidCount, 0, people - 1));
 }
 
 PaymentsSplitPaymentComputationResult PaymentsSplitPaymentService::compute(const Input& input) const

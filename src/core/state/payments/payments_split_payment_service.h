@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/json_read.h"
+#include "models/money.h"
 #include "models/order_payment.h"
 
 #include <QList>
@@ -55,6 +56,9 @@ public:
     double suggestedAmount(const Input& input) const;
     // The discount share of a line for one person.
     static double discountShare(const Input& input, int index);
+    // One person's part of a line divided among `people`: the line in whole cents, the left-over cents to the
+    // first to pay; `paidCount` payments were already made on it (the last share once all have paid).
+    static Money personShare(Money total, int people, int paidCount);
 
     // Rebuilds the per-line amounts from the order's payments: entries "product_<i>" with i below
     // lineCount, and "delivery_fee" when a delivery line is shown.

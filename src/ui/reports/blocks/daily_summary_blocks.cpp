@@ -5,9 +5,9 @@
 #include "kit/flow_layout.h"
 #include "kit/icon_label.h"
 #include "l10n/app_localizations.h"
+#include "models/localization_preferences.h"
 #include "reports/common/report_layouts.h"
 #include "reports/common/report_widgets.h"
-#include "reports/fixed_decimals.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -243,7 +243,8 @@ Trend::Trend(const QString& label, double percent, QWidget* parent) : QWidget(pa
     auto* arrow = new IconLabel(m_up ? MaterialIcon::arrowUpward : MaterialIcon::arrowDownward, 17, color, this);
     arrow->setObjectName(QStringLiteral("daily-trend-arrow"));
     row->addWidget(arrow);
-    m_text = reportLabel(label + u' ' + fixedDecimals(std::abs(percent), 1) + u'%', 13, 700, color, this);
+    m_text = reportLabel(label + u' ' + formatPercent(std::abs(percent), 1, LocalizationPreferences::decimalSeparator()), 13,
+                         700, color, this);
     row->addWidget(m_text);
 }
 

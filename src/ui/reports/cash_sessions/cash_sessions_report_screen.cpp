@@ -330,7 +330,7 @@ QWidget* CashSessionsReportScreen::buildReport(const QList<std::shared_ptr<CashS
         if (summaries[i].salesTotal < summaries[weakest].salesTotal)
             weakest = i;
     }
-    const double average = sold / double(sessions.size());
+    const double average = Money::fromReal(sold).dividedBy(sessions.size()).toReal();
     auto* grid = new ReportColumnGrid([](int) { return 2; }, [](int, int) { return 146; }, 12, 12, body);
     grid->setObjectName(QStringLiteral("sessions-metrics"));
     const struct {

@@ -10,6 +10,7 @@
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
 #include "models/clock.h"
+#include "models/localization_preferences.h"
 #include "reports/blocks/courier_metric_divider.h"
 #include "reports/commission/edit_commission_dialog.h"
 #include "reports/commission/waiter_team_sheet.h"
@@ -18,7 +19,6 @@
 #include "reports/common/report_fingerprint.h"
 #include "reports/common/report_rebuild_scheduler.h"
 #include "reports/common/report_widgets.h"
-#include "reports/fixed_decimals.h"
 #include "state/app_state.h"
 
 #include <QBoxLayout>
@@ -220,7 +220,7 @@ QWidget* orderDetailCard(const reports::WaiterCommissionOrderDetail& order, cons
     body->addWidget(wcDetailRow(MaterialIcon::checkCircle, QStringLiteral("Fechado por"),
                               order.closedBy + QStringLiteral(" · ") + wcTime(order.closedAt), card->content()));
     body->addWidget(wcDetailRow(MaterialIcon::percent, QStringLiteral("Comissão"),
-                              fixedDecimals(order.commissionPercent, 2) + QStringLiteral("% · ") + money.format(order.commission) +
+                              WaiterCommissionReportScreen::rateText(order.commissionPercent) + QStringLiteral(" · ") + money.format(order.commission) +
                                   (order.isEstimated ? QStringLiteral(" · estimada") : QString()),
                               card->content()));
     body->addWidget(reportLabel(QStringLiteral("Itens do pedido"), 13, 700, kWcInk, card->content()));
@@ -299,7 +299,10 @@ bool WaiterCommissionReportScreen::offersCommissionEdit(const reports::WaiterCom
     return performance.name != QLatin1String("Pedidos do servidor") && performance.name != QLatin1String("Sem identificacao");
 }
 
-QString WaiterCommissionReportScreen::rateText(double rate) { return fixedDecimals(rate, 2) + u'%'; }
+QString WaiterCommissionReportScreen::rateText(double rate)
+{
+    return formatPercent(rate, 2, LocalizationPreferences::decimalSeparator());
+}
 
 QString WaiterCommissionReportScreen::orderTitle(const reports::WaiterCommissionOrderDetail& order)
 {

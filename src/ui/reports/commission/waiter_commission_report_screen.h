@@ -49,7 +49,7 @@ public:
 
     // Groups named after no creator ("Pedidos do servidor", "Sem identificacao") have no rate of their own.
     static bool offersCommissionEdit(const reports::WaiterCommissionPerformance& performance);
-    // "12.50%".
+    // "12,50%": two decimals, the language's separator.
     static QString rateText(double rate);
     // "Mesa 5", "Delivery", "Balcão".
     static QString orderTitle(const reports::WaiterCommissionOrderDetail& order);

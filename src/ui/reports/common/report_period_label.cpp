@@ -2,7 +2,6 @@
 
 #include "l10n/app_localizations.h"
 #include "models/localization_preferences.h"
-#include "reports/fixed_decimals.h"
 
 namespace mesavo::ui {
 
@@ -29,7 +28,7 @@ reports::DateRange reportRangeFromDays(const QDate& startDay, const QDate& endDa
 
 QString reportPercentText(double value, int decimals)
 {
-    return fixedDecimals(value, decimals).replace(u'.', LocalizationPreferences::decimalSeparator()) + u'%';
+    return formatPercent(value, decimals, LocalizationPreferences::decimalSeparator());
 }
 
 } // namespace mesavo::ui

@@ -3,10 +3,10 @@
 #include "kit/desktop_theme.h"
 #include "kit/flow_layout.h"
 #include "kit/icon_label.h"
+#include "models/localization_preferences.h"
 #include "reports/common/report_fingerprint.h"
 #include "reports/common/report_layouts.h"
 #include "reports/common/report_widgets.h"
-#include "reports/fixed_decimals.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -291,7 +291,8 @@ QString DesktopReportsDashboard::rangeLabel(const reports::DateRange& range)
 
 QString DesktopReportsDashboard::changeLine(double change)
 {
-    return (change >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(change, 1) + QStringLiteral("% vs. periodo anterior");
+    return (change >= 0 ? QStringLiteral("+") : QString()) + formatPercent(change, 1, LocalizationPreferences::decimalSeparator())
+        + QStringLiteral(" vs. periodo anterior");
 }
 
 int DesktopReportsDashboard::currentSideMargin() const { return m_column->contentsMargins().left(); }

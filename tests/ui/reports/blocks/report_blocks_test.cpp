@@ -102,7 +102,7 @@ TEST_F(ReportBlocksTest, TrendsAndComparison)
         bool up;
         const char* text;
     };
-    for (const Case& c : {Case{12.34, true, "Vendas 12.3%"}, Case{-7, false, "Vendas 7.0%"}, Case{0, true, "Vendas 0.0%"}}) {
+    for (const Case& c : {Case{12.34, true, "Vendas 12,3%"}, Case{-7, false, "Vendas 7,0%"}, Case{0, true, "Vendas 0,0%"}}) {
         daily::Trend trend(QStringLiteral("Vendas"), c.value);
         EXPECT_EQ(trend.isUp(), c.up);
         EXPECT_EQ(trend.text(), QString::fromLatin1(c.text));

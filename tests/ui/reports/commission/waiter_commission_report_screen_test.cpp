@@ -124,13 +124,13 @@ TEST_F(WaiterCommissionTest, CardsForMembersAndGroups)
     for (const char* name : {"Ana", "Pedidos do servidor", "Bia"})
         EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("waiter-member-") + QLatin1String(name)), nullptr) << name;
     auto* ana = screen->findChild<QWidget*>(QStringLiteral("waiter-member-Ana"));
-    EXPECT_EQ(labelText(ana, QStringLiteral("waiter-member-rate")), QStringLiteral("12.50%"));
+    EXPECT_EQ(labelText(ana, QStringLiteral("waiter-member-rate")), QStringLiteral("12,50%"));
     EXPECT_EQ(ana->findChild<QLabel*>(QStringLiteral("waiter-member-percent")), nullptr) << "details wait for the card to open";
     QTest::mouseClick(ana->findChild<QWidget*>(QStringLiteral("expandable-header")), Qt::LeftButton);
-    EXPECT_EQ(labelText(ana, QStringLiteral("waiter-member-percent")), QStringLiteral("12.50%"));
+    EXPECT_EQ(labelText(ana, QStringLiteral("waiter-member-percent")), QStringLiteral("12,50%"));
     EXPECT_TRUE(labelText(ana, QStringLiteral("waiter-member-subtitle")).startsWith(QStringLiteral("1 pedidos · ")));
     EXPECT_EQ(labelText(screen->findChild<QWidget*>(QStringLiteral("waiter-member-Bia")), QStringLiteral("waiter-member-rate")),
-              QStringLiteral("0.00%"));
+              QStringLiteral("0,00%"));
     EXPECT_EQ(labelText(screen->findChild<QWidget*>(QStringLiteral("commission-total-orders")), QStringLiteral("commission-total-value")),
               QStringLiteral("3"));
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("commission-estimated-note")), nullptr);
@@ -328,7 +328,7 @@ TEST_F(WaiterCommissionTest, ANewRateCountsForLaterOrdersOnly)
     settle();
     EXPECT_EQ(SnackbarHost::find(screen)->message(), QStringLiteral("Comissão atualizada para os próximos pedidos."));
     EXPECT_EQ(labelText(screen->findChild<QWidget*>(QStringLiteral("waiter-member-Ana")), QStringLiteral("waiter-member-rate")),
-              QStringLiteral("20.50%"));
+              QStringLiteral("20,50%"));
     // The order closed before keeps its frozen rate, no longer estimated.
     const auto report = screen->shownReport();
     ASSERT_EQ(report->performances.size(), 1);

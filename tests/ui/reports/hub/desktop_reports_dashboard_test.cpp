@@ -87,9 +87,9 @@ TEST_F(DashboardTest, ChangeLines)
         double change;
         const char* text;
     };
-    for (const Case& c : {Case{12.345, "+12.3% vs. periodo anterior"}, Case{-5, "-5.0% vs. periodo anterior"},
-                          Case{0, "+0.0% vs. periodo anterior"}, Case{12.25, "+12.3% vs. periodo anterior"},
-                          Case{100, "+100.0% vs. periodo anterior"}})
+    for (const Case& c : {Case{12.345, "+12,3% vs. periodo anterior"}, Case{-5, "-5,0% vs. periodo anterior"},
+                          Case{0, "+0,0% vs. periodo anterior"}, Case{12.25, "+12,3% vs. periodo anterior"},
+                          Case{100, "+100,0% vs. periodo anterior"}})
         EXPECT_EQ(DesktopReportsDashboard::changeLine(c.change), QString::fromLatin1(c.text));
 }
 
@@ -102,7 +102,7 @@ TEST_F(DashboardTest, ChangeLinesOnlyWithAComparisonAndColoured)
     auto compared = make(inputs);
     EXPECT_EQ(compared->findChildren<QLabel*>(QStringLiteral("dashboard-metric-change")).size(), 3);
     auto* orders = compared->findChild<QWidget*>(QStringLiteral("dashboard-metric-orders"))->findChild<QLabel*>(QStringLiteral("dashboard-metric-change"));
-    EXPECT_EQ(orders->text(), QStringLiteral("-5.0% vs. periodo anterior"));
+    EXPECT_EQ(orders->text(), QStringLiteral("-5,0% vs. periodo anterior"));
     EXPECT_TRUE(orders->styleSheet().contains(QStringLiteral("c93737")));
 }
 
@@ -196,7 +196,7 @@ TEST_F(DashboardTest, NewInputsFillTheSameWidgets)
     settle();
     ASSERT_TRUE(ordersTile && change && firstRow && month);
     EXPECT_EQ(metricValue(dashboard.get(), QStringLiteral("orders")), QStringLiteral("8"));
-    EXPECT_EQ(change->text(), QStringLiteral("-20.0% vs. periodo anterior"));
+    EXPECT_EQ(change->text(), QStringLiteral("-20,0% vs. periodo anterior"));
     EXPECT_TRUE(change->styleSheet().contains(QStringLiteral("c93737")));
     EXPECT_EQ(dashboard->findChildren<QWidget*>(QStringLiteral("dashboard-payment-row")), QList<QWidget*>{firstRow.data()});
     EXPECT_EQ(firstRow->findChild<QProgressBar*>()->value(), 1000);
