@@ -22,6 +22,7 @@
 #include "notifications/toast_local_notifications.h"
 #include "notifications/windows_notification.h"
 #include "printing/desktop_cash_documents.h"
+#include "printing/printing_diagnostics.h"
 #include "settings/sections/courier_screens.h"
 #include "shell/desktop_app.h"
 #include "shell/desktop_lan_host.h"
@@ -174,6 +175,9 @@ extern "C" __attribute__((visibility("default"))) int mesavo_app_main(const Mesa
             AppStatePorts ports;
             // The one reminder service; without a notifier until the notification service binds one.
             ports.cashReminders = CashReminderService::instance();
+            // The health check reads the print log the program's jobs write and the printer they go to.
+            auto printingChecks = std::make_shared<PrintingDiagnostics>(&PrintDependencies::forProgram);
+            ports.printLog = [printingChecks] { return printingChecks; };
             // The online orders' runtime, made by the state on first use; the LAN host is known further down.
             auto onlineLanHost = std::make_shared<std::weak_ptr<ui::LanHostPort>>();
             ui::bindProgramOnlineOrders(ports, [onlineLanHost]() -> lan::LocalNetService* {

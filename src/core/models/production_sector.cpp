@@ -89,23 +89,6 @@ ProductionPrinterSettings ProductionPrinterSettings::copyWith(const Changes& c) 
     return copy;
 }
 
-std::optional<ProductionPrinterSettings> withAvailableDefaultPrinter(const ProductionPrinterSettings& settings,
-                                                                     const QStringList& availablePrinterIds)
-{
-    QStringList available;
-    for (const QString& id : availablePrinterIds) {
-        if (!id.isEmpty())
-            available.append(id);
-    }
-    if (available.isEmpty())
-        return std::nullopt;
-    if (settings.defaultPrinterId && available.contains(*settings.defaultPrinterId))
-        return std::nullopt;
-    ProductionPrinterSettings updated = settings;
-    updated.defaultPrinterId = available.front();
-    return updated;
-}
-
 OrderedMap<QString, QString> decodeSectorPrinterIds(const std::optional<QString>& storedText)
 {
     OrderedMap<QString, QString> map;

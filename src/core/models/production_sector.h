@@ -53,11 +53,6 @@ struct ProductionPrinterSettings {
     bool operator==(const ProductionPrinterSettings&) const = default;
 };
 
-// The settings with a usable default printer: unchanged (none) when no printer is available or the default is
-// among the available ones; otherwise the first available printer becomes the default, and the caller saves.
-std::optional<ProductionPrinterSettings> withAvailableDefaultPrinter(const ProductionPrinterSettings& settings,
-                                                                     const QStringList& availablePrinterIds);
-
 // The stored sector map ("production_sector_printers_v1"): entries with an empty printer are dropped; text
 // that is not a JSON object gives an empty map.
 OrderedMap<QString, QString> decodeSectorPrinterIds(const std::optional<QString>& storedText);

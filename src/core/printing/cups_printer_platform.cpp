@@ -58,14 +58,27 @@ PrintQueueSnapshot PrinterPlatform::queueSnapshot(const QString&) { return {}; }
 
 FinishedPrintJob PrinterPlatform::finishedJob(const QString&, int) { return {}; }
 
+PrintSubmission PrinterPlatform::submitRaw(const QString&, const QString&, const QByteArray&)
+{
+    return {false, 0, QStringLiteral("raw jobs are not supported here")};
+}
+
 const SystemPrinter* choosePrinter(const QList<SystemPrinter>& printers, const std::optional<QString>& printerId)
+{
+    return choosePrinter(printers, QList<std::optional<QString>>{printerId});
+}
+
+const SystemPrinter* choosePrinter(const QList<SystemPrinter>& printers, const QList<std::optional<QString>>& wanted)
 {
     if (printers.isEmpty())
         return nullptr;
-    if (printerId)
+    for (const std::optional<QString>& printerId : wanted) {
+        if (!printerId || printerId->isEmpty())
+            continue;
         for (const SystemPrinter& p : printers)
             if (p.id == *printerId)
                 return &p;
+    }
     for (const SystemPrinter& p : printers)
         if (p.isDefault)
             return &p;
@@ -90,6 +103,8 @@ QList<SystemPrinter> CupsPrinterPlatform::printers()
         p.location = optionOf(d, "printer-location");
         p.comment = optionOf(d, "printer-info");
         p.isDefault = d.is_default != 0;
+        // What the scheduler names a queue made without a driver.
+        p.raw = p.model == u"Local Raw Printer";
         // IPP printer-state 5 is "stopped"; a queue that refuses jobs is not available either.
         p.isAvailable = optionOf(d, "printer-state") != u"5" && optionOf(d, "printer-is-accepting-jobs") != u"false";
         list.append(p);
@@ -100,18 +115,29 @@ QList<SystemPrinter> CupsPrinterPlatform::printers()
 
 PrintSubmission CupsPrinterPlatform::submitPdf(const QString& printerId, const QString& jobName, const QByteArray& pdf)
 {
+    return submitDocument(printerId, jobName, pdf, CUPS_FORMAT_PDF);
+}
+
+PrintSubmission CupsPrinterPlatform::submitRaw(const QString& printerId, const QString& jobName, const QByteArray& data)
+{
+    return submitDocument(printerId, jobName, data, CUPS_FORMAT_RAW);
+}
+
+PrintSubmission CupsPrinterPlatform::submitDocument(const QString& printerId, const QString& jobName,
+                                                    const QByteArray& data, const char* format)
+{
     const QByteArray name = printerId.toUtf8();
     const QByteArray title = jobName.toUtf8();
     const int jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), 0, nullptr);
     if (jobId <= 0)
         return {false, 0, lastCupsError()};
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), jobId, title.constData(), CUPS_FORMAT_PDF, 1)
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), jobId, title.constData(), format, 1)
         != HTTP_STATUS_CONTINUE) {
         const QString error = lastCupsError();
         cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), jobId, 0);
         return {false, jobId, error};
     }
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size())) != HTTP_STATUS_CONTINUE) {
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) != HTTP_STATUS_CONTINUE) {
         const QString error = lastCupsError();
         cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
         cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), jobId, 0);

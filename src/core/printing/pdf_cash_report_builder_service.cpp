@@ -250,6 +250,7 @@ pdf::Document PdfCashReportBuilderService::document(const PdfCashReportInput& in
 
     Document doc;
     doc.title = l10n->uiCashReportDetailed();
+    doc.page = input.pageFormat == PdfPageFormat::letter ? PageSize::letter() : PageSize::a4();
     doc.margins = Insets::all(20);
     QList<BlockPtr>& blocks = doc.blocks;
 

@@ -118,11 +118,10 @@ QCoro::Task<ProductionPrintResult> PrintFacade::printProductionOrderTickets(Prod
     if (tickets.isEmpty())
         co_return result;
 
-    auto listing = m_runtime.availablePrinterIds();
-    const QStringList installed = co_await listing;
+    // As stored: a ticket whose printer is absent or gone prints where a receipt does (imprimirCupom).
     ProductionPrinterSettings settings;
     try {
-        settings = m_printerSettings.ensureDefault(installed);
+        settings = m_printerSettings.load();
     } catch (const std::exception& e) {
         qWarning() << "Production printer settings unavailable:" << e.what();
     }
@@ -222,7 +221,7 @@ QCoro::Task<bool> PrintFacade::imprimirRelatorioMotoboys(reports::DeliveryCourie
     co_return co_await job;
 }
 
-QCoro::Task<bool> PrintFacade::imprimirTeste()
+QCoro::Task<bool> PrintFacade::imprimirTeste(std::optional<QString> printerId)
 {
     const QString type = QStringLiteral("teste");
     const QString reference = QStringLiteral("printer_test");
@@ -238,7 +237,7 @@ QCoro::Task<bool> PrintFacade::imprimirTeste()
         const int width = m_runtime.getPaperWidth();
         return m_builder.buildPrinterTestBody(Clock::now(), width);
     });
-    auto job = runLoggedPrint(std::move(built), reference, type, std::nullopt);
+    auto job = runLoggedPrint(std::move(built), reference, type, std::nullopt, std::move(printerId));
     co_return co_await job;
 }
 

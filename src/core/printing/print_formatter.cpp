@@ -35,13 +35,72 @@ QString PrintFormatter::center(const QString& text, int width)
     return QString(before, u' ') + text + QString(gap - before, u' ');
 }
 
+namespace {
+
+// Greedy lines of at most limit characters, each starting with indent when that leaves room for text.
+QStringList wrapWords(const QStringList& words, const QString& indent, int limit)
+{
+    const QString lead = indent.size() < limit ? indent : QString();
+    const qsizetype textRoom = limit - lead.size();
+    QStringList lines;
+    QString current;
+    for (QString word : words) {
+        if (!current.isEmpty() && current.size() + 1 + word.size() <= limit) {
+            current += u' ' + word;
+            continue;
+        }
+        if (!current.isEmpty())
+            lines << current;
+        while (word.size() > textRoom) {
+            lines << lead + word.left(textRoom);
+            word = word.mid(textRoom);
+        }
+        current = lead + word;
+    }
+    if (!current.isEmpty() || lines.isEmpty())
+        lines << current;
+    return lines;
+}
+
+} // namespace
+
+QStringList PrintFormatter::wrapAmountLabel(const QString& label, int width, int lastRoom)
+{
+    if (lastRoom < 1 || label.size() <= lastRoom)
+        return {label};
+    qsizetype indentSize = 0;
+    while (indentSize < label.size() && label[indentSize] == u' ')
+        ++indentSize;
+    const QString indent = label.left(indentSize);
+    const QStringList words = label.mid(indentSize).split(u' ', Qt::SkipEmptyParts);
+    QStringList lines = wrapWords(words, indent, qMax(width, lastRoom));
+    if (lines.last().size() <= lastRoom)
+        return lines;
+    // The last line is too long to share with the amount: its last word goes down to a line of its own
+    // beside the amount, the rest stays where it is.
+    const QString last = lines.takeLast();
+    const bool indented = !indent.isEmpty() && last.startsWith(indent);
+    const QString lead = indented ? indent : QString();
+    QStringList lastWords = last.mid(lead.size()).split(u' ', Qt::SkipEmptyParts);
+    if (lastWords.size() < 2 || lead.size() + lastWords.last().size() > lastRoom) {
+        // One word, or a last word too long even alone: cut at the room left.
+        lines << wrapWords(lastWords, indent, lastRoom);
+        return lines;
+    }
+    const QString moved = lastWords.takeLast();
+    lines << lead + lastWords.join(u' ');
+    lines << lead + moved;
+    return lines;
+}
+
 void PrintFormatter::writeAmountLine(QString& buffer, const QString& label, double amount, int width)
 {
     const QString value = formatCurrencyBr(amount);
-    QString shown = label;
     const qsizetype room = width - value.size() - 1;
-    if (room > 0 && shown.size() > room)
-        shown.truncate(room);
+    const QStringList lines = wrapAmountLabel(label, width, int(room));
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        buffer += lines[i] + u'\n';
+    const QString& shown = lines.last();
     qsizetype spaces = width - shown.size() - value.size();
     if (spaces < 1)
         spaces = 1;

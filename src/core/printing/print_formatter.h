@@ -5,6 +5,7 @@
 #include "models/local_date_time.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -23,9 +24,13 @@ public:
     // Never cuts: a text at least as long as the width comes back unchanged; otherwise the extra space goes
     // after the text, so the line is exactly the width long.
     static QString center(const QString& text, int width);
-    // Label, spaces and the money text flush right, one line. The label is cut to leave one space, unless the
-    // money text alone fills the line; then the whole label stays and the line runs longer.
+    // Label, spaces and the money text flush right. A label too long to leave one space before the money text
+    // wraps over as many lines as it needs (wrapAmountLabel), the money text on the last; nothing is cut.
+    // When the money text alone fills the line, the whole label stays on it and the line runs longer.
     static void writeAmountLine(QString& buffer, const QString& label, double amount, int width);
+    // The lines of a wrapped label: each at most width long, the last at most lastRoom. Breaks fall between
+    // words, inside a word only when it alone is too long; continuation lines keep the label's indent.
+    static QStringList wrapAmountLabel(const QString& label, int width, int lastRoom);
     // Width times "-" and a line break.
     static QString rule(int width) { return QString(width, u'-') + u'\n'; }
     // The program's currency (the state's) as the operating system's locale writes it, no-break spaces

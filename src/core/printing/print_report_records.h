@@ -33,6 +33,9 @@ struct CashReportInput {
 };
 
 // What the PDF cash-closing report of a session is made from.
+// The paper the PDF cash report is laid out on.
+enum class PdfPageFormat { a4, letter };
+
 struct PdfCashReportInput {
     std::optional<double> countedClosingAmount;
     // The closing amount is an old closing's total of all methods (CashSession::readsAsOldClosing).
@@ -52,6 +55,7 @@ struct PdfCashReportInput {
     QString sessionLabel;
     // Keys "productId", "name", "quantity", "quantityLabel", "total", "saleMode".
     QList<QVariantMap> soldItems;
+    PdfPageFormat pageFormat = PdfPageFormat::a4;
 };
 
 // What the delivery receipt that goes with the courier prints.

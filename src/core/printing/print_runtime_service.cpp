@@ -2,6 +2,7 @@
 
 #include "printing/print_formatter.h"
 #include "printing/receipt_pdf_renderer.h"
+#include "printing/receipt_raw_text.h"
 #include "state/async_support.h"
 #include "state/store/preference_keys.h"
 
@@ -27,6 +28,14 @@ PrintRuntimeService::PrintRuntimeService(PreferenceStore& store, std::shared_ptr
                                          std::shared_ptr<BluetoothPrinterClient> bluetooth)
     : m_store(store), m_printers(std::move(printers)), m_bluetooth(std::move(bluetooth))
 {
+}
+
+std::optional<QString> PrintRuntimeService::receiptPrinterId() const
+{
+    const std::optional<QString> stored = m_store.getString(prefkeys::desktopWindowsPrinterUrl);
+    if (!stored || stored->trimmed().isEmpty())
+        return std::nullopt;
+    return stored;
 }
 
 int PrintRuntimeService::getPaperWidth() const { return int(m_store.getInt(kWidthKey).value_or(30)); }
@@ -141,7 +150,8 @@ QCoro::Task<ReceiptPrintAttempt> PrintRuntimeService::printReceipt(QString body,
         auto list = [platform] { return platform->printers(); };
         auto listing = runOffThread(list);
         const QList<SystemPrinter> printers = co_await listing;
-        const SystemPrinter* chosen = choosePrinter(printers, printerId);
+        // A job's own printer, then the one chosen for receipts; gone ones are passed over.
+        const SystemPrinter* chosen = choosePrinter(printers, QList<std::optional<QString>>{printerId, receiptPrinterId()});
         if (!chosen) {
             attempt.error = QStringLiteral("No printer installed");
             co_return attempt;
@@ -150,8 +160,12 @@ QCoro::Task<ReceiptPrintAttempt> PrintRuntimeService::printReceipt(QString body,
         const int width = getPaperWidth();
         const QString text = composeReceipt(body, width);
         const QString queue = chosen->id;
-        auto submit = [platform, text, width, queue] {
+        const bool raw = chosen->raw;
+        const PrinterModel model = storedPrinterModel(m_store);
+        auto submit = [platform, text, width, queue, raw, model] {
             try {
+                if (raw)
+                    return platform->submitRaw(queue, kReceiptJobName, rawReceiptBytes(text, model));
                 const QByteArray pdf = ReceiptPdfRenderer::render(text, width, kReceiptJobName);
                 return platform->submitPdf(queue, kReceiptJobName, pdf);
             } catch (const std::exception& e) {

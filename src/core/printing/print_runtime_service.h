@@ -48,8 +48,12 @@ public:
     // Header, body (ended with a line break) and footer.
     QString composeReceipt(const QString& body, int width);
 
-    // Prints on the named printer, else the system default, else the first one; false when none is installed,
-    // the queue refuses the job, or anything fails on the way. Never throws.
+    // The receipt printer chosen in the settings ("desktop_windows_printer_url_v1"); none when none is stored.
+    std::optional<QString> receiptPrinterId() const;
+
+    // Prints on the named printer when it is installed, else on the receipt printer when that is, else on the
+    // system default, else on the first one; false when none is installed, the queue refuses the job, or
+    // anything fails on the way. A raw queue gets the receipt's text, any other one its PDF. Never throws.
     QCoro::Task<bool> imprimirCupom(QString body, std::optional<QString> printerId = std::nullopt);
     QCoro::Task<ReceiptPrintAttempt> printReceipt(QString body, std::optional<QString> printerId);
 

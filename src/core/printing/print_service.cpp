@@ -48,10 +48,10 @@ QCoro::Task<bool> PrintService::imprimirRelatorioMotoboys(reports::DeliveryCouri
     co_return co_await job;
 }
 
-QCoro::Task<bool> PrintService::imprimirTeste()
+QCoro::Task<bool> PrintService::imprimirTeste(std::optional<QString> printerId)
 {
     const std::shared_ptr<PrintFacade> facade = m_facade;
-    auto job = facade->imprimirTeste();
+    auto job = facade->imprimirTeste(std::move(printerId));
     co_return co_await job;
 }
 

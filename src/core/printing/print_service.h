@@ -26,7 +26,8 @@ public:
     QCoro::Task<bool> imprimirRelatorioCaixa(CashReportInput input);
     QCoro::Task<bool> imprimirResumoDiarioGerencial(reports::DailyBusinessSummary summary);
     QCoro::Task<bool> imprimirRelatorioMotoboys(reports::DeliveryCourierReport report);
-    QCoro::Task<bool> imprimirTeste();
+    // On the named printer when it is installed, else where receipts print.
+    QCoro::Task<bool> imprimirTeste(std::optional<QString> printerId = std::nullopt);
     QCoro::Task<bool> imprimirPedido(Pedido pedido);
     QCoro::Task<QStringList> availablePrinterIds();
     // The installed printers, read off the UI thread; throws PrinterListError.

@@ -19,6 +19,8 @@ struct SystemPrinter {
     QString comment;
     bool isDefault = false;
     bool isAvailable = true;
+    // A raw queue hands the job's bytes to the device unchanged: a receipt printer on it needs text, not PDF.
+    bool raw = false;
 };
 
 // What the system said to one submitted document.
@@ -62,6 +64,8 @@ public:
     virtual QList<SystemPrinter> printers() = 0;
     // Sends one PDF document as a job of its own; accepted once the queue has taken all of it.
     virtual PrintSubmission submitPdf(const QString& printerId, const QString& jobName, const QByteArray& pdf) = 0;
+    // Sends bytes the device reads as they are (a raw queue's text); platforms without raw jobs refuse them.
+    virtual PrintSubmission submitRaw(const QString& printerId, const QString& jobName, const QByteArray& data);
 
     // Whether accepted jobs can be followed to their end (the two calls below answer). Platforms that
     // cannot tell leave an accepted job as printed.
@@ -75,13 +79,20 @@ class CupsPrinterPlatform : public PrinterPlatform {
 public:
     QList<SystemPrinter> printers() override;
     PrintSubmission submitPdf(const QString& printerId, const QString& jobName, const QByteArray& pdf) override;
+    PrintSubmission submitRaw(const QString& printerId, const QString& jobName, const QByteArray& data) override;
     bool followsJobs() const override { return true; }
     PrintQueueSnapshot queueSnapshot(const QString& printerId) override;
     FinishedPrintJob finishedJob(const QString& printerId, int jobId) override;
+
+private:
+    static PrintSubmission submitDocument(const QString& printerId, const QString& jobName, const QByteArray& data,
+                                          const char* format);
 };
 
 // The printer a job goes to: the one named, else the system default, else the first listed; none when the
 // list is empty. A name that is no longer installed is not an error.
 const SystemPrinter* choosePrinter(const QList<SystemPrinter>& printers, const std::optional<QString>& printerId);
+// The same with names tried in order: the first one installed wins, then the system default, then the first.
+const SystemPrinter* choosePrinter(const QList<SystemPrinter>& printers, const QList<std::optional<QString>>& wanted);
 
 } // namespace mesavo

@@ -1,6 +1,7 @@
 #include "printing/printer_settings_rules.h"
 
 #include "l10n/app_localizations.h"
+#include "printing/print_formatter.h"
 #include "state/store/preference_store.h"
 
 #include <QBuffer>
@@ -176,6 +177,13 @@ QByteArray desktopPrinterTestPdf(const QString& printerName)
     }
     buffer.close();
     return bytes;
+}
+
+QString desktopPrinterTestText(const QString& printerName, int width)
+{
+    return PrintFormatter::center(QStringLiteral("Mesavo Desktop"), width) + u'\n' + u'\n'
+        + PrintFormatter::center(QStringLiteral("Teste de impressao realizado com sucesso."), width) + u'\n'
+        + PrintFormatter::center(QStringLiteral("Impressora: ") + printerName, width) + u'\n';
 }
 
 } // namespace mesavo

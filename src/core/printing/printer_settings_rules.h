@@ -65,5 +65,7 @@ inline const QString kDesktopTestJobName = QStringLiteral("Teste de impressao Me
 
 // The desktop test page: one A4 page, 2 cm margins, the lines centred. Safe on a worker thread.
 QByteArray desktopPrinterTestPdf(const QString& printerName);
+// The same lines as receipt text for a raw queue, centred to the receipt width.
+QString desktopPrinterTestText(const QString& printerName, int width);
 
 } // namespace mesavo

@@ -38,18 +38,4 @@ void ProductionPrinterSettingsRepository::save(const ProductionPrinterSettings& 
     m_store.commit(batch);
 }
 
-ProductionPrinterSettings ProductionPrinterSettingsRepository::ensureDefault(const QStringList& printerIds)
-{
-    const ProductionPrinterSettings loaded = load();
-    QStringList ids;
-    for (const QString& id : printerIds)
-        if (!id.isEmpty())
-            ids << id;
-    if (const auto updated = withAvailableDefaultPrinter(loaded, ids)) {
-        save(*updated);
-        return *updated;
-    }
-    return loaded;
-}
-
 } // namespace mesavo

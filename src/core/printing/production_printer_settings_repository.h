@@ -12,12 +12,10 @@ class ProductionPrinterSettingsRepository {
 public:
     explicit ProductionPrinterSettingsRepository(PreferenceStore& store) : m_store(store) {}
 
-    // The default printer falls back to the desktop printer, then to the saved Bluetooth address.
+    // The default printer falls back to the receipt printer, then to the saved Bluetooth address. Nothing is
+    // ever saved here: a ticket whose printer is absent or gone prints on the receipt printer.
     ProductionPrinterSettings load() const;
     void save(const ProductionPrinterSettings& settings);
-    // The settings with a default among the installed printers: when the stored one is missing or gone, the
-    // first installed printer becomes the default and is saved. Nothing installed: the settings as loaded.
-    ProductionPrinterSettings ensureDefault(const QStringList& printerIds);
 
 private:
     PreferenceStore& m_store;

@@ -1,5 +1,6 @@
 #include "setup/setup_wizard_values.h"
 
+#include "printing/printer_settings_rules.h"
 #include "state/store/preference_store.h"
 
 #include <QLocale>
@@ -38,10 +39,9 @@ void addWizardPreferences(PreferenceBatch& batch, const WizardFieldTexts& fields
     batch.setString(wizardkeys::storeName, storeNameToSave(fields.storeName));
     batch.setString(wizardkeys::storePhone, fields.storePhone.trimmed());
     batch.setString(wizardkeys::storeAddress, fields.storeAddress.trimmed());
-    if (fields.printerAddress)
-        batch.setString(wizardkeys::printerAddress, *fields.printerAddress);
-    else
-        batch.remove(wizardkeys::printerAddress);
+    // Skipping the printer step keeps what is configured.
+    if (fields.receiptPrinter && !fields.receiptPrinter->isEmpty())
+        batch.setString(wizardkeys::receiptPrinter, *fields.receiptPrinter);
     batch.setInt(wizardkeys::receiptWidth, receiptWidthToSave(fields.receiptWidth));
     batch.setInt(wizardkeys::serverPort, serverPortToSave(fields.serverPort));
 }
@@ -124,39 +124,29 @@ QString retentionLabel(const QString& formatted, int hours)
     return label;
 }
 
-PrinterScanOutcome scanPrinters(PrinterPermissionService& permissions, BluetoothPrinterClient* client)
+PrinterScanOutcome printerScanOutcome(const std::optional<QList<SystemPrinter>>& listed)
 {
     PrinterScanOutcome outcome;
-    try {
-        // The answer does not change what follows.
-        permissions.ensureScanPermissions();
-        if (!client)
-            throw std::runtime_error("no Bluetooth printer client");
-        if (client->isBluetoothOn() == false) {
-            outcome.bluetoothOff = true;
-            outcome.message = ScanMessage::bluetoothOff;
-            return outcome;
-        }
-        outcome.devices = client->bondedDevices();
-        if (outcome.devices.isEmpty())
-            outcome.message = ScanMessage::noPairedFound;
-    } catch (...) {
-        outcome = PrinterScanOutcome{};
+    if (!listed) {
         outcome.message = ScanMessage::fetchFailed;
+        return outcome;
     }
+    outcome.printers = sortedDesktopPrinters(*listed);
+    if (outcome.printers.isEmpty())
+        outcome.message = ScanMessage::noPrinterInstalled;
     return outcome;
 }
 
-QString deviceTitle(const BluetoothDevice& device)
+QString printerTitle(const SystemPrinter& printer)
 {
-    return device.name.isEmpty() ? device.address : device.name;
+    return printer.displayName.isEmpty() ? printer.id : printer.displayName;
 }
 
-std::optional<QString> deviceSubtitle(const BluetoothDevice& device)
+std::optional<QString> printerSubtitle(const SystemPrinter& printer)
 {
-    if (device.name.isEmpty() || device.address.isEmpty())
+    if (printer.displayName.isEmpty() || printer.displayName == printer.id)
         return std::nullopt;
-    return device.address;
+    return printer.id;
 }
 
 } // namespace mesavo::setup

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/order_enums.h"
-#include "printing/bluetooth_printer_client.h"
+#include "printing/printer_platform.h"
 
 #include <QHash>
 #include <QList>
@@ -20,7 +20,8 @@ namespace wizardkeys {
 inline const QString storeName = QStringLiteral("loja_nome");
 inline const QString storePhone = QStringLiteral("loja_fone");
 inline const QString storeAddress = QStringLiteral("loja_end1");
-inline const QString printerAddress = QStringLiteral("printer_addr");
+// The one receipt printer, a system queue; the settings' printer section reads and writes it too.
+inline const QString receiptPrinter = QStringLiteral("desktop_windows_printer_url_v1");
 inline const QString receiptWidth = QStringLiteral("cupom_largura");
 inline const QString serverPort = QStringLiteral("garcom_server_port");
 } // namespace wizardkeys
@@ -45,11 +46,11 @@ struct WizardFieldTexts {
     QString storeName;
     QString storePhone;
     QString storeAddress;
-    std::optional<QString> printerAddress; // none: no printer
+    std::optional<QString> receiptPrinter; // none: the stored one stays as it is
     QString receiptWidth;
     QString serverPort;
 };
-// The six keys, all in one batch.
+// The keys, all in one batch; the receipt printer only when one was chosen.
 void addWizardPreferences(PreferenceBatch& batch, const WizardFieldTexts& fields);
 
 QString storeNameToSave(const QString& text);
@@ -83,18 +84,17 @@ ServiceFeeUpdate serviceFeeUpdate(ServiceFeeMode mode, double globalPercent, con
 QString retentionLabel(const QString& formatted, int hours);
 
 // One printer scan's outcome.
-enum class ScanMessage { none, bluetoothOff, noPairedFound, fetchFailed };
+enum class ScanMessage { none, noPrinterInstalled, fetchFailed };
 struct PrinterScanOutcome {
-    QList<BluetoothDevice> devices;
+    QList<SystemPrinter> printers;
     ScanMessage message = ScanMessage::none;
-    bool bluetoothOff = false;
 };
-// Asks for the permission, whether Bluetooth is on (none counts as on) and the paired devices. A missing
-// client or any failure gives fetchFailed with no device.
-PrinterScanOutcome scanPrinters(PrinterPermissionService& permissions, BluetoothPrinterClient* client);
+// The system's queues as the printer step lists them (the default first, then by name); none listed is a
+// failed scan.
+PrinterScanOutcome printerScanOutcome(const std::optional<QList<SystemPrinter>>& listed);
 
-// A device row: its name, else its address; the second line only when it has both.
-QString deviceTitle(const BluetoothDevice& device);
-std::optional<QString> deviceSubtitle(const BluetoothDevice& device);
+// A printer row: its name, else its queue; the second line the queue when the name differs from it.
+QString printerTitle(const SystemPrinter& printer);
+std::optional<QString> printerSubtitle(const SystemPrinter& printer);
 
 } // namespace mesavo::setup

@@ -123,16 +123,25 @@ QCoro::Task<DiagnosticResult> DiagnosticsManager::runCheck(QString checkId)
 
 QCoro::Task<DiagnosticResult> DiagnosticsManager::checkPrinter()
 {
-    const auto address = m_store.getString(prefkeys::printerAddr);
     const auto width = m_store.getInt(kPrinterWidthKey).value_or(30);
 
     std::optional<QVariantMap> failure;
     std::optional<QVariantMap> success;
+    // Whether the system has a printer for the receipts; unknown when its printers cannot be listed.
+    std::optional<bool> hasPrinter;
     try {
         auto log = m_printLog ? m_printLog() : nullptr;
         if (log) {
             failure = co_await orNone(log->obterUltimoErroImpressao());
             success = co_await orNone(log->obterUltimoLogImpressao(true));
+            try {
+                const std::optional<QString> printer = co_await log->printerInUse();
+                hasPrinter = printer && !printer->isEmpty();
+            } catch (...) {
+                hasPrinter.reset();
+            }
+        } else {
+            hasPrinter = false;
         }
     } catch (...) {
         failure.reset();
@@ -150,7 +159,7 @@ QCoro::Task<DiagnosticResult> DiagnosticsManager::checkPrinter()
     const auto action = l10n->uiDiagTestarImpressora();
     const auto widthText = QString::number(width);
 
-    if (!address || address->isEmpty())
+    if (hasPrinter == false)
         co_return result(check, DiagnosticStatus::ok, DiagnosticRelevance::optional, l10n->uiDiagNenhumaImpressoraSalva(),
                          l10n->uiDiagCadastreImpressora(), action, true);
     if (lastJobFailed) {

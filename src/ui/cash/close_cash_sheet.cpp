@@ -73,9 +73,11 @@ QFrame* reviewCard(QWidget* parent, const QString& background)
     return card;
 }
 
-QCoro::Task<std::optional<QString>> pickPrinterWithDialog(QWidget* parent)
+QCoro::Task<std::optional<PdfPrintTarget>> pickPrinterWithDialog(QWidget* parent)
 {
     auto printer = std::make_shared<QPrinter>();
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setDocName(QStringLiteral("Document"));
     QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
@@ -84,10 +86,17 @@ QCoro::Task<std::optional<QString>> pickPrinterWithDialog(QWidget* parent)
     const int result = co_await finished;
     if (result != QDialog::Accepted)
         co_return std::nullopt;
-    co_return printer->printerName();
+    co_return pdfPrintTargetOf(*printer);
 }
 
 } // namespace
+
+PdfPrintTarget pdfPrintTargetOf(const QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty())
+        return {QString(), printer.outputFileName()};
+    return {printer.printerName(), QString()};
+}
 
 CloseCashSheet::CloseCashSheet(AppState& state, const AppLocalizations& l10n, DesktopServices services, Args args,
                                QWidget* parent)
@@ -539,13 +548,14 @@ QCoro::Task<> CloseCashSheet::printThermal()
     showSnackbar(this, SnackbarRequest(printed ? m_l10n.uiRelatorioImpressoDetalhado() : m_l10n.uiFalhaImprimirRelatorio()));
 }
 
-QCoro::Task<QByteArray> CloseCashSheet::buildPdf()
+QCoro::Task<QByteArray> CloseCashSheet::buildPdf(PdfPageFormat format)
 {
     auto documents = m_services.cashDocuments ? m_services.cashDocuments : DesktopServices::nulls().cashDocuments;
     const auto source = closeCashSource(m_state, m_args.sessionId, m_args.initialOrders, m_args.initialItems);
     auto detailed = closeCashDetailedOrdersPayload(source, m_state.products(), m_l10n);
-    co_return co_await documents->closingReportPdf(
-        closeCashPdfReportInput(m_figures, m_session.get(), m_args.sessionId, std::move(detailed), m_l10n));
+    PdfCashReportInput input = closeCashPdfReportInput(m_figures, m_session.get(), m_args.sessionId, std::move(detailed), m_l10n);
+    input.pageFormat = format;
+    co_return co_await documents->closingReportPdf(std::move(input));
 }
 
 QCoro::Task<std::optional<bool>> CloseCashSheet::sendToPickedPrinter(QByteArray pdf)
@@ -607,7 +617,15 @@ QCoro::Task<> CloseCashSheet::previewPdf()
     }
     if (!self)
         co_return;
-    auto* page = new CashPreviewPage(bytes, m_l10n, m_services, [this](const QByteArray& pdf) { return printPdfBytes(pdf); });
+    QPointer<CloseCashSheet> guard(this);
+    CashPreviewPage::Rebuild rebuild = [guard](PdfPageFormat format) -> QCoro::Task<QByteArray> {
+        if (!guard)
+            throw std::runtime_error("the closing sheet is gone");
+        auto building = guard->buildPdf(format);
+        co_return co_await std::move(building);
+    };
+    auto* page = new CashPreviewPage(bytes, m_l10n, m_services, [this](const QByteArray& pdf) { return printPdfBytes(pdf); },
+                                     std::move(rebuild));
     co_await pushPage(this, m_l10n.uiPreVisualizarDetalhado(), page);
 }
 

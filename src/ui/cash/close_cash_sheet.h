@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cash/cash_pdf_print.h"
 #include "cash/close_cash_figures.h"
 #include "kit/rounded_dialog.h"
 #include "models/change_notifier.h"
@@ -8,6 +9,8 @@
 #include <QPointer>
 #include <optional>
 #include <qcoro/qcorotask.h>
+
+class QPrinter;
 
 class QLabel;
 class QLineEdit;
@@ -58,13 +61,14 @@ public:
     QCoro::Task<> closeSession();
     void scheduleReload();
 
-    // Where the PDF print sends the bytes once a printer is picked; tests replace the dialog.
-    using PrinterPicker = std::function<QCoro::Task<std::optional<QString>>(QWidget*)>;
+    // Where the PDF print sends the bytes once a printer (or "Print to File") is picked; none when the dialog
+    // was cancelled. Tests replace the dialog.
+    using PrinterPicker = std::function<QCoro::Task<std::optional<PdfPrintTarget>>(QWidget*)>;
     void setPrinterPicker(PrinterPicker picker) { m_pickPrinter = std::move(picker); }
 
 private:
     void load();
-    QCoro::Task<QByteArray> buildPdf();
+    QCoro::Task<QByteArray> buildPdf(PdfPageFormat format = PdfPageFormat::a4);
     // None when the printer dialog was cancelled.
     QCoro::Task<std::optional<bool>> sendToPickedPrinter(QByteArray pdf);
     QCoro::Task<> printPdfBytes(QByteArray pdf);
@@ -105,5 +109,9 @@ private:
 // Shows the sheet over the parent; true when the session was closed.
 QCoro::Task<bool> showCloseCashSheet(AppState& state, const AppLocalizations& l10n, DesktopServices services,
                                      CloseCashSheet::Args args, QWidget* parent);
+
+// Where a print dialog's printer sends a PDF: the file it names when "Print to File" was picked (its printer
+// name is then empty), else its queue.
+PdfPrintTarget pdfPrintTargetOf(const QPrinter& printer);
 
 } // namespace mesavo::ui

@@ -13,6 +13,8 @@
 #include "l10n/app_localizations.h"
 #include "models/clock.h"
 #include "printing/print_log_export.h"
+#include "printing/print_log_replay.h"
+#include "printing/print_log_replayer.h"
 #include "printing/print_service.h"
 #include "share/share_hand_off.h"
 
@@ -372,8 +374,11 @@ QWidget* PrintLogsScreen::rowWidget(const PrintLogEntry& row, QWidget* parent)
         texts->addWidget(text);
     }
     h->addLayout(texts, 1);
-    if (!row.sucesso)
-        h->addWidget(new IconLabel(MaterialIcon::replay, 22, kPrintLogsRedAccent, frame), 0, Qt::AlignVCenter);
+    if (offersReplay(row)) {
+        auto* replay = new IconLabel(MaterialIcon::replay, 22, kPrintLogsRedAccent, frame);
+        replay->setObjectName(QStringLiteral("print-logs-row-replay"));
+        h->addWidget(replay, 0, Qt::AlignVCenter);
+    }
     return frame;
 }
 
@@ -429,6 +434,16 @@ void PrintLogsScreen::render()
     m_progress->setVisible(!empty && m_pager.hasMore());
 }
 
+bool PrintLogsScreen::offersReplay(const PrintLogEntry& row) const
+{
+    if (row.sucesso)
+        return false;
+    const auto target = printLogReplayTarget(row.tipo, row.referencia);
+    if (target && target->kind == PrintLogReplayTarget::Kind::legacyOrder)
+        return true; // whether the log still holds it is known only when asked
+    return m_deps.replay && m_deps.replay->canReplay(row);
+}
+
 QCoro::Task<> PrintLogsScreen::retry(PrintLogEntry row)
 {
     if (row.sucesso)
@@ -438,7 +453,24 @@ QCoro::Task<> PrintLogsScreen::retry(PrintLogEntry row)
         showSnackbar(this, SnackbarRequest(m_l10n.uiReimpressaoMesaNaoSuportada()));
         co_return;
     }
-    if (row.tipo != QLatin1String("pedido") || !row.referencia)
+    if (row.tipo != QLatin1String("pedido")) {
+        if (!m_deps.replay || !m_deps.replay->canReplay(row))
+            co_return; // a row that names no job prints nothing
+        std::shared_ptr<PrintLogReplayer> replayer = m_deps.replay;
+        PrintLogReplayOutcome outcome;
+        try {
+            auto replaying = replayer->replay(row);
+            outcome = co_await std::move(replaying);
+        } catch (...) {
+            outcome = {false, currentErrorText(std::current_exception())};
+        }
+        if (!self)
+            co_return;
+        showSnackbar(this, SnackbarRequest(outcome.message).withTone(outcome.printed ? SnackbarTone::green : SnackbarTone::red));
+        restart(); // the reprint's own row then shows
+        co_return;
+    }
+    if (!row.referencia)
         co_return;
     bool ok = false;
     const qint64 id = row.referencia->trimmed().toLongLong(&ok);

@@ -23,6 +23,7 @@ class ShareHandOff;
 namespace mesavo::ui {
 
 class Chip;
+class PrintLogReplayer;
 
 using PrintLogRange = std::pair<QDate, QDate>;
 
@@ -37,10 +38,14 @@ struct PrintLogsScreenDeps {
     std::function<QCoro::Task<QList<PrintLogEntry>>(PrintLogFilter)> listPage;
     // The date-range picker: two calendars in one dialog; none when cancelled.
     std::function<QCoro::Task<std::optional<PrintLogRange>>(QWidget*, std::optional<PrintLogRange>)> pickRange;
+    // Prints a failed row's job again; none: only legacy orders are reprinted.
+    std::shared_ptr<PrintLogReplayer> replay;
 };
 
 // Every print job with its outcome: filtered by outcome and dates, paged as it scrolls, copied as CSV or
-// text, cleared, and a failed legacy order reprinted. Pushed over the work area.
+// text, cleared, and a failed job printed again from its row: a receipt, ticket or report rebuilt from its
+// type and reference, or a legacy order. A failed row that names no job it can be built from shows no
+// replay mark. Pushed over the work area.
 class PrintLogsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +59,8 @@ public:
     void choose(const QString& value);
     void setOutcomeFilter(std::optional<bool> success);
     QCoro::Task<> retry(PrintLogEntry row);
+    // Whether a row shows the replay mark: it failed and names a job that can be printed again.
+    bool offersReplay(const PrintLogEntry& row) const;
     QCoro::Task<> exportRows(bool csv);
     QCoro::Task<> pickRange();
     void clearRange();

@@ -8,13 +8,14 @@
 #include "l10n/app_localizations.h"
 #include "printing/print_logs_screen.h"
 #include "printing/print_service.h"
+#include "printing/receipt_raw_text.h"
+#include "printing/system_printer_settings.h"
 #include "state/async_support.h"
 #include "state/store/preference_store.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -23,7 +24,6 @@
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QToolButton>
-#include <QUrl>
 
 namespace mesavo::ui {
 
@@ -83,8 +83,8 @@ PrinterSection::PrinterSection(bool desktop, const AppLocalizations& l10n, Prefe
       m_model(&printerModels().first())
 {
     setObjectName(QStringLiteral("printer-section"));
-    if (!m_deps.permissions)
-        m_deps.permissions = std::make_shared<PrinterPermissionService>();
+    if (!m_deps.openPrinterSettings)
+        m_deps.openPrinterSettings = openSystemPrinterSettings;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     render();
@@ -103,16 +103,17 @@ QCoro::Task<> PrinterSection::loadDesktop()
 {
     m_receipt = loadReceiptSettings(m_store);
     render();
-    auto task = loadDesktopPrinters(m_store.getString(kDesktopPrinterKey));
+    auto task = loadDesktopPrinters();
     co_await std::move(task);
 }
 
-QCoro::Task<> PrinterSection::loadDesktopPrinters(std::optional<QString> savedUrl)
+QCoro::Task<> PrinterSection::loadDesktopPrinters()
 {
     QPointer<PrinterSection> self(this);
     m_loadingPrinters = true;
     render();
     try {
+        const std::optional<QString> savedUrl = m_store.getString(kDesktopPrinterKey);
         PrintService service(printing());
         auto listing = service.availablePrinters();
         QList<SystemPrinter> listed = co_await std::move(listing);
@@ -153,17 +154,27 @@ QCoro::Task<> PrinterSection::testDesktopPrinter()
     render();
     const SystemPrinter printer = *m_selectedPrinter;
     const std::shared_ptr<PrinterPlatform> platform = printing().printers;
+    // A raw queue's device reads text: it gets the page's lines at the receipt width.
+    const PrinterModel model = storedPrinterModel(m_store);
+    const int width = int(m_store.getInt(QStringLiteral("cupom_largura")).value_or(30));
     struct Sent {
         bool accepted = false;
         std::optional<QString> error;
     };
     // Painted and submitted off the UI thread; not a print job: no log row.
-    auto work = runOffThread([printer, platform]() {
+    auto work = runOffThread([printer, platform, model, width]() {
         Sent out;
         try {
             if (!platform)
                 throw std::runtime_error("nenhum sistema de impressao");
-            const QByteArray pdf = desktopPrinterTestPdf(printer.displayName.isEmpty() ? printer.id : printer.displayName);
+            const QString name = printer.displayName.isEmpty() ? printer.id : printer.displayName;
+            if (printer.raw) {
+                out.accepted = platform->submitRaw(printer.id, kDesktopTestJobName,
+                                                   rawReceiptBytes(desktopPrinterTestText(name, width), model))
+                                   .accepted;
+                return out;
+            }
+            const QByteArray pdf = desktopPrinterTestPdf(name);
             out.accepted = platform->submitPdf(printer.id, kDesktopTestJobName, pdf).accepted;
         } catch (const std::exception& e) {
             out.error = QString::fromUtf8(e.what());
@@ -189,91 +200,29 @@ QCoro::Task<> PrinterSection::testDesktopPrinter()
 
 QCoro::Task<> PrinterSection::loadThermal()
 {
-    QPointer<PrinterSection> self(this);
     m_receipt = loadReceiptSettings(m_store);
-    m_model = &printerModelFor(int(m_store.getInt(QStringLiteral("printer_codepage_n")).value_or(-1)),
-                               int(m_store.getInt(QStringLiteral("printer_international_set")).value_or(12)),
-                               m_store.getBool(QStringLiteral("printer_normalize_accents")).value_or(true));
+    m_model = &storedPrinterModel(m_store);
     render();
-    try {
-        auto scan = scanDevices(false);
-        co_await std::move(scan);
-    } catch (...) {
-        // A failed scan ends the load: no device is preselected.
-        co_return;
-    }
-    if (!self)
-        co_return;
-    PrintService service(printing());
-    if (const auto saved = service.getSavedAddress()) {
-        for (const BluetoothDevice& d : m_devices) {
-            if (d.address == *saved) {
-                m_selectedDevice = d;
-                break;
-            }
-        }
-    }
-    render();
+    auto task = loadDesktopPrinters();
+    co_await std::move(task);
 }
 
-QCoro::Task<> PrinterSection::scanDevices(bool showFeedback)
+void PrinterSection::pickThermalPrinter(int index)
 {
-    QPointer<PrinterSection> self(this);
-    m_scanning = true;
-    m_scanMessage.reset();
-    m_bluetoothOff = false;
+    // Stored only by "Salvar padrão".
+    if (index >= 0 && index < m_printers.size() && m_printers[index].isAvailable)
+        m_selectedPrinter = m_printers[index];
     render();
-    try {
-        m_deps.permissions->ensureScanPermissions();
-        const PrintDependencies deps = printing();
-        const std::optional<bool> on = deps.bluetooth ? deps.bluetooth->isBluetoothOn() : std::nullopt;
-        if (on != false) {
-            PrintService service(deps);
-            const QList<BluetoothDevice> devices = service.listarDispositivos();
-            m_devices = devices;
-            if (m_devices.isEmpty())
-                m_scanMessage = m_l10n.printerNoPairedFoundMessage();
-        } else {
-            m_devices.clear();
-            m_bluetoothOff = true;
-            m_scanMessage = m_l10n.uiAtiveBluetoothAparelhoBuscarImpressorasPareadas();
-            if (showFeedback) {
-                auto bluetooth = deps.bluetooth;
-                showSnackbar(this, SnackbarRequest(m_l10n.uiAtiveBluetoothAparelhoBuscarImpressorasPareadas(),
-                                                   m_l10n.openBluetoothAction(),
-                                                   [bluetooth] {
-                                                       if (bluetooth)
-                                                           bluetooth->openBluetoothSettings();
-                                                   })
-                                       .lastingUntilDismissed());
-            }
-        }
-    } catch (...) {
-        const QString failure = currentErrorText(std::current_exception());
-        if (self) {
-            m_scanning = false;
-            render();
-            if (showFeedback)
-                showSnackbar(this, SnackbarRequest(failure).withTone(SnackbarTone::red));
-        }
-        throw;
-    }
-    if (!self)
-        co_return;
-    m_scanning = false;
-    render();
-    co_return;
 }
 
 void PrinterSection::savePrinter()
 {
-    if (!m_selectedDevice || m_selectedDevice->address.isEmpty())
+    if (!m_selectedPrinter)
         return;
     try {
-        PrintService service(printing());
-        service.saveAddress(m_selectedDevice->address);
+        m_store.setString(kDesktopPrinterKey, m_selectedPrinter->id);
         showSnackbar(this, SnackbarRequest(m_l10n.uiImpressoraSalva(
-                               m_selectedDevice->name.isEmpty() ? m_selectedDevice->address : m_selectedDevice->name)));
+                               m_selectedPrinter->displayName.isEmpty() ? m_selectedPrinter->id : m_selectedPrinter->displayName)));
     } catch (...) {
         showSnackbar(this, SnackbarRequest(currentErrorText(std::current_exception())).withTone(SnackbarTone::red));
     }
@@ -288,8 +237,9 @@ QCoro::Task<> PrinterSection::testPrint()
     render();
     bool printed = false;
     try {
+        // The queue shown, saved or not: the test is how the choice is checked before it is stored.
         PrintService service(printing());
-        auto job = service.imprimirTeste();
+        auto job = service.imprimirTeste(m_selectedPrinter ? std::optional<QString>(m_selectedPrinter->id) : std::nullopt);
         printed = co_await std::move(job);
     } catch (...) {
         printed = false; // a test that raises reads as one that failed
@@ -300,6 +250,26 @@ QCoro::Task<> PrinterSection::testPrint()
     render();
     showSnackbar(this, SnackbarRequest(printed ? m_l10n.printerTestSuccessMessage() : m_l10n.printerTestFailureMessage())
                            .withTone(printed ? SnackbarTone::green : SnackbarTone::red));
+}
+
+QCoro::Task<> PrinterSection::openPrinterSettings()
+{
+    if (m_openingSettings)
+        co_return;
+    QPointer<PrinterSection> self(this);
+    m_openingSettings = true;
+    bool opened = false;
+    try {
+        auto opening = m_deps.openPrinterSettings();
+        opened = co_await std::move(opening);
+    } catch (...) {
+        opened = false;
+    }
+    if (!self)
+        co_return;
+    m_openingSettings = false;
+    if (!opened)
+        showSnackbar(this, SnackbarRequest(m_l10n.desktopPrinterSettingsUnavailable(kPrintSystemPage)).withTone(SnackbarTone::red));
 }
 
 void PrinterSection::save()
@@ -325,35 +295,9 @@ void PrinterSection::save()
         showSnackbar(this, SnackbarRequest(m_l10n.uiConfiguracoesImpressoraSalvas()).withTone(SnackbarTone::green));
 }
 
-QWidget* PrinterSection::desktopPrinterCard(QWidget* parent)
+QComboBox* PrinterSection::printerChoice(QWidget* parent)
 {
-    auto* card = printerSurface(QStringLiteral("printer-section-printer-card"), parent);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(12);
-    auto* heading = new QHBoxLayout();
-    heading->addWidget(printerIconBadge(MaterialIcon::print, card));
-    heading->addWidget(printerLabel(m_l10n.desktopWindowsPrinter(), card, textRole::subtitle), 1);
-    if (m_loadingPrinters) {
-        auto* ring = new ProgressRing(20, 2, theme::primary, card);
-        ring->setObjectName(QStringLiteral("printer-section-refresh-progress"));
-        heading->addWidget(ring);
-    }
-    auto* refresh = new QToolButton(card);
-    refresh->setObjectName(QStringLiteral("printer-section-refresh"));
-    refresh->setIcon(makeIcon(MaterialIcon::refresh, theme::onSurface, 20));
-    refresh->setToolTip(m_l10n.refreshDevices());
-    refresh->setProperty(variant::property, variant::icon);
-    refresh->setEnabled(!m_loadingPrinters);
-    connect(refresh, &QToolButton::clicked, this,
-            [this] { startDetached(loadDesktopPrinters(std::nullopt), "[PrinterSection] atualizar"); });
-    heading->addWidget(refresh);
-    column->addLayout(heading);
-    auto* description = printerLabel(m_l10n.desktopWindowsPrinterDescription(), card, textRole::caption);
-    description->setWordWrap(true);
-    column->addWidget(description);
-    column->addWidget(printerLabel(m_l10n.desktopPrinterSelectedLabel(), card, textRole::caption));
-    auto* combo = new QComboBox(card);
+    auto* combo = new QComboBox(parent);
     combo->setObjectName(QStringLiteral("printer-section-printer"));
     combo->setMinimumHeight(40);
     combo->setPlaceholderText(m_l10n.desktopPrinterNoInstalled());
@@ -377,6 +321,37 @@ QWidget* PrinterSection::desktopPrinterCard(QWidget* parent)
     combo->setModel(items);
     combo->setCurrentIndex(current);
     combo->setEnabled(!m_loadingPrinters);
+    return combo;
+}
+
+QWidget* PrinterSection::desktopPrinterCard(QWidget* parent)
+{
+    auto* card = printerSurface(QStringLiteral("printer-section-printer-card"), parent);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(12);
+    auto* heading = new QHBoxLayout();
+    heading->addWidget(printerIconBadge(MaterialIcon::print, card));
+    heading->addWidget(printerLabel(m_l10n.desktopWindowsPrinter(), card, textRole::subtitle), 1);
+    if (m_loadingPrinters) {
+        auto* ring = new ProgressRing(20, 2, theme::primary, card);
+        ring->setObjectName(QStringLiteral("printer-section-refresh-progress"));
+        heading->addWidget(ring);
+    }
+    auto* refresh = new QToolButton(card);
+    refresh->setObjectName(QStringLiteral("printer-section-refresh"));
+    refresh->setIcon(makeIcon(MaterialIcon::refresh, theme::onSurface, 20));
+    refresh->setToolTip(m_l10n.refreshDevices());
+    refresh->setProperty(variant::property, variant::icon);
+    refresh->setEnabled(!m_loadingPrinters);
+    connect(refresh, &QToolButton::clicked, this, [this] { startDetached(loadDesktopPrinters(), "[PrinterSection] atualizar"); });
+    heading->addWidget(refresh);
+    column->addLayout(heading);
+    auto* description = printerLabel(m_l10n.desktopWindowsPrinterDescription(), card, textRole::caption);
+    description->setWordWrap(true);
+    column->addWidget(description);
+    column->addWidget(printerLabel(m_l10n.desktopPrinterSelectedLabel(), card, textRole::caption));
+    auto* combo = printerChoice(card);
     connect(combo, &QComboBox::activated, this, [this](int index) {
         QMetaObject::invokeMethod(this, [this, index] { pickDesktopPrinter(index); }, Qt::QueuedConnection);
     });
@@ -402,7 +377,7 @@ QWidget* PrinterSection::desktopPrinterCard(QWidget* parent)
                                      m_l10n.desktopPrinterOpenWindowsSettings(), card);
     settings->setObjectName(QStringLiteral("printer-section-open-settings"));
     settings->setProperty(variant::property, variant::outlined);
-    connect(settings, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(kPrintSystemPage)); });
+    connect(settings, &QPushButton::clicked, this, [this] { startDetached(openPrinterSettings(), "[PrinterSection] configuracoes"); });
     buttons->addWidget(settings);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -573,7 +548,7 @@ QWidget* PrinterSection::receiptCard(QWidget* parent)
     return card;
 }
 
-QWidget* PrinterSection::thermalDeviceCard(QWidget* parent)
+QWidget* PrinterSection::thermalPrinterCard(QWidget* parent)
 {
     auto* card = printerSurface(QStringLiteral("printer-section-device-card"), parent);
     auto* column = new QVBoxLayout(card);
@@ -614,68 +589,41 @@ QWidget* PrinterSection::thermalDeviceCard(QWidget* parent)
         column->addWidget(row);
     }
 
-    column->addWidget(printerLabel(m_l10n.uiDispositivoBluetooth(), card, textRole::subtitle));
-    auto* deviceRow = new QHBoxLayout();
-    auto* devices = new QComboBox(card);
-    devices->setObjectName(QStringLiteral("printer-section-device"));
-    devices->setMinimumHeight(40);
-    devices->setPlaceholderText(m_l10n.uiSelecioneImpressora());
-    int current = -1;
-    for (int i = 0; i < m_devices.size(); ++i) {
-        const BluetoothDevice& d = m_devices[i];
-        devices->addItem(makeIcon(MaterialIcon::bluetooth, theme::primary, 18),
-                         !d.name.isEmpty() ? d.name : (!d.address.isEmpty() ? d.address : m_l10n.uiDispositivo()));
-        if (m_selectedDevice && m_selectedDevice->address == d.address)
-            current = i;
-    }
-    devices->setCurrentIndex(current);
-    connect(devices, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < m_devices.size())
-            m_selectedDevice = m_devices[index];
-        QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+    column->addWidget(printerLabel(m_l10n.desktopPrinterSelectedLabel(), card, textRole::subtitle));
+    auto* printerRow = new QHBoxLayout();
+    auto* queues = printerChoice(card);
+    queues->setPlaceholderText(m_printers.isEmpty() ? m_l10n.desktopPrinterNoInstalled() : m_l10n.uiSelecioneImpressora());
+    connect(queues, &QComboBox::activated, this, [this](int index) {
+        QMetaObject::invokeMethod(this, [this, index] { pickThermalPrinter(index); }, Qt::QueuedConnection);
     });
-    deviceRow->addWidget(devices, 1);
-    if (m_scanning)
-        deviceRow->addWidget(new ProgressRing(20, 2, theme::primary, card));
+    printerRow->addWidget(queues, 1);
+    if (m_loadingPrinters)
+        printerRow->addWidget(new ProgressRing(20, 2, theme::primary, card));
     auto* scan = new QToolButton(card);
-    scan->setObjectName(QStringLiteral("printer-section-scan"));
+    scan->setObjectName(QStringLiteral("printer-section-refresh"));
     scan->setIcon(makeIcon(MaterialIcon::refresh, theme::onSurface, 20));
     scan->setToolTip(m_l10n.refreshDevices());
     scan->setProperty(variant::property, variant::icon);
-    scan->setEnabled(!m_scanning);
-    connect(scan, &QToolButton::clicked, this, [this] { startDetached(scanDevices(true), "[PrinterSection] buscar"); });
-    deviceRow->addWidget(scan);
-    column->addLayout(deviceRow);
-    if (m_scanMessage) {
-        auto* info = new QHBoxLayout();
-        info->addWidget(new IconLabel(m_bluetoothOff ? MaterialIcon::info : MaterialIcon::bluetoothSearching, 20,
-                                      theme::mutedText, card));
-        auto* message = printerLabel(*m_scanMessage, card, textRole::caption);
-        message->setObjectName(QStringLiteral("printer-section-scan-message"));
-        message->setWordWrap(true);
-        info->addWidget(message, 1);
-        if (m_bluetoothOff) {
-            auto* open = new QPushButton(m_l10n.openBluetoothAction(), card);
-            open->setObjectName(QStringLiteral("printer-section-open-bluetooth"));
-            open->setProperty(variant::property, variant::text);
-            connect(open, &QPushButton::clicked, this, [this] {
-                if (auto bluetooth = printing().bluetooth)
-                    bluetooth->openBluetoothSettings();
-            });
-            info->addWidget(open);
-        }
-        column->addLayout(info);
+    scan->setEnabled(!m_loadingPrinters);
+    connect(scan, &QToolButton::clicked, this, [this] { startDetached(loadDesktopPrinters(), "[PrinterSection] atualizar"); });
+    printerRow->addWidget(scan);
+    column->addLayout(printerRow);
+    if (m_printers.isEmpty() && !m_loadingPrinters) {
+        auto* hint = printerLabel(m_l10n.desktopPrinterNoInstalledHint(), card, textRole::caption);
+        hint->setObjectName(QStringLiteral("printer-section-no-printer-hint"));
+        hint->setWordWrap(true);
+        column->addWidget(hint);
     }
     auto* buttons = new QHBoxLayout();
     auto* saveDevice = new QPushButton(m_l10n.uiSalvarPadrao(), card);
     saveDevice->setObjectName(QStringLiteral("printer-section-save-device"));
     saveDevice->setProperty(variant::property, variant::outlined);
-    saveDevice->setEnabled(m_selectedDevice.has_value());
+    saveDevice->setEnabled(m_selectedPrinter.has_value());
     connect(saveDevice, &QPushButton::clicked, this, [this] { savePrinter(); });
     auto* test = new QPushButton(m_l10n.uiTestar(), card);
     test->setObjectName(QStringLiteral("printer-section-test"));
     test->setProperty(variant::property, variant::filled);
-    test->setEnabled(!m_testing);
+    test->setEnabled(!m_testing && m_selectedPrinter.has_value());
     connect(test, &QPushButton::clicked, this, [this] { startDetached(testPrint(), "[PrinterSection] teste"); });
     buttons->addWidget(saveDevice, 1);
     buttons->addWidget(test, 1);
@@ -708,7 +656,7 @@ void PrinterSection::render()
         placeCards();
     } else {
         m_cards = nullptr;
-        column->addWidget(thermalDeviceCard(m_content));
+        column->addWidget(thermalPrinterCard(m_content));
         column->addWidget(receiptCard(m_content));
         auto* logs = new QPushButton(m_content);
         logs->setObjectName(QStringLiteral("printer-section-logs"));

@@ -156,14 +156,12 @@ QCoro::Task<> ProductionSectorsSection::load()
     }
     if (!self)
         co_return;
-    QStringList ids;
     m_printers.clear();
-    for (const SystemPrinter& p : printers) {
+    for (const SystemPrinter& p : printers)
         m_printers.append({p.id, p.displayName.isEmpty() ? p.id : p.displayName});
-        ids.append(p.id);
-    }
+    // Read only: opening the section chooses no printer for anyone.
     try {
-        m_settings = m_repository.ensureDefault(ids);
+        m_settings = m_repository.load();
     } catch (...) {
         showSnackbar(this, SnackbarRequest(currentErrorText(std::current_exception())).withTone(SnackbarTone::red));
     }

@@ -12,6 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "online/online_menu_screen.h"
 #include "payments/payment_methods_manager_sheet.h"
+#include "printing/print_log_replayer.h"
 #include "printing/print_logs_screen.h"
 #include "printing/printer_section.h"
 #include "printing/production_sectors_section.h"
@@ -156,6 +157,7 @@ QCoro::Task<> openPrintLogPage(QWidget* from, const SettingsSectionContext& cont
     PrintLogsScreenDeps deps;
     deps.printing = context.scope.services.printing;
     deps.share = context.scope.services.share;
+    deps.replay = std::make_shared<StatePrintLogReplayer>(context.scope.state, context.scope.l10n, context.scope.services.printing);
     auto task = PrintLogsScreen::open(from, context.scope.l10n, std::move(deps));
     co_await std::move(task);
 }

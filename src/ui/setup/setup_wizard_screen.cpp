@@ -94,8 +94,6 @@ SetupWizardScreen::SetupWizardScreen(const DesktopScope& scope, SetupWizardDeps 
     : QWidget(parent), m_scope(scope), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("setup-wizard"));
-    if (!m_deps.permissions)
-        m_deps.permissions = std::make_shared<PrinterPermissionService>();
     if (!m_deps.linkedEmail)
         m_deps.linkedEmail = [] { return backup::BackupService::instance().getAuthedEmail(); };
     if (!m_deps.linkAccount)
@@ -376,8 +374,9 @@ QCoro::Task<> SetupWizardScreen::load()
         m_tableFee->setText(perType.table);
         m_counterFee->setText(perType.counter);
         m_deliveryFee->setText(perType.delivery);
-        PrintService service(printing());
-        m_selectedPrinter = service.getSavedAddress();
+        m_selectedPrinter = m_scope.store.getString(setup::wizardkeys::receiptPrinter);
+        if (m_selectedPrinter && m_selectedPrinter->trimmed().isEmpty())
+            m_selectedPrinter.reset();
     } catch (...) {
         failed = true;
         const QString error = errorText(std::current_exception());
@@ -394,7 +393,7 @@ QCoro::Task<> SetupWizardScreen::load()
     renderRetention();
     renderPrinter();
     renderAccount();
-    auto scan = scanPrinterDevices(false);
+    auto scan = scanPrinters();
     startDetached(std::move(scan), "[SetupWizard] scan");
 }
 
@@ -773,7 +772,7 @@ QWidget* SetupWizardScreen::buildPage2()
     cardColumn->setContentsMargins(16, 10, 16, 12);
     cardColumn->setSpacing(8);
     auto* header = new QHBoxLayout();
-    header->addWidget(new IconLabel(MaterialIcon::bluetooth, 20, accent, card));
+    header->addWidget(new IconLabel(MaterialIcon::print, 20, accent, card));
     header->addWidget(wizardLabel(t.selectPrinter(), textRole::subtitle, card), 1);
     m_printerRefreshSlot = new QWidget(card);
     auto* slot = new QHBoxLayout(m_printerRefreshSlot);
@@ -787,7 +786,7 @@ QWidget* SetupWizardScreen::buildPage2()
     connect(m_printerRefresh, &QToolButton::clicked, this, [self] {
         if (!self)
             return;
-        auto task = self->scanPrinterDevices(true);
+        auto task = self->scanPrinters();
         startDetached(std::move(task), "[SetupWizard] scan");
     });
     slot->addWidget(m_printerRefresh);
@@ -834,39 +833,28 @@ void SetupWizardScreen::renderPrinter()
         layout->addWidget(new ProgressRing(20, 3, accent, row));
         layout->addWidget(wizardLabel(t.scanningDevices(), textRole::body, row), 1);
         m_printerBody->addWidget(row);
-    } else if (m_devices.isEmpty()) {
+    } else if (m_printers.isEmpty()) {
         auto* box = new QWidget(body);
         auto* layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 10, 0, 10);
         layout->setSpacing(8);
-        layout->addWidget(new IconLabel(MaterialIcon::bluetoothDisabled, 32, theme::mutedText, box), 0, Qt::AlignHCenter);
+        layout->addWidget(new IconLabel(MaterialIcon::print, 32, theme::mutedText, box), 0, Qt::AlignHCenter);
         auto* message = wizardLabel(m_scanMessage.value_or(t.noPairedDevices()), textRole::body, box);
         message->setObjectName(QStringLiteral("setup-printer-message"));
         message->setWordWrap(true);
         message->setAlignment(Qt::AlignCenter);
         layout->addWidget(message);
-        if (m_bluetoothOff) {
-            auto* open = new QPushButton(makeIcon(MaterialIcon::bluetooth, accent, 18), t.openBluetoothAction(), box);
-            open->setObjectName(QStringLiteral("setup-printer-open-bluetooth"));
-            open->setProperty(variant::property, variant::outlined);
-            connect(open, &QPushButton::clicked, this, [self] {
-                if (!self)
-                    return;
-                if (auto client = self->printing().bluetooth)
-                    client->openBluetoothSettings();
-            });
-            layout->addWidget(open, 0, Qt::AlignHCenter);
-        }
         m_printerBody->addWidget(box);
     } else {
-        for (int i = 0; i < m_devices.size(); ++i) {
-            const BluetoothDevice device = m_devices.at(i);
+        for (int i = 0; i < m_printers.size(); ++i) {
+            const SystemPrinter printer = m_printers.at(i);
             if (i > 0)
                 m_printerBody->addWidget(makeDivider(body));
-            const bool selected = m_selectedPrinter && *m_selectedPrinter == device.address;
+            const bool selected = m_selectedPrinter && *m_selectedPrinter == printer.id;
             auto* row = new QPushButton(body);
             row->setObjectName(QStringLiteral("setup-printer-device-%1").arg(i));
             row->setProperty("selected", selected);
+            row->setEnabled(printer.isAvailable);
             row->setCursor(Qt::PointingHandCursor);
             row->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; text-align: left; }")
                                    .arg(selected ? diagnosticsRgba(accent, 0.08) : QStringLiteral("transparent")));
@@ -877,12 +865,17 @@ void SetupWizardScreen::renderPrinter()
                                             selected ? accent : theme::mutedText, row));
             auto* texts = new QVBoxLayout();
             texts->setSpacing(0);
-            auto* title = new ElidedLabel(setup::deviceTitle(device), row);
+            QString name = setup::printerTitle(printer);
+            if (printer.isDefault)
+                name += QStringLiteral(" (") + t.desktopPrinterDefault() + u')';
+            if (!printer.isAvailable)
+                name += QStringLiteral(" (indisponivel)");
+            auto* title = new ElidedLabel(name, row);
             title->setTextFormat(Qt::PlainText);
             title->setObjectName(row->objectName() + QStringLiteral("-title"));
             title->setAttribute(Qt::WA_TransparentForMouseEvents);
             texts->addWidget(title);
-            if (const auto subtitle = setup::deviceSubtitle(device)) {
+            if (const auto subtitle = setup::printerSubtitle(printer)) {
                 auto* sub = wizardLabel(*subtitle, textRole::caption, row);
                 sub->setObjectName(row->objectName() + QStringLiteral("-address"));
                 sub->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -892,10 +885,10 @@ void SetupWizardScreen::renderPrinter()
             if (selected)
                 layout->addWidget(new IconLabel(MaterialIcon::check, 20, accent, row));
             row->setMinimumHeight(layout->sizeHint().height());
-            connect(row, &QPushButton::clicked, this, [self, device] {
+            connect(row, &QPushButton::clicked, this, [self, printer] {
                 if (!self)
                     return;
-                self->m_selectedPrinter = device.address;
+                self->m_selectedPrinter = printer.id;
                 self->renderPrinter();
             });
             m_printerBody->addWidget(row);
@@ -911,35 +904,32 @@ void SetupWizardScreen::renderPrinter()
                                         none ? diagnosticsRgba(accent, 0.4) : theme::border.name()));
 }
 
-QCoro::Task<> SetupWizardScreen::scanPrinterDevices(bool showFeedback)
+QCoro::Task<> SetupWizardScreen::scanPrinters()
 {
     QPointer<SetupWizardScreen> self(this);
     if (m_scanning)
         co_return;
     m_scanning = true;
     m_scanMessage.reset();
-    m_bluetoothOff = false;
     renderPrinter();
-    const auto& t = m_scope.l10n;
-    setup::PrinterScanOutcome outcome;
+    std::optional<QList<SystemPrinter>> listed;
     try {
-        const PrintDependencies deps = printing();
-        outcome = setup::scanPrinters(*m_deps.permissions, deps.bluetooth.get());
+        PrintService service(printing());
+        auto listing = service.availablePrinters();
+        listed = co_await std::move(listing);
     } catch (...) {
-        outcome = {};
-        outcome.message = setup::ScanMessage::fetchFailed;
+        qWarning().noquote() << "[SetupWizard] Falha ao listar impressoras:" << errorText(std::current_exception());
     }
     if (!self)
         co_return;
-    m_devices = outcome.devices;
-    m_bluetoothOff = outcome.bluetoothOff;
+    const auto& t = m_scope.l10n;
+    // A scan never changes the chosen printer.
+    const setup::PrinterScanOutcome outcome = setup::printerScanOutcome(listed);
+    m_printers = outcome.printers;
     switch (outcome.message) {
     case setup::ScanMessage::none:
         break;
-    case setup::ScanMessage::bluetoothOff:
-        m_scanMessage = t.uiAtiveBluetoothAparelhoBuscarImpressorasPareadas();
-        break;
-    case setup::ScanMessage::noPairedFound:
+    case setup::ScanMessage::noPrinterInstalled:
         m_scanMessage = t.printerNoPairedFoundMessage();
         break;
     case setup::ScanMessage::fetchFailed:
@@ -948,20 +938,6 @@ QCoro::Task<> SetupWizardScreen::scanPrinterDevices(bool showFeedback)
     }
     m_scanning = false;
     renderPrinter();
-    if (outcome.bluetoothOff && showFeedback)
-        showPrinterBluetoothFeedback();
-}
-
-void SetupWizardScreen::showPrinterBluetoothFeedback()
-{
-    const auto& t = m_scope.l10n;
-    auto client = printing().bluetooth;
-    showSnackbar(this, SnackbarRequest(t.uiAtiveBluetoothAparelhoBuscarImpressorasPareadas(), t.openBluetoothAction(),
-                                       [client] {
-                                           if (client)
-                                               client->openBluetoothSettings();
-                                       })
-                           .lastingUntilDismissed());
 }
 
 QWidget* SetupWizardScreen::buildPage3()

@@ -2,7 +2,6 @@
 
 #include "kit/material_icon.h"
 #include "models/order_enums.h"
-#include "printing/bluetooth_printer_client.h"
 #include "printing/print_facade.h"
 
 #include <QList>
@@ -22,9 +21,6 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
-namespace mesavo {
-class PrinterPermissionService;
-}
 namespace mesavo::lan {
 class LocalNetPinStore;
 }
@@ -36,9 +32,8 @@ class ProgressRing;
 
 // What the wizard reaches; empty members take the program's.
 struct SetupWizardDeps {
-    // The saved printer address and the Bluetooth client of the scan; default: the shell's, else the program's.
+    // The system's printers of the printer step; default: the shell's, else the program's.
     std::function<PrintDependencies()> printing;
-    std::shared_ptr<PrinterPermissionService> permissions;
     // The backup account: the linked e-mail and the interactive link; default: the program's backup service.
     std::function<std::optional<QString>()> linkedEmail;
     std::function<QCoro::Task<std::optional<QString>>()> linkAccount;
@@ -67,10 +62,10 @@ public:
     ServiceFeeMode feeMode() const { return m_feeMode; }
     double globalFeePercent() const { return m_globalPercent; }
     int retentionHours() const { return m_retentionHours; }
-    const std::optional<QString>& selectedPrinterAddress() const { return m_selectedPrinter; }
-    const QList<BluetoothDevice>& foundDevices() const { return m_devices; }
+    // The receipt printer's queue chosen on the printer step; none: the stored one stays.
+    const std::optional<QString>& selectedPrinter() const { return m_selectedPrinter; }
+    const QList<SystemPrinter>& foundPrinters() const { return m_printers; }
     const std::optional<QString>& scanMessage() const { return m_scanMessage; }
-    bool bluetoothOff() const { return m_bluetoothOff; }
     const std::optional<QString>& linkedEmail() const { return m_linkedEmail; }
     // Saves finished, successful or not (tests wait on it).
     int savesFinished() const { return m_savesFinished; }
@@ -85,8 +80,7 @@ private:
     QCoro::Task<> nextStep();
     void prevStep();
     QCoro::Task<> completeWizard();
-    QCoro::Task<> scanPrinterDevices(bool showFeedback);
-    void showPrinterBluetoothFeedback();
+    QCoro::Task<> scanPrinters();
     QCoro::Task<> linkGoogleAccount();
     void closePage();
 
@@ -124,11 +118,10 @@ private:
     QLineEdit* m_counterFee = nullptr;
     QLineEdit* m_deliveryFee = nullptr;
 
-    QList<BluetoothDevice> m_devices;
+    QList<SystemPrinter> m_printers;
     bool m_scanning = false;
     std::optional<QString> m_selectedPrinter;
     std::optional<QString> m_scanMessage;
-    bool m_bluetoothOff = false;
     int m_step = 0;
     bool m_loading = true;
     bool m_loadFailed = false;

@@ -174,14 +174,3 @@ TEST(OperationalAlerts, StockAndPendingWaiters)
     EXPECT_FALSE(off.hasAlerts());
 }
 
-TEST(ProductionSectors, DefaultPrinterFollowsAvailablePrinters)
-{
-    ProductionPrinterSettings settings;
-    settings.defaultPrinterId = QString(); // stored as the empty text
-    EXPECT_FALSE(withAvailableDefaultPrinter(settings, {QString()}));
-    const std::optional<ProductionPrinterSettings> updated =
-        withAvailableDefaultPrinter(settings, {QString(), QStringLiteral("HP"), QStringLiteral("Epson")});
-    ASSERT_TRUE(updated);
-    EXPECT_EQ(updated->defaultPrinterId, QStringLiteral("HP"));
-    EXPECT_FALSE(withAvailableDefaultPrinter(*updated, {QStringLiteral("Epson"), QStringLiteral("HP")}));
-}

@@ -1,7 +1,8 @@
 #pragma once
 
-// The queues that scripts/cups_test_setup.sh makes in the real print system: one whose backend keeps each
-// job's file, one that refuses every job and one whose printer never answers.
+// The queues that scripts/cups_test_setup.sh makes in the real print system: two that take PDF and whose
+// backend keeps each job's file (each in its own folder), a raw one that keeps each job's bytes, one that
+// refuses every job and one whose printer never answers.
 
 #include "printing/printer_platform.h"
 
@@ -19,7 +20,9 @@
 
 namespace mesavo::test {
 
-inline const QString kCaptureQueue = QStringLiteral("mesavo-capture");
+inline const QString kCaptureQueue = QStringLiteral("mesavo-pdf");
+inline const QString kSecondQueue = QStringLiteral("mesavo-second");
+inline const QString kRawQueue = QStringLiteral("mesavo-raw");
 inline const QString kRejectQueue = QStringLiteral("mesavo-reject");
 inline const QString kDeadQueue = QStringLiteral("mesavo-dead");
 
@@ -58,6 +61,13 @@ public:
     PrintSubmission submitPdf(const QString& printerId, const QString& jobName, const QByteArray& pdf) override
     {
         PrintSubmission s = m_cups.submitPdf(printerId, jobName, pdf);
+        std::lock_guard lock(m_mutex);
+        m_jobs.append({printerId, s.jobId, s.accepted});
+        return s;
+    }
+    PrintSubmission submitRaw(const QString& printerId, const QString& jobName, const QByteArray& data) override
+    {
+        PrintSubmission s = m_cups.submitRaw(printerId, jobName, data);
         std::lock_guard lock(m_mutex);
         m_jobs.append({printerId, s.jobId, s.accepted});
         return s;
@@ -127,10 +137,20 @@ private:
     bool m_had;
 };
 
-// The captured file of a job, once the backend has written it.
-inline QString waitForCapture(int jobId, int ms = 20000)
+// Where a capture queue keeps its jobs.
+inline QString captureDirOf(const QString& queue)
 {
-    const QString path = QDir(captureDir()).filePath(QStringLiteral("job-%1.pdf").arg(jobId));
+    if (queue == kSecondQueue)
+        return QDir(captureDir()).filePath(QStringLiteral("second"));
+    if (queue == kRawQueue)
+        return QDir(captureDir()).filePath(QStringLiteral("raw"));
+    return captureDir();
+}
+
+// The captured file of a job, once the backend has written it.
+inline QString waitForCapture(int jobId, int ms = 20000, const QString& queue = kCaptureQueue)
+{
+    const QString path = QDir(captureDirOf(queue)).filePath(QStringLiteral("job-%1.pdf").arg(jobId));
     QDeadlineTimer deadline(ms);
     while (!QFile::exists(path) && !deadline.hasExpired())
         QThread::msleep(50);

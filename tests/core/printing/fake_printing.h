@@ -17,7 +17,8 @@ public:
     struct Sent {
         QString printerId;
         QString jobName;
-        QByteArray pdf;
+        QByteArray pdf; // the raw bytes for a raw job
+        bool raw = false;
     };
 
     explicit FakePrinterPlatform(QList<SystemPrinter> printers = {{"front", "Front", {}, {}, {}, true, true}})
@@ -37,6 +38,15 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_sent.append({printerId, jobName, pdf});
+        if (m_refusing.contains(printerId))
+            return {false, 0, "not accepting jobs"};
+        return {true, int(m_sent.size()), {}};
+    }
+
+    PrintSubmission submitRaw(const QString& printerId, const QString& jobName, const QByteArray& data) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_sent.append({printerId, jobName, data, true});
         if (m_refusing.contains(printerId))
             return {false, 0, "not accepting jobs"};
         return {true, int(m_sent.size()), {}};

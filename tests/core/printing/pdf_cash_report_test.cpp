@@ -360,5 +360,19 @@ TEST(PdfCashReport, ThroughThePrintServiceNothingIsLogged)
     EXPECT_TRUE(log.listarLogsFiltrado().isEmpty());
 }
 
+// The report itself follows the paper: Letter pages are 612 by 792 points.
+TEST(PdfCashReport, LetterPagesAreLetterSized)
+{
+    PdfCashReportInput input;
+    input.sessionLabel = QStringLiteral("s-1");
+    for (const auto& [format, size] : {std::pair{PdfPageFormat::a4, QSizeF(595.28, 841.89)}, std::pair{PdfPageFormat::letter, QSizeF(612, 792)}}) {
+        input.pageFormat = format;
+        pdf::Document doc = PdfCashReportBuilderService::document(input, PdfCashReportStore{}, std::nullopt, QString(),
+                                                                  LocalDateTime::fromParts(2025, 3, 7, 14, 5));
+        EXPECT_NEAR(doc.page.width, size.width(), 0.01);
+        EXPECT_NEAR(doc.page.height, size.height(), 0.01);
+    }
+}
+
 } // namespace
 } // namespace mesavo::test

@@ -200,7 +200,9 @@ TEST_F(FollowedPrinting, ACancelledProductionTicketFailsAtOnceWithItsSector)
     const auto rows = rowsOldestFirst();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[2].tipo, QStringLiteral("pedido_producao_kitchen"));
-    EXPECT_EQ(rows[2].referencia, QString("ord-1|setor=Cozinha|impressora=front"));
+    // No printer of its own and no production default: the reference names the standard printer, which the
+    // job went to ("front", the only one).
+    EXPECT_EQ(rows[2].referencia, QString("ord-1|setor=Cozinha|impressora=padrao"));
     EXPECT_FALSE(rows[2].sucesso);
 }
 

@@ -121,6 +121,7 @@ TEST(PrintJobs, WhatIsPrintedIsHeaderBodyAndFooter)
     EXPECT_EQ(joined(withoutMargin(normalizedLines(f.printedText(0, 20)))), joined(normalizedLines(expected)));
 }
 
+// A job that names no printer prints on the receipt printer chosen in the settings while it is installed.
 TEST(PrintJobs, PrinterChoice)
 {
     const SystemPrinter front{"front", "Front", {}, {}, {}, false, true};
@@ -128,15 +129,21 @@ TEST(PrintJobs, PrinterChoice)
     struct Case {
         const char* name;
         QList<SystemPrinter> installed;
-        QStringList expected; // where the ticket went
+        std::optional<QString> receiptPrinter;
+        QStringList expected; // where the page went
     } cases[] = {
-        {"the system default", {front, bar}, {"bar"}},
-        {"no default: the first listed", {front, SystemPrinter{"other", "", {}, {}, {}, false, true}}, {"front"}},
-        {"nothing installed", {}, {}},
+        {"the system default", {front, bar}, std::nullopt, {"bar"}},
+        {"no default: the first listed", {front, SystemPrinter{"other", "", {}, {}, {}, false, true}}, std::nullopt, {"front"}},
+        {"nothing installed", {}, std::nullopt, {}},
+        {"the chosen receipt printer over the default", {front, bar}, "front", {"front"}},
+        {"a chosen printer that is gone: the default", {front, bar}, "gone", {"bar"}},
+        {"a blank choice is none", {front, bar}, "  ", {"bar"}},
     };
     for (const Case& c : cases) {
         JobFixture f;
         f.printers->setPrinters(c.installed);
+        if (c.receiptPrinter)
+            f.store.setString("desktop_windows_printer_url_v1", *c.receiptPrinter);
         PrintService service = f.service();
         const bool ok = QCoro::waitFor(service.imprimirTeste());
         EXPECT_EQ(ok, !c.expected.isEmpty()) << c.name;
@@ -300,6 +307,7 @@ TEST(ProductionTickets, EachTicketIsAJobOnItsPrinter)
         OrderedMap<QString, QString> sectorPrinters;
         QStringList sentTo;
         QStringList references;
+        std::optional<QString> receiptPrinter = std::nullopt;
     } cases[] = {
         {"each sector on its own printer", ProductionPrintMode::separated, "front",
          {{"kitchen", "kitchen-printer"}, {"beverages", "bar-printer"}},
@@ -317,10 +325,25 @@ TEST(ProductionTickets, EachTicketIsAJobOnItsPrinter)
          {{"kitchen", "kitchen-printer"}},
          {"bar-printer"},
          {"ord-1|setor=Produção completa|impressora=bar-printer"}},
+        {"a removed sector printer prints where receipts do", ProductionPrintMode::kitchen, "bar-printer",
+         {{"kitchen", "gone-printer"}},
+         {"kitchen-printer"},
+         {"ord-1|setor=Cozinha|impressora=gone-printer"},
+         "kitchen-printer"},
+        {"no production default: the receipt printer is the default", ProductionPrintMode::complete, std::nullopt, {},
+         {"bar-printer"},
+         {"ord-1|setor=Produção completa|impressora=bar-printer"},
+         "bar-printer"},
+        {"a production default that is gone prints where receipts do", ProductionPrintMode::complete, "gone-printer", {},
+         {"kitchen-printer"},
+         {"ord-1|setor=Produção completa|impressora=gone-printer"},
+         "kitchen-printer"},
     };
     for (const Case& c : cases) {
         TicketFixture f;
         f.sectorPrinters(c.defaultPrinter, c.sectorPrinters);
+        if (c.receiptPrinter)
+            f.store.setString("desktop_windows_printer_url_v1", *c.receiptPrinter);
         PrintService service = f.service();
         const auto result = QCoro::waitFor(service.printProductionOrderTickets(f.request(c.mode)));
         EXPECT_EQ(f.printers->sentTo(), c.sentTo) << c.name;
@@ -408,14 +431,52 @@ TEST(ProductionTickets, NothingPendingPrintsAndLogsNothing)
     EXPECT_TRUE(f.printers->sent().isEmpty());
 }
 
-TEST(ProductionTickets, AMissingDefaultPrinterIsChosenAndSaved)
+// Printing tickets chooses no printer for anyone: a stored default stays (it cannot be told from a user's
+// choice), and none is written while the receipt printer stands in for it.
+TEST(ProductionTickets, PrintingSavesNoDefaultPrinter)
 {
-    TicketFixture f;
-    f.store.setString("production_default_printer_v1", "gone");
-    PrintService service = f.service();
-    QCoro::waitFor(service.printProductionOrderTickets(f.request(ProductionPrintMode::complete)));
-    EXPECT_EQ(f.store.getString("production_default_printer_v1"), QString("front"));
-    EXPECT_EQ(f.printers->sentTo(), QStringList{"front"});
+    struct Case {
+        const char* name;
+        std::optional<QString> storedDefault;
+        std::optional<QString> receiptPrinter;
+        QStringList sentTo;
+    } cases[] = {
+        {"a default that is gone stays stored", "gone", std::nullopt, {"front"}},
+        {"nothing stored, nothing chosen: the system default", std::nullopt, std::nullopt, {"front"}},
+        {"nothing stored: the receipt printer", std::nullopt, "bar-printer", {"bar-printer"}},
+    };
+    for (const Case& c : cases) {
+        TicketFixture f;
+        if (c.storedDefault)
+            f.store.setString("production_default_printer_v1", *c.storedDefault);
+        if (c.receiptPrinter)
+            f.store.setString("desktop_windows_printer_url_v1", *c.receiptPrinter);
+        PrintService service = f.service();
+        QCoro::waitFor(service.printProductionOrderTickets(f.request(ProductionPrintMode::complete)));
+        EXPECT_EQ(f.store.getString("production_default_printer_v1"), c.storedDefault) << c.name;
+        EXPECT_EQ(f.printers->sentTo(), c.sentTo) << c.name;
+    }
+}
+
+// The production default falls back to the receipt printer, then to the saved Bluetooth address.
+TEST(ProductionTickets, DefaultPrinterFallbacks)
+{
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, QString>> stored;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"nothing", {}, std::nullopt},
+        {"its own", {{"production_default_printer_v1", "a"}, {"desktop_windows_printer_url_v1", "b"}}, "a"},
+        {"blank own: the receipt printer", {{"production_default_printer_v1", " "}, {"desktop_windows_printer_url_v1", "b"}}, "b"},
+        {"the Bluetooth address last", {{"printer_addr", "AA:BB"}}, "AA:BB"},
+    };
+    for (const Case& c : cases) {
+        JobFixture f;
+        for (const auto& [key, value] : c.stored)
+            f.store.setString(key, value);
+        EXPECT_EQ(ProductionPrinterSettingsRepository(f.store).load().defaultPrinterId, c.expected) << c.name;
+    }
 }
 
 // ---- header and footer ----

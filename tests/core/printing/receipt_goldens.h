@@ -8,21 +8,26 @@ inline const char* const kOrder20 = R"(    PEDIDO #007
   07/03/2025 13:40  
   Origem: Servidor  
 --------------------
-2x Coca-Col R$ 13,00
+2x Coca-Cola
+Lata        R$ 13,00
   obs: bem gelada
-1x Pizza Gr R$ 49,00
+1x Pizza
+Grande      R$ 49,00
   Tamanho: Grande
   1/2: Calabresa
   2/2: Mussarela
   Borda: Catupiry
-2x X-Burger R$ 78,00
+2x X-Burger Especial
+da Casa     R$ 78,00
   + 6x Bacon
   + 2x Queijo
   obs: sem cebola
-0,35 kg Sal R$ 17,50
+0,35 kg Salada por
+quilo       R$ 17,50
 --------------------
 Subtotal:  R$ 157,50
-Servico (10 R$ 15,75
+Servico
+(10%):      R$ 15,75
 Desconto:   -R$ 2,00
 --------------------
   TOTAL: R$ 171,25  
@@ -30,7 +35,8 @@ Desconto:   -R$ 2,00
 Recebimentos:
 Dinheiro    R$ 60,00
 PIX         R$ 40,00
-Dinheiro re R$ 80,00
+Dinheiro
+recebido:   R$ 80,00
 Troco:      R$ 20,00
  A COBRAR: R$ 71,25 
 
@@ -48,11 +54,13 @@ inline const char* const kOrder30 = R"(         PEDIDO #007
   1/2: Calabresa
   2/2: Mussarela
   Borda: Catupiry
-2x X-Burger Especial  R$ 78,00
+2x X-Burger Especial da
+Casa                  R$ 78,00
   + 6x Bacon
   + 2x Queijo
   obs: sem cebola
-0,35 kg Salada por qu R$ 17,50
+0,35 kg Salada por
+quilo                 R$ 17,50
 ------------------------------
 Subtotal:            R$ 157,50
 Servico (10%):        R$ 15,75
@@ -222,20 +230,25 @@ inline const char* const kCashReport30 = R"(RELATÓRIO DE CAIXA - DETALHADO
        07/03/2025 14:05       
 ------------------------------
 Total vendido:       R$ 380,50
-Total recebido (toda R$ 350,50
+Total recebido (todas as
+formas):             R$ 350,50
 Pendências:           R$ 30,00
 ------------------------------
 CONFERÊNCIA DE CAIXA
 Valor inicial:       R$ 100,00
-Total recebido (toda R$ 350,50
+Total recebido (todas as
+formas):             R$ 350,50
   Cartão de Crédito:  R$ 90,50
   Dinheiro:          R$ 140,00
   PIX:               R$ 120,00
-Recebido em dinheiro R$ 140,00
+Recebido em
+dinheiro:            R$ 140,00
 Suprimentos:          R$ 50,00
 Sangrias:             R$ 30,00
-Valor esperado no ca R$ 260,00
-Valor declarado no c R$ 250,00
+Valor esperado no
+caixa:               R$ 260,00
+Valor declarado no
+caixa:               R$ 250,00
 Diferenca:           -R$ 10,00
 ------------------------------
 Movimentos do caixa
@@ -253,7 +266,8 @@ PIX                  R$ 120,00
 ------------------------------
 ITENS VENDIDOS
 Pizza Grande - 3     R$ 147,00
-Salada por quilo - 1, R$ 60,00
+Salada por quilo - 1,2
+kg                    R$ 60,00
 Brinde - 1             R$ 0,00
 
 )";
@@ -274,7 +288,8 @@ Conferência dos caixas
 Valor inicial        R$ 100,00
 Suprimentos           R$ 50,00
 Sangrias              R$ 30,00
-Valor esperado no ca R$ 720,00
+Valor esperado no
+caixa                R$ 720,00
 Dinheiro contado     R$ 715,00
 Diferença             -R$ 5,00
 ------------------------------
@@ -293,14 +308,20 @@ inline const char* const kCourierReport20 = R"(Entregas por motoboy
 --------------------
 Entregas: 3
 Sem motoboy: 1
-Total dos  R$ 135,50
-Taxas cobra R$ 19,00
-Custos dos  R$ 10,00
-Resultado lí R$ 9,00
+Total dos
+pedidos    R$ 135,50
+Taxas
+cobradas    R$ 19,00
+Custos dos
+motoboys    R$ 10,00
+Resultado
+líquido      R$ 9,00
 --------------------
 Carlos: 2
-Custos dos  R$ 10,00
-Resultado lí R$ 4,00
+Custos dos
+motoboys    R$ 10,00
+Resultado
+líquido      R$ 4,00
 
 )";
 

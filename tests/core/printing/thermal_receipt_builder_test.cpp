@@ -63,7 +63,8 @@ TEST(ReceiptGolden, EveryBodyButTheTestPageAndLegacyOrderEndsWithAnEmptyLine)
     }
 }
 
-// The amount texts here are "R$ 12,50" (8 characters) and wider ones built from large amounts.
+// The amount texts here are "R$ 12,50" (8 characters) and wider ones built from large amounts. A label
+// that leaves no space before the amount wraps, between words where it can; nothing is cut.
 TEST(PrintFormatter, AmountLines)
 {
     PrintLocale pin;
@@ -73,7 +74,15 @@ TEST(PrintFormatter, AmountLines)
         int width;
         QString expected;
     } cases[] = {
-        {"abcdefghijklmnopqrstuvwxy", 12.5, 30, "abcdefghijklmnopqrstu R$ 12,50\n"}, // cut to leave one space
+        {"abcdefghijklmnopqrstu", 12.5, 30, "abcdefghijklmnopqrstu R$ 12,50\n"}, // exactly the room
+        {"abcdefghijklmnopqrstuvwxy", 12.5, 30, "abcdefghijklmnopqrstu\nvwxy                  R$ 12,50\n"}, // one word
+        {"Total recebido (todas as formas):", 12.5, 30, "Total recebido (todas as\nformas):              R$ 12,50\n"},
+        {"Valor esperado no caixa:", 12.5, 30, "Valor esperado no\ncaixa:                R$ 12,50\n"},
+        {"Batata frita - 0,350 kg", 17.47, 30, "Batata frita - 0,350\nkg                    R$ 17,47\n"},
+        {"  Cartão de Crédito Parcelado:", 12.5, 30, "  Cartão de Crédito\n  Parcelado:          R$ 12,50\n"}, // the indent stays
+        {"2x Coca-Cola Lata", 13, 20, "2x Coca-Cola\nLata        R$ 13,00\n"}, // the last word goes down
+        {"Uma descricao muito longa de um produto com varias palavras", 12.5, 20,
+         "Uma descricao muito\nlonga de um produto\ncom varias\npalavras    R$ 12,50\n"},
         {"Total", 12.5, 20, "Total       R$ 12,50\n"},
         {"Total", 12.5, 8, "Total R$ 12,50\n"},          // no room: the whole label and one space
         {"Total", 123456789012.5, 20, "Total R$ 123.456.789.012,50\n"},

@@ -195,7 +195,8 @@ TEST(SetupWizardValues, PreferencesReadAndWrittenInOneBatch)
     EXPECT_EQ(empty.receiptWidth, "30");
     EXPECT_EQ(empty.serverPort, "43210");
 
-    store.setString(wizardkeys::printerAddress, QStringLiteral("AA:BB"));
+    store.setString(wizardkeys::receiptPrinter, QStringLiteral("recibos"));
+    store.setString(QStringLiteral("printer_addr"), QStringLiteral("AA:BB"));
     PreferenceBatch batch;
     addWizardPreferences(batch, {QStringLiteral(" "), QStringLiteral(" (11) 9999-0000 "), QStringLiteral(" Rua A "), std::nullopt,
                                  QStringLiteral("42"), QStringLiteral("8080")});
@@ -203,15 +204,17 @@ TEST(SetupWizardValues, PreferencesReadAndWrittenInOneBatch)
     EXPECT_EQ(store.getString(wizardkeys::storeName), "MESAVO");
     EXPECT_EQ(store.getString(wizardkeys::storePhone), "(11) 9999-0000");
     EXPECT_EQ(store.getString(wizardkeys::storeAddress), "Rua A");
-    EXPECT_FALSE(store.contains(wizardkeys::printerAddress));
+    // No printer chosen on the step: the configured one stays, and the Bluetooth address is not the wizard's.
+    EXPECT_EQ(store.getString(wizardkeys::receiptPrinter), "recibos");
+    EXPECT_EQ(store.getString(QStringLiteral("printer_addr")), "AA:BB");
     EXPECT_EQ(store.getInt(wizardkeys::receiptWidth), 42);
     EXPECT_EQ(store.getInt(wizardkeys::serverPort), 8080);
     EXPECT_FALSE(store.contains(QStringLiteral("garcom_server_pin")));
 
     PreferenceBatch keep;
-    addWizardPreferences(keep, {QStringLiteral("Loja"), {}, {}, QStringLiteral("CC:DD"), {}, {}});
+    addWizardPreferences(keep, {QStringLiteral("Loja"), {}, {}, QStringLiteral("balcao"), {}, {}});
     store.commit(keep);
-    EXPECT_EQ(store.getString(wizardkeys::printerAddress), "CC:DD");
+    EXPECT_EQ(store.getString(wizardkeys::receiptPrinter), "balcao");
     const WizardStoredTexts read = readWizardTexts(store);
     EXPECT_EQ(read.storeName, "Loja");
     EXPECT_EQ(read.receiptWidth, "30");
@@ -225,72 +228,34 @@ TEST(SetupWizardValues, RetentionLabelStopsBeforeTheHours)
     EXPECT_EQ(retentionLabel(QStringLiteral("no number"), 5), "no number");
 }
 
-class SetupFakeBluetooth : public BluetoothPrinterClient {
-public:
-    std::optional<bool> on;
-    QList<BluetoothDevice> devices;
-    bool throws = false;
-    bool isConnected() override { return false; }
-    QList<BluetoothDevice> bondedDevices() override
-    {
-        if (throws)
-            throw std::runtime_error("adapter gone");
-        return devices;
-    }
-    void connectTo(const BluetoothDevice&) override {}
-    void disconnect() override {}
-    std::optional<bool> isBluetoothOn() override { return on; }
-};
-
-class SetupRefusingPermissions : public PrinterPermissionService {
-public:
-    bool ensureScanPermissions() override { throw std::runtime_error("denied"); }
-};
-
+// The printer step lists the system's queues, the default first; none listed is a failed scan.
 TEST(SetupWizardValues, PrinterScanOutcomes)
 {
-    const BluetoothDevice named{QStringLiteral("MPT-II"), QStringLiteral("AA:BB")};
-    const BluetoothDevice unnamed{QString(), QStringLiteral("CC:DD")};
-    PrinterPermissionService granted;
-    SetupRefusingPermissions refused;
-    NullBluetoothPrinterClient nullClient;
+    const SystemPrinter office{QStringLiteral("office"), QStringLiteral("Escritório"), {}, {}, {}, false, true};
+    const SystemPrinter thermal{QStringLiteral("termica"), QStringLiteral("termica"), {}, {}, {}, true, true};
     const struct {
         const char* name;
-        std::optional<bool> on;
-        QList<BluetoothDevice> devices;
-        bool throws;
-        PrinterPermissionService* permissions;
-        bool nullClientInstead;
-        bool missingClient;
+        std::optional<QList<SystemPrinter>> listed;
         ScanMessage message;
-        bool off;
-        int found;
+        QStringList order;
     } cases[] = {
-        {"off", false, {named}, false, &granted, false, false, ScanMessage::bluetoothOff, true, 0},
-        {"unknown counts as on", std::nullopt, {named, unnamed}, false, &granted, false, false, ScanMessage::none, false, 2},
-        {"on, nothing paired", true, {}, false, &granted, false, false, ScanMessage::noPairedFound, false, 0},
-        {"client fails", true, {named}, true, &granted, false, false, ScanMessage::fetchFailed, false, 0},
-        {"permissions fail", true, {named}, false, &refused, false, false, ScanMessage::fetchFailed, false, 0},
-        {"null client", std::nullopt, {}, false, &granted, true, false, ScanMessage::noPairedFound, false, 0},
-        {"no client", std::nullopt, {}, false, &granted, false, true, ScanMessage::fetchFailed, false, 0},
+        {"listed, the default first", QList<SystemPrinter>{office, thermal}, ScanMessage::none, {"termica", "office"}},
+        {"nothing installed", QList<SystemPrinter>{}, ScanMessage::noPrinterInstalled, {}},
+        {"the list could not be read", std::nullopt, ScanMessage::fetchFailed, {}},
     };
     for (const auto& c : cases) {
-        SetupFakeBluetooth fake;
-        fake.on = c.on;
-        fake.devices = c.devices;
-        fake.throws = c.throws;
-        BluetoothPrinterClient* client = c.missingClient ? nullptr : c.nullClientInstead ? static_cast<BluetoothPrinterClient*>(&nullClient) : &fake;
-        const PrinterScanOutcome outcome = scanPrinters(*c.permissions, client);
+        const PrinterScanOutcome outcome = printerScanOutcome(c.listed);
         EXPECT_EQ(outcome.message, c.message) << c.name;
-        EXPECT_EQ(outcome.bluetoothOff, c.off) << c.name;
-        EXPECT_EQ(outcome.devices.size(), c.found) << c.name;
+        QStringList order;
+        for (const SystemPrinter& p : outcome.printers)
+            order << p.id;
+        EXPECT_EQ(order, c.order) << c.name;
     }
-    EXPECT_EQ(deviceTitle(named), "MPT-II");
-    EXPECT_EQ(deviceSubtitle(named), "AA:BB");
-    EXPECT_EQ(deviceTitle(unnamed), "CC:DD");
-    EXPECT_FALSE(deviceSubtitle(unnamed));
-    EXPECT_EQ(deviceTitle({}), "");
-    EXPECT_FALSE(deviceSubtitle({QStringLiteral("Named"), QString()}));
+    EXPECT_EQ(printerTitle(office), "Escritório");
+    EXPECT_EQ(printerSubtitle(office), "office");
+    EXPECT_EQ(printerTitle(thermal), "termica");
+    EXPECT_FALSE(printerSubtitle(thermal)); // the name is the queue
+    EXPECT_EQ(printerTitle({QStringLiteral("q"), QString(), {}, {}, {}, false, true}), "q");
 }
 
 TEST(OperationalAlertRows, SupportSubtitle)

@@ -94,9 +94,18 @@ public:
         co_return lastSuccess;
     }
 
+    QCoro::Task<std::optional<QString>> printerInUse() override
+    {
+        if (printersFail)
+            throw std::runtime_error("print system down");
+        co_return printer;
+    }
+
     std::optional<QVariantMap> lastFailure;
     std::optional<QVariantMap> lastSuccess;
     bool fail = false;
+    std::optional<QString> printer = QStringLiteral("recibos");
+    bool printersFail = false;
 };
 
 class FakeTelemetry : public UsageTelemetryPort {

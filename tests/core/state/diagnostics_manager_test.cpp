@@ -41,7 +41,7 @@ TEST_F(DiagnosticsManagerTest, PrinterBranches)
 {
     struct Case {
         const char* name;
-        std::optional<QString> address;
+        std::optional<QString> printer; // the queue receipts go to; none: the system has none
         std::optional<QVariantMap> failure;
         std::optional<QVariantMap> success;
         bool logFails;
@@ -52,36 +52,37 @@ TEST_F(DiagnosticsManagerTest, PrinterBranches)
     };
     const auto width = pt->uiDiagLarguraCupom(QStringLiteral("30"));
     const Case cases[] = {
-        {"no address, failures logged", std::nullopt, entry("2026-05-20T10:00:00", "sem papel"), std::nullopt, false,
+        {"no printer on the system, failures logged", std::nullopt, entry("2026-05-20T10:00:00", "sem papel"), std::nullopt, false,
          DiagnosticStatus::ok, DiagnosticRelevance::optional, pt->uiDiagNenhumaImpressoraSalva(), pt->uiDiagCadastreImpressora()},
-        {"empty address", QString(), std::nullopt, std::nullopt, false, DiagnosticStatus::ok, DiagnosticRelevance::optional,
+        {"an empty queue name is none", QString(), std::nullopt, std::nullopt, false, DiagnosticStatus::ok, DiagnosticRelevance::optional,
          pt->uiDiagNenhumaImpressoraSalva(), pt->uiDiagCadastreImpressora()},
-        {"failure after success, with message", QStringLiteral("AA:BB"), entry(" 2026-05-20T10:00:00 ", " sem papel "),
+        {"failure after success, with message", QStringLiteral("recibos"), entry(" 2026-05-20T10:00:00 ", " sem papel "),
          entry("2026-05-19T09:00:00"), false, DiagnosticStatus::error, DiagnosticRelevance::blocking,
          pt->uiDiagUltimaImpressaoFalhou(),
          pt->uiDiagConfiraImpressoraLigada() + " | " + pt->uiDiagUltimaFalhaEm(QStringLiteral("20/05/2026 10:00")) + " | " +
              pt->uiDiagAbraSecaoImpressora()},
-        {"failure without success, blank message", QStringLiteral("AA:BB"), entry("2026-05-20T10:00:00", "  "), std::nullopt,
+        {"failure without success, blank message", QStringLiteral("recibos"), entry("2026-05-20T10:00:00", "  "), std::nullopt,
          false, DiagnosticStatus::error, DiagnosticRelevance::blocking, pt->uiDiagUltimaImpressaoFalhou(),
          pt->uiDiagConfiraImpressoraLigada() + " | " + pt->uiDiagUltimaFalhaEm(QStringLiteral("20/05/2026 10:00"))},
-        {"never printed", QStringLiteral("AA:BB"), std::nullopt, std::nullopt, false, DiagnosticStatus::warning,
+        {"never printed", QStringLiteral("recibos"), std::nullopt, std::nullopt, false, DiagnosticStatus::warning,
          DiagnosticRelevance::actionable, pt->uiDiagImpressoraSemTeste(), pt->uiDiagEnvieTesteImpressora() + " | " + width},
-        {"print log unreadable counts as nothing", QStringLiteral("AA:BB"), std::nullopt, std::nullopt, true,
+        {"print log unreadable counts as nothing", QStringLiteral("recibos"), std::nullopt, std::nullopt, true,
          DiagnosticStatus::warning, DiagnosticRelevance::actionable, pt->uiDiagImpressoraSemTeste(),
          pt->uiDiagEnvieTesteImpressora() + " | " + width},
-        {"success after failure", QStringLiteral("AA:BB"), entry("2026-05-18T10:00:00", "x"), entry("2026-05-19T08:05:00"),
+        {"success after failure", QStringLiteral("recibos"), entry("2026-05-18T10:00:00", "x"), entry("2026-05-19T08:05:00"),
          false, DiagnosticStatus::ok, DiagnosticRelevance::info, pt->uiDiagImpressoraPronta(),
          pt->uiDiagUltimoTesteConcluido(QStringLiteral("19/05/2026 08:05")) + " | " + width},
-        {"unparsable failure time", QStringLiteral("AA:BB"), entry("ontem", "x"), entry("2026-05-19T08:05:00"), false,
+        {"a Bluetooth address alone is no printer", std::nullopt, std::nullopt, std::nullopt, false, DiagnosticStatus::ok,
+         DiagnosticRelevance::optional, pt->uiDiagNenhumaImpressoraSalva(), pt->uiDiagCadastreImpressora()},
+        {"unparsable failure time", QStringLiteral("recibos"), entry("ontem", "x"), entry("2026-05-19T08:05:00"), false,
          DiagnosticStatus::ok, DiagnosticRelevance::info, pt->uiDiagImpressoraPronta(),
          pt->uiDiagUltimoTesteConcluido(QStringLiteral("19/05/2026 08:05")) + " | " + width},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.address)
-            store.setString(prefkeys::printerAddr, *c.address);
-        else
-            store.remove(prefkeys::printerAddr);
+        fakes.printLog->printersFail = false;
+        store.setString(prefkeys::printerAddr, QStringLiteral("AA:BB")); // read by nothing here
+        fakes.printLog->printer = c.printer;
         fakes.printLog->lastFailure = c.failure;
         fakes.printLog->lastSuccess = c.success;
         fakes.printLog->fail = c.logFails;
@@ -94,6 +95,17 @@ TEST_F(DiagnosticsManagerTest, PrinterBranches)
         EXPECT_EQ(r.actionLabel, pt->uiDiagTestarImpressora());
         EXPECT_TRUE(r.operational);
     }
+}
+
+// Printers that cannot be listed are not "no printer": the print log still decides.
+TEST_F(DiagnosticsManagerTest, PrinterListUnreadableStillReadsTheLog)
+{
+    fakes.printLog->printersFail = true;
+    fakes.printLog->lastFailure = entry("2026-05-20T10:00:00", "recusada");
+    EXPECT_EQ(run(QStringLiteral("printer")).summary, pt->uiDiagUltimaImpressaoFalhou());
+    fakes.printLog->lastFailure.reset();
+    fakes.printLog->lastSuccess = entry("2026-05-20T10:00:00");
+    EXPECT_EQ(run(QStringLiteral("printer")).summary, pt->uiDiagImpressoraPronta());
 }
 
 TEST_F(DiagnosticsManagerTest, WaiterNetworkBranches)

@@ -1,5 +1,6 @@
 #include "cash_fixture.h"
 #include "core/printing/cups_queues.h"
+#include "core/printing/fake_printing.h"
 #include "core/printing/pdf_text.h"
 
 #include "cash/cash_preview_page.h"
@@ -15,6 +16,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QFile>
+#include <QPrinter>
 #include <QPushButton>
 
 namespace mesavo::ui::test {
@@ -27,7 +31,7 @@ public:
     QCoro::Task<QByteArray> closingReportPdf(PdfCashReportInput input) override
     {
         inputs.append(input);
-        co_return pdf;
+        co_return QByteArray(pdf); // a copy: the test reads it afterwards
     }
     QCoro::Task<DocumentOutcome> exportSessionsPdf(QWidget*, QList<std::shared_ptr<CashSession>>, QList<GenericOrderPtr>,
                                                    OrderItemsById) override
@@ -83,7 +87,7 @@ TEST_F(CloseCashSheetTest, ReloadsFoldBurstsAndCatchUp)
     ASSERT_TRUE(waitUntil([sheet] { return !sheet->isBusy(); }));
     EXPECT_EQ(sheet->loadCount(), loads + 1);
 
-    sheet->setPrinterPicker([this](QWidget*) -> QCoro::Task<std::optional<QString>> {
+    sheet->setPrinterPicker([this](QWidget*) -> QCoro::Task<std::optional<PdfPrintTarget>> {
         state.notifyListeners(); // while busy
         state.notifyListeners();
         co_return std::nullopt;
@@ -180,7 +184,11 @@ TEST_F(CloseCashSheetTest, PdfPrintGoesToThePickedQueue)
         SCOPED_TRACE(c.message);
         if (auto* bar = SnackbarHost::find(&host))
             bar->hideCurrent();
-        sheet->setPrinterPicker([q = c.queue](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return q; });
+        sheet->setPrinterPicker([q = c.queue](QWidget*) -> QCoro::Task<std::optional<PdfPrintTarget>> {
+            if (!q)
+                co_return std::nullopt;
+            co_return PdfPrintTarget{*q, {}};
+        });
         mesavo::test::waitOrThrow(sheet->printPdf());
         const QString expected = QByteArray(c.message) == "sent"     ? l10n->uiImpressaoViaPDFEnviada()
                                  : QByteArray(c.message) == "failed" ? l10n->uiFalhaImprimirViaPDF()
@@ -229,6 +237,95 @@ TEST_F(CloseCashSheetTest, ThermalReportPrints)
     ASSERT_FALSE(captured.isEmpty());
     const auto text = mesavo::test::readPdfFile(captured).text;
     EXPECT_TRUE(text.contains(QStringLiteral("X-Burger"))) << text.toStdString();
+}
+
+// "Print to File" in the print dialog: the dialog's printer names a file and no queue, and the report's own
+// bytes are written there; a file that cannot be written is a failure, and no queue is asked.
+TEST_F(CloseCashSheetTest, PrintToFileWritesThePdf)
+{
+    QPrinter toFile;
+    toFile.setOutputFileName(dataDir.filePath(QStringLiteral("relatorio.pdf")));
+    const PdfPrintTarget fileTarget = pdfPrintTargetOf(toFile);
+    EXPECT_EQ(fileTarget.outputFile, dataDir.filePath(QStringLiteral("relatorio.pdf")));
+    EXPECT_TRUE(fileTarget.printerId.isEmpty());
+    QPrinter toQueue;
+    toQueue.setPrinterName(QStringLiteral("mesavo-capture"));
+    toQueue.setOutputFormat(QPrinter::NativeFormat);
+    EXPECT_EQ(pdfPrintTargetOf(toQueue).printerId, QStringLiteral("mesavo-capture"));
+    EXPECT_TRUE(pdfPrintTargetOf(toQueue).outputFile.isEmpty());
+
+    auto documents = std::make_shared<FakeCashDocuments>();
+    const QByteArray report = QByteArrayLiteral("%PDF-1.4 relatorio de caixa\n%%EOF\n");
+    documents->pdf = report;
+    scope.services.cashDocuments = documents;
+    auto printers = std::make_shared<mesavo::test::FakePrinterPlatform>();
+    scope.services.printing = [this, printers] { return PrintDependencies{&store, nullptr, printers, nullptr, false, nullptr}; };
+    auto* sheet = openSheet();
+    const struct {
+        const char* name;
+        QString file;
+        QString message;
+    } cases[] = {
+        {"written", dataDir.filePath(QStringLiteral("relatorio.pdf")), l10n->uiImpressaoViaPDFEnviada()},
+        {"a folder that does not exist", dataDir.filePath(QStringLiteral("nao/existe/relatorio.pdf")), l10n->uiFalhaImprimirViaPDF()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (auto* bar = SnackbarHost::find(&host))
+            bar->hideCurrent();
+        sheet->setPrinterPicker([file = c.file](QWidget*) -> QCoro::Task<std::optional<PdfPrintTarget>> {
+            co_return PdfPrintTarget{QString(), file};
+        });
+        mesavo::test::waitOrThrow(sheet->printPdf());
+        EXPECT_EQ(snackbarText(), c.message);
+    }
+    QFile written(dataDir.filePath(QStringLiteral("relatorio.pdf")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), report);
+    EXPECT_TRUE(printers->sent().isEmpty());
+}
+
+// The preview offers A4 and Letter: a choice lays the report out again on that paper, and print and share
+// then take those bytes.
+TEST_F(CloseCashSheetTest, PreviewLaysTheReportOutOnThePaperChosen)
+{
+    auto documents = std::make_shared<FakeCashDocuments>();
+    const auto pdfOf = [](QPageSize::PageSizeId size, const QString& text) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(size));
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), text);
+        painter.end();
+        return bytes;
+    };
+    documents->pdf = pdfOf(QPageSize::A4, QStringLiteral("A4"));
+    scope.services.cashDocuments = documents;
+    auto* sheet = openSheet();
+    [](CloseCashSheet* s) -> QCoro::Task<> { co_await s->previewPdf(); }(sheet);
+    ASSERT_TRUE(waitUntil([sheet] { return sheet->findChild<CashPreviewPage*>() != nullptr; }));
+    auto* page = sheet->findChild<CashPreviewPage*>();
+    auto* formats = page->findChild<QComboBox*>(QStringLiteral("cash-preview-page-format"));
+    ASSERT_NE(formats, nullptr);
+    ASSERT_EQ(formats->count(), 2);
+    EXPECT_EQ(formats->itemText(0), l10n->pdfPageFormatA4());
+    EXPECT_EQ(formats->itemText(1), l10n->pdfPageFormatLetter());
+    ASSERT_EQ(documents->inputs.size(), 1);
+    EXPECT_EQ(documents->inputs[0].pageFormat, PdfPageFormat::a4);
+
+    const QByteArray letter = pdfOf(QPageSize::Letter, QStringLiteral("Letter"));
+    documents->pdf = letter;
+    formats->setCurrentIndex(1);
+    Q_EMIT formats->activated(1);
+    ASSERT_TRUE(waitUntil([page] { return page->pageFormat() == PdfPageFormat::letter; }));
+    ASSERT_EQ(documents->inputs.size(), 2);
+    EXPECT_EQ(documents->inputs[1].pageFormat, PdfPageFormat::letter);
+    EXPECT_EQ(page->pdf(), letter);
+    EXPECT_EQ(page->pageCount(), 1);
+    PageNavigator::find(sheet)->pop();
+    settle();
 }
 
 TEST_F(CloseCashSheetTest, PreviewIsAPushedPageWithShare)

@@ -2,10 +2,14 @@
 
 #include "core/printing/cups_queues.h"
 #include "core/printing/pdf_text.h"
+#include "core/state/orders/order_engine_fixture.h"
 #include "kit/chip.h"
 #include "kit/snackbar.h"
 #include "models/clock.h"
+#include "printing/print_log_replayer.h"
 #include "printing/print_logs_screen.h"
+#include "printing/print_service.h"
+#include "state/app_state.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -295,6 +299,175 @@ TEST_F(PrintLogsCupsTest, ALegacyOrderReprintsIntoTheCaptureQueue)
     const QString captured = mesavo::test::waitForCapture(jobs.first());
     ASSERT_FALSE(captured.isEmpty());
     EXPECT_TRUE(mesavo::test::readPdfFile(captured).text.contains("Joana Reimpressa"));
+}
+
+// The jobs a row can be printed again from, over a state holding an order (with its online source
+// reference) and a cash session.
+class PrintLogsReplayTest : public PrintLogsScreenTest {
+protected:
+    PrintLogsReplayTest()
+    {
+        mesavo::test::seedEngineStore(store); // the catalog and the open cash session "cash_1"
+        QCoro::waitFor(state.initialize());
+        OrdersStateFacade::CreateOrderArgs args;
+        args.type = GenericOrderType::mesa;
+        args.label = QStringLiteral("5");
+        order = state.createGenericOrderFromGarcom(args);
+        order->sourceReference = QStringLiteral("online:abc");
+        OrdersStateFacade::AddItemArgs burger;
+        burger.orderId = order->id;
+        burger.productId = QStringLiteral("burger");
+        QCoro::waitFor(state.addItemToGenericOrderFromGarcom(burger));
+        settle();
+    }
+    PrintLogsScreenDeps replayDeps()
+    {
+        PrintLogsScreenDeps d = screenDeps();
+        d.replay = std::make_shared<StatePrintLogReplayer>(state, *l10n, deps.factory());
+        return d;
+    }
+    QWidget* rowOf(qint64 id) const
+    {
+        for (QWidget* row : rows())
+            if (row->property("logId").toLongLong() == id)
+                return row;
+        return nullptr;
+    }
+    bool marked(qint64 id) const
+    {
+        const QWidget* row = rowOf(id);
+        return row && row->findChild<QWidget*>(QStringLiteral("print-logs-row-replay")) != nullptr;
+    }
+    GenericOrderPtr order;
+};
+
+// A failed row shows the replay mark only when it names a job that can be built now.
+TEST_F(PrintLogsReplayTest, TheReplayMarkFollowsWhatTheRowNames)
+{
+    struct Case {
+        const char* tipo;
+        QString referencia;
+        bool printed;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"pedido_detalhado", order->id, false, true},
+        {"pedido_detalhado", "remote_" + order->id, false, true},
+        {"pedido_detalhado", QStringLiteral("online:abc"), false, true},
+        {"pedido_detalhado", QStringLiteral("ord-apagado"), false, false},
+        {"pedido_producao_kitchen", order->id + QStringLiteral("|setor=Cozinha|impressora=padrao"), false, true},
+        {"pedido_producao_kitchen", QStringLiteral("ord-apagado|setor=Cozinha|impressora=padrao"), false, false},
+        {"relatorio_caixa", QStringLiteral("cash_1"), false, true},
+        {"relatorio_caixa", QStringLiteral("cash_apagado"), false, false},
+        {"resumo_diario_gerencial", QStringLiteral("2026-03-07T00:00:00.000"), false, true},
+        {"entregas_motoboy", QStringLiteral("2026-03-01T00:00:00.000"), false, false},
+        {"delivery_receipt", QStringLiteral("5"), false, false},
+        {"teste", QStringLiteral("printer_test"), false, true},
+        {"pedido", QStringLiteral("7"), false, true},
+        {"mesa", QStringLiteral("5"), false, false},
+        {"pedido_detalhado", order->id, true, false},
+    };
+    QList<qint64> ids;
+    for (const Case& c : cases)
+        ids << deps.log.registrarLogImpressao(c.tipo, c.referencia, c.printed, std::nullopt).id;
+    open(replayDeps());
+    ASSERT_TRUE(settled());
+    settle();
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(marked(ids[i]), cases[i].marked) << cases[i].tipo << " " << cases[i].referencia.toStdString();
+}
+
+// Without a way to rebuild jobs, only legacy orders are offered.
+TEST_F(PrintLogsReplayTest, WithoutAReplayerOnlyLegacyOrdersAreMarked)
+{
+    const qint64 receipt = deps.log.registrarLogImpressao("pedido_detalhado", order->id, false, std::nullopt).id;
+    const qint64 legacy = deps.log.registrarLogImpressao("pedido", QStringLiteral("7"), false, std::nullopt).id;
+    open(screenDeps());
+    ASSERT_TRUE(settled());
+    settle();
+    EXPECT_FALSE(marked(receipt));
+    EXPECT_TRUE(marked(legacy));
+}
+
+// A failed production ticket prints its sector's pending items and marks them sent; once nothing is
+// pending it prints them as a reprint; once everything is served there is nothing to print.
+TEST_F(PrintLogsReplayTest, AFailedTicketReprintsItsSector)
+{
+    auto* fake = static_cast<mesavo::test::FakePrinterPlatform*>(deps.printers.get());
+    const PrintLogEntry row =
+        deps.log.registrarLogImpressao("pedido_producao_kitchen", order->id + QStringLiteral("|setor=Cozinha|impressora=padrao"),
+                                       false, QStringLiteral("Falha ao imprimir via de Cozinha."));
+    open(replayDeps());
+    ASSERT_TRUE(settled());
+    mesavo::test::waitOrThrow(screen->retry(row));
+    EXPECT_EQ(SnackbarHost::find(screen)->message(), "Reimpresso.");
+    ASSERT_EQ(fake->sent().size(), 1);
+    EXPECT_FALSE(mesavo::test::readPdf(fake->sent()[0].pdf).text.contains("REIMPRESSÃO"));
+    EXPECT_FALSE(state.genericOrderItems().value(order->id).first().hasPendingProduction());
+    const PrintLogEntry again = deps.log.listarLogsFiltrado().first();
+    EXPECT_EQ(again.tipo, "pedido_producao_kitchen");
+    EXPECT_EQ(again.referencia, order->id + QStringLiteral("|setor=Cozinha|impressora=padrao"));
+    EXPECT_TRUE(again.sucesso);
+
+    mesavo::test::waitOrThrow(screen->retry(row));
+    ASSERT_EQ(fake->sent().size(), 2);
+    EXPECT_TRUE(mesavo::test::readPdf(fake->sent()[1].pdf).text.contains("REIMPRESSÃO"));
+
+    for (qsizetype i = 0; i < state.genericOrderItems().value(order->id).size(); ++i) {
+        OrdersStateFacade::ServedArgs served;
+        served.orderId = order->id;
+        served.itemIndex = int(i);
+        served.served = true;
+        mesavo::test::waitOrThrow(state.updateGenericOrderItemServed(served));
+    }
+    settle();
+    SnackbarHost::find(screen)->hideCurrent();
+    mesavo::test::waitOrThrow(screen->retry(row));
+    EXPECT_EQ(SnackbarHost::find(screen)->message(), l10n->printLogNothingToReprint());
+    EXPECT_EQ(fake->sent().size(), 2);
+}
+
+// With the test queues: a receipt refused by its queue is reprinted from its row once the receipt printer
+// takes jobs again, and the reprint's own row, of the same type and reference, then shows.
+class PrintLogsReplayCupsTest : public PrintLogsReplayTest {
+protected:
+    void SetUp() override { mesavo::test::requireCupsQueues({mesavo::test::kCaptureQueue, mesavo::test::kRejectQueue}); }
+};
+
+TEST_F(PrintLogsReplayCupsTest, AFailedReceiptReprintsFromTheLog)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    auto cups = std::make_shared<mesavo::test::RecordingCups>();
+    deps.printers = cups;
+    store.setString("desktop_windows_printer_url_v1", mesavo::test::kRejectQueue);
+    {
+        PrintService service(deps.factory()());
+        ASSERT_FALSE(QCoro::waitFor(service.printGenericOrderDetailed(state.genericOrderItems().value(order->id), *order,
+                                                                     state.products())));
+    }
+    open(replayDeps());
+    ASSERT_TRUE(settled());
+    settle();
+    ASSERT_EQ(rows().size(), 1);
+    const qint64 failedId = deps.log.listarLogsFiltrado().first().id;
+    EXPECT_TRUE(marked(failedId));
+
+    store.setString("desktop_windows_printer_url_v1", mesavo::test::kCaptureQueue);
+    QTest::mouseClick(rowOf(failedId), Qt::LeftButton);
+    ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return rows().size() == 2 && !screen->pager().loading(); }, 30000));
+    EXPECT_EQ(SnackbarHost::find(screen)->message(), "Reimpresso.");
+    const PrintLogEntry reprint = deps.log.listarLogsFiltrado().first();
+    EXPECT_EQ(reprint.tipo, "pedido_detalhado");
+    EXPECT_EQ(reprint.referencia, order->id);
+    EXPECT_TRUE(reprint.sucesso);
+    const QList<int> jobs = cups->jobsOn(mesavo::test::kCaptureQueue);
+    ASSERT_EQ(jobs.size(), 1);
+    const QString captured = mesavo::test::waitForCapture(jobs.first());
+    ASSERT_FALSE(captured.isEmpty());
+    const QString text = mesavo::test::readPdfFile(captured).text;
+    EXPECT_TRUE(text.contains("X-Burger")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Mesa 5")) << text.toStdString();
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 #include "kit/snackbar.h"
 #include "printing/printer_section.h"
 #include "printing/printer_settings_rules.h"
+#include "printing/system_printer_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,12 +37,15 @@ protected:
         PrinterSectionDeps d;
         d.printing = deps.factory();
         d.openLogs = [this](QWidget*) { ++logsOpened; };
-        d.permissions = permissions;
+        d.openPrinterSettings = [this]() -> QCoro::Task<bool> {
+            ++settingsOpened;
+            co_return settingsOpen;
+        };
         section = new PrinterSection(desktop, *l10n, store, d, &host);
         section->resize(host.size());
         host.show();
         section->show();
-        ASSERT_TRUE(mesavo::test::printingWaitFor([this] { return !section->loadingPrinters() && !section->scanning(); }));
+        ASSERT_TRUE(mesavo::test::printingWaitFor([this] { return !section->loadingPrinters(); }));
         settle();
     }
     QString snackbar() const
@@ -62,13 +67,8 @@ protected:
     QWidget host;
     PrinterSection* section = nullptr;
     int logsOpened = 0;
-    std::shared_ptr<PrinterPermissionService> permissions;
-};
-
-// A scan whose permission request raises.
-class PrintingFailingPermissions final : public PrinterPermissionService {
-public:
-    bool ensureScanPermissions() override { throw std::runtime_error("permissao negada pelo sistema"); }
+    int settingsOpened = 0;
+    bool settingsOpen = true;
 };
 
 // The default first, then names by code units; the stored printer, else the default, else the first.
@@ -130,7 +130,7 @@ TEST_F(PrinterSectionTest, DesktopListsSortsAndKeepsTheStoredPrinter)
     open(true);
     auto* combo = part<QComboBox>("printer-section-printer");
     ASSERT_EQ(combo->count(), 4);
-    EXPECT_EQ(combo->itemText(0), "Office (padrao do Windows)");
+    EXPECT_EQ(combo->itemText(0), "Office (padrao do sistema)");
     EXPECT_EQ(combo->itemText(1), "Alpha");
     EXPECT_EQ(combo->itemText(3), "Zeta");
     EXPECT_EQ(combo->itemText(2), "Old (indisponivel)");
@@ -138,15 +138,20 @@ TEST_F(PrinterSectionTest, DesktopListsSortsAndKeepsTheStoredPrinter)
     EXPECT_FALSE(items->item(2)->isEnabled());
     EXPECT_EQ(section->selectedPrinter()->id, "alpha");
 
-    // Choosing stores it; a refresh falls back to the default but keeps what is stored.
+    // Choosing stores it; a refresh shows what is stored, which is what prints.
     Q_EMIT combo->activated(3);
     ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return store.getString(kDesktopPrinterKey) == "zeta"; }));
     EXPECT_EQ(snackbar(), "Impressora padrao do Mesavo salva.");
     QTest::mouseClick(part<QToolButton>("printer-section-refresh"), Qt::LeftButton);
-    ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return !section->loadingPrinters() && section->selectedPrinter()->id == "office"; }));
-    EXPECT_EQ(store.getString(kDesktopPrinterKey), "zeta");
-    // A removed stored printer: the default shows selected, nothing is written.
+    ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return !section->loadingPrinters(); }));
+    EXPECT_EQ(section->selectedPrinter()->id, "zeta");
+    EXPECT_EQ(part<QComboBox>("printer-section-printer")->currentText(), "Zeta");
+    // A removed stored printer: the default shows selected (receipts print there), nothing is written.
     store.setString(kDesktopPrinterKey, QStringLiteral("removed"));
+    QTest::mouseClick(part<QToolButton>("printer-section-refresh"), Qt::LeftButton);
+    ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return !section->loadingPrinters(); }));
+    EXPECT_EQ(section->selectedPrinter()->id, "office");
+    EXPECT_EQ(store.getString(kDesktopPrinterKey), "removed");
 }
 
 TEST_F(PrinterSectionTest, DesktopWithNoPrinter)
@@ -186,13 +191,60 @@ TEST_F(PrinterSectionTest, DesktopTestPageOutcomes)
     EXPECT_TRUE(deps.log.listarLogsFiltrado().isEmpty());
 }
 
-TEST_F(PrinterSectionTest, OpensThePrintSystemsPage)
+// The desktop's printer tool when installed, else the print system's page through the URL opener.
+TEST(PrinterSectionRules, WhatOpensThePrinterSettings)
 {
-    mesavo::test::PrintingUrlCatcher urls;
+    struct Case {
+        const char* name;
+        QStringList installed;
+        std::optional<QString> program;
+        QStringList arguments;
+    } cases[] = {
+        {"the printer tool first", {"system-config-printer", "xdg-open"}, "/usr/bin/system-config-printer", {}},
+        {"else the page in a browser", {"xdg-open"}, "/usr/bin/xdg-open", {"http://localhost:631/printers/"}},
+        {"nothing to open it with", {}, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        const auto launch = printerSettingsLaunch([&c](const QString& name) {
+            return c.installed.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
+        });
+        ASSERT_EQ(launch.has_value(), c.program.has_value()) << c.name;
+        if (!launch)
+            continue;
+        EXPECT_EQ(launch->program, *c.program) << c.name;
+        EXPECT_EQ(launch->arguments, c.arguments) << c.name;
+        EXPECT_EQ(launch->waitsForAnswer, !c.arguments.isEmpty()) << c.name;
+    }
+}
+
+// The button opens the system's printer settings, and says so when nothing could be opened.
+TEST_F(PrinterSectionTest, OpensTheSystemsPrinterSettings)
+{
     open(true);
-    QTest::mouseClick(part<QPushButton>("printer-section-open-settings"), Qt::LeftButton);
-    ASSERT_EQ(urls.opened.size(), 1);
-    EXPECT_EQ(urls.opened.first(), QUrl("http://localhost:631/printers/"));
+    auto* button = part<QPushButton>("printer-section-open-settings");
+    EXPECT_EQ(button->text(), "Abrir configuracoes de impressoras");
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return settingsOpened == 1 && !section->openingSettings(); }));
+    EXPECT_EQ(snackbar(), QString());
+    settingsOpen = false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return settingsOpened == 2 && !snackbar().isEmpty(); }));
+    EXPECT_EQ(snackbar(), l10n->desktopPrinterSettingsUnavailable(QStringLiteral("http://localhost:631/printers/")));
+    EXPECT_EQ(tone(), SnackbarTone::red);
+}
+
+// The section names the system's printers, not another platform's.
+TEST_F(PrinterSectionTest, DesktopTextsNameTheSystem)
+{
+    open(true);
+    QStringList shown;
+    for (const QLabel* label : section->findChildren<QLabel*>())
+        shown << label->text();
+    for (const QPushButton* button : section->findChildren<QPushButton*>())
+        shown << button->text();
+    const QString all = shown.join(u'\n');
+    EXPECT_FALSE(all.contains("Windows", Qt::CaseInsensitive)) << all.toStdString();
+    EXPECT_TRUE(all.contains(l10n->desktopWindowsPrinter()));
 }
 
 // The save writes the slider's value and trimmed texts; phrases 2 and 3 stay as loaded.
@@ -233,24 +285,22 @@ TEST_F(PrinterSectionTest, DesktopCardsSideBySideFromTheBreakpoint)
 }
 
 // The thermal variant: the stored triple loads its model, a save stores the model's triple and then the
-// receipt keys; devices come from the print service.
+// receipt keys; the printers are the system's queues, the stored receipt printer preselected.
 TEST_F(PrinterSectionTest, ThermalModelLoadAndSave)
 {
     store.setInt("printer_codepage_n", 3);
     store.setInt("printer_international_set", 2);
     store.setBool("printer_normalize_accents", false);
-    deps.bluetooth->devices = {{QStringLiteral("MPT-II"), QStringLiteral("AA:BB")}, {QString(), QStringLiteral("CC:DD")},
-                               {QString(), QString()}};
+    store.setString(kDesktopPrinterKey, QStringLiteral("zeta"));
     store.setString("printer_addr", QStringLiteral("CC:DD"));
     open(false);
     EXPECT_EQ(section->model().id, "elgin");
     EXPECT_TRUE(part<QPushButton>("printer-section-model-elgin")->isChecked());
-    auto* devices = part<QComboBox>("printer-section-device");
-    ASSERT_EQ(devices->count(), 3);
-    EXPECT_EQ(devices->itemText(0), "MPT-II");
-    EXPECT_EQ(devices->itemText(1), "CC:DD");
-    EXPECT_EQ(devices->itemText(2), "Dispositivo");
-    EXPECT_EQ(section->selectedDevice()->address, "CC:DD");
+    auto* queues = part<QComboBox>("printer-section-printer");
+    ASSERT_EQ(queues->count(), 4);
+    EXPECT_EQ(queues->itemText(0), "Office (padrao do sistema)");
+    EXPECT_EQ(queues->currentText(), "Zeta");
+    EXPECT_EQ(section->selectedPrinter()->id, "zeta");
 
     QTest::mouseClick(part<QPushButton>("printer-section-model-custom"), Qt::LeftButton);
     settle();
@@ -260,6 +310,7 @@ TEST_F(PrinterSectionTest, ThermalModelLoadAndSave)
     EXPECT_EQ(store.getBool("printer_normalize_accents"), true);
     EXPECT_EQ(store.getInt("cupom_largura"), 30);
     EXPECT_TRUE(store.getBool("loja_footer_rotate").has_value());
+    EXPECT_EQ(store.getString("printer_addr"), "CC:DD"); // the Bluetooth address is not this section's
     delete section;
     section = nullptr;
     open(false);
@@ -268,6 +319,22 @@ TEST_F(PrinterSectionTest, ThermalModelLoadAndSave)
     // The log row opens the print log.
     QTest::mouseClick(part<QPushButton>("printer-section-logs"), Qt::LeftButton);
     EXPECT_EQ(logsOpened, 1);
+}
+
+// Picking a queue stores nothing until "Salvar padrão", which writes the one receipt printer key.
+TEST_F(PrinterSectionTest, ThermalSavesTheReceiptPrinter)
+{
+    open(false);
+    EXPECT_EQ(section->selectedPrinter()->id, "office");
+    Q_EMIT part<QComboBox>("printer-section-printer")->activated(1); // Alpha
+    ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return section->selectedPrinter()->id == "alpha"; }));
+    EXPECT_FALSE(store.contains(kDesktopPrinterKey));
+    Q_EMIT part<QComboBox>("printer-section-printer")->activated(2); // Old, unavailable
+    settle();
+    EXPECT_EQ(section->selectedPrinter()->id, "alpha");
+    QTest::mouseClick(part<QPushButton>("printer-section-save-device"), Qt::LeftButton);
+    EXPECT_EQ(store.getString(kDesktopPrinterKey), "alpha");
+    EXPECT_EQ(snackbar(), "Impressora salva: Alpha");
 }
 
 TEST_F(PrinterSectionTest, ThermalWidthControls)
@@ -296,52 +363,38 @@ TEST_F(PrinterSectionTest, ThermalWidthControls)
     EXPECT_FALSE(part<QToolButton>("printer-section-width-down")->isEnabled());
 }
 
-// Bluetooth off: no devices, the message and the button; no answer counts as on; a scan that raises ends.
-TEST_F(PrinterSectionTest, ThermalScanStates)
+// No queue installed: the hint to install one, nothing to save or test; a list that cannot be read is empty.
+TEST_F(PrinterSectionTest, ThermalWithoutPrinters)
 {
-    deps.bluetooth->on = false;
+    fake->setPrinters({});
     open(false);
-    EXPECT_TRUE(section->devices().isEmpty());
-    EXPECT_EQ(part<QLabel>("printer-section-scan-message")->text(),
-              "Ative o Bluetooth do aparelho para buscar as impressoras pareadas.");
-    QTest::mouseClick(part<QPushButton>("printer-section-open-bluetooth"), Qt::LeftButton);
-    EXPECT_EQ(deps.bluetooth->settingsOpened, 1);
-
-    deps.bluetooth->on.reset();
-    QTest::mouseClick(part<QToolButton>("printer-section-scan"), Qt::LeftButton);
-    ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return !section->scanning(); }));
-    settle();
-    EXPECT_EQ(part<QLabel>("printer-section-scan-message")->text(), l10n->printerNoPairedFoundMessage());
-    EXPECT_FALSE(part<QPushButton>("printer-section-open-bluetooth"));
+    EXPECT_TRUE(section->printers().isEmpty());
+    ASSERT_TRUE(part<QLabel>("printer-section-no-printer-hint"));
+    EXPECT_EQ(part<QLabel>("printer-section-no-printer-hint")->text(), l10n->desktopPrinterNoInstalledHint());
     EXPECT_FALSE(part<QPushButton>("printer-section-save-device")->isEnabled());
+    EXPECT_FALSE(part<QPushButton>("printer-section-test")->isEnabled());
+    fake->failListing();
+    QTest::mouseClick(part<QToolButton>("printer-section-refresh"), Qt::LeftButton);
+    ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return !section->loadingPrinters(); }));
+    EXPECT_TRUE(part<QToolButton>("printer-section-refresh")->isEnabled());
+    EXPECT_TRUE(section->printers().isEmpty());
 }
 
-// A scan that raises ends the scan and, while loading, the load: no device is preselected; a refresh shows
-// the error's text.
-TEST_F(PrinterSectionTest, ThermalScanThatRaises)
-{
-    deps.bluetooth->devices = {{QStringLiteral("MPT-II"), QStringLiteral("AA:BB")}};
-    store.setString("printer_addr", QStringLiteral("AA:BB"));
-    permissions = std::make_shared<PrintingFailingPermissions>();
-    open(false);
-    EXPECT_FALSE(section->scanning());
-    EXPECT_FALSE(section->selectedDevice().has_value());
-    QTest::mouseClick(part<QToolButton>("printer-section-scan"), Qt::LeftButton);
-    ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return !section->scanning() && !snackbar().isEmpty(); }));
-    EXPECT_EQ(snackbar(), "permissao negada pelo sistema");
-    EXPECT_TRUE(part<QToolButton>("printer-section-scan")->isEnabled());
-}
-
-// The thermal test page goes through the print service to the default queue; a failure says so.
+// The thermal test page is the print service's logged job, on the queue shown (saved or not); a failure
+// says so.
 TEST_F(PrinterSectionTest, ThermalTestPage)
 {
     open(false);
+    Q_EMIT part<QComboBox>("printer-section-printer")->activated(3); // Zeta, not saved
+    ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return section->selectedPrinter()->id == "zeta"; }));
     QTest::mouseClick(part<QPushButton>("printer-section-test"), Qt::LeftButton);
     ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return !section->testing() && !snackbar().isEmpty(); }));
     EXPECT_EQ(snackbar(), "Teste impresso com sucesso");
     ASSERT_EQ(fake->sent().size(), 1);
-    EXPECT_EQ(fake->sent().first().printerId, "office");
-    fake->refuse("office");
+    EXPECT_EQ(fake->sent().first().printerId, "zeta");
+    ASSERT_EQ(deps.log.listarLogsFiltrado().size(), 1);
+    EXPECT_EQ(deps.log.listarLogsFiltrado().first().tipo, "teste");
+    fake->refuse("zeta");
     SnackbarHost::find(section)->hideCurrent();
     QTest::mouseClick(part<QPushButton>("printer-section-test"), Qt::LeftButton);
     ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return !section->testing() && !snackbar().isEmpty(); }));
@@ -352,7 +405,10 @@ TEST_F(PrinterSectionTest, ThermalTestPage)
 // no log row; the refusing queue gives the orange message.
 class PrinterSectionCupsTest : public PrinterSectionTest {
 protected:
-    void SetUp() override { mesavo::test::requireCupsQueues({mesavo::test::kCaptureQueue, mesavo::test::kRejectQueue}); }
+    void SetUp() override
+    {
+        mesavo::test::requireCupsQueues({mesavo::test::kCaptureQueue, mesavo::test::kRejectQueue, mesavo::test::kRawQueue});
+    }
 };
 
 TEST_F(PrinterSectionCupsTest, DesktopTestPageThroughThePrintSystem)
@@ -361,7 +417,7 @@ TEST_F(PrinterSectionCupsTest, DesktopTestPageThroughThePrintSystem)
         return;
     auto cups = std::make_shared<mesavo::test::RecordingCups>();
     deps.printers = cups;
-    for (const QString& queue : {mesavo::test::kCaptureQueue, mesavo::test::kRejectQueue}) {
+    for (const QString& queue : {mesavo::test::kCaptureQueue, mesavo::test::kRejectQueue, mesavo::test::kRawQueue}) {
         store.setString(kDesktopPrinterKey, queue);
         delete section;
         section = nullptr;
@@ -377,8 +433,18 @@ TEST_F(PrinterSectionCupsTest, DesktopTestPageThroughThePrintSystem)
         EXPECT_EQ(snackbar(), "Teste enviado para a impressora selecionada.");
         const QList<int> jobs = cups->jobsOn(queue);
         ASSERT_EQ(jobs.size(), 1);
-        const QString captured = mesavo::test::waitForCapture(jobs.first());
+        const QString captured = mesavo::test::waitForCapture(jobs.first(), 20000, queue);
         ASSERT_FALSE(captured.isEmpty());
+        if (queue == mesavo::test::kRawQueue) {
+            // A raw queue's device gets the page's lines as text.
+            QFile file(captured);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            EXPECT_FALSE(bytes.startsWith("%PDF"));
+            EXPECT_TRUE(bytes.contains("Teste de impressao realizado com sucesso.")) << bytes.toStdString();
+            EXPECT_TRUE(bytes.contains("Impressora: mesavo-raw")) << bytes.toStdString();
+            continue;
+        }
         const QString text = mesavo::test::readPdfFile(captured).text;
         EXPECT_TRUE(text.contains("Mesavo Desktop"));
         EXPECT_TRUE(text.contains("Impressora: " + section->selectedPrinter()->displayName)) << text.toStdString();

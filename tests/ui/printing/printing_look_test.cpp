@@ -85,7 +85,7 @@ TEST_F(PrintingLook, Screens)
         auto host = page(760, 1500);
         auto* s = new PrinterSection(false, *l10n, store, {deps.factory(), {}, {}});
         inScroll(host.get(), s);
-        grab(*host, "printer-thermal-none", [s] { return !s->scanning(); });
+        grab(*host, "printer-thermal", [s] { return !s->loadingPrinters(); });
     }
     const auto logs = [&](const QString& name, std::optional<PrintLogRange> range) {
         auto host = page(900, 640);

@@ -60,16 +60,17 @@ protected:
     ProductionSectorsSection* section = nullptr;
 };
 
-// No valid default: the first listed printer becomes the default and is saved at once; a sector whose
-// printer is gone shows it unavailable until another choice; "__default__" removes the entry.
-TEST_F(ProductionSectorsSectionTest, DefaultIsSavedAtOpeningAndMissingPrintersAreMarked)
+// Opening saves nothing: a stored default that is gone stays stored and none is shown chosen (tickets then
+// print on the receipt printer); a sector whose printer is gone shows it unavailable until another choice;
+// "__default__" removes the entry.
+TEST_F(ProductionSectorsSectionTest, OpeningSavesNothingAndMissingPrintersAreMarked)
 {
     store.setString(QStringLiteral("production_default_printer_v1"), QStringLiteral("removida"));
     store.setString(QStringLiteral("production_sector_printers_v1"), QStringLiteral("{\"kitchen\":\"velha\"}"));
     open();
-    EXPECT_EQ(store.getString(QStringLiteral("production_default_printer_v1")), "bar");
+    EXPECT_EQ(store.getString(QStringLiteral("production_default_printer_v1")), "removida");
     auto* defaultPrinter = find<QComboBox>(section, "print-sectors-default-printer");
-    EXPECT_EQ(defaultPrinter->currentData().toString(), "bar");
+    EXPECT_EQ(defaultPrinter->currentIndex(), -1);
     EXPECT_EQ(defaultPrinter->count(), 3);
 
     auto* kitchen = card("kitchen")->findChild<QComboBox*>("print-sectors-printer");
@@ -88,7 +89,18 @@ TEST_F(ProductionSectorsSectionTest, DefaultIsSavedAtOpeningAndMissingPrintersAr
     beverages->setCurrentIndex(caixa);
     Q_EMIT beverages->activated(caixa);
     ASSERT_TRUE(mesavo::test::printingWaitFor([&] { return section->settings().sectorPrinterIds.value("beverages") == "caixa"; }));
-    EXPECT_EQ(section->settings().defaultPrinterId, "bar");
+    EXPECT_EQ(section->settings().defaultPrinterId, "removida");
+    EXPECT_EQ(store.getString(QStringLiteral("production_default_printer_v1")), "removida");
+}
+
+// With no production default of its own, the receipt printer chosen in the printer section is shown as the
+// default; opening writes no key.
+TEST_F(ProductionSectorsSectionTest, TheReceiptPrinterStandsInForTheDefault)
+{
+    store.setString(QStringLiteral("desktop_windows_printer_url_v1"), QStringLiteral("caixa"));
+    open();
+    EXPECT_EQ(find<QComboBox>(section, "print-sectors-default-printer")->currentData().toString(), "caixa");
+    EXPECT_FALSE(store.contains(QStringLiteral("production_default_printer_v1")));
 }
 
 TEST_F(ProductionSectorsSectionTest, NoPrinterInstalled)
@@ -184,23 +196,22 @@ TEST_F(ProductionSectorsSectionTest, DropsMoveThroughTheModel)
     }
 }
 
-// With the test queues installed: the first real queue becomes the default at opening.
+// With the test queues installed: the real queues are offered, and opening chooses none of them.
 class ProductionSectorsCupsTest : public ProductionSectorsSectionTest {
 protected:
     void SetUp() override { mesavo::test::requireCupsQueues({mesavo::test::kCaptureQueue, mesavo::test::kRejectQueue}); }
 };
 
-TEST_F(ProductionSectorsCupsTest, TheFirstQueueBecomesTheDefault)
+TEST_F(ProductionSectorsCupsTest, TheQueuesAreOfferedAndNoneIsSaved)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
     deps.printers = std::make_shared<CupsPrinterPlatform>();
-    QStringList queues;
-    for (const SystemPrinter& p : CupsPrinterPlatform().printers())
-        queues << p.id;
     open();
-    EXPECT_EQ(store.getString(QStringLiteral("production_default_printer_v1")), queues.first());
-    EXPECT_GE(find<QComboBox>(section, "print-sectors-default-printer")->count(), 2);
+    auto* defaultPrinter = find<QComboBox>(section, "print-sectors-default-printer");
+    EXPECT_GE(defaultPrinter->findData(mesavo::test::kCaptureQueue), 0);
+    EXPECT_EQ(defaultPrinter->currentIndex(), -1);
+    EXPECT_FALSE(store.contains(QStringLiteral("production_default_printer_v1")));
 }
 
 } // namespace

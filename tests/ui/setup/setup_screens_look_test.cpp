@@ -1,5 +1,7 @@
 #include "setup_test_support.h"
 
+#include "core/printing/fake_printing.h"
+
 #include "kit/desktop_customer_dialog.h"
 #include "kit/desktop_theme.h"
 #include "kit/detached_task.h"
@@ -50,9 +52,10 @@ TEST_F(SetupScreensLook, Grabs)
     animations::setEnabled(false);
     QCoro::waitFor(state.initialize());
     DatabaseService log(dataDir.filePath(QStringLiteral("print_log.sqlite")));
-    auto bluetooth = std::make_shared<mesavo::test::SetupFakeBluetoothClient>();
-    bluetooth->devices = {{QStringLiteral("MPT-II Impressora térmica"), QStringLiteral("AA:BB:CC:DD")}, {QString(), QStringLiteral("11:22:33")}};
-    store.setString("printer_addr", QStringLiteral("AA:BB:CC:DD"));
+    auto printers = std::make_shared<mesavo::test::FakePrinterPlatform>(QList<SystemPrinter>{
+        {QStringLiteral("termica-usb"), QStringLiteral("Impressora térmica (USB)"), {}, {}, {}, false, true},
+        {QStringLiteral("escritorio"), QStringLiteral("escritorio"), {}, {}, {}, true, true}});
+    store.setString("desktop_windows_printer_url_v1", QStringLiteral("termica-usb"));
     auto pins = std::make_shared<mesavo::test::SetupMemoryPinStore>();
     pins->pin = QStringLiteral("2468");
     QCoro::waitFor(state.updateServiceFeeConfig(QHash<GenericOrderType, double>{{GenericOrderType::mesa, 10}}, 12.5,
@@ -73,7 +76,7 @@ TEST_F(SetupScreensLook, Grabs)
             SnackbarHost::install(&root);
             root.show();
             SetupWizardDeps deps;
-            deps.printing = [&] { return PrintDependencies{&store, &log, nullptr, bluetooth, false, nullptr}; };
+            deps.printing = [&] { return PrintDependencies{&store, &log, printers, nullptr, false, nullptr}; };
             deps.linkedEmail = [] { return std::optional<QString>(QStringLiteral("loja.centro@example.com")); };
             deps.linkAccount = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
             deps.pinStore = [pins]() -> std::shared_ptr<lan::LocalNetPinStore> { return pins; };

@@ -6,7 +6,6 @@
 #include "kit/snackbar.h"
 #include "lan/local_net_platform.h"
 #include "models/diagnostics.h"
-#include "printing/bluetooth_printer_client.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -54,25 +53,6 @@ inline DiagnosticResult setupDiagResult(const QString& id, DiagnosticStatus stat
     r.actionLabel = std::move(actionLabel);
     return r;
 }
-
-class SetupFakeBluetoothClient : public BluetoothPrinterClient {
-public:
-    std::optional<bool> on;
-    QList<BluetoothDevice> devices;
-    bool throws = false;
-    int settingsOpened = 0;
-    bool isConnected() override { return false; }
-    QList<BluetoothDevice> bondedDevices() override
-    {
-        if (throws)
-            throw std::runtime_error("adaptador ausente");
-        return devices;
-    }
-    void connectTo(const BluetoothDevice&) override {}
-    void disconnect() override {}
-    std::optional<bool> isBluetoothOn() override { return on; }
-    void openBluetoothSettings() override { ++settingsOpened; }
-};
 
 class SetupMemoryPinStore : public lan::LocalNetPinStore {
 public:

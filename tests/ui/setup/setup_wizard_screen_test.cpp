@@ -3,6 +3,8 @@
 #include "kit/detached_task.h"
 #include "kit/elided_label.h"
 #include "kit/page_navigator.h"
+#include "core/printing/cups_queues.h"
+#include "core/printing/fake_printing.h"
 #include "printing/database_service.h"
 #include "setup/setup_wizard_screen.h"
 
@@ -43,7 +45,7 @@ protected:
     SetupWizardDeps deps()
     {
         SetupWizardDeps d;
-        d.printing = [this] { return PrintDependencies{&store, &log, nullptr, bluetooth, false, nullptr}; };
+        d.printing = [this] { return PrintDependencies{&store, &log, printers, nullptr, false, nullptr}; };
         d.linkedEmail = [this] { return linked; };
         d.linkAccount = [this]() -> QCoro::Task<std::optional<QString>> {
             ++links;
@@ -90,7 +92,9 @@ protected:
 
     QWidget root;
     DatabaseService log;
-    std::shared_ptr<mesavo::test::SetupFakeBluetoothClient> bluetooth = std::make_shared<mesavo::test::SetupFakeBluetoothClient>();
+    std::shared_ptr<mesavo::test::FakePrinterPlatform> fakePrinters = std::make_shared<mesavo::test::FakePrinterPlatform>(
+        QList<SystemPrinter>{{"escritorio", "Escritório", {}, {}, {}, true, true}, {"termica", "termica", {}, {}, {}, false, true}});
+    std::shared_ptr<PrinterPlatform> printers = fakePrinters;
     std::shared_ptr<mesavo::test::SetupMemoryPinStore> pins = std::make_shared<mesavo::test::SetupMemoryPinStore>();
     std::optional<QString> linked;
     std::optional<QString> linkAnswer;
@@ -103,6 +107,7 @@ TEST_F(SetupWizardTest, LoadsTheStoredValues)
     store.setString("loja_nome", QStringLiteral("Cantina"));
     store.setString("loja_fone", QStringLiteral("(11) 5555-0000"));
     store.setInt("cupom_largura", 42);
+    store.setString("desktop_windows_printer_url_v1", QStringLiteral("termica"));
     store.setString("printer_addr", QStringLiteral("AA:BB"));
     pins->pin = QStringLiteral("4321");
     linked = QStringLiteral("loja@example.com");
@@ -120,7 +125,7 @@ TEST_F(SetupWizardTest, LoadsTheStoredValues)
     EXPECT_EQ(field("setup-fee-counter")->text(), "0");
     EXPECT_EQ(field("setup-fee-global-percent")->text(), "");
     EXPECT_EQ(wizard->feeMode(), ServiceFeeMode::porTipo);
-    EXPECT_EQ(wizard->selectedPrinterAddress(), "AA:BB");
+    EXPECT_EQ(wizard->selectedPrinter(), "termica"); // the receipt printer, not the Bluetooth address
     EXPECT_EQ(text("setup-retention-pill"), "3 h");
     EXPECT_EQ(text("setup-retention-label"), QString::fromUtf8("Pedidos fechados visíveis por"));
     EXPECT_EQ(part<QSlider>("setup-retention-slider")->value(), 3);
@@ -146,7 +151,7 @@ TEST_F(SetupWizardTest, AFailedLoadEndsLoadingWithASnackbar)
 // what never loaded: the printer deleted, the PIN wiped, the service fee switched off.
 TEST_F(SetupWizardTest, AfterAFailedLoadNeitherContinueNorSkipWritesAndALoadAgainRestoresTheSaves)
 {
-    store.setString("printer_addr", QStringLiteral("AA:BB"));
+    store.setString("desktop_windows_printer_url_v1", QStringLiteral("termica"));
     pins->pin = QStringLiteral("4321");
     QCoro::waitFor(state.updateServiceFeeConfig(QHash<GenericOrderType, double>{{GenericOrderType::mesa, 12.5}}, 0.0,
                                                 ServiceFeeMode::porTipo));
@@ -162,7 +167,7 @@ TEST_F(SetupWizardTest, AfterAFailedLoadNeitherContinueNorSkipWritesAndALoadAgai
     settle();
     EXPECT_EQ(wizard->currentStep(), 0);
     EXPECT_EQ(depth(), 1) << "the page stays";
-    EXPECT_EQ(store.getString("printer_addr"), QStringLiteral("AA:BB"));
+    EXPECT_EQ(store.getString("desktop_windows_printer_url_v1"), QStringLiteral("termica"));
     EXPECT_EQ(pins->writes, 0);
     EXPECT_EQ(pins->pin, QStringLiteral("4321"));
     EXPECT_EQ(state.serviceFeeMode(), ServiceFeeMode::porTipo);
@@ -179,7 +184,7 @@ TEST_F(SetupWizardTest, AfterAFailedLoadNeitherContinueNorSkipWritesAndALoadAgai
     ASSERT_TRUE(continueButton->isEnabled());
     next();
     EXPECT_EQ(wizard->currentStep(), 1);
-    EXPECT_EQ(store.getString("printer_addr"), QStringLiteral("AA:BB"));
+    EXPECT_EQ(store.getString("desktop_windows_printer_url_v1"), QStringLiteral("termica"));
     EXPECT_EQ(pins->pin, QStringLiteral("4321"));
     EXPECT_EQ(pins->writes, 1);
     EXPECT_EQ(state.serviceFeeMode(), ServiceFeeMode::porTipo);
@@ -366,89 +371,91 @@ TEST_F(SetupWizardTest, RetentionAboveTheSliderIsSavedBackUnlessMoved)
     EXPECT_EQ(state.closedOrdersRetentionHours(), 5);
 }
 
+// The printer step lists the system's queues, the default first; a stored printer that is not listed stays
+// chosen with no row or the no-printer choice marked; a tap chooses a queue; empty and failed lists say so.
 TEST_F(SetupWizardTest, PrinterScanOutcomes)
 {
-    const BluetoothDevice named{QStringLiteral("MPT-II"), QStringLiteral("AA:BB")};
-    const BluetoothDevice unnamed{QString(), QStringLiteral("CC:DD")};
-    store.setString("printer_addr", QStringLiteral("ZZ:99"));
-    bluetooth->devices = {named, unnamed};
+    store.setString("desktop_windows_printer_url_v1", QStringLiteral("removida"));
     open();
-    // The saved address is not among them: it stays selected and no row or the no-printer choice is marked.
-    EXPECT_EQ(wizard->foundDevices().size(), 2);
-    EXPECT_EQ(part<ElidedLabel>("setup-printer-device-0-title")->fullText(), "MPT-II");
-    EXPECT_EQ(text("setup-printer-device-0-address"), "AA:BB");
-    EXPECT_EQ(part<ElidedLabel>("setup-printer-device-1-title")->fullText(), "CC:DD");
+    EXPECT_EQ(wizard->foundPrinters().size(), 2);
+    EXPECT_EQ(part<ElidedLabel>("setup-printer-device-0-title")->fullText(), "Escritório (padrao do sistema)");
+    EXPECT_EQ(text("setup-printer-device-0-address"), "escritorio");
+    EXPECT_EQ(part<ElidedLabel>("setup-printer-device-1-title")->fullText(), "termica");
     EXPECT_EQ(part("setup-printer-device-1-address"), nullptr);
     EXPECT_FALSE(part("setup-printer-device-0")->property("selected").toBool());
     EXPECT_FALSE(part("setup-printer-device-1")->property("selected").toBool());
     EXPECT_FALSE(part("setup-printer-none")->property("selected").toBool());
     next();
-    EXPECT_EQ(store.getString("printer_addr"), "ZZ:99");
+    EXPECT_EQ(store.getString("desktop_windows_printer_url_v1"), "removida");
+
+    part<QPushButton>("setup-printer-device-1")->click();
+    settle(); // the rows are drawn again
+    EXPECT_TRUE(part("setup-printer-device-1")->property("selected").toBool());
+    next();
+    EXPECT_EQ(store.getString("desktop_windows_printer_url_v1"), "termica");
 
     struct Case {
         const char* name;
-        std::optional<bool> on;
-        bool throws;
+        bool fails;
         QString message;
-        bool openButton;
-        bool snack;
     };
     const Case cases[] = {
-        {"off", false, false, l10n->uiAtiveBluetoothAparelhoBuscarImpressorasPareadas(), true, true},
-        {"fails", true, true, l10n->printerFetchFailedMessage(), false, false},
-        {"nothing paired", true, false, l10n->printerNoPairedFoundMessage(), false, false},
+        {"nothing installed", false, l10n->printerNoPairedFoundMessage()},
+        {"the list cannot be read", true, l10n->printerFetchFailedMessage()},
     };
     for (const Case& c : cases) {
-        snack()->hideCurrent();
-        bluetooth->on = c.on;
-        bluetooth->throws = c.throws;
-        bluetooth->devices = {};
+        fakePrinters->setPrinters({});
+        if (c.fails)
+            fakePrinters->failListing();
         auto* refresh = part<QToolButton>("setup-printer-refresh");
         ASSERT_FALSE(refresh->isHidden()) << c.name;
         refresh->click();
         ASSERT_TRUE(setupWaitFor([&] { return !wizard->scanning(); })) << c.name;
         settle();
         EXPECT_EQ(text("setup-printer-message"), c.message) << c.name;
-        EXPECT_EQ(part("setup-printer-open-bluetooth") != nullptr, c.openButton) << c.name;
-        EXPECT_EQ(snack()->isShowing(), c.snack) << c.name;
-        EXPECT_EQ(wizard->selectedPrinterAddress(), "ZZ:99") << c.name;
+        EXPECT_EQ(wizard->selectedPrinter(), "termica") << c.name; // a scan never changes the choice
     }
-    bluetooth->on = false;
-    part<QToolButton>("setup-printer-refresh")->click();
-    ASSERT_TRUE(setupWaitFor([&] { return !wizard->scanning(); }));
-    settle();
-    part<QPushButton>("setup-printer-open-bluetooth")->click();
-    EXPECT_EQ(bluetooth->settingsOpened, 1);
 }
 
-// The first scan runs without feedback; the null client of this desktop ends with no paired device.
-TEST_F(SetupWizardTest, TheFirstScanIsQuietAndTheNullClientFindsNothing)
+// Skipping the printer step ("Continuar sem impressora") keeps the configured receipt printer, and the
+// Bluetooth address is never the wizard's to touch.
+TEST_F(SetupWizardTest, SkippingThePrinterKeepsTheConfiguredOne)
 {
-    bluetooth->on = false;
-    open();
-    EXPECT_TRUE(wizard->bluetoothOff());
-    EXPECT_FALSE(snack()->isShowing());
-    EXPECT_NE(part("setup-printer-open-bluetooth"), nullptr);
-    delete wizard.data();
-    PageNavigator::find(&root)->pop();
-    settle();
-
-    auto null = std::make_shared<NullBluetoothPrinterClient>();
-    SetupWizardDeps d = deps();
-    d.printing = [this, null] { return PrintDependencies{&store, &log, nullptr, null, false, nullptr}; };
-    auto task = SetupWizardScreen::open(&root, scope, d);
-    startDetached(std::move(task), "wizard test");
-    settle();
-    wizard = root.findChild<SetupWizardScreen*>(QStringLiteral("setup-wizard"));
-    ASSERT_TRUE(setupWaitFor([&] { return wizard && !wizard->loading() && !wizard->scanning(); }));
-    settle();
-    EXPECT_EQ(text("setup-printer-message"), l10n->printerNoPairedFoundMessage());
-    // Choosing no printer and continuing removes the saved address.
+    store.setString("desktop_windows_printer_url_v1", QStringLiteral("termica"));
     store.setString("printer_addr", QStringLiteral("AA:BB"));
+    open();
+    EXPECT_TRUE(part("setup-printer-device-1")->property("selected").toBool());
     part<QPushButton>("setup-printer-none")->click();
     EXPECT_TRUE(part("setup-printer-none")->property("selected").toBool());
     next();
-    EXPECT_FALSE(store.contains("printer_addr"));
+    EXPECT_EQ(store.getString("desktop_windows_printer_url_v1"), "termica");
+    EXPECT_EQ(store.getString("printer_addr"), "AA:BB");
+    // With nothing configured, the skip writes no printer at all.
+    store.remove("desktop_windows_printer_url_v1");
+    next();
+    EXPECT_FALSE(store.contains("desktop_windows_printer_url_v1"));
+}
+
+// With the test queues: the step lists the print system's queues, and the chosen one then gets the receipts.
+class SetupWizardCupsTest : public SetupWizardTest {
+protected:
+    void SetUp() override { mesavo::test::requireCupsQueues({mesavo::test::kCaptureQueue}); }
+};
+
+TEST_F(SetupWizardCupsTest, TheStepListsTheSystemsQueues)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    printers = std::make_shared<CupsPrinterPlatform>();
+    open();
+    int capture = -1;
+    for (int i = 0; i < wizard->foundPrinters().size(); ++i)
+        if (wizard->foundPrinters()[i].id == mesavo::test::kCaptureQueue)
+            capture = i;
+    ASSERT_GE(capture, 0);
+    part<QPushButton>(QStringLiteral("setup-printer-device-%1").arg(capture))->click();
+    next();
+    EXPECT_EQ(store.getString("desktop_windows_printer_url_v1"), mesavo::test::kCaptureQueue);
 }
 
 TEST_F(SetupWizardTest, AccountLinkKeepsTheEarlierEmailWhenItFails)

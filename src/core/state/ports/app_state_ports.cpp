@@ -31,6 +31,7 @@ class InertPrintLog final : public PrintLogPort {
 public:
     QCoro::Task<std::optional<QVariantMap>> obterUltimoErroImpressao() override { co_return std::nullopt; }
     QCoro::Task<std::optional<QVariantMap>> obterUltimoLogImpressao(bool) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> printerInUse() override { co_return std::nullopt; }
 };
 
 class InertTelemetry final : public UsageTelemetryPort {

@@ -757,13 +757,13 @@ BlockPtr pageBreak() { return std::make_shared<PageBreakBlock>(); }
 LaidOutDocument layoutDocument(const Document& document, const Measurer& m)
 {
     const Insets& mg = document.margins;
-    const double width = kA4Width - mg.left - mg.right;
+    const double width = document.page.width - mg.left - mg.right;
     double footerHeight = 0;
     if (document.footer) {
         QList<DisplayItem> probe;
         footerHeight = document.footer(1, 1)->layout(m, mg.left, 0, width, probe);
     }
-    const double bottom = kA4Height - mg.bottom - footerHeight;
+    const double bottom = document.page.height - mg.bottom - footerHeight;
     Paginator pages(m, mg.left, mg.top, width, bottom);
     QList<BlockPtr> foot;
     bool inFoot = false;
@@ -797,7 +797,7 @@ QByteArray renderPdf(const Document& document, LaidOutDocument* laidOut)
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(kResolution);
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(kA4Width, kA4Height), QPageSize::Point), QPageLayout::Portrait,
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(document.page.width, document.page.height), QPageSize::Point), QPageLayout::Portrait,
                                          QMarginsF(0, 0, 0, 0), QPageLayout::Point));
         writer.setTitle(document.title);
         writer.setCreator(QStringLiteral("Mesavo"));

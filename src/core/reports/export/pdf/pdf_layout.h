@@ -14,12 +14,22 @@ class QPaintDevice;
 
 namespace mesavo::pdf {
 
-// A small layout engine for A4 documents: blocks are laid out into pages of positioned items (a display
+// A small layout engine for A4 (or Letter) documents: blocks are laid out into pages of positioned items (a display
 // list) first, so the page count is known before anything is painted, then painted with QPdfWriter. All
 // measures are in points. Texts are plain text, wrapped inside their width; nothing is clipped.
 
 inline constexpr double kA4Width = 595.28;
 inline constexpr double kA4Height = 841.89;
+inline constexpr double kLetterWidth = 612;
+inline constexpr double kLetterHeight = 792;
+
+// A portrait page's size in points.
+struct PageSize {
+    double width = kA4Width;
+    double height = kA4Height;
+    static PageSize a4() { return {kA4Width, kA4Height}; }
+    static PageSize letter() { return {kLetterWidth, kLetterHeight}; }
+};
 
 struct Insets {
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -152,6 +162,7 @@ BlockPtr pageBreak();
 
 struct Document {
     QString title;
+    PageSize page; // A4 unless a document asks for another size
     Insets margins = Insets::all(56.69);
     QList<BlockPtr> blocks;
     // Painted at the foot of every page, inside the margins; space is kept for it.
@@ -163,7 +174,7 @@ struct LaidOutDocument {
 };
 
 LaidOutDocument layoutDocument(const Document& document, const Measurer& measurer);
-// Lays out and paints into PDF bytes (A4 portrait, Liberation Sans, a subset embedded).
+// Lays out and paints into PDF bytes (the document's page size, portrait; Liberation Sans, a subset embedded).
 QByteArray renderPdf(const Document& document, LaidOutDocument* laidOut = nullptr);
 
 // The sans-serif family the documents use (Liberation Sans, loaded from the program's data/fonts).
