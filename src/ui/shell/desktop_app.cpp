@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_lookup.h"
 #include "share/desktop_share_hand_off.h"
+#include "shell/desktop_environment_probe.h"
 #include "shell/desktop_identity.h"
 #include "shell/desktop_lan_host.h"
 #include "settings/config_screen.h"
@@ -72,6 +73,8 @@ DesktopStartup openProgramStartupWith(AppStatePorts ports)
                                   withTelemetry.telemetry = makeStateUsageTelemetry(s);
                               return DesktopLanHost::makeState(lanHost, s, std::move(withTelemetry));
                           }};
+                              if (!withTelemetry.desktopEnvironment)
+                                  withTelemetry.desktopEnvironment = std::make_shared<SessionDesktopEnvironment>();
 }
 
 DesktopApp::DesktopApp(PreferenceStore& store, DesktopServices services, DesktopWindowControl& window,
