@@ -227,7 +227,7 @@ QCoro::Task<ShareOutcome> BackupService::shareCompleteBackup(AppState& state)
 
 QCoro::Task<std::optional<QString>> BackupService::chooseDesktopOneDriveBackupFolder()
 {
-    auto dialog = m_deps.dialogs->chooseFolder(QStringLiteral("Escolher pasta do OneDrive para backups do Mesavo"));
+    auto dialog = m_deps.dialogs->chooseFolder(QStringLiteral("Escolher pasta sincronizada para backups do Mesavo"));
     const auto folder = co_await std::move(dialog);
     if (!folder || folder->trimmed().isEmpty())
         co_return std::nullopt;
@@ -235,7 +235,7 @@ QCoro::Task<std::optional<QString>> BackupService::chooseDesktopOneDriveBackupFo
         throw BackupException(QStringLiteral("desktop_onedrive_folder_unavailable"),
                               QStringLiteral("A pasta selecionada nao esta mais disponivel."));
     m_store.setString(statuskeys::syncedFolder, *folder);
-    m_log.log(QStringLiteral("Pasta de backup OneDrive selecionada: ") + *folder);
+    m_log.log(QStringLiteral("Pasta sincronizada de backup selecionada: ") + *folder);
     co_return folder;
 }
 
@@ -250,7 +250,7 @@ QCoro::Task<QString> BackupService::saveCompleteBackupToDesktopOneDrive(AppState
     const auto folder = getDesktopOneDriveBackupFolder();
     if (!folder)
         throw BackupException(QStringLiteral("desktop_onedrive_folder_not_selected"),
-                              QStringLiteral("Escolha uma pasta sincronizada pelo OneDrive primeiro."));
+                              QStringLiteral("Escolha uma pasta sincronizada primeiro."));
     if (!QFileInfo(*folder).isDir())
         throw BackupException(QStringLiteral("desktop_onedrive_folder_unavailable"),
                               QStringLiteral("A pasta sincronizada selecionada nao esta disponivel."));
@@ -260,13 +260,13 @@ QCoro::Task<QString> BackupService::saveCompleteBackupToDesktopOneDrive(AppState
         co_await std::move(write);
     } catch (const std::exception& e) {
         const QString error = errorText(e);
-        m_log.log(QStringLiteral("Erro ao salvar backup na pasta OneDrive: ") + error);
-        m_status.setLastIssue(QStringLiteral("Falha ao salvar backup no OneDrive: ") + error);
+        m_log.log(QStringLiteral("Erro ao salvar backup na pasta sincronizada: ") + error);
+        m_status.setLastIssue(QStringLiteral("Falha ao salvar backup na pasta sincronizada: ") + error);
         throw BackupException(QStringLiteral("desktop_onedrive_backup_failed"),
-                              QStringLiteral("Falha ao salvar backup na pasta do OneDrive: ") + error);
+                              QStringLiteral("Falha ao salvar backup na pasta sincronizada: ") + error);
     }
     recordBackup();
-    m_log.log(QStringLiteral("Backup completo salvo na pasta OneDrive: ") + path);
+    m_log.log(QStringLiteral("Backup completo salvo na pasta sincronizada: ") + path);
     co_return path;
 }
 
