@@ -18,6 +18,7 @@
 #include "shell/desktop_window_control.h"
 #include "shell/mode_transition_screen.h"
 #include "state/app_state.h"
+#include "shell/qt_translations.h"
 #include "state/store/preference_store.h"
 
 #include <QBoxLayout>
@@ -235,6 +236,7 @@ void DesktopApp::showFailed()
 void DesktopApp::showReady()
 {
     m_phase = Phase::ready;
+        QtTranslations::instance().apply(m_l10n->localeName());
     if (!m_l10n) {
         m_l10n = lookupAppLocalizations(effectiveLocale());
         m_scope.emplace(DesktopScope{*m_state, *m_store, *m_l10n, m_services, m_window,
@@ -293,6 +295,7 @@ void DesktopApp::followInterfaceLocale()
     }
     if (next->localeName() == m_l10n->localeName())
         return;
+    QtTranslations::instance().apply(m_l10n->localeName());
     m_retiredL10n.push_back(std::move(m_l10n));
     m_l10n = std::move(next);
     m_scope.emplace(DesktopScope{*m_state, *m_store, *m_l10n, m_services, m_window,
