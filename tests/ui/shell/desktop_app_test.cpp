@@ -211,6 +211,34 @@ TEST_F(DesktopAppTest, EveryScreenClosesTheWindowButTheServerShellKeepsItsRule)
     }
 }
 
+// The main window going to the tray or being minimised, then coming back, is a resume; the heartbeat says so.
+TEST_F(DesktopAppTest, AWindowBroughtBackRecordsTheResume)
+{
+    completeSetup();
+    QWidget frame;
+    DesktopWindowControl control(&frame);
+    auto* app = new DesktopApp(store, fakes.services(), control, [](PreferenceStore& s) { return std::make_unique<AppState>(s); },
+                               &frame);
+    const auto cleanup = qScopeGuard([&] {
+        delete app;
+        settle();
+    });
+    frame.resize(1280, 800);
+    frame.show();
+    ASSERT_TRUE(waitForStart(*app));
+    settle();
+    EXPECT_EQ(fakes.telemetry->heartbeats, QStringList{"desktop_startup"});
+    frame.hide();
+    settle();
+    frame.show();
+    settle();
+    frame.showMinimized();
+    settle();
+    frame.showNormal();
+    settle();
+    EXPECT_EQ(fakes.telemetry->heartbeats, (QStringList{"desktop_startup", "desktop_resumed", "desktop_resumed"}));
+}
+
 // Qt's own dialogs follow the interface language from the start and after a switch.
 TEST_F(DesktopAppTest, QtsOwnTextsFollowTheInterfaceLanguage)
 {
