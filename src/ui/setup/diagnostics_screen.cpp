@@ -110,6 +110,10 @@ DiagnosticsScreen::DiagnosticsScreen(const DesktopScope& scope, DiagnosticsScree
     m_root->addWidget(m_toolbar);
     render();
 
+    // The waiters' network card follows the host: a server started or stopped meanwhile is not shown as it was.
+    if (auto lan = m_scope.services.lanHost)
+        connect(&lan->events(), &LanHostEvents::statusChanged, this, &DiagnosticsScreen::runChecks);
+
     // The first run once the screen has been shown.
     QPointer<DiagnosticsScreen> self(this);
     QTimer::singleShot(0, this, [self] {

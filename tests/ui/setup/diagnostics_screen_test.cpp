@@ -242,6 +242,17 @@ TEST_F(DiagnosticsScreenTest, AnOlderRunEndingLaterNeverOverwritesTheNewest)
     EXPECT_EQ(cardIds(), QStringList({"new"}));
 }
 
+// A server started or stopped on another page while the screen is open: the checks run again, so the waiters'
+// network card never says "off" beside a running server.
+TEST_F(DiagnosticsScreenTest, TheHostStartingOrStoppingRunsTheChecksAgain)
+{
+    results = {setupDiagResult("waiter_network", S::ok, R::optional)};
+    open();
+    const int before = runs;
+    Q_EMIT fakes.lan->events().statusChanged();
+    ASSERT_TRUE(mesavo::test::setupWaitFor([&] { return runs == before + 1 && !screen->loading(); }));
+}
+
 TEST_F(DiagnosticsScreenTest, RemoteLookupTellsItsOutcomeAndRunsAgain)
 {
     results = {setupDiagResult("last_backup", S::warning, R::actionable, "operations", "backup", true, QStringLiteral("Verificar remoto"))};
