@@ -47,6 +47,8 @@ packages=(
   qt6-image-formats-plugins
   # The new-order chime.
   qt6-multimedia-dev
+  # Qt's own dialogs (file dialogs, standard buttons) in the interface language.
+  qt6-translations-l10n
   fonts-roboto fonts-material-design-icons-iconfont fonts-liberation fonts-urw-base35
   # The host's event lines and some messages carry emoji.
   fonts-noto-color-emoji

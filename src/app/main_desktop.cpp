@@ -59,7 +59,7 @@ QCoro::Task<> registerToastIdentity()
         co_await notifier.registerAumid(QString::fromLatin1(notifications::kDesktopAppUserModelId),
                                         QString::fromUtf8(notifications::kDesktopAppDisplayName));
     } catch (const std::exception& error) {
-        qWarning().noquote() << QStringLiteral("[DESKTOP] Notificações Windows indisponíveis: ") + QString::fromUtf8(error.what());
+        qWarning().noquote() << QStringLiteral("[DESKTOP] Notificações da área de trabalho indisponíveis: ") + QString::fromUtf8(error.what());
     }
 }
 

@@ -14,8 +14,8 @@ namespace mesavo::host {
 class FirewallChannel : public QObject {
 public:
     static constexpr const char* kChannel = "mesavo/desktop_firewall";
-    static constexpr const char* kDeniedMessage = "A autorizacao do Windows foi cancelada.";
-    static constexpr const char* kFailedMessage = "Nao foi possivel configurar o Firewall do Windows.";
+    static constexpr const char* kDeniedMessage = "A autorizacao de administrador foi cancelada.";
+    static constexpr const char* kFailedMessage = "Nao foi possivel configurar o firewall do Linux.";
 
     FirewallChannel(engine::Messenger* messenger, std::shared_ptr<firewall::FirewallService> service);
     ~FirewallChannel() override;

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 namespace mesavo::host {
 
@@ -23,7 +24,10 @@ HostWindow::~HostWindow()
 std::shared_ptr<firewall::FirewallService> HostWindow::systemFirewall()
 {
     const QString helper = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("mesavo_firewall_helper"));
-    return std::make_shared<firewall::FirewallService>(std::make_shared<firewall::ProcessCommandRunner>(), helper);
+    // Beside the program's data: the helper's last report on the waiters' ports.
+    const QString report =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("firewall_report.json"));
+    return std::make_shared<firewall::FirewallService>(std::make_shared<firewall::ProcessCommandRunner>(), helper, report);
 }
 
 bool HostWindow::create(const QString& title, const QPoint& origin, const QSize& size)

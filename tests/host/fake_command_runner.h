@@ -38,6 +38,8 @@ public:
     // line: the program and its arguments joined by single spaces.
     void on(const QString& line, host::firewall::CommandResult result) { m_answers.insert(line, std::move(result)); }
     void file(const QString& path, QByteArray contents) { m_files.insert(path, std::move(contents)); }
+    // A file whose stamp shows even when its contents cannot be read.
+    void stamp(const QString& path, QString stamp) { m_stamps.insert(path, std::move(stamp)); }
     void setPrivileged(bool privileged) { m_privileged = privileged; }
 
     host::firewall::CommandResult run(const QString& program, const QStringList& arguments, int timeoutMs) override
@@ -52,6 +54,13 @@ public:
         if (!m_files.contains(path))
             return std::nullopt;
         return m_files.value(path);
+    }
+    std::optional<QString> fileStamp(const QString& path) override
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_stamps.contains(path))
+            return std::nullopt;
+        return m_stamps.value(path);
     }
     bool isPrivileged() override { return m_privileged; }
 
@@ -81,6 +90,7 @@ private:
     mutable QMutex m_mutex;
     QHash<QString, host::firewall::CommandResult> m_answers;
     QHash<QString, QByteArray> m_files;
+    QHash<QString, QString> m_stamps;
     std::vector<Call> m_calls;
     bool m_privileged = false;
 };

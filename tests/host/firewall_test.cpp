@@ -5,6 +5,7 @@
 
 #include "engine/messenger.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -253,9 +254,9 @@ TEST(FirewallChannel, AnswersStatusAndAllowWithTheRepliesCallersRead)
     const QString pkexecUfw = QStringLiteral("pkexec ") + kHelper + QStringLiteral(" ufw");
     const auto ok = [](const char* state, bool tcp, bool udp) { return mesavo::engine::MethodReply::success(statusMap(state, tcp, udp)); };
     const auto denied = mesavo::engine::MethodReply::error(QStringLiteral("permission_denied"),
-                                                           QStringLiteral("A autorizacao do Windows foi cancelada."));
+                                                           QStringLiteral("A autorizacao de administrador foi cancelada."));
     const auto failed = mesavo::engine::MethodReply::error(QStringLiteral("firewall_failed"),
-                                                           QStringLiteral("Nao foi possivel configurar o Firewall do Windows."));
+                                                           QStringLiteral("Nao foi possivel configurar o firewall do Linux."));
     const Case cases[] = {
         {"status with no firewall", [](FakeCommandRunner&) {}, "status", ok("configured", true, true), {}},
         {"status with only the TCP rule",
@@ -364,4 +365,69 @@ TEST(FirewallChannel, ChecksRunOffTheUiThreadAndRepliesComeBackOnIt)
     EXPECT_EQ(*replyThread, QThread::currentThread());
     ASSERT_NE(runner->thread.load(), nullptr);
     EXPECT_NE(runner->thread.load(), QThread::currentThread());
+}
+
+// Where the rules are the administrator's to read, the helper's report after a change is what the next checks
+// go by, across starts, until what can be seen of the firewall changes; no check ever asks for the password.
+TEST(FirewallService, TrustsTheHelpersLastReportUntilTheFirewallChanges)
+{
+    const QString pkexecUfw = QStringLiteral("pkexec ") + kHelper + QStringLiteral(" ufw");
+    const QString pkexecNft = QStringLiteral("pkexec ") + kHelper + QStringLiteral(" nftables");
+    const QString nftService = QStringLiteral("systemctl show --property=ActiveEnterTimestampMonotonic nftables.service");
+    struct Case {
+        const char* name;
+        std::function<void(FakeCommandRunner&)> setUp;
+        QString pkexec;
+        std::function<void(FakeCommandRunner&)> change; // what the firewall does after the report
+    };
+    const auto ufwUnreadable = [](FakeCommandRunner& r) {
+        useUfw(r, std::nullopt);
+        r.stamp(QStringLiteral("/etc/ufw/user.rules"), QStringLiteral("100:10:1"));
+    };
+    const auto nftUnreadable = [&](FakeCommandRunner& r) {
+        r.on(QStringLiteral("nft -j list ruleset"), FakeCommandRunner::exited(1));
+        r.on(QStringLiteral("systemctl is-active --quiet nftables.service"), FakeCommandRunner::exited(0));
+        r.on(nftService, FakeCommandRunner::exited(0, "ActiveEnterTimestampMonotonic=5000\n"));
+        r.file(QStringLiteral("/proc/sys/kernel/random/boot_id"), "boot-1\n");
+    };
+    const Case cases[] = {
+        {"ufw, its rules file rewritten", ufwUnreadable, pkexecUfw,
+         [](FakeCommandRunner& r) { r.stamp(QStringLiteral("/etc/ufw/user.rules"), QStringLiteral("200:12:1")); }},
+        {"ufw, switched off and on again", ufwUnreadable, pkexecUfw,
+         [](FakeCommandRunner& r) { r.stamp(QStringLiteral("/etc/ufw/ufw.conf"), QStringLiteral("300:40:2")); }},
+        {"nftables, after a reboot (the helper's rules are not stored)", nftUnreadable, pkexecNft,
+         [](FakeCommandRunner& r) { r.file(QStringLiteral("/proc/sys/kernel/random/boot_id"), "boot-2\n"); }},
+        {"nftables, its service restarted", nftUnreadable, pkexecNft,
+         [&](FakeCommandRunner& r) { r.on(nftService, FakeCommandRunner::exited(0, "ActiveEnterTimestampMonotonic=9000\n")); }},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString report = dir.filePath(QStringLiteral("data/firewall_report.json"));
+        auto runner = std::make_shared<FakeCommandRunner>();
+        c.setUp(*runner);
+        runner->on(c.pkexec, FakeCommandRunner::exited(0, formatPortReport({true, true})));
+
+        EXPECT_EQ(FirewallService(runner, kHelper, report).status(), (PortStatus{false, false})) << c.name;
+        const auto allowed = FirewallService(runner, kHelper, report).allowPrivateNetwork();
+        EXPECT_EQ(allowed.outcome, FirewallService::Outcome::opened) << c.name;
+        // The next start reads the kept report.
+        EXPECT_EQ(FirewallService(runner, kHelper, report).status(), (PortStatus{true, true})) << c.name;
+        EXPECT_EQ(runner->linesOf(QStringLiteral("pkexec")), QStringList{c.pkexec}) << c.name;
+        // Without a place to keep it, nothing is trusted.
+        EXPECT_EQ(FirewallService(runner, kHelper).status(), (PortStatus{false, false})) << c.name;
+
+        c.change(*runner);
+        EXPECT_EQ(FirewallService(runner, kHelper, report).status(), (PortStatus{false, false})) << c.name;
+        EXPECT_EQ(runner->linesOf(QStringLiteral("pkexec")).size(), 1) << c.name;
+    }
+
+    // Rules this process can read go before any report.
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("firewall_report.json"));
+    auto runner = std::make_shared<FakeCommandRunner>();
+    ufwUnreadable(*runner);
+    runner->on(pkexecUfw, FakeCommandRunner::exited(0, formatPortReport({true, true})));
+    FirewallService(runner, kHelper, report).allowPrivateNetwork();
+    runner->file(QStringLiteral("/etc/ufw/user.rules"), "### tuple ### allow tcp 43210 0.0.0.0/0 any 10.0.0.0/8 in\n");
+    EXPECT_EQ(FirewallService(runner, kHelper, report).status(), (PortStatus{false, false}));
 }

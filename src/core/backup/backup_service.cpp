@@ -59,9 +59,10 @@ QString pickFailureCause(const std::exception& e)
 }
 
 const char* kSignInFailedText =
-    "Falha na autenticação com o Google. Se o erro persistir (código 10), verifique: a impressão digital SHA-1 de "
-    "produção registrada, o id do aplicativo no cliente OAuth Android, o cliente OAuth Web informado como server "
-    "client id e a API do Google Drive ativada.";
+    "Falha na autenticação com o Google. Se o erro persistir, verifique se o cliente OAuth desta instalação é do "
+    "tipo aplicativo para computador e se a API do Google Drive está ativada.";
+
+const char* kDriveNotConfiguredText = "O backup na nuvem não está configurado nesta instalação.";
 
 } // namespace
 
@@ -226,7 +227,7 @@ QCoro::Task<ShareOutcome> BackupService::shareCompleteBackup(AppState& state)
 
 QCoro::Task<std::optional<QString>> BackupService::chooseDesktopOneDriveBackupFolder()
 {
-    auto dialog = m_deps.dialogs->chooseFolder(QStringLiteral("Escolher pasta do OneDrive para backups do Mesavo"));
+    auto dialog = m_deps.dialogs->chooseFolder(QStringLiteral("Escolher pasta sincronizada para backups do Mesavo"));
     const auto folder = co_await std::move(dialog);
     if (!folder || folder->trimmed().isEmpty())
         co_return std::nullopt;
@@ -234,7 +235,7 @@ QCoro::Task<std::optional<QString>> BackupService::chooseDesktopOneDriveBackupFo
         throw BackupException(QStringLiteral("desktop_onedrive_folder_unavailable"),
                               QStringLiteral("A pasta selecionada nao esta mais disponivel."));
     m_store.setString(statuskeys::syncedFolder, *folder);
-    m_log.log(QStringLiteral("Pasta de backup OneDrive selecionada: ") + *folder);
+    m_log.log(QStringLiteral("Pasta sincronizada de backup selecionada: ") + *folder);
     co_return folder;
 }
 
@@ -249,7 +250,7 @@ QCoro::Task<QString> BackupService::saveCompleteBackupToDesktopOneDrive(AppState
     const auto folder = getDesktopOneDriveBackupFolder();
     if (!folder)
         throw BackupException(QStringLiteral("desktop_onedrive_folder_not_selected"),
-                              QStringLiteral("Escolha uma pasta sincronizada pelo OneDrive primeiro."));
+                              QStringLiteral("Escolha uma pasta sincronizada primeiro."));
     if (!QFileInfo(*folder).isDir())
         throw BackupException(QStringLiteral("desktop_onedrive_folder_unavailable"),
                               QStringLiteral("A pasta sincronizada selecionada nao esta disponivel."));
@@ -259,13 +260,13 @@ QCoro::Task<QString> BackupService::saveCompleteBackupToDesktopOneDrive(AppState
         co_await std::move(write);
     } catch (const std::exception& e) {
         const QString error = errorText(e);
-        m_log.log(QStringLiteral("Erro ao salvar backup na pasta OneDrive: ") + error);
-        m_status.setLastIssue(QStringLiteral("Falha ao salvar backup no OneDrive: ") + error);
+        m_log.log(QStringLiteral("Erro ao salvar backup na pasta sincronizada: ") + error);
+        m_status.setLastIssue(QStringLiteral("Falha ao salvar backup na pasta sincronizada: ") + error);
         throw BackupException(QStringLiteral("desktop_onedrive_backup_failed"),
-                              QStringLiteral("Falha ao salvar backup na pasta do OneDrive: ") + error);
+                              QStringLiteral("Falha ao salvar backup na pasta sincronizada: ") + error);
     }
     recordBackup();
-    m_log.log(QStringLiteral("Backup completo salvo na pasta OneDrive: ") + path);
+    m_log.log(QStringLiteral("Backup completo salvo na pasta sincronizada: ") + path);
     co_return path;
 }
 
@@ -355,6 +356,16 @@ drive::DriveSession& BackupService::driveSession()
     return *m_drive;
 }
 
+bool BackupService::driveConfigured() { return driveSession().configured(); }
+
+void BackupService::requireDrive(const QString& operation)
+{
+    if (driveConfigured())
+        return;
+    m_log.log(operation + QString::fromUtf8(": backup na nuvem não configurado nesta instalação"));
+    throw BackupException(QStringLiteral("drive_not_configured"), QString::fromUtf8(kDriveNotConfiguredText));
+}
+
 QCoro::Task<std::optional<QString>> BackupService::ensureAccount(bool interactive, bool withDriveScope)
 {
     m_log.log(QString::fromUtf8("Verificando sessão Google Sign-In..."));
@@ -414,6 +425,7 @@ const QString kNamedQuery = QStringLiteral("name='mesavo_backup.json'");
 QCoro::Task<bool> BackupService::createBackup(AppState& state)
 {
     m_log.log(QString::fromUtf8("Iniciando criação de backup..."));
+    requireDrive(QStringLiteral("createBackup"));
     auto accountTask = ensureAccount(true, true);
     const auto account = co_await std::move(accountTask);
     if (!account) {
@@ -463,6 +475,13 @@ QCoro::Task<bool> BackupService::createBackup(AppState& state)
 
 QCoro::Task<RemoteBackupState> BackupService::checkRemoteBackup()
 {
+    if (!driveConfigured()) {
+        // Nothing to look up, and no failure of the backup: the last problem and the last check stay as they are.
+        m_log.log(QString::fromUtf8("checkRemoteBackup: backup na nuvem não configurado nesta instalação"));
+        RemoteBackupState state;
+        state.configured = false;
+        co_return state;
+    }
     auto accountTask = ensureAccount(false, false);
     const auto account = co_await std::move(accountTask);
     if (!account) {
@@ -525,13 +544,14 @@ QCoro::Task<RemoteBackupState> BackupService::checkRemoteBackup()
 QCoro::Task<Json> BackupService::downloadBackup()
 {
     m_log.log(QStringLiteral("Iniciando download do backup do Google Drive..."));
+    requireDrive(QStringLiteral("downloadBackup"));
     auto accountTask = ensureAccount(true, true);
     const auto account = co_await std::move(accountTask);
     if (!account) {
         m_log.log(QString::fromUtf8("Falha na autenticação para download"));
         throw BackupException(QStringLiteral("signin_failed"),
                               m_lastSignInError.value_or(QString::fromUtf8(
-                                  "Falha ao autenticar (download). Possível erro 10 (SHA1/package/OAuth Web/Drive API).")));
+                                  "Falha ao autenticar (download). Verifique o cliente OAuth desta instalação e a API do Google Drive.")));
     }
     try {
         m_log.log(QString::fromUtf8("Autenticado como: ") + *account);
@@ -587,6 +607,10 @@ QCoro::Task<RestoreOutcome> BackupService::restoreBackup(AppState& state)
 QCoro::Task<std::optional<QString>> BackupService::linkAccountInteractive()
 {
     m_log.log(QStringLiteral("Iniciando login interativo..."));
+    if (!driveConfigured()) {
+        m_log.log(QString::fromUtf8("linkAccountInteractive: backup na nuvem não configurado nesta instalação"));
+        co_return std::nullopt;
+    }
     try {
         auto accountTask = ensureAccount(true, true);
         const auto account = co_await std::move(accountTask);

@@ -53,6 +53,8 @@ struct BackupPickedFile {
 struct RemoteBackupState {
     bool exists = false;
     std::optional<QString> modifiedAt; // the drive's time text
+    // False when this installation has no cloud-drive client: nothing was looked up, and nothing failed.
+    bool configured = true;
 };
 
 enum class ShareOutcome { shared, cancelled };
@@ -110,7 +112,10 @@ public:
     QCoro::Task<RestoreOutcome> restorePickedBackup(AppState& state, BackupPickedFile file);
     static BackupPickedFile describePickedFile(QString fileName, QByteArray bytes); // throws
 
-    // The cloud-drive copy.
+    // The cloud-drive copy. Without a configured client, creating and downloading throw
+    // "drive_not_configured", linking ends with none and the remote check looks nothing up; none of them is
+    // recorded as a backup problem.
+    bool driveConfigured();
     QCoro::Task<bool> createBackup(AppState& state);
     QCoro::Task<RemoteBackupState> checkRemoteBackup();
     QCoro::Task<Json> downloadBackup();
@@ -129,6 +134,8 @@ private:
     QCoro::Task<std::optional<QString>> ensureAccount(bool interactive, bool withDriveScope);
     QCoro::Task<std::unique_ptr<drive::DriveFilesClient>> driveApi();
     drive::DriveSession& driveSession();
+    // Throws "drive_not_configured" (logged under the operation's name) when there is no drive client.
+    void requireDrive(const QString& operation);
     void recordBackup();
 
     BackupServiceDeps m_deps;

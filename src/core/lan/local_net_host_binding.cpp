@@ -201,4 +201,6 @@ std::optional<QString> LocalNetHostBinding::lastError() const { return m_host.la
 
 QStringList LocalNetHostBinding::logs() const { return m_host.logs(); }
 
+bool LocalNetHostBinding::ranThisSession() const { return m_host.hasRunThisSession(); }
+
 } // namespace mesavo::lan

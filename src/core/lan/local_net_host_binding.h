@@ -53,6 +53,7 @@ public:
     mesavo::GarcomHostStatus status() const override;
     std::optional<QString> lastError() const override;
     QStringList logs() const override;
+    bool ranThisSession() const override;
 
     LocalNetHostIoService& io() { return m_io; }
     LocalNetCommandQueueService& queue() { return m_queue; }

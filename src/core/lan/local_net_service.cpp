@@ -789,6 +789,8 @@ void LocalNetService::setStatus(GarcomHostStatus status, std::optional<QString> 
 {
     m_status = status;
     m_lastError = std::move(error);
+    if (status == GarcomHostStatus::running)
+        m_hasRun = true;
     localNetTrace(QStringLiteral("[LocalNetService] Status atualizado para ") + typeAndName(status));
     post([this, status] { Q_EMIT statusChanged(status); });
 }

@@ -85,6 +85,8 @@ public:
 
     GarcomHostStatus status() const { return m_status; }
     std::optional<QString> lastError() const { return m_lastError; }
+    // Whether the host has run at some time since the program started (it may be stopped now).
+    bool hasRunThisSession() const { return m_hasRun; }
     quint16 port() const { return m_port; }
     bool isListening() const;
     bool platformServicesEnabled() const { return m_platformServicesEnabled; }
@@ -218,6 +220,7 @@ private:
     LocalNetServiceConfig m_config;
     GarcomHostStatus m_status = GarcomHostStatus::stopped;
     std::optional<QString> m_lastError;
+    bool m_hasRun = false;
     quint16 m_port = 43210;
     bool m_platformServicesEnabled = true;
     QString m_pin;

@@ -120,7 +120,7 @@ void DesktopOrderAlertService::showToast(const DesktopOrderAlert& alert)
             auto showTask = facade.showNotificationPluginTemplate(std::move(message));
             co_await std::move(showTask);
         } catch (...) {
-            qWarning().noquote() << "[DesktopOrderAlert] Falha na notificação Windows:" << alertErrorText(std::current_exception());
+            qWarning().noquote() << "[DesktopOrderAlert] Falha na notificação da área de trabalho:" << alertErrorText(std::current_exception());
         }
     }(WindowsNotification(QString::fromLatin1(kDesktopAppUserModelId), m_deps.toasts), toastOf(alert));
 }

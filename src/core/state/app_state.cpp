@@ -39,7 +39,8 @@ AppState::AppState(PreferenceStore& store, AppStatePorts ports)
     const std::function<void()> invalidateCache = [this] { m_reportsManager->invalidateCache(); };
 
     m_diagnosticsManager =
-        std::make_unique<DiagnosticsManager>(store, m_ports.backup, m_ports.lanHost, m_ports.printLog, m_ports.hostPin);
+        std::make_unique<DiagnosticsManager>(store, m_ports.backup, m_ports.lanHost, m_ports.printLog, m_ports.hostPin,
+                                             m_ports.desktopEnvironment);
 
     m_ordersFacade = std::make_unique<OrdersStateFacade>(
         m_orders, m_catalog, m_cash, m_runtime, m_tables, m_catalogPersistence, m_persistence, m_coordinator, m_sync,

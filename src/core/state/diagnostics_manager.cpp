@@ -5,6 +5,8 @@
 #include "models/localization_preferences.h"
 #include "state/store/preference_keys.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <chrono>
 
 namespace mesavo {
@@ -12,6 +14,8 @@ namespace mesavo {
 namespace {
 
 const QString kPrinterWidthKey = QStringLiteral("cupom_largura");
+// Below this the next backups and a growing store may not fit.
+constexpr qint64 kLowFreeSpaceBytes = 200LL * 1024 * 1024;
 const QString kHostPortKey = QStringLiteral("garcom_server_port");
 
 std::optional<LocalDateTime> entryTime(const std::optional<QVariantMap>& entry)
@@ -58,9 +62,10 @@ DiagnosticResult result(DiagnosticCheck check, DiagnosticStatus status, Diagnost
 
 DiagnosticsManager::DiagnosticsManager(PreferenceStore& store, std::shared_ptr<BackupStatusPort> backup,
                                        LanHostProvider lanHost, PrintLogProvider printLog,
-                                       std::shared_ptr<ProtectedPinQuery> hostPin)
+                                       std::shared_ptr<ProtectedPinQuery> hostPin,
+                                       std::shared_ptr<DesktopEnvironmentPort> desktop)
     : m_store(store), m_backup(std::move(backup)), m_lanHost(std::move(lanHost)), m_printLog(std::move(printLog)),
-      m_hostPin(std::move(hostPin))
+      m_hostPin(std::move(hostPin)), m_desktop(std::move(desktop))
 {
 }
 
@@ -101,7 +106,7 @@ QCoro::Task<QList<DiagnosticResult>> DiagnosticsManager::runAllChecks()
     results.append(co_await checkPrinter());
     results.append(co_await checkWaiterNetwork());
     results.append(co_await checkLastBackup());
-    results.append(checkPermissions());
+    results.append(co_await checkComputer());
     co_return results;
 }
 
@@ -117,7 +122,7 @@ QCoro::Task<DiagnosticResult> DiagnosticsManager::runCheck(QString checkId)
     if (checkId == QLatin1String("last_backup"))
         co_return co_await checkLastBackup();
     if (checkId == QLatin1String("permissions"))
-        co_return checkPermissions();
+        co_return co_await checkComputer();
     co_return unavailableResult();
 }
 
@@ -194,6 +199,8 @@ QCoro::Task<DiagnosticResult> DiagnosticsManager::checkWaiterNetwork()
     const auto lastError = host ? trimmedOrNone(host->lastError()) : std::nullopt;
     const auto logs = host ? host->logs() : QStringList();
     const bool hasLogLine = !logs.isEmpty();
+    // The host logs from the moment the state is attached, so a line says nothing of use: that it ran does.
+    const bool ranThisSession = host && host->ranThisSession();
 
     const auto l10n = texts();
     const DiagnosticCheck check{QStringLiteral("waiter_network"), l10n->uiDiagRedeLocalGarcons(),
@@ -208,13 +215,14 @@ QCoro::Task<DiagnosticResult> DiagnosticsManager::checkWaiterNetwork()
         co_return result(check, DiagnosticStatus::error, DiagnosticRelevance::blocking, l10n->uiDiagRedeLocalFalha(),
                          joinDetails(details), action, false);
     }
-    if (status == GarcomHostStatus::running)
+    // A host on its way up is not "off": were its start to fail, the error above shows next time.
+    if (status == GarcomHostStatus::running || status == GarcomHostStatus::starting)
         co_return result(check, DiagnosticStatus::ok, DiagnosticRelevance::info, l10n->uiDiagRedeLocalAtiva(),
                          l10n->uiDiagGarconsConectarWifi(), action, false);
-    if (!accessConfigured && !hasLogLine)
+    if (!accessConfigured && !ranThisSession)
         co_return result(check, DiagnosticStatus::ok, DiagnosticRelevance::optional, l10n->uiDiagRedeLocalDesligada(),
                          l10n->uiDiagAtiveSeUsarGarcom(), action, false);
-    // Configured, or used earlier in this session, and now off.
+    // Configured, or run earlier in this session, and now off.
     co_return result(check, DiagnosticStatus::warning, DiagnosticRelevance::actionable,
                      l10n->uiDiagAcessoConfiguradoRedeDesligada(), l10n->uiDiagLigueRedeUsarGarcom(), action, false);
 }
@@ -281,13 +289,63 @@ QCoro::Task<DiagnosticResult> DiagnosticsManager::checkCloudAccount()
                      l10n->uiDiagVinculeContaBackup(), l10n->uiVincularConta(), true);
 }
 
-DiagnosticResult DiagnosticsManager::checkPermissions() const
+QCoro::Task<DiagnosticResult> DiagnosticsManager::checkComputer()
+{
+    const DataFolderState folder = inspectDataFolder(QFileInfo(m_store.filePath()).absolutePath());
+    DesktopEnvironmentReport desktop;
+    if (m_desktop) {
+        auto probe = m_desktop->probe();
+        desktop = co_await std::move(probe);
+    }
+    co_return computerResult(folder, desktop);
+}
+
+DiagnosticResult DiagnosticsManager::computerResult(const DataFolderState& folder,
+                                                    const DesktopEnvironmentReport& desktop) const
 {
     const auto l10n = texts();
     const DiagnosticCheck check{QStringLiteral("permissions"), l10n->uiDiagPermissoesCelular(),
                                 l10n->uiDiagPermissoesCelularDesc(), QStringLiteral("system"), std::nullopt};
-    return result(check, DiagnosticStatus::unknown, DiagnosticRelevance::optional, l10n->uiDiagVerificacaoManual(),
-                  l10n->uiDiagPermissoesDetalhe(), std::nullopt, false);
+    const QString path = QDir::toNativeSeparators(folder.path);
+    const bool lowSpace = folder.freeBytes && *folder.freeBytes < kLowFreeSpaceBytes;
+
+    QStringList details;
+    if (!folder.writable)
+        details.append(l10n->uiDiagPastaDadosCorrija(path));
+    else if (lowSpace)
+        details.append(l10n->uiDiagPastaDadosEspacoLivre(path, *folder.freeBytes / (1024 * 1024)));
+    else
+        details.append(l10n->uiDiagPastaDadosGravavel(path));
+    bool missing = false;
+    const auto piece = [&](const std::optional<bool>& answer, QString present, QString absent) {
+        if (!answer)
+            return;
+        details.append(*answer ? std::move(present) : std::move(absent));
+        missing = missing || !*answer;
+    };
+    piece(desktop.notifications, l10n->uiDiagNotificacoesDisponiveis(), l10n->uiDiagNotificacoesIndisponiveis());
+    piece(desktop.keyring, l10n->uiDiagChaveiroDisponivel(), l10n->uiDiagChaveiroIndisponivel());
+    piece(desktop.tray, l10n->uiDiagBandejaDisponivel(), l10n->uiDiagBandejaIndisponivel());
+    const bool sessionUnknown = !desktop.notifications && !desktop.keyring && !desktop.tray;
+
+    // Nothing is saved without the folder: that blocks. A session without notifications, keyring or tray
+    // works, with the fallbacks the details name.
+    if (!folder.writable)
+        return result(check, DiagnosticStatus::error, DiagnosticRelevance::blocking, l10n->uiDiagPastaDadosSemGravacao(),
+                      joinDetails(details), std::nullopt, false);
+    if (lowSpace)
+        return result(check, DiagnosticStatus::warning, DiagnosticRelevance::actionable, l10n->uiDiagPastaDadosPoucoEspaco(),
+                      joinDetails(details), std::nullopt, false);
+    if (missing)
+        return result(check, DiagnosticStatus::warning, DiagnosticRelevance::optional,
+                      l10n->uiDiagRecursosComputadorIndisponiveis(), joinDetails(details), std::nullopt, false);
+    if (sessionUnknown) {
+        details.append(l10n->uiDiagPermissoesDetalhe());
+        return result(check, DiagnosticStatus::unknown, DiagnosticRelevance::optional, l10n->uiDiagVerificacaoManual(),
+                      joinDetails(details), std::nullopt, false);
+    }
+    return result(check, DiagnosticStatus::ok, DiagnosticRelevance::info, l10n->uiDiagComputadorPronto(),
+                  joinDetails(details), std::nullopt, false);
 }
 
 DiagnosticResult DiagnosticsManager::unavailableResult() const

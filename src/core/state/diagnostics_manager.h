@@ -2,6 +2,7 @@
 
 #include "models/diagnostics.h"
 #include "state/ports/backup_status_port.h"
+#include "state/ports/desktop_environment_port.h"
 #include "state/ports/lan_host_port.h"
 #include "state/ports/print_log_port.h"
 #include "state/ports/protected_pin_query.h"
@@ -16,17 +17,20 @@ namespace mesavo {
 
 class AppLocalizations;
 
-// The store's health checks. They only read: preferences, the backup service, the LAN host and the print
-// log. Texts come from the catalogue of the chosen interface language (the system's when none is chosen).
+// The store's health checks. They read preferences, the backup service, the LAN host, the print log and the
+// desktop session; the one write is a small file made and removed again to see that the data folder takes
+// writes. Texts come from the catalogue of the chosen interface language (the system's when none is chosen).
 class DiagnosticsManager {
 public:
     using LanHostProvider = std::function<std::shared_ptr<LanHostPort>()>;
     using PrintLogProvider = std::function<std::shared_ptr<PrintLogPort>()>;
 
+    // desktop: none asks nothing of the session (its pieces then read as unknown).
     DiagnosticsManager(PreferenceStore& store, std::shared_ptr<BackupStatusPort> backup, LanHostProvider lanHost,
-                       PrintLogProvider printLog, std::shared_ptr<ProtectedPinQuery> hostPin);
+                       PrintLogProvider printLog, std::shared_ptr<ProtectedPinQuery> hostPin,
+                       std::shared_ptr<DesktopEnvironmentPort> desktop = {});
 
-    // Printer, waiters' network, last backup, permissions: one after the other, in this order.
+    // Printer, waiters' network, last backup, this computer ("permissions"): one after the other, in this order.
     QCoro::Task<QList<DiagnosticResult>> runAllChecks();
     // An unknown id gives the "unknown" result. A failing backup service or store fails the check.
     QCoro::Task<DiagnosticResult> runCheck(QString checkId);
@@ -35,7 +39,10 @@ public:
     QCoro::Task<DiagnosticResult> checkWaiterNetwork();
     QCoro::Task<DiagnosticResult> checkLastBackup();
     QCoro::Task<DiagnosticResult> checkCloudAccount();
-    DiagnosticResult checkPermissions() const;
+    // The desktop's own needs, under the check id "permissions": the data folder takes writes and has room,
+    // and the session's notification service, keyring and tray answer.
+    QCoro::Task<DiagnosticResult> checkComputer();
+    DiagnosticResult computerResult(const DataFolderState& folder, const DesktopEnvironmentReport& desktop) const;
     DiagnosticResult unavailableResult() const;
 
     // "dd/MM/yyyy HH:mm", local time.
@@ -51,6 +58,7 @@ private:
     LanHostProvider m_lanHost;
     PrintLogProvider m_printLog;
     std::shared_ptr<ProtectedPinQuery> m_hostPin;
+    std::shared_ptr<DesktopEnvironmentPort> m_desktop;
 };
 
 } // namespace mesavo

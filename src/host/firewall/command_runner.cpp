@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mesavo::host::firewall {
@@ -61,6 +62,18 @@ std::optional<QByteArray> ProcessCommandRunner::readFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
+}
+
+std::optional<QString> ProcessCommandRunner::fileStamp(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return QStringLiteral("%1.%2:%3:%4")
+        .arg(qint64(info.st_mtim.tv_sec))
+        .arg(qint64(info.st_mtim.tv_nsec))
+        .arg(qint64(info.st_size))
+        .arg(quint64(info.st_ino));
 }
 
 bool ProcessCommandRunner::isPrivileged()

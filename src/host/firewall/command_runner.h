@@ -26,6 +26,9 @@ public:
     // program: a name looked up in the system's program folders, or an absolute path.
     virtual CommandResult run(const QString& program, const QStringList& arguments, int timeoutMs) = 0;
     virtual std::optional<QByteArray> readFile(const QString& path) = 0;
+    // What tells a file's versions apart (modification time, size, inode), also for a file this process may
+    // not read; none when the file is not there.
+    virtual std::optional<QString> fileStamp(const QString& path) = 0;
     // Whether this process already has the rights to change the firewall.
     virtual bool isPrivileged() = 0;
     // Stops whatever is running now and refuses what comes after; for shutting down.
@@ -38,6 +41,7 @@ class ProcessCommandRunner : public CommandRunner {
 public:
     CommandResult run(const QString& program, const QStringList& arguments, int timeoutMs) override;
     std::optional<QByteArray> readFile(const QString& path) override;
+    std::optional<QString> fileStamp(const QString& path) override;
     bool isPrivileged() override;
     void cancel() override { m_cancelled.store(true); }
 

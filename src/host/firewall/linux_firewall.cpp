@@ -209,17 +209,17 @@ bool ufwEnabled(CommandRunner& runner)
     return config && shellStyleValue(*config, QStringLiteral("ENABLED")).value_or(QString()).toLower() == QLatin1String("yes");
 }
 
-PortStatus measureUfw(CommandRunner& runner)
+std::optional<PortStatus> measureUfw(CommandRunner& runner)
 {
     PortStatus status;
     if (const auto defaults = runner.readFile(kUfwDefaults)) {
         if (shellStyleValue(*defaults, QStringLiteral("DEFAULT_INPUT_POLICY")) == QLatin1String("ACCEPT"))
             return PortStatus{true, true};
     }
-    // The rules file is readable by administrators only; without it the ports read as closed.
+    // The rules file is readable by administrators only.
     const auto rules = runner.readFile(kUfwUserRules);
     if (!rules)
-        return status;
+        return std::nullopt;
     // "### tuple ### allow tcp 43210 0.0.0.0/0 any 10.0.0.0/8 in comment=…"
     for (const PortRule& rule : kLanPortRules) {
         QStringList sources;
@@ -373,12 +373,12 @@ bool nftChainAllows(const NftChain& chain, const PortRule& rule)
     return false;
 }
 
-PortStatus measureNftables(CommandRunner& runner)
+std::optional<PortStatus> measureNftables(CommandRunner& runner)
 {
     PortStatus status;
     const auto ruleset = nftRuleset(runner);
     if (!ruleset)
-        return status; // readable by administrators only
+        return std::nullopt; // readable by administrators only
     const std::vector<NftChain> chains = nftInputChains(*ruleset);
     for (const PortRule& rule : kLanPortRules) {
         bool allowed = true;
@@ -457,7 +457,7 @@ FirewallKind detectFirewall(CommandRunner& runner)
     return succeeded(service) ? FirewallKind::nftables : FirewallKind::none;
 }
 
-PortStatus measurePorts(FirewallKind kind, CommandRunner& runner)
+std::optional<PortStatus> readPorts(FirewallKind kind, CommandRunner& runner)
 {
     switch (kind) {
     case FirewallKind::none: return PortStatus{true, true};
@@ -465,7 +465,36 @@ PortStatus measurePorts(FirewallKind kind, CommandRunner& runner)
     case FirewallKind::ufw: return measureUfw(runner);
     case FirewallKind::nftables: return measureNftables(runner);
     }
-    return {};
+    return PortStatus{};
+}
+
+PortStatus measurePorts(FirewallKind kind, CommandRunner& runner) { return readPorts(kind, runner).value_or(PortStatus{}); }
+
+QString firewallStateStamp(FirewallKind kind, CommandRunner& runner)
+{
+    QStringList parts;
+    const auto stampOf = [&](const QString& path) { parts << path + u'=' + runner.fileStamp(path).value_or(QStringLiteral("-")); };
+    switch (kind) {
+    case FirewallKind::none:
+    case FirewallKind::firewalld:
+        return {};
+    case FirewallKind::ufw:
+        for (const QString& path : {kUfwUserRules, kUfwConfig, kUfwDefaults})
+            stampOf(path);
+        break;
+    case FirewallKind::nftables: {
+        const auto boot = runner.readFile(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        parts << QStringLiteral("boot=") + (boot ? QString::fromLatin1(boot->trimmed()) : QStringLiteral("-"));
+        const CommandResult started = runner.run(
+            QStringLiteral("systemctl"),
+            {QStringLiteral("show"), QStringLiteral("--property=ActiveEnterTimestampMonotonic"), QStringLiteral("nftables.service")},
+            kCheckTimeoutMs);
+        parts << QStringLiteral("service=") + (succeeded(started) ? QString::fromLatin1(started.output.trimmed()) : QStringLiteral("-"));
+        stampOf(QStringLiteral("/etc/nftables.conf"));
+        break;
+    }
+    }
+    return toStorage(kind) + u'|' + parts.join(u'|');
 }
 
 bool applyPrivateNetworkRules(FirewallKind kind, CommandRunner& runner, QString* error)

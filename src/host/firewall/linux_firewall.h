@@ -38,9 +38,17 @@ struct PortStatus {
 
 // Which firewall is active, found without any special rights.
 FirewallKind detectFirewall(CommandRunner& runner);
-// Whether each port is let in from the private networks. What cannot be read counts as not allowed; with no
-// firewall both ports are open. A check that runs out of time counts as not allowed.
+// Whether each port is let in from the private networks; none when the rules cannot be read with this
+// process's rights (ufw's rules file and the nftables rule set are the administrator's). With no firewall
+// both ports are open. A check that runs out of time counts as not allowed.
+std::optional<PortStatus> readPorts(FirewallKind kind, CommandRunner& runner);
+// The same, with rules that cannot be read counting as not allowed.
 PortStatus measurePorts(FirewallKind kind, CommandRunner& runner);
+// What this process can see of the firewall's own state without any rights: it changes whenever the rules
+// may have changed (ufw's rule and settings files; for nftables, whose rules the helper adds to the running
+// set only, the boot, the service's last start and its configuration file). Empty for the kinds whose rules
+// are readable without rights.
+QString firewallStateStamp(FirewallKind kind, CommandRunner& runner);
 // Adds what is missing for the private networks only. Needs the rights to change the firewall.
 bool applyPrivateNetworkRules(FirewallKind kind, CommandRunner& runner, QString* error);
 

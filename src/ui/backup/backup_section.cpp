@@ -202,6 +202,8 @@ QString backupFailureText(const AppLocalizations& l10n, const std::exception_ptr
         }
         if (code == QLatin1String("restore_failed"))
             return e.cause() == causes::invalidContent ? l10n.backupContentRefused() : l10n.backupRestoreNotCompleted();
+        if (code == QLatin1String("drive_not_configured"))
+            return l10n.backupCloudNotConfigured();
         return e.message();
     } catch (const nlohmann::json::exception&) {
         // A package part that is not JSON (its manifest): the decoder's own text is no help to anyone.
@@ -597,7 +599,9 @@ QCoro::Task<> BackupSection::linkAccount()
             m_remoteLine = m_l10n.uiNenhumBackupRemotoConta();
     }
     rebuild();
-    if (!email)
+    if (!email && !m_service.driveConfigured())
+        snack(m_l10n.backupCloudNotConfigured(), int(SnackbarTone::orange));
+    else if (!email)
         snack(issue.value_or(m_l10n.uiFalhaVincularContaTenteNovamente()), int(SnackbarTone::orange));
     else
         snack(*m_remoteLine, int(SnackbarTone::plain));
@@ -611,12 +615,18 @@ QCoro::Task<> BackupSection::doDriveBackup()
     m_error.reset();
     setBusy(true);
     bool ok = false;
+    bool notConfigured = false;
     std::optional<QString> thrown;
     try {
         auto task = m_service.createBackup(m_state);
         ok = co_await std::move(task);
         if (ok && self)
             m_email = m_service.getAuthedEmail();
+    } catch (const backup::BackupException& e) {
+        // Without a drive client there is nothing to sign in to again: no error banner, no re-login.
+        notConfigured = e.code() == QLatin1String("drive_not_configured");
+        if (!notConfigured)
+            thrown = errorTextOf(std::current_exception());
     } catch (...) {
         thrown = errorTextOf(std::current_exception());
     }
@@ -632,6 +642,8 @@ QCoro::Task<> BackupSection::doDriveBackup()
     rebuild();
     if (ok)
         snack(m_l10n.backupSuccess(), int(SnackbarTone::plain));
+    else if (notConfigured)
+        snack(m_l10n.backupCloudNotConfigured(), int(SnackbarTone::orange));
     else
         snack(thrown ? m_l10n.backupFailed() + QStringLiteral(". ") + *thrown : m_l10n.backupFailed(), int(SnackbarTone::plain));
 }
@@ -651,6 +663,7 @@ QCoro::Task<> BackupSection::restoreFromDrive()
     m_error.reset();
     setBusy(true);
     std::optional<QString> thrown;
+    bool notConfigured = false;
     backup::RestoreOutcome outcome;
     try {
         auto task = m_service.restoreBackup(m_state);
@@ -659,13 +672,17 @@ QCoro::Task<> BackupSection::restoreFromDrive()
             auto load = reload();
             co_await std::move(load);
         }
+    } catch (const backup::BackupException& e) {
+        notConfigured = e.code() == QLatin1String("drive_not_configured");
+        if (self)
+            thrown = backupFailureText(m_l10n, std::current_exception());
     } catch (...) {
         if (self)
             thrown = backupFailureText(m_l10n, std::current_exception());
     }
     if (!self)
         co_return;
-    m_error = thrown;
+    m_error = notConfigured ? std::nullopt : thrown;
     m_busy = false;
     rebuild();
     if (thrown)

@@ -126,9 +126,9 @@ QCoro::Task<FirewallChoice> askFirewallChoice(QWidget* parent)
     QPointer<RoundedDialog> dialog = makeServerDialog(parent, QStringLiteral("desktop-server-firewall-dialog"), 520, column);
     auto* title = plainLabel(QStringLiteral("Permitir celulares na rede local"), dialog, textRole::title);
     column->addWidget(title);
-    auto* body = plainLabel(QStringLiteral("O Windows precisa permitir apenas conexões na rede privada para o Mesavo. "
-                                           "Serão criadas regras de entrada TCP 43210 e UDP 43211. "
-                                           "Redes públicas não serão liberadas."),
+    auto* body = plainLabel(QStringLiteral("O firewall do Linux precisa permitir apenas conexões da rede privada para o Mesavo. "
+                                           "Serão criadas regras de entrada TCP 43210 e UDP 43211, e o sistema pedirá a "
+                                           "senha de administrador. Redes públicas não serão liberadas."),
                             dialog);
     body->setWordWrap(true);
     column->addWidget(body);
@@ -347,9 +347,9 @@ QCoro::Task<bool> DesktopServerPage::prepareFirewall()
     if (allowed.portsOpen())
         co_return true;
     showSnackbar(this, SnackbarRequest(allowed.state == lan::DesktopFirewallState::denied
-                                           ? QStringLiteral("A autorização do Windows foi cancelada. Libere as portas 43210 e "
-                                                            "43211 em rede privada manualmente.")
-                                           : QStringLiteral("Não foi possível configurar o Firewall. Você pode tentar novamente "
+                                           ? QStringLiteral("A autorização de administrador foi cancelada. Libere as portas "
+                                                            "43210 e 43211 em rede privada manualmente.")
+                                           : QStringLiteral("Não foi possível configurar o firewall do Linux. Você pode tentar novamente "
                                                             "ou liberar as portas manualmente.")));
     co_return false;
 }
@@ -509,9 +509,9 @@ void DesktopServerPage::openAssistant()
     const Step steps[] = {
         {QStringLiteral("Rede local"), addressKnown, QStringLiteral("PC encontrado em %1.").arg(m_address.value_or(QString())),
          QStringLiteral("Conecte o computador a uma rede Wi-Fi ou cabo privada.")},
-        {QStringLiteral("Firewall do Windows"), firewallOpen,
+        {QStringLiteral("Firewall do Linux"), firewallOpen,
          QStringLiteral("Portas 43210 e 43211 liberadas apenas para rede privada."),
-         QStringLiteral("Ao iniciar, permita o acesso privado quando o Windows solicitar.")},
+         QStringLiteral("Ao iniciar, informe a senha de administrador quando o sistema pedir.")},
         {QStringLiteral("Servidor deste PC"), running,
          QStringLiteral("Ativo em %1:%2.").arg(m_address.value_or(QStringLiteral("rede local"))).arg(lan::kDesktopServerPort),
          QStringLiteral("Inicie o servidor nesta tela.")},

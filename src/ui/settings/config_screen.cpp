@@ -175,8 +175,12 @@ ConfigScreen::ConfigScreen(const DesktopScope& scope, ConfigScreenOptions option
         if (self)
             self->scheduleRebuild();
     });
-    if (m_options.showDiagnostics)
+    if (m_options.showDiagnostics) {
         runDiagnostics();
+        // The pending items follow the waiters' host, which other pages start and stop.
+        if (auto lan = m_scope.services.lanHost)
+            connect(&lan->events(), &LanHostEvents::statusChanged, this, &ConfigScreen::refreshDiagnostics);
+    }
     rebuild();
     if (m_stagger && animations::enabled())
         m_stagger->start();

@@ -88,12 +88,8 @@ DiagnosticsScreen::DiagnosticsScreen(const DesktopScope& scope, DiagnosticsScree
         auto shell = m_scope.services.printing;
         m_deps.printing = [shell] { return shell ? shell() : PrintDependencies::forProgram(); };
     }
-    if (!m_deps.remoteBackupExists)
-        m_deps.remoteBackupExists = []() -> QCoro::Task<bool> {
-            auto check = backup::BackupService::instance().checkRemoteBackup();
-            const backup::RemoteBackupState remote = co_await std::move(check);
-            co_return remote.exists;
-        };
+    if (!m_deps.remoteBackup)
+        m_deps.remoteBackup = [] { return backup::BackupService::instance().checkRemoteBackup(); };
 
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -113,6 +109,10 @@ DiagnosticsScreen::DiagnosticsScreen(const DesktopScope& scope, DiagnosticsScree
     bar->addWidget(m_refresh);
     m_root->addWidget(m_toolbar);
     render();
+
+    // The waiters' network card follows the host: a server started or stopped meanwhile is not shown as it was.
+    if (auto lan = m_scope.services.lanHost)
+        connect(&lan->events(), &LanHostEvents::statusChanged, this, &DiagnosticsScreen::runChecks);
 
     // The first run once the screen has been shown.
     QPointer<DiagnosticsScreen> self(this);
@@ -421,14 +421,17 @@ QCoro::Task<> DiagnosticsScreen::handleAction(DiagnosticResult result)
         }
         message = printed ? t->printerTestSuccess() : t->printerTestFailed();
     } else if (result.check.id == QLatin1String("last_backup")) {
-        bool exists = false;
+        backup::RemoteBackupState remote;
         try {
-            auto check = m_deps.remoteBackupExists();
-            exists = co_await std::move(check);
+            auto check = m_deps.remoteBackup();
+            remote = co_await std::move(check);
         } catch (const std::exception& error) {
             qWarning().noquote() << "[DiagnosticsScreen] Backup remoto:" << error.what();
         }
-        message = exists ? t->remoteBackupFound() : t->noRemoteBackupFound();
+        if (!remote.configured)
+            message = t->backupCloudNotConfigured();
+        else
+            message = remote.exists ? t->remoteBackupFound() : t->noRemoteBackupFound();
     }
     if (!self)
         co_return;

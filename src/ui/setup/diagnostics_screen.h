@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/backup_service.h"
 #include "models/diagnostics.h"
 #include "models/local_date_time.h"
 #include "printing/print_facade.h"
@@ -26,8 +27,9 @@ struct DiagnosticsScreenDeps {
     std::function<QCoro::Task<QList<DiagnosticResult>>()> runChecks;
     // Where the test page prints; default: the shell's printing, else the program's.
     std::function<PrintDependencies()> printing;
-    // Whether the cloud drive holds a backup; default: the program's backup service.
-    std::function<QCoro::Task<bool>()> remoteBackupExists;
+    // The cloud drive's look-up (whether it holds a backup, whether it is configured at all); default: the
+    // program's backup service.
+    std::function<QCoro::Task<backup::RemoteBackupState>()> remoteBackup;
 };
 
 // The store's health checks as a checklist: counters, the results that need attention (worst first), then

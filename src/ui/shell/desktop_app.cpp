@@ -7,8 +7,10 @@
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_lookup.h"
 #include "share/desktop_share_hand_off.h"
+#include "shell/desktop_environment_probe.h"
 #include "shell/desktop_identity.h"
 #include "shell/desktop_lan_host.h"
+#include "shell/desktop_resume_watcher.h"
 #include "settings/config_screen.h"
 #include "shell/desktop_navigation.h"
 #include "shell/desktop_runtime_gate.h"
@@ -16,6 +18,7 @@
 #include "shell/desktop_usage_telemetry.h"
 #include "shell/desktop_window_control.h"
 #include "shell/mode_transition_screen.h"
+#include "shell/qt_translations.h"
 #include "state/app_state.h"
 #include "state/store/preference_store.h"
 
@@ -70,6 +73,8 @@ DesktopStartup openProgramStartupWith(AppStatePorts ports)
                               AppStatePorts withTelemetry = ports;
                               if (!withTelemetry.telemetry)
                                   withTelemetry.telemetry = makeStateUsageTelemetry(s);
+                              if (!withTelemetry.desktopEnvironment)
+                                  withTelemetry.desktopEnvironment = std::make_shared<SessionDesktopEnvironment>();
                               return DesktopLanHost::makeState(lanHost, s, std::move(withTelemetry));
                           }};
 }
@@ -93,11 +98,8 @@ DesktopApp::DesktopApp(std::function<DesktopStartup()> open, DesktopWindowContro
     SnackbarHost::install(this);
     m_heartbeat->setInterval(kHeartbeatMs);
     connect(m_heartbeat, &QTimer::timeout, this, [this] { logHeartbeat(QStringLiteral("desktop_periodic")); });
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive && m_wasInactive)
-            logHeartbeat(QStringLiteral("desktop_resumed"));
-        m_wasInactive = state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended;
-    });
+    auto* resume = new DesktopResumeWatcher(m_window.window(), this);
+    connect(resume, &DesktopResumeWatcher::resumed, this, [this] { logHeartbeat(QStringLiteral("desktop_resumed")); });
     showLoading();
     QTimer::singleShot(0, this, [this] { startDetached(initialize(), "[DESKTOP] Inicializacao:"); });
 }
@@ -234,6 +236,7 @@ void DesktopApp::showReady()
     m_phase = Phase::ready;
     if (!m_l10n) {
         m_l10n = lookupAppLocalizations(effectiveLocale());
+        QtTranslations::instance().apply(m_l10n->localeName());
         m_scope.emplace(DesktopScope{*m_state, *m_store, *m_l10n, m_services, m_window,
                                      [this](const QString& label) { showModeTransition(label); }});
         m_localeListener = m_state->addListener([self = QPointer<DesktopApp>(this)] {
@@ -292,6 +295,7 @@ void DesktopApp::followInterfaceLocale()
         return;
     m_retiredL10n.push_back(std::move(m_l10n));
     m_l10n = std::move(next);
+    QtTranslations::instance().apply(m_l10n->localeName());
     m_scope.emplace(DesktopScope{*m_state, *m_store, *m_l10n, m_services, m_window,
                                  [this](const QString& label) { showModeTransition(label); }});
     showReady();

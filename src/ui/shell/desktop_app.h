@@ -99,7 +99,6 @@ private:
     std::optional<QString> m_errorMessage; // the catalogue's text of the failure, when it has one
     QWidget* m_content = nullptr;
     DesktopRuntimeGate* m_gate = nullptr;
-    bool m_wasInactive = false;
 };
 
 } // namespace mesavo::ui

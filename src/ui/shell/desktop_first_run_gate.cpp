@@ -130,7 +130,7 @@ QWidget* DesktopFirstRunGate::buildSetupScreen()
     connect(m_startButton, &QPushButton::clicked, this, [this] { startDetached(startEmpty(), "[DESKTOP] Comecar sem dados:"); });
 
     m_cards = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_cards->addWidget(setupChoice(column, "restore", MaterialIcon::restorePage, QStringLiteral("Restaurar backup do celular"),
+    m_cards->addWidget(setupChoice(column, "restore", MaterialIcon::restorePage, QStringLiteral("Restaurar um backup"),
                                    QStringLiteral("Importe o arquivo ZIP do Mesavo com catalogo, pedidos, caixa, logo e fotos."),
                                    m_restoreButton), 1);
     m_cards->addWidget(setupChoice(column, "empty", MaterialIcon::addBusiness, QStringLiteral("Comecar sem dados"),

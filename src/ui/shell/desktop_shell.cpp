@@ -8,6 +8,7 @@
 #include "kit/elided_label.h"
 #include "kit/icon_label.h"
 #include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
 #include "shell/desktop_identity.h"
 #include "shell/desktop_pages.h"
 #include "shell/desktop_print_failures.h"
@@ -161,6 +162,7 @@ DesktopShell::DesktopShell(const DesktopScope& scope, std::function<QCoro::Task<
     connect(m_scope.services.support.get(), &SupportPort::changed, this, &DesktopShell::refreshDestinations);
     m_scope.services.support->start();
     m_scope.services.support->reload();
+    m_tray->setAvailability([this] { return m_scope.window.hasSystemTray(); });
     m_tray->initialize(trayIconFile());
     startDetached(checkForUpdates(), "[DESKTOP] Verificacao de atualizacao:");
     applyLayout();
@@ -328,11 +330,20 @@ void DesktopShell::onWindowClose()
     const bool serving = m_scope.services.lanHost->status() == LanServerStatus::running;
     const bool receiving = m_scope.services.onlineReceiver->isResponsibleReceiver();
     if (serving || receiving) {
-        // Without a tray a hidden window could never come back: minimise instead.
-        if (m_scope.window.hasSystemTray())
+        // Hidden only to an icon that is in a tray now: a hidden window could never come back otherwise.
+        if (m_tray->ensureIcon()) {
             m_scope.window.hideToTray();
-        else
-            m_scope.window.minimize();
+            return;
+        }
+        m_scope.window.minimize();
+        // It stays until dismissed, so it is there when the window is brought back: closing did not end the
+        // program.
+        auto* host = SnackbarHost::find(this);
+        host->hideCurrent();
+        host->show(SnackbarRequest(serving ? m_scope.l10n.desktopMinimizedServerRunning()
+                                           : m_scope.l10n.desktopMinimizedReceivingOnline())
+                       .withTone(SnackbarTone::orange)
+                       .lastingUntilDismissed());
         return;
     }
     startDetached(exitApp(), "[DESKTOP] Sair:");

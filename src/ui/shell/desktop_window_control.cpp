@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace mesavo::ui {
 
@@ -75,8 +76,10 @@ bool DesktopWindowControl::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-DesktopTray::DesktopTray(QObject* parent) : QObject(parent), m_menu(new QMenu())
+DesktopTray::DesktopTray(QObject* parent) : QObject(parent), m_menu(new QMenu()), m_lookup(new QTimer(this))
 {
+    m_lookup->setInterval(kTrayLookupMs);
+    connect(m_lookup, &QTimer::timeout, this, [this] { ensureIcon(); });
     m_menu->setObjectName(QStringLiteral("desktop-tray-menu"));
     auto* show = m_menu->addAction(QStringLiteral("Abrir Mesavo Desktop"));
     show->setObjectName(QStringLiteral("show"));
@@ -96,12 +99,25 @@ DesktopTray::~DesktopTray()
     delete m_menu;
 }
 
+bool DesktopTray::trayShown() const { return m_available ? m_available() : QSystemTrayIcon::isSystemTrayAvailable(); }
+
 void DesktopTray::initialize(const QString& iconFile)
 {
-    if (m_icon || !QSystemTrayIcon::isSystemTrayAvailable())
-        return;
+    m_iconFile = iconFile;
+    m_initialized = true;
+    if (!ensureIcon())
+        m_lookup->start();
+}
+
+bool DesktopTray::ensureIcon()
+{
+    if (!m_initialized || !trayShown())
+        return false;
+    m_lookup->stop();
+    if (m_icon)
+        return true;
     m_icon = new QSystemTrayIcon();
-    m_icon->setIcon(QFile::exists(iconFile) ? QIcon(iconFile) : QIcon(BrandMark::pixmap(64)));
+    m_icon->setIcon(QFile::exists(m_iconFile) ? QIcon(m_iconFile) : QIcon(BrandMark::pixmap(64)));
     m_icon->setToolTip(QStringLiteral("Mesavo Desktop"));
     m_icon->setContextMenu(m_menu);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -109,9 +125,10 @@ void DesktopTray::initialize(const QString& iconFile)
             Q_EMIT showRequested();
     });
     m_icon->show();
+    return true;
 }
 
-bool DesktopTray::isAvailable() const { return m_icon && m_icon->isVisible(); }
+bool DesktopTray::isAvailable() const { return m_icon && m_icon->isVisible() && trayShown(); }
 
 QAction* DesktopTray::action(const QString& key) const
 {

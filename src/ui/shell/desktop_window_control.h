@@ -3,10 +3,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace mesavo::ui {
 
@@ -46,16 +48,22 @@ private:
 };
 
 // The tray icon and its menu. The menu always exists (its actions are how the shell is driven); the icon
-// is shown only where the desktop has a tray.
+// is shown only where the desktop has a tray. A panel often starts after the program: until the tray
+// appears, it is looked for again now and then, and at every ensureIcon().
 class DesktopTray : public QObject {
     Q_OBJECT
 public:
     explicit DesktopTray(QObject* parent = nullptr);
     ~DesktopTray() override;
 
+    // Whether the desktop shows tray icons now; default: Qt's tray support.
+    void setAvailability(std::function<bool()> available) { m_available = std::move(available); }
     // Tries the icon file first and falls back to the drawn brand mark.
     void initialize(const QString& iconFile);
+    // True when an icon is in a tray now, made at this moment if the tray appeared since.
+    bool ensureIcon();
     bool isAvailable() const;
+    static constexpr int kTrayLookupMs = 5000;
     QMenu* menu() const { return m_menu; }
     QAction* action(const QString& key) const;
 
@@ -65,8 +73,14 @@ Q_SIGNALS:
     void exitRequested();
 
 private:
+    bool trayShown() const;
+
     QMenu* m_menu;
     QSystemTrayIcon* m_icon = nullptr;
+    QString m_iconFile;
+    std::function<bool()> m_available;
+    QTimer* m_lookup = nullptr;
+    bool m_initialized = false;
 };
 
 } // namespace mesavo::ui

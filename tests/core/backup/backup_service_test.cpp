@@ -1028,27 +1028,35 @@ TEST_F(BackupServiceTest, PickingFailuresWrapTheInnerText)
     EXPECT_FALSE(waitOrThrow(f.service->pickBackupFileForRestore()).has_value());
 }
 
-TEST_F(BackupServiceTest, WithoutADriveCredentialTheCloudOutcomesHold)
+// An installation without a drive client has no cloud copy to make, find or restore: each says so, and none of
+// it is a backup problem (a healthy local backup stays healthy in the diagnostics).
+TEST_F(BackupServiceTest, WithoutADriveClientTheCloudSaysItIsNotConfigured)
 {
     DataFolder f;
     auto& state = f.load();
     f.store.setString(QStringLiteral("gdrive_confirmed_email_v1"), QStringLiteral("a@b.c"));
     f.store.setString(QStringLiteral("gdrive_authed_email_v1"), QStringLiteral("a@b.c"));
-    try {
-        waitOrThrow(f.service->createBackup(state));
-        FAIL();
-    } catch (const BackupException& e) {
-        EXPECT_EQ(e.code(), "signin_failed");
-        EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("Falha na autenticação com o Google")));
-    }
+    EXPECT_FALSE(f.service->driveConfigured());
+    const auto notConfigured = [](auto task) {
+        try {
+            waitOrThrow(std::move(task));
+        } catch (const BackupException& e) {
+            return e.code();
+        }
+        return QStringLiteral("no failure");
+    };
+    EXPECT_EQ(notConfigured(f.service->createBackup(state)), QStringLiteral("drive_not_configured"));
+    EXPECT_EQ(notConfigured(f.service->restoreBackup(state)), QStringLiteral("drive_not_configured"));
     const auto remote = waitOrThrow(f.service->checkRemoteBackup());
     EXPECT_FALSE(remote.exists);
-    EXPECT_EQ(f.service->status().lastRemoteCheck().message,
-              QStringLiteral("Falha ao autenticar para verificar o backup remoto."));
+    EXPECT_FALSE(remote.configured);
+    EXPECT_FALSE(f.service->status().lastRemoteCheck().message.has_value());
+    EXPECT_FALSE(f.service->status().lastIssueMessage().has_value());
+    EXPECT_FALSE(f.service->status().lastIssueAtMs().has_value());
     EXPECT_FALSE(waitOrThrow(f.service->linkAccountInteractive()).has_value());
+    EXPECT_FALSE(f.service->status().lastIssueMessage().has_value());
     EXPECT_TRUE(f.service->getRecentLogs().join('\n').contains(
-        QString::fromUtf8("Login cancelado pelo usuário ou permissão do Drive não concedida")));
-    EXPECT_THROW(waitOrThrow(f.service->restoreBackup(state)), BackupException);
+        QString::fromUtf8("checkRemoteBackup: backup na nuvem não configurado nesta instalação")));
     waitOrThrow(f.service->signOut());
     EXPECT_FALSE(f.service->getAuthedEmail().has_value());
     EXPECT_FALSE(f.store.contains(QStringLiteral("gdrive_authed_email_v1")));

@@ -85,3 +85,28 @@ TEST(L10nData, NoTextIsLeftInAnotherLanguage)
         }
     }
 }
+
+// The program runs on a Linux desktop: no text may send the user to Windows, Android or OneDrive. The
+// printer section's texts are listed apart while their own rework is under way.
+TEST(L10nData, NoTextSpeaksOfAnotherPlatform)
+{
+    const std::set<std::string> printerSection = {
+        "desktopPrinterDefault",  "desktopPrinterNoInstalledHint", "desktopPrinterOpenWindowsSettings",
+        "desktopPrinterSubtitle", "desktopReceiptSettingsDescription", "desktopWindowsPrinter",
+        "desktopWindowsPrinterDescription", "printerNoPairedFoundMessage", "setupPrinterInfoBanner",
+    };
+    const QRegularExpression otherPlatform(QStringLiteral("windows|android|onedrive"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const CatalogueData& data = CatalogueData::instance();
+    for (const std::string& key : data.keys()) {
+        if (printerSection.count(key))
+            continue;
+        for (const std::string locale : {"pt", "pt_BR", "en", "es", "fr"}) {
+            const auto text = data.resolve(key, locale);
+            const QString shown = text ? (text->is_string() ? mesavo::test::toQString(*text)
+                                                            : QString::fromStdString(text->dump()))
+                                       : QString();
+            EXPECT_FALSE(otherPlatform.match(shown).hasMatch()) << locale << " " << key << ": " << shown.toStdString();
+        }
+    }
+}

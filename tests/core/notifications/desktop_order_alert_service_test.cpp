@@ -181,7 +181,7 @@ TEST_F(DesktopOrderAlertServiceTest, SoundAndToastFailuresAreLoggedAndTheBannerS
     EXPECT_EQ(published.count(), 1);
     const QString all = lines.join(u'\n');
     EXPECT_TRUE(all.contains(QLatin1String("[DesktopOrderAlert] Falha ao reproduzir toque:"))) << all.toStdString();
-    EXPECT_TRUE(all.contains(QString::fromUtf8("[DesktopOrderAlert] Falha na notificação Windows:"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QString::fromUtf8("[DesktopOrderAlert] Falha na notificação da área de trabalho:"))) << all.toStdString();
 }
 
 TEST(DesktopOrderAlertTotalsTest, TheStoresMoneyFormat)

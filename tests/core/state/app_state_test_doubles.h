@@ -36,6 +36,7 @@ public:
     GarcomHostStatus status() const override { return hostStatus; }
     std::optional<QString> lastError() const override { return error; }
     QStringList logs() const override { return logLines; }
+    bool ranThisSession() const override { return ran; }
 
     QList<QList<GarcomOrderSummary>> snapshots;
     int menuBroadcasts = 0;
@@ -44,6 +45,7 @@ public:
     GarcomHostStatus hostStatus = GarcomHostStatus::stopped;
     std::optional<QString> error;
     QStringList logLines;
+    bool ran = false;
 
 private:
     Journal m_journal;
@@ -127,6 +129,18 @@ public:
 };
 
 // The doubles wired into a ports record.
+// The desktop session as a test sets it.
+class FakeDesktopEnvironment : public DesktopEnvironmentPort {
+public:
+    QCoro::Task<DesktopEnvironmentReport> probe() override
+    {
+        ++probes;
+        co_return report;
+    }
+    DesktopEnvironmentReport report;
+    int probes = 0;
+};
+
 struct FakePorts {
     Journal journal = std::make_shared<QStringList>();
     std::shared_ptr<FakeLanHost> host = std::make_shared<FakeLanHost>(journal);

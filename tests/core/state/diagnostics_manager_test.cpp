@@ -7,6 +7,9 @@
 
 #include "support/test_environment.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace mesavo {
@@ -121,6 +124,7 @@ TEST_F(DiagnosticsManagerTest, WaiterNetworkBranches)
         DiagnosticRelevance relevance;
         QString summary;
         QString details;
+        bool ran = false; // the host ran earlier in this session
     };
     const Case cases[] = {
         {"error status with a log", 43210, true, GarcomHostStatus::error, std::nullopt, {"[10:00] x"},
@@ -136,7 +140,13 @@ TEST_F(DiagnosticsManagerTest, WaiterNetworkBranches)
          DiagnosticRelevance::optional, pt->uiDiagRedeLocalDesligada(), pt->uiDiagAtiveSeUsarGarcom()},
         {"used this session, now off", 0, false, GarcomHostStatus::stopped, std::nullopt, {"[09:00] parado"},
          DiagnosticStatus::warning, DiagnosticRelevance::actionable, pt->uiDiagAcessoConfiguradoRedeDesligada(),
-         pt->uiDiagLigueRedeUsarGarcom()},
+         pt->uiDiagLigueRedeUsarGarcom(), true},
+        // A fresh store: the host logs the state being attached, and nothing was ever set up or started.
+        {"fresh store, the attach logged", 0, false, GarcomHostStatus::stopped, std::nullopt,
+         {"[08:00] AppState configurado"}, DiagnosticStatus::ok, DiagnosticRelevance::optional,
+         pt->uiDiagRedeLocalDesligada(), pt->uiDiagAtiveSeUsarGarcom()},
+        {"starting up, configured", 43210, true, GarcomHostStatus::starting, std::nullopt, {"[08:00] x"},
+         DiagnosticStatus::ok, DiagnosticRelevance::info, pt->uiDiagRedeLocalAtiva(), pt->uiDiagGarconsConectarWifi()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,6 +158,7 @@ TEST_F(DiagnosticsManagerTest, WaiterNetworkBranches)
         fakes.host->hostStatus = c.status;
         fakes.host->error = c.error;
         fakes.host->logLines = c.logs;
+        fakes.host->ran = c.ran;
         for (const char* id : {"waiter_network", "waiter_host", "foreground_service"}) {
             const auto r = run(QString::fromLatin1(id));
             EXPECT_EQ(r.check.id, QStringLiteral("waiter_network"));
@@ -248,6 +259,96 @@ TEST_F(DiagnosticsManagerTest, CloudAccountPermissionsAndUnknownChecks)
     EXPECT_EQ(unknown.status, DiagnosticStatus::unknown);
     EXPECT_EQ(unknown.relevance, DiagnosticRelevance::info);
     EXPECT_EQ(unknown.summary, pt->uiDiagNaoFoiPossivelVerificarItem());
+}
+
+TEST_F(DiagnosticsManagerTest, ThisComputerBranches)
+{
+    const QString folder = QStringLiteral("/srv/mesavo");
+    const auto report = [](std::optional<bool> notifications, std::optional<bool> keyring, std::optional<bool> tray) {
+        return DesktopEnvironmentReport{notifications, keyring, tray};
+    };
+    const qint64 mb = 1024 * 1024;
+    struct Case {
+        const char* name;
+        DataFolderState folder;
+        DesktopEnvironmentReport desktop;
+        DiagnosticStatus status;
+        DiagnosticRelevance relevance;
+        QString summary;
+        QStringList details;
+    };
+    const Case cases[] = {
+        {"all there", {folder, true, 5000 * mb}, report(true, true, true), DiagnosticStatus::ok, DiagnosticRelevance::info,
+         pt->uiDiagComputadorPronto(),
+         {pt->uiDiagPastaDadosGravavel(folder), pt->uiDiagNotificacoesDisponiveis(), pt->uiDiagChaveiroDisponivel(),
+          pt->uiDiagBandejaDisponivel()}},
+        {"no notification service, no tray", {folder, true, std::nullopt}, report(false, true, false),
+         DiagnosticStatus::warning, DiagnosticRelevance::optional, pt->uiDiagRecursosComputadorIndisponiveis(),
+         {pt->uiDiagPastaDadosGravavel(folder), pt->uiDiagNotificacoesIndisponiveis(), pt->uiDiagChaveiroDisponivel(),
+          pt->uiDiagBandejaIndisponivel()}},
+        {"folder takes no writes", {folder, false, 5000 * mb}, report(false, false, false), DiagnosticStatus::error,
+         DiagnosticRelevance::blocking, pt->uiDiagPastaDadosSemGravacao(),
+         {pt->uiDiagPastaDadosCorrija(folder), pt->uiDiagNotificacoesIndisponiveis(), pt->uiDiagChaveiroIndisponivel(),
+          pt->uiDiagBandejaIndisponivel()}},
+        {"150 MB left", {folder, true, 150 * mb}, report(true, true, true), DiagnosticStatus::warning,
+         DiagnosticRelevance::actionable, pt->uiDiagPastaDadosPoucoEspaco(),
+         {pt->uiDiagPastaDadosEspacoLivre(folder, 150), pt->uiDiagNotificacoesDisponiveis(), pt->uiDiagChaveiroDisponivel(),
+          pt->uiDiagBandejaDisponivel()}},
+        {"nothing known of the session", {folder, true, 5000 * mb}, report(std::nullopt, std::nullopt, std::nullopt),
+         DiagnosticStatus::unknown, DiagnosticRelevance::optional, pt->uiDiagVerificacaoManual(),
+         {pt->uiDiagPastaDadosGravavel(folder), pt->uiDiagPermissoesDetalhe()}},
+        {"tray unknown, the rest there", {folder, true, 5000 * mb}, report(true, true, std::nullopt), DiagnosticStatus::ok,
+         DiagnosticRelevance::info, pt->uiDiagComputadorPronto(),
+         {pt->uiDiagPastaDadosGravavel(folder), pt->uiDiagNotificacoesDisponiveis(), pt->uiDiagChaveiroDisponivel()}},
+    };
+    const auto m = manager();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = m.computerResult(c.folder, c.desktop);
+        EXPECT_EQ(r.check.id, QStringLiteral("permissions"));
+        EXPECT_EQ(r.check.title, QStringLiteral("Este computador"));
+        EXPECT_EQ(r.check.section, QStringLiteral("system"));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.relevance, c.relevance);
+        EXPECT_EQ(r.summary, c.summary);
+        EXPECT_EQ(r.details, c.details.join(QStringLiteral(" | ")));
+        EXPECT_FALSE(r.actionLabel);
+        EXPECT_FALSE(r.operational);
+    }
+}
+
+// The check looks at the store's own folder and asks the session once per run.
+TEST_F(DiagnosticsManagerTest, ThisComputerReadsTheStoresFolderAndTheSession)
+{
+    auto desktop = std::make_shared<test::FakeDesktopEnvironment>();
+    desktop->report = {true, false, true};
+    auto ports = fakes.ports();
+    DiagnosticsManager withSession(store, ports.backup, ports.lanHost, ports.printLog, ports.hostPin, desktop);
+    const auto r = QCoro::waitFor(withSession.runCheck(QStringLiteral("permissions")));
+    EXPECT_EQ(desktop->probes, 1);
+    EXPECT_EQ(r.status, DiagnosticStatus::warning);
+    EXPECT_TRUE(r.details.startsWith(pt->uiDiagPastaDadosGravavel(QDir::toNativeSeparators(dir.path())))) << r.details.toStdString();
+    EXPECT_TRUE(r.details.contains(pt->uiDiagChaveiroIndisponivel()));
+    // Nothing is left behind by the write check.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("write-check")), QStringList());
+}
+
+TEST(DataFolderInspection, AFileCanBeWrittenOnlyInAFolderThatIsThere)
+{
+    test::TempDataDir dir;
+    const auto there = inspectDataFolder(dir.path());
+    EXPECT_TRUE(there.writable);
+    EXPECT_TRUE(there.freeBytes.has_value());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    QFile file(dir.filePath(QStringLiteral("a-file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const QString& path : {dir.filePath(QStringLiteral("a-file")), dir.filePath(QStringLiteral("gone/sub"))}) {
+        const auto state = inspectDataFolder(path);
+        EXPECT_FALSE(state.writable) << path.toStdString();
+        EXPECT_EQ(state.path, QFileInfo(path).absoluteFilePath());
+    }
 }
 
 TEST_F(DiagnosticsManagerTest, RunAllGivesFourResultsInOrder)

@@ -3,6 +3,8 @@
 
 #include "backup/backup_section.h"
 #include "backup/desktop_backup_restore.h"
+#include "cloud/secret_store.h"
+#include "cloud/url_launcher.h"
 #include "kit/desktop_theme.h"
 #include "kit/snackbar.h"
 #include "models/catalogue_access.h"
@@ -21,6 +23,12 @@ namespace mesavo::ui::test {
 namespace {
 
 namespace bf = mesavo::test::backupfix;
+
+// A desktop where no browser opens: an interactive sign-in ends at once.
+class NoBrowser final : public cloud::UrlLauncher {
+public:
+    QCoro::Task<bool> launch(QString) override { co_return false; }
+};
 
 class BackupSectionTest : public ShellFixture {
 protected:
@@ -110,7 +118,23 @@ TEST_F(BackupSectionTest, LinkedAccountWithoutBackupDisablesTheDriveRestore)
     EXPECT_EQ(section->findChild<QLabel*>(QStringLiteral("backup-drive-last-text"))->text(), l10n->uiNuncaFoiRealizadoBackup());
     EXPECT_EQ(section->findChild<QLabel*>(QStringLiteral("backup-drive-email-text"))->text(), QStringLiteral("loja@exemplo.com"));
     EXPECT_FALSE(button(QStringLiteral("backup-drive-restore"))->isEnabled());
-    // Without a credential the cloud copy fails: the error banner and the re-login button appear.
+    // This installation has no drive client: it says so, with no error banner and nothing to sign in to again.
+    press(QStringLiteral("backup-drive-create"));
+    ASSERT_TRUE(snackSays(l10n->backupCloudNotConfigured()));
+    EXPECT_FALSE(section->isBusy());
+    EXPECT_EQ(section->findChild<QWidget*>(QStringLiteral("backup-error")), nullptr);
+    EXPECT_EQ(button(QStringLiteral("backup-drive-relogin")), nullptr);
+    EXPECT_FALSE(store.contains(QStringLiteral("backup_last_issue_message_v1")));
+
+    // With a client whose sign-in cannot happen (no browser opens), the cloud copy fails: the error banner
+    // and the re-login button appear.
+    delete section;
+    section = nullptr;
+    settle();
+    service = std::make_unique<backup::BackupService>(backup::BackupServiceDeps{
+        &store, dialogs, share, {}, dataDir.filePath(QStringLiteral("docs")), QStringLiteral("test-client"), {},
+        std::make_shared<cloud::MemorySecretStore>(), std::make_shared<NoBrowser>()});
+    open(false);
     press(QStringLiteral("backup-drive-create"));
     ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("backup-drive-relogin")) != nullptr && !section->isBusy(); }));
     EXPECT_TRUE(snack()->message().startsWith(l10n->backupFailed() + QStringLiteral(". BackupException(signin_failed)")));

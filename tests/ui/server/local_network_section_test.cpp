@@ -138,7 +138,7 @@ TEST_F(LocalNetworkSectionTest, DiagnosticsTableAndLogBox)
         {"cable only", {iface("eth0", "10.1.2.3")}, QStringLiteral("10.1.2.3"), {QStringLiteral("ws://10.1.2.3:43210")},
          "Nenhuma interface Wi-Fi foi detectada. Confirme se o servidor está conectado ao Wi-Fi, não apenas no 4G."},
         {"emulator", {iface("wlan0", "10.0.2.15")}, QStringLiteral("10.0.2.15"), {QStringLiteral("ws://10.0.2.15:43210")},
-         "O IP principal parece de emulador Android. Celulares físicos na rede podem não alcançar esse host."},
+         "O IP principal parece de uma máquina virtual. Celulares na rede podem não alcançar este computador."},
         {"nothing", {}, QStringLiteral("—"), {}, "Nenhum IPv4 local foi encontrado neste aparelho. Confira se o Wi-Fi está ligado."},
     };
     for (const auto& c : cases) {

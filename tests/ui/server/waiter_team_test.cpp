@@ -139,7 +139,7 @@ TEST_F(WaiterTeamTest, CardCopiesFollowTheHost)
     using K = ui::WaiterTeamCardCopy::Kind;
     using S = lan::GarcomHostStatus;
     const Case cases[] = {
-        {S::stopped, 0, 0, 0, K::discover, QStringLiteral("Atenda com outros celulares")},
+        {S::stopped, 0, 0, 0, K::discover, QStringLiteral("Atenda com os celulares da equipe")},
         {S::running, 0, 2, 0, K::pending, QStringLiteral("2 aguardando aprovação")},
         {S::running, 1, 1, 3, K::pending, QStringLiteral("1 aguardando aprovação")},
         {S::running, 0, 0, 0, K::waiting, QStringLiteral("Aguardando garçom")},
@@ -147,7 +147,7 @@ TEST_F(WaiterTeamTest, CardCopiesFollowTheHost)
         {S::running, 3, 0, 1, K::online, QStringLiteral("3 garçons conectados")},
         {S::stopped, 0, 0, 2, K::off, QStringLiteral("Rede de garçons desligada")},
         {S::error, 0, 0, 2, K::off, QStringLiteral("Rede de garçons desligada")},
-        {S::error, 0, 0, 0, K::discover, QStringLiteral("Atenda com outros celulares")},
+        {S::error, 0, 0, 0, K::discover, QStringLiteral("Atenda com os celulares da equipe")},
     };
     for (const auto& c : cases) {
         const auto copy = ui::WaiterTeamCardCopy::of(*l10n, c.status, c.approved, c.pending, c.trusted);

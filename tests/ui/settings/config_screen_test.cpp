@@ -270,6 +270,10 @@ TEST_F(ConfigScreenTest, TheHubKeepsOneDiagnosticsRunUntilRefreshed)
         pending += result.needsAttention() ? 1 : 0;
     auto* actions = host.findChild<SettingsGrid*>(QStringLiteral("settings-health-actions"));
     EXPECT_EQ(actions ? actions->count() : 0, std::min(pending, 3));
+    // The waiters' host started or stopped elsewhere: a new run, so the list never contradicts the server.
+    Q_EMIT fakes.lan->events().statusChanged();
+    settle();
+    EXPECT_EQ(hub->diagnosticsRuns(), 3);
 }
 
 TEST_F(ConfigScreenTest, SwitchingToEnglishRebuildsTheInterfaceWithTheSystemSettingsShown)

@@ -66,13 +66,16 @@ protected:
                 throw std::runtime_error("store closed");
             co_return answers.value(mine, results);
         };
-        d.remoteBackupExists = [this]() -> QCoro::Task<bool> {
+        d.remoteBackup = [this]() -> QCoro::Task<backup::RemoteBackupState> {
             ++remoteLookups;
             if (holdRemote) {
                 auto released = qCoro(&gate, &mesavo::test::SetupGate::released);
                 co_await std::move(released);
             }
-            co_return remoteExists;
+            backup::RemoteBackupState state;
+            state.exists = remoteExists;
+            state.configured = remoteConfigured;
+            co_return state;
         };
         d.printing = [this] { return PrintDependencies{&store, &log, printers, nullptr, false, nullptr}; };
         return d;
@@ -125,6 +128,7 @@ protected:
     bool failRuns = false;
     bool holdRemote = false;
     bool remoteExists = true;
+    bool remoteConfigured = true;
     int runs = 0;
     int remoteLookups = 0;
 };
@@ -238,23 +242,39 @@ TEST_F(DiagnosticsScreenTest, AnOlderRunEndingLaterNeverOverwritesTheNewest)
     EXPECT_EQ(cardIds(), QStringList({"new"}));
 }
 
+// A server started or stopped on another page while the screen is open: the checks run again, so the waiters'
+// network card never says "off" beside a running server.
+TEST_F(DiagnosticsScreenTest, TheHostStartingOrStoppingRunsTheChecksAgain)
+{
+    results = {setupDiagResult("waiter_network", S::ok, R::optional)};
+    open();
+    const int before = runs;
+    Q_EMIT fakes.lan->events().statusChanged();
+    ASSERT_TRUE(mesavo::test::setupWaitFor([&] { return runs == before + 1 && !screen->loading(); }));
+}
+
 TEST_F(DiagnosticsScreenTest, RemoteLookupTellsItsOutcomeAndRunsAgain)
 {
     results = {setupDiagResult("last_backup", S::warning, R::actionable, "operations", "backup", true, QStringLiteral("Verificar remoto"))};
     const struct {
         bool exists;
+        bool configured;
         const char* message;
-    } cases[] = {{true, "Backup remoto encontrado."}, {false, "Nenhum backup remoto encontrado."}};
+    } cases[] = {{true, true, "Backup remoto encontrado."},
+                 {false, true, "Nenhum backup remoto encontrado."},
+                 // No drive client in this installation: said so, and not "nothing found".
+                 {false, false, "O backup na nuvem não está configurado nesta instalação. Use o backup local ou a pasta sincronizada."}};
     open();
     for (const auto& c : cases) {
         remoteExists = c.exists;
+        remoteConfigured = c.configured;
         const int before = runs;
         part<QPushButton>("diagnostics-action-last_backup")->click();
         ASSERT_TRUE(mesavo::test::setupWaitFor([&] { return snack()->isShowing() && snack()->message() == QString::fromUtf8(c.message); })) << c.message;
         ASSERT_TRUE(mesavo::test::setupWaitFor([&] { return runs == before + 1 && !screen->loading(); }));
         settle();
     }
-    EXPECT_EQ(remoteLookups, 2);
+    EXPECT_EQ(remoteLookups, 3);
 }
 
 // Leaving the screen while the lookup runs shows nothing and starts no run.

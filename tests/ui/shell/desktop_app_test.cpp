@@ -8,6 +8,7 @@
 #include "shell/desktop_shell.h"
 #include "shell/desktop_window_control.h"
 #include "shell/mode_transition_screen.h"
+#include "shell/qt_translations.h"
 #include "shell_fixture.h"
 #include "waiter/desktop_waiter_shell.h"
 
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 
 namespace mesavo::ui::test {
 namespace {
@@ -207,6 +209,50 @@ TEST_F(DesktopAppTest, EveryScreenClosesTheWindowButTheServerShellKeepsItsRule)
         delete app;
         settle();
     }
+}
+
+// The main window going to the tray or being minimised, then coming back, is a resume; the heartbeat says so.
+TEST_F(DesktopAppTest, AWindowBroughtBackRecordsTheResume)
+{
+    completeSetup();
+    QWidget frame;
+    DesktopWindowControl control(&frame);
+    auto* app = new DesktopApp(store, fakes.services(), control, [](PreferenceStore& s) { return std::make_unique<AppState>(s); },
+                               &frame);
+    const auto cleanup = qScopeGuard([&] {
+        delete app;
+        settle();
+    });
+    frame.resize(1280, 800);
+    frame.show();
+    ASSERT_TRUE(waitForStart(*app));
+    settle();
+    EXPECT_EQ(fakes.telemetry->heartbeats, QStringList{"desktop_startup"});
+    frame.hide();
+    settle();
+    frame.show();
+    settle();
+    frame.showMinimized();
+    settle();
+    frame.showNormal();
+    settle();
+    EXPECT_EQ(fakes.telemetry->heartbeats, (QStringList{"desktop_startup", "desktop_resumed", "desktop_resumed"}));
+}
+
+// Qt's own dialogs follow the interface language from the start and after a switch.
+TEST_F(DesktopAppTest, QtsOwnTextsFollowTheInterfaceLanguage)
+{
+    const auto cleanup = qScopeGuard([] { QtTranslations::instance().clear(); });
+    completeSetup();
+    auto app = start();
+    ASSERT_TRUE(waitForStart(*app));
+    EXPECT_EQ(app->interfaceLocaleName(), QStringLiteral("pt_BR"));
+    EXPECT_TRUE(QtTranslations::instance().loadedFile().endsWith(QStringLiteral("qtbase_pt_BR.qm")))
+        << QtTranslations::instance().loadedFile().toStdString();
+    QCoro::waitFor(app->scope()->state.setAppLocaleCode(QStringLiteral("fr")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->interfaceLocaleName() == QLatin1String("fr"); }, 5000));
+    EXPECT_TRUE(QtTranslations::instance().loadedFile().endsWith(QStringLiteral("qtbase_fr.qm")));
+    settle();
 }
 
 TEST_F(DesktopAppTest, RemovedBeforeTheStartFinishesRecordsNoHeartbeat)

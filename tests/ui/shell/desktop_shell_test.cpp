@@ -182,12 +182,16 @@ TEST_F(DesktopShellTest, ClosingTheWindowHidesWhileServingElseEndsTheProgram)
         bool tray;
         QStringList calls;
         int stops;
+        QString notice; // what the window says once it is brought back; empty: nothing
     } cases[] = {
-        {"server running", LanServerStatus::running, false, true, {"hide"}, 0},
-        {"online receiver", LanServerStatus::stopped, true, true, {"hide"}, 0},
-        {"no tray: minimised, never lost", LanServerStatus::running, false, false, {"minimize"}, 0},
-        {"server starting", LanServerStatus::starting, false, true, {"destroy"}, 0},
-        {"nothing serving", LanServerStatus::stopped, false, true, {"destroy"}, 0},
+        {"server running", LanServerStatus::running, false, true, {"hide"}, 0, {}},
+        {"online receiver", LanServerStatus::stopped, true, true, {"hide"}, 0, {}},
+        {"no tray: minimised, never lost", LanServerStatus::running, false, false, {"minimize"}, 0,
+         l10n->desktopMinimizedServerRunning()},
+        {"no tray, online receiver", LanServerStatus::stopped, true, false, {"minimize"}, 0,
+         l10n->desktopMinimizedReceivingOnline()},
+        {"server starting", LanServerStatus::starting, false, true, {"destroy"}, 0, {}},
+        {"nothing serving", LanServerStatus::stopped, false, true, {"destroy"}, 0, {}},
     };
     for (const auto& c : cases) {
         fakes.lan->serverStatus = c.status;
@@ -200,7 +204,33 @@ TEST_F(DesktopShellTest, ClosingTheWindowHidesWhileServingElseEndsTheProgram)
         settle();
         EXPECT_EQ(window.calls, c.calls) << c.name;
         EXPECT_EQ(fakes.lan->stops, c.stops) << c.name;
+        auto* snack = SnackbarHost::find(shell.get());
+        EXPECT_EQ(snack->isShowing() ? snack->message() : QString(), c.notice) << c.name;
+        EXPECT_EQ(shell->tray().isAvailable(), c.tray) << c.name;
     }
+}
+
+// The panel's tray may come after the program, or go: the close asks then, and hides only to an icon that is
+// in a tray at that moment.
+TEST_F(DesktopShellTest, ClosingHidesOnlyToATrayThatIsThereNow)
+{
+    fakes.lan->serverStatus = LanServerStatus::running;
+    window.tray = false;
+    auto shell = makeShell();
+    EXPECT_FALSE(shell->tray().isAvailable());
+    window.tray = true; // the panel starts
+    window.requestClose();
+    settle();
+    EXPECT_EQ(window.calls, QStringList{"hide"});
+    EXPECT_TRUE(shell->tray().isAvailable());
+
+    window.showAndFocus();
+    window.calls.clear();
+    window.tray = false; // the panel goes; the icon made earlier is in no tray now
+    window.requestClose();
+    settle();
+    EXPECT_EQ(window.calls, QStringList{"minimize"});
+    EXPECT_EQ(SnackbarHost::find(shell.get())->message(), l10n->desktopMinimizedServerRunning());
 }
 
 TEST_F(DesktopShellTest, TrayActionsShowStopAndLeave)

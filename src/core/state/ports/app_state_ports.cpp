@@ -51,6 +51,12 @@ public:
     void mainTrace(const QString&) override {}
 };
 
+// Nothing is known of the desktop session.
+class InertDesktopEnvironment final : public DesktopEnvironmentPort {
+public:
+    QCoro::Task<DesktopEnvironmentReport> probe() override { co_return DesktopEnvironmentReport{}; }
+};
+
 class InertHostPin final : public ProtectedPinQuery {
 public:
     QCoro::Task<bool> isPinConfigured() override { co_return false; }
@@ -79,6 +85,8 @@ AppStatePorts AppStatePorts::completed() const
         p.cashReminders = std::make_shared<InertCashReminders>();
     if (!p.shell)
         p.shell = std::make_shared<InertShell>();
+    if (!p.desktopEnvironment)
+        p.desktopEnvironment = std::make_shared<InertDesktopEnvironment>();
     if (!p.hostPin)
         p.hostPin = std::make_shared<InertHostPin>();
     return p;

@@ -2,6 +2,7 @@
 
 #include "state/ports/backup_status_port.h"
 #include "state/ports/cash_reminder_port.h"
+#include "state/ports/desktop_environment_port.h"
 #include "state/ports/desktop_shell_port.h"
 #include "state/ports/lan_host_port.h"
 #include "state/ports/online_orders_runtime_port.h"
@@ -26,6 +27,8 @@ struct AppStatePorts {
     std::shared_ptr<CashReminderPort> cashReminders;
     std::shared_ptr<DesktopShellPort> shell;
     std::shared_ptr<ProtectedPinQuery> hostPin;
+    // The diagnostics' look at the desktop session (notifications, keyring, tray).
+    std::shared_ptr<DesktopEnvironmentPort> desktopEnvironment;
 
     // A copy with every empty member set to its inert stand-in.
     AppStatePorts completed() const;

@@ -26,6 +26,8 @@ public:
     virtual std::optional<QString> lastError() const = 0;
     // Oldest first, each line prefixed with the time of day in brackets.
     virtual QStringList logs() const = 0;
+    // Whether the host has run since the program started; it may be stopped now.
+    virtual bool ranThisSession() const { return false; }
 };
 
 } // namespace mesavo

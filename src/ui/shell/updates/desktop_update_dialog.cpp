@@ -295,7 +295,7 @@ QCoro::Task<> DesktopUpdateDialog::start()
             co_await std::move(abortTask);
             if (self && self->onScreen())
                 self->m_error = QStringLiteral("Não foi possível atualizar. Verifique a conexão, o espaço em disco e a "
-                                               "autorização do Windows. Tente novamente.");
+                                               "permissão de escrita na pasta do Mesavo. Tente novamente.");
         }
     }
     if (self && self->onScreen()) {

@@ -81,9 +81,9 @@ TEST(DesktopFirewallService, ChannelOutcomesBecomeStatusesForBothMethods)
         {"not implemented", engine::MethodReply::notImplemented(), DesktopFirewallStatus::unsupported(),
          DesktopFirewallStatus::unsupported()},
         {"elevation cancelled",
-         engine::MethodReply::error(QStringLiteral("permission_denied"), QStringLiteral("A autorizacao do Windows foi cancelada.")),
-         {State::failed, false, false, QStringLiteral("A autorizacao do Windows foi cancelada.")},
-         {State::denied, false, false, QStringLiteral("A autorizacao do Windows foi cancelada.")}},
+         engine::MethodReply::error(QStringLiteral("permission_denied"), QStringLiteral("A autorizacao de administrador foi cancelada.")),
+         {State::failed, false, false, QStringLiteral("A autorizacao de administrador foi cancelada.")},
+         {State::denied, false, false, QStringLiteral("A autorizacao de administrador foi cancelada.")}},
         {"other error", engine::MethodReply::error(QStringLiteral("boom"), QStringLiteral("falhou")),
          {State::failed, false, false, QStringLiteral("falhou")}, {State::failed, false, false, QStringLiteral("falhou")}},
     };

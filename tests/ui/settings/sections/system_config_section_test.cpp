@@ -220,7 +220,7 @@ TEST_F(SystemConfigSectionTest, TheVersionLineAndTheReviewMessage)
     ASSERT_TRUE(press(QStringLiteral("system-review")));
     settle();
     EXPECT_EQ(reviews, 1);
-    EXPECT_EQ(snackText(), QStringLiteral("Não foi possível abrir a Play Store no dispositivo."));
+    EXPECT_EQ(snackText(), QStringLiteral("Não foi possível abrir a página de avaliação neste computador."));
 }
 
 TEST_F(SystemConfigSectionTest, ListDangerButtonsShareALineFrom300)

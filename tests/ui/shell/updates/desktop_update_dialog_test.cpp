@@ -288,7 +288,7 @@ TEST_F(DesktopUpdateDialogTest, AFailedPreparationLeavesNoPendingMarkAndRecordsI
         part<QPushButton>(dialog, "update-dialog-start")->click();
         waitFor([&] { return !dialog->busy(); });
         EXPECT_EQ(dialog->errorText(), QStringLiteral("Não foi possível atualizar. Verifique a conexão, o espaço em disco e a "
-                                                      "autorização do Windows. Tente novamente."))
+                                                      "permissão de escrita na pasta do Mesavo. Tente novamente."))
             << c.name;
         EXPECT_EQ(beforeInstallCalls, c.beforeInstall) << c.name;
         EXPECT_FALSE(store->contains(updates::kPendingInstallKey)) << c.name;
