@@ -1,8 +1,10 @@
-// The report engine over a synthetic year (100,000 closed orders): every report for today, this month and
-// the whole year against a plain loop that reads what the report must read, the bytes each one allocates,
-// the peak memory of the year's commission report, and three PDFs.
+// The report engine over a synthetic year (100,000 closed orders): every report for today, this month, the
+// month before it (February) and the whole year against a plain loop that reads what the report must read,
+// the bytes each one allocates, the peak memory of the year's commission report, and three PDFs.
 //
-// reports_bench --write-data=<folder> writes the same year into <folder>/preferences.sqlite and exits.
+// reports_bench --write-data=<folder> writes the same year into <folder>/preferences.sqlite, set up as a store
+// in use, and exits: the start-up benchmark's data folders. --closed-orders=N gives the year N closed orders
+// instead of 100,000 (still over 365 days), for the folder written and for the reports timed.
 
 #include "../tests/support/synthetic_year.h"
 
@@ -15,6 +17,7 @@
 #include "reports/reports_manager.h"
 #include "l10n/app_localizations_lookup.h"
 #include "state/orders/orders_repository.h"
+#include "state/store/global_settings.h"
 #include "state/store/preference_store.h"
 #include "state/store/record_repositories.h"
 #include "state/store/shared_prefs_catalog_persistence.h"
@@ -23,6 +26,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <malloc.h>
@@ -60,9 +64,15 @@ using namespace mesavo::reports;
 
 namespace {
 
+test::SyntheticYear::Sizes& yearSizes()
+{
+    static test::SyntheticYear::Sizes sizes;
+    return sizes;
+}
+
 test::SyntheticYear& year()
 {
-    static test::SyntheticYear y = test::SyntheticYear::make(LocalDateTime::fromParts(2026, 3, 5), {});
+    static test::SyntheticYear y = test::SyntheticYear::make(LocalDateTime::fromParts(2026, 3, 5), yearSizes());
     return y;
 }
 
@@ -80,18 +90,25 @@ ReportsManager& manager()
     return m;
 }
 
-enum Period { today, month, wholeYear };
+// "This month" of the year is its last five days; the month before it is a whole one.
+enum Period { today, month, previousMonth, wholeYear };
 DateRange rangeOf(int p)
 {
     const LocalDateTime last = year().lastDay;
     const LocalDateTime end = LocalDateTime::fromParts(last.year(), last.month(), last.day(), 23, 59, 59);
+    const LocalDateTime monthStart = LocalDateTime::fromParts(last.year(), last.month(), 1);
     switch (p) {
     case today: return {last, end};
-    case month: return {LocalDateTime::fromParts(last.year(), last.month(), 1), end};
+    case month: return {monthStart, end};
+    case previousMonth: return {LocalDateTime::fromParts(last.year(), last.month() - 1, 1), monthStart - std::chrono::seconds(1)};
     default: return {year().firstDay, end};
     }
 }
-const char* periodName(int p) { return p == today ? "today" : p == month ? "month" : "year"; }
+const char* periodName(int p)
+{
+    static const char* const names[] = {"today", "month", "previous_month", "year"};
+    return names[p];
+}
 
 // What a report must read, summed into one figure: the closed orders of the period, each one's check over
 // its lines, its payments, and where asked its history.
@@ -251,6 +268,8 @@ int writeData(const QString& folder)
     CustomerPersistence(store).save(y.customers);
     DeliveryCourierPersistence(store).save(y.couriers);
     WaiterCommissionRepository(store).save(y.members);
+    // Set up on the year's first day, so the program opens on its orders board.
+    saveOperationalFlags(store, y.firstDay);
     return 0;
 }
 
@@ -261,11 +280,16 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    QString dataFolder;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(QStringLiteral("--write-data=")))
-            return writeData(arg.mid(13));
+            dataFolder = arg.mid(13);
+        else if (arg.startsWith(QStringLiteral("--closed-orders=")))
+            yearSizes().closedOrders = std::max(0, arg.mid(16).toInt());
     }
+    if (!dataFolder.isEmpty())
+        return writeData(dataFolder);
     year(); // built before any timing
     registerReports();
     benchmark::Initialize(&argc, argv);
