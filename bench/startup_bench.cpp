@@ -97,9 +97,12 @@ std::optional<Start> startOnce(const QString& program, const QString& home)
         process.kill();
         process.waitForFinished();
     }
-    if (!seen)
-        std::fprintf(stderr, "no board line from the program (log: %s)\n",
-                     qPrintable(QDir(home).filePath(QStringLiteral("program.log"))));
+    if (!seen) {
+        QFile log(QDir(home).filePath(QStringLiteral("program.log")));
+        const QByteArray tail = log.open(QIODevice::ReadOnly) ? log.readAll().right(4000) : QByteArray();
+        std::fprintf(stderr, "no board line from the program (exit %d); the end of its log:\n%s\n", process.exitCode(),
+                     tail.constData());
+    }
     return seen;
 }
 
