@@ -4,6 +4,9 @@
 // a sync that follows a local order change (the closed online orders asked for again) and a sync with
 // nothing changed; the bytes the latter writes; and the completion queue's file after 36,500 closed online
 // orders (a hundred a day for a year).
+//
+// Figures (Release, clang 16, 8 cores shared with other builds, medians of 15): after a local change 6.56 ms
+// with 1,000 orders and 3.68 ms with 100,000; nothing changed 1.45 ms and 2.69 ms (1.86 times); no bytes written.
 
 #include "core/online/online_orders_fixture.h"
 #include "core/printing/fake_printing.h"

@@ -2,6 +2,17 @@
 // sessions (one a day) and 60 open ones in the open session: one durable add-item (the mutation, the orders
 // and products saves, the fan-out with the waiters' snapshot) and its parts; adding an order; closing an
 // order; closing the cash session; saving the rates of a team of 20 with nothing left to stamp.
+//
+// Figures (Release, clang 16, 8 cores shared with other builds at a load of about 10; wall time, CPU time in
+// brackets; the saves wait on the disk, so the wall times of the durable ones vary by a few milliseconds from
+// run to run):
+//
+//   benchmark               1,000 orders           100,000 orders          ratio (CPU)
+//   BM_AddOrder             2.69 ms (2.27)         68.9 ms (67.7)          30
+//   BM_CloseOrder           1.41 ms (1.13)         18.5 ms (17.9)          16
+//   BM_DurableAddItem       2.50 ms (1.66)         2.37 ms (1.80)          1.1
+//   BM_CloseCashSession     152 ms (94.6)          13,377 ms (9,758)       103
+//   BM_SaveTwentyRates      26.0 ms (15.5)         33.2 ms (30.1)          1.9
 
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"

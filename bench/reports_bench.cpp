@@ -5,6 +5,24 @@
 // reports_bench --write-data=<folder> writes the same year into <folder>/preferences.sqlite, set up as a store
 // in use, and exits: the start-up benchmark's data folders. --closed-orders=N gives the year N closed orders
 // instead of 100,000 (still over 365 days), for the folder written and for the reports timed.
+//
+// Figures over the year in memory (Release, clang 16, 8 cores shared with other builds at a load of about 10;
+// milliseconds; "this month" is the year's last five days):
+//
+//   report               today   month  February    year
+//   sales                  1.7     5.9      20.0   224.9
+//   payment_methods        1.4     2.5       4.8    27.2
+//   compare_periods        3.7    11.8      42.5   206.7
+//   products               1.6     5.9      19.7   197.6
+//   product_trend          3.4    13.2      38.9   199.4
+//   operators              9.2    15.1      29.6   235.4
+//   commission             3.3    15.4      73.2   955.3   (the year's peak above the heap: 23.6 MB)
+//   courier                1.0     3.3       7.0    74.9
+//   delivery_customers   112.4   124.2     115.3   111.3
+//   daily_summary         14.1
+//   baseline               2.8     4.3      20.4   194.8   (closed orders of the period, lines and payments)
+//   baseline_history       2.8     7.2      19.9   203.0
+//   baseline_all_hist.    28.8    35.0      49.0   245.4   (and every order's history entries of the period)
 
 #include "../tests/support/synthetic_year.h"
 

@@ -9,7 +9,20 @@
 // Each folder is one written by `reports_bench --write-data=<folder> [--closed-orders=N]`. Per folder: N first
 // starts, each on a fresh copy of the store, and N second starts on the copy the first start left. Medians.
 //
-// Before figures (Release, clang 16, this machine's 8 cores otherwise idle, --runs=3): see bench/README.md.
+// Figures (Release, clang 16, offscreen, 8 cores shared with other builds at a load of about 9, medians of 3;
+// "before": conversions of local time through the C library per value, "now": through the zone table):
+//
+//   folder (reports_bench)        start    to board before   to board now   VmHWM      VmRSS at the board
+//   --closed-orders=1000          first          1,113 ms       1,054 ms     169.5 MB   169.5 MB
+//                                 second         1,011 ms       1,000 ms     158.1 MB   158.1 MB
+//   the year (100,000 + 30 open)  first         26,281 ms       8,174 ms   2,208.5 MB 2,208.5 MB
+//                                 second        13,349 ms       4,569 ms   1,455.0 MB 1,455.0 MB
+//   --closed-orders=0 (30 open)   second                 -        904 ms     148.5 MB   148.5 MB
+//
+// Every start is a first start on a folder without an index of the stored orders; the first start on a fresh
+// copy also runs the one-time price migration, which reads every order once more. The year's second start is
+// 4.6 times the 1,000-order one (13.2 before) and holds 9.2 times its memory. Memory is the same either way.
+// Under a real X server (Xvfb) the year's second start took 4,199 ms.
 
 #include <QCoreApplication>
 #include <QDir>
