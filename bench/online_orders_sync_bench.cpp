@@ -1,8 +1,12 @@
 // The online order receiver's sync on the desktop's state, against the loopback fake: 20 online records (5
-// awaiting, 15 imported, 5 of those closed locally) on a state of 1,000 and of 100,000 stored orders. Timed:
+// awaiting, 15 imported, 5 of those closed locally) on a state of 1,000 and of 100,000 stored orders, the
+// closed ones of the history filed over a year of closed cash sessions (30 open ones today). Timed:
 // a sync that follows a local order change (the closed online orders asked for again) and a sync with
 // nothing changed; the bytes the latter writes; and the completion queue's file after 36,500 closed online
 // orders (a hundred a day for a year).
+//
+// Figures (Release, clang 16, 8 cores shared with other builds, medians of 15): after a local change 6.56 ms
+// with 1,000 orders and 3.68 ms with 100,000; nothing changed 1.45 ms and 2.69 ms (1.86 times); no bytes written.
 
 #include "core/online/online_orders_fixture.h"
 #include "core/printing/fake_printing.h"
@@ -14,6 +18,7 @@
 #include "online/online_orders_runtime.h"
 #include "printing/database_service.h"
 #include "state/orders/orders_repository.h"
+#include "state/store/record_repositories.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -70,15 +75,37 @@ public:
         test::seedEngineStore(store);
         QList<GenericOrderPtr> orders;
         OrderItemsById items;
-        const LocalDateTime start = LocalDateTime::fromParts(2026, 3, 7, 8, 0);
+        // The history before the online orders fills the year before the open session's day, filed under one
+        // closed session a day; its last 30 orders and the online ones are today's, in the open "cash_1".
+        const LocalDateTime today = LocalDateTime::fromParts(2026, 3, 7);
+        const LocalDateTime yearStart = today.addDays(-365);
+        const int history = stored - online;
+        const int openHistory = std::min(history, 30);
+        QList<CashSession> sessions;
+        for (int d = 0; d < 365 && history > openHistory; ++d) {
+            CashSession day;
+            day.id = QStringLiteral("day_%1").arg(d);
+            day.openedAt = yearStart.addDays(d);
+            day.closedAt = yearStart.addDays(d + 1) - std::chrono::minutes(1);
+            day.closingAmount = 0;
+            day.closingCounted = true;
+            sessions.append(day);
+        }
+        sessions.append(CashSessionsRepository(store).load());
+        CashSessionsRepository(store).save(sessions);
         for (int i = 0; i < stored; ++i) {
-            const int onlineIndex = i - (stored - online);
-            const bool closed = onlineIndex < 0 ? i % 50 != 0 : onlineIndex < closedOnline;
+            const int onlineIndex = i - history;
+            const bool past = i < history - openHistory;
+            const bool closed = onlineIndex < 0 ? past : onlineIndex < closedOnline;
+            const LocalDateTime created =
+                past ? yearStart + std::chrono::seconds(qint64(i) * 365 * 86400 / (history - openHistory))
+                     : today + std::chrono::hours(8) + std::chrono::seconds(i - (history - openHistory));
             auto order = std::make_shared<GenericOrder>(QStringLiteral("order_%1").arg(i), QStringLiteral("Mesa %1").arg(i % 40),
                                                         GenericOrderType::delivery,
                                                         closed ? GenericOrderStatus::closed : GenericOrderStatus::open, std::nullopt,
-                                                        start + std::chrono::seconds(i));
-            order->cashSessionId = QStringLiteral("cash_1");
+                                                        created);
+            order->cashSessionId =
+                past ? QStringLiteral("day_%1").arg((created.startOfDay() - yearStart) / std::chrono::days(1)) : QStringLiteral("cash_1");
             if (closed)
                 order->closedAt = order->createdAt + std::chrono::minutes(30);
             if (onlineIndex >= 0) {

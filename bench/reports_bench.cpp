@@ -1,8 +1,28 @@
-// The report engine over a synthetic year (100,000 closed orders): every report for today, this month and
-// the whole year against a plain loop that reads what the report must read, the bytes each one allocates,
-// the peak memory of the year's commission report, and three PDFs.
+// The report engine over a synthetic year (100,000 closed orders): every report for today, this month, the
+// month before it (February) and the whole year against a plain loop that reads what the report must read,
+// the bytes each one allocates, the peak memory of the year's commission report, and three PDFs.
 //
-// reports_bench --write-data=<folder> writes the same year into <folder>/preferences.sqlite and exits.
+// reports_bench --write-data=<folder> writes the same year into <folder>/preferences.sqlite, set up as a store
+// in use, and exits: the start-up benchmark's data folders. --closed-orders=N gives the year N closed orders
+// instead of 100,000 (still over 365 days), for the folder written and for the reports timed.
+//
+// Figures over the year in memory (Release, clang 16, 8 cores shared with other builds at a load of about 10;
+// milliseconds; "this month" is the year's last five days):
+//
+//   report               today   month  February    year
+//   sales                  1.7     5.9      20.0   224.9
+//   payment_methods        1.4     2.5       4.8    27.2
+//   compare_periods        3.7    11.8      42.5   206.7
+//   products               1.6     5.9      19.7   197.6
+//   product_trend          3.4    13.2      38.9   199.4
+//   operators              9.2    15.1      29.6   235.4
+//   commission             3.3    15.4      73.2   955.3   (the year's peak above the heap: 23.6 MB)
+//   courier                1.0     3.3       7.0    74.9
+//   delivery_customers   112.4   124.2     115.3   111.3
+//   daily_summary         14.1
+//   baseline               2.8     4.3      20.4   194.8   (closed orders of the period, lines and payments)
+//   baseline_history       2.8     7.2      19.9   203.0
+//   baseline_all_hist.    28.8    35.0      49.0   245.4   (and every order's history entries of the period)
 
 #include "../tests/support/synthetic_year.h"
 
@@ -15,6 +35,7 @@
 #include "reports/reports_manager.h"
 #include "l10n/app_localizations_lookup.h"
 #include "state/orders/orders_repository.h"
+#include "state/store/global_settings.h"
 #include "state/store/preference_store.h"
 #include "state/store/record_repositories.h"
 #include "state/store/shared_prefs_catalog_persistence.h"
@@ -23,6 +44,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <malloc.h>
@@ -60,9 +82,15 @@ using namespace mesavo::reports;
 
 namespace {
 
+test::SyntheticYear::Sizes& yearSizes()
+{
+    static test::SyntheticYear::Sizes sizes;
+    return sizes;
+}
+
 test::SyntheticYear& year()
 {
-    static test::SyntheticYear y = test::SyntheticYear::make(LocalDateTime::fromParts(2026, 3, 5), {});
+    static test::SyntheticYear y = test::SyntheticYear::make(LocalDateTime::fromParts(2026, 3, 5), yearSizes());
     return y;
 }
 
@@ -80,18 +108,25 @@ ReportsManager& manager()
     return m;
 }
 
-enum Period { today, month, wholeYear };
+// "This month" of the year is its last five days; the month before it is a whole one.
+enum Period { today, month, previousMonth, wholeYear };
 DateRange rangeOf(int p)
 {
     const LocalDateTime last = year().lastDay;
     const LocalDateTime end = LocalDateTime::fromParts(last.year(), last.month(), last.day(), 23, 59, 59);
+    const LocalDateTime monthStart = LocalDateTime::fromParts(last.year(), last.month(), 1);
     switch (p) {
     case today: return {last, end};
-    case month: return {LocalDateTime::fromParts(last.year(), last.month(), 1), end};
+    case month: return {monthStart, end};
+    case previousMonth: return {LocalDateTime::fromParts(last.year(), last.month() - 1, 1), monthStart - std::chrono::seconds(1)};
     default: return {year().firstDay, end};
     }
 }
-const char* periodName(int p) { return p == today ? "today" : p == month ? "month" : "year"; }
+const char* periodName(int p)
+{
+    static const char* const names[] = {"today", "month", "previous_month", "year"};
+    return names[p];
+}
 
 // What a report must read, summed into one figure: the closed orders of the period, each one's check over
 // its lines, its payments, and where asked its history.
@@ -251,6 +286,8 @@ int writeData(const QString& folder)
     CustomerPersistence(store).save(y.customers);
     DeliveryCourierPersistence(store).save(y.couriers);
     WaiterCommissionRepository(store).save(y.members);
+    // Set up on the year's first day, so the program opens on its orders board.
+    saveOperationalFlags(store, y.firstDay);
     return 0;
 }
 
@@ -261,11 +298,16 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    QString dataFolder;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(QStringLiteral("--write-data=")))
-            return writeData(arg.mid(13));
+            dataFolder = arg.mid(13);
+        else if (arg.startsWith(QStringLiteral("--closed-orders=")))
+            yearSizes().closedOrders = std::max(0, arg.mid(16).toInt());
     }
+    if (!dataFolder.isEmpty())
+        return writeData(dataFolder);
     year(); // built before any timing
     registerReports();
     benchmark::Initialize(&argc, argv);

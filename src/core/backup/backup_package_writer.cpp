@@ -128,8 +128,7 @@ Json buildManifest(const QString& createdAt, const QList<BackupAssetRef>& assets
 
 QString backupPackageFileName()
 {
-    const QDateTime now = Clock::now().toQDateTime();
-    return QStringLiteral("mesavo_backup_") + now.toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".zip");
+    return QStringLiteral("mesavo_backup_") + Clock::now().toString(u"yyyyMMdd_HHmm") + QStringLiteral(".zip");
 }
 
 BackupPackageWriter::BackupPackageWriter(QIODevice& target, BackupLog& log)

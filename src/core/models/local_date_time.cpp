@@ -1,12 +1,16 @@
 #include "models/local_date_time.h"
 
+#include "models/local_zone.h"
+
 #include <QTimeZone>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
-#include <string>
-#include <string_view>
+#include <mutex>
+#include <sys/stat.h>
 
 namespace mesavo {
 
@@ -92,20 +96,8 @@ LocalDateTime LocalDateTime::fromParts(int year, int month, int day, int hour, i
 
 LocalDateTime LocalDateTime::fromEpochMicroseconds(qint64 us)
 {
-    const qint64 secs = floorDiv(us, kMicrosPerSecond);
-    // The zone lookup is the costly part and "now" is asked many times a second: the offset of the last
-    // second asked is kept (an offset never changes within one second), unless the zone setting changed.
-    thread_local qint64 lastSecs = std::numeric_limits<qint64>::min();
-    thread_local int lastOffset = 0;
-    thread_local std::string lastZone;
-    const char* zone = std::getenv("TZ");
-    const std::string_view zoneNow = zone ? std::string_view(zone) : std::string_view("\n"); // "\n": unset
-    if (secs != lastSecs || zoneNow != lastZone) {
-        lastOffset = QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime).offsetFromUtc();
-        lastSecs = secs;
-        lastZone = std::string(zoneNow);
-    }
-    return LocalDateTime(TimePoint(microseconds(us + qint64(lastOffset) * kMicrosPerSecond)));
+    const qint64 offset = LocalZone::current()->offsetAt(floorDiv(us, kMicrosPerSecond));
+    return LocalDateTime(TimePoint(microseconds(us + offset * kMicrosPerSecond)));
 }
 
 LocalDateTime LocalDateTime::fromEpochMilliseconds(qint64 ms)
@@ -117,9 +109,9 @@ LocalDateTime LocalDateTime::fromEpochMilliseconds(qint64 ms)
 
 qint64 LocalDateTime::toEpochMicroseconds() const
 {
-    const Parts p = split(m_point);
-    const QDateTime dt(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second), Qt::LocalTime);
-    return dt.toSecsSinceEpoch() * kMicrosPerSecond + p.micro;
+    const auto wall = floor<seconds>(m_point);
+    return LocalZone::current()->epochSecondsAt(wall.time_since_epoch().count()) * kMicrosPerSecond
+           + (m_point - wall).count();
 }
 
 qint64 LocalDateTime::toEpochMilliseconds() const
@@ -240,9 +232,18 @@ LocalDateTime LocalDateTime::fromQDateTime(const QDateTime& dateTime)
     return fromEpochMilliseconds(dateTime.toMSecsSinceEpoch());
 }
 
-QDateTime LocalDateTime::toQDateTime() const
+QDate LocalDateTime::toQDate() const
 {
-    return QDateTime::fromMSecsSinceEpoch(toEpochMilliseconds(), Qt::LocalTime);
+    const Parts p = split(m_point);
+    return QDate(p.year, p.month, p.day);
+}
+
+QString LocalDateTime::toString(QStringView format) const
+{
+    // The wall-clock fields as they are: a UTC date-time prints them without asking any zone.
+    const Parts p = split(m_point);
+    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second, p.micro / 1000), Qt::UTC)
+        .toString(format);
 }
 
 year_month_day LocalDateTime::date() const { return year_month_day{floor<days>(m_point)}; }
@@ -265,6 +266,186 @@ QString LocalDateTime::dayKey() const
     char buf[24];
     const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
     return QString::fromLatin1(buf, n);
+}
+
+// ---- LocalZone -----------------------------------------------------------------------------------------------
+
+namespace {
+
+// The C library's answers through QDateTime's local time: the reference the table is checked against, and the
+// answer outside it. The offset is read off the local wall clock QDateTime shows: the offset it reports beside
+// it is off by the change's step in the first hour after some changes (Lisbon, 26 September 1976).
+int libraryOffsetAt(qint64 epochSeconds)
+{
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(epochSeconds, Qt::LocalTime);
+    return int(QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch() - epochSeconds);
+}
+
+qint64 libraryEpochSecondsAt(qint64 wallSeconds)
+{
+    const Parts p = split(LocalDateTime::TimePoint(seconds(wallSeconds)));
+    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second), Qt::LocalTime).toSecsSinceEpoch();
+}
+
+constexpr qint64 kTableFrom = 0;            // 1970-01-01T00:00Z
+constexpr qint64 kTableEnd = 2145916800;    // 2038-01-01T00:00Z
+constexpr qint64 kCheckStep = 30 * 86400;   // the C library is asked at least once a month of each span
+constexpr qint64 kLargestOffset = 26 * 3600; // beyond any offset in use, and any change of one
+
+QByteArray tzNow()
+{
+    const char* tz = std::getenv("TZ");
+    return tz ? QByteArray(tz) : QByteArray("\n"); // "\n": unset
+}
+
+bool sameTz(const QByteArray& held, const char* tz)
+{
+    return tz ? held == tz : held == "\n";
+}
+
+qint64 coarseNowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The system zone file as it stands: with TZ unset, a change of it is a change of zone.
+QByteArray systemZoneFileIdentity()
+{
+    struct stat st{};
+    if (::stat("/etc/localtime", &st) != 0)
+        return QByteArray("none");
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':'
+           + QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
+}
+
+struct SharedZone {
+    std::mutex mutex;
+    std::shared_ptr<const LocalZone> zone;
+    QByteArray fileIdentity;
+    std::atomic<quint64> generation{1};
+    std::atomic<qint64> nextFileCheckMs{0};
+};
+
+SharedZone& sharedZone()
+{
+    static SharedZone shared;
+    return shared;
+}
+
+struct ThreadZone {
+    std::shared_ptr<const LocalZone> zone;
+    quint64 generation = 0;
+};
+thread_local ThreadZone t_zone;
+
+} // namespace
+
+LocalZone::LocalZone(QByteArray tz) : m_tz(std::move(tz)), m_first(kTableFrom), m_end(kTableEnd)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid())
+        return; // every answer from the C library
+    const auto utc = [](qint64 s) { return QDateTime::fromSecsSinceEpoch(s, Qt::UTC); };
+    m_spans.push_back({m_first, zone.offsetFromUtc(utc(m_first)), false});
+    for (const QTimeZone::OffsetData& change : zone.transitions(utc(m_first + 1), utc(m_end - 1))) {
+        const qint64 at = change.atUtc.toSecsSinceEpoch();
+        if (at <= m_spans.back().from)
+            continue;
+        if (change.offsetFromUtc != m_spans.back().offset) // a change of name or daylight flag only is no span
+            m_spans.push_back({at, change.offsetFromUtc, false});
+    }
+    for (std::size_t i = 0; i < m_spans.size(); ++i) {
+        Span& span = m_spans[i];
+        const qint64 last = (i + 1 < m_spans.size() ? m_spans[i + 1].from : m_end) - 1;
+        bool agrees = libraryOffsetAt(last) == span.offset;
+        for (qint64 at = span.from; agrees && at < last; at += kCheckStep)
+            agrees = libraryOffsetAt(at) == span.offset;
+        span.checked = agrees;
+    }
+}
+
+qsizetype LocalZone::tableSpans() const
+{
+    return std::count_if(m_spans.cbegin(), m_spans.cend(), [](const Span& s) { return s.checked; });
+}
+
+const LocalZone::Span* LocalZone::spanAt(qint64 epochSeconds) const
+{
+    if (m_spans.empty() || epochSeconds < m_first || epochSeconds >= m_end)
+        return nullptr;
+    const auto after = std::upper_bound(m_spans.cbegin(), m_spans.cend(), epochSeconds,
+                                        [](qint64 at, const Span& span) { return at < span.from; });
+    return &*(after - 1);
+}
+
+int LocalZone::offsetAt(qint64 epochSeconds) const
+{
+    const Span* span = spanAt(epochSeconds);
+    return span && span->checked ? span->offset : libraryOffsetAt(epochSeconds);
+}
+
+qint64 LocalZone::epochSecondsAt(qint64 wallSeconds) const
+{
+    const Span* first = spanAt(wallSeconds - kLargestOffset);
+    const Span* last = spanAt(wallSeconds + kLargestOffset);
+    if (!first || !last || std::any_of(first, last + 1, [](const Span& s) { return !s.checked; }))
+        return libraryEpochSecondsAt(wallSeconds);
+    const Span* end = m_spans.data() + m_spans.size();
+    const Span* before = first; // the last span whose wall-clock readings all come before this time
+    for (const Span* span = first; span <= last; ++span) {
+        const qint64 wallFrom = span->from + span->offset;
+        const qint64 wallEnd = (span + 1 < end ? (span + 1)->from : m_end) + span->offset;
+        if (wallSeconds < wallFrom)
+            break;
+        if (wallSeconds < wallEnd)
+            return wallSeconds - span->offset; // the first span showing it: a repeated time's earlier instant
+        before = span;
+    }
+    // Skipped by a change: the offset from before it, so the time moves on by the change's step.
+    return wallSeconds - before->offset;
+}
+
+std::shared_ptr<const LocalZone> LocalZone::current()
+{
+    SharedZone& shared = sharedZone();
+    const char* tz = std::getenv("TZ");
+    ThreadZone& mine = t_zone;
+    if (mine.zone && mine.generation == shared.generation.load(std::memory_order_acquire) && sameTz(mine.zone->tz(), tz)
+        && (tz || coarseNowMs() < shared.nextFileCheckMs.load(std::memory_order_relaxed)))
+        return mine.zone;
+
+    std::lock_guard lock(shared.mutex);
+    const QByteArray wanted = tzNow();
+    bool stale = !shared.zone || shared.zone->tz() != wanted;
+    if (wanted == "\n") {
+        const qint64 now = coarseNowMs();
+        if (now >= shared.nextFileCheckMs.load(std::memory_order_relaxed)) {
+            QByteArray identity = systemZoneFileIdentity();
+            stale = stale || identity != shared.fileIdentity;
+            shared.fileIdentity = std::move(identity);
+            shared.nextFileCheckMs.store(now + 1000, std::memory_order_relaxed);
+        }
+    }
+    if (stale) {
+        shared.zone = std::make_shared<const LocalZone>(wanted);
+        shared.generation.fetch_add(1, std::memory_order_acq_rel);
+    }
+    mine.zone = shared.zone;
+    mine.generation = shared.generation.load(std::memory_order_acquire);
+    return mine.zone;
+}
+
+void LocalZone::reload()
+{
+    SharedZone& shared = sharedZone();
+    std::lock_guard lock(shared.mutex);
+    shared.fileIdentity = systemZoneFileIdentity();
+    shared.nextFileCheckMs.store(coarseNowMs() + 1000, std::memory_order_relaxed);
+    shared.zone = std::make_shared<const LocalZone>(tzNow());
+    shared.generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 } // namespace mesavo

@@ -24,7 +24,7 @@ public:
     static LocalDateTime fromParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                                    int millisecond = 0, int microsecond = 0);
 
-    // Conversions through the machine's time zone (daylight-saving aware).
+    // Conversions through the machine's time zone (daylight-saving aware), read once (LocalZone).
     static LocalDateTime fromEpochMicroseconds(qint64 microseconds);
     static LocalDateTime fromEpochMilliseconds(qint64 milliseconds);
     qint64 toEpochMicroseconds() const;
@@ -38,7 +38,10 @@ public:
     QString toIsoString() const;
 
     static LocalDateTime fromQDateTime(const QDateTime& dateTime);
-    QDateTime toQDateTime() const;
+    QDate toQDate() const;
+    // The wall-clock time in QDateTime::toString's format letters ("dd/MM HH:mm"), without zone letters;
+    // no zone is consulted.
+    QString toString(QStringView format) const;
 
     constexpr TimePoint timePoint() const { return m_point; }
     std::chrono::year_month_day date() const;

@@ -227,7 +227,7 @@ BackupSection::BackupSection(const DesktopScope& scope, bool desktopMode, backup
 
 QString BackupSection::formatDate(const LocalDateTime& time)
 {
-    return time.toQDateTime().toString(QStringLiteral("dd/MM HH:mm"));
+    return time.toString(u"dd/MM HH:mm");
 }
 
 void BackupSection::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }

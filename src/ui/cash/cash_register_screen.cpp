@@ -45,8 +45,8 @@ constexpr int kAttentionSideBySide = 620;
 constexpr int kNoSessionSideBySide = 540;
 constexpr int kSummaryWidth = 380;
 
-QString cashRegisterHhmm(const LocalDateTime& t) { return t.toQDateTime().toString(QStringLiteral("HH:mm")); }
-QString cashRegisterDay(const LocalDateTime& t) { return t.toQDateTime().toString(QStringLiteral("dd/MM/yyyy")); }
+QString cashRegisterHhmm(const LocalDateTime& t) { return t.toString(u"HH:mm"); }
+QString cashRegisterDay(const LocalDateTime& t) { return t.toString(u"dd/MM/yyyy"); }
 
 QToolButton* registerIconButton(MaterialIcon icon, const QString& tooltip, const QString& name, QWidget* parent)
 {

@@ -42,7 +42,7 @@ void detailTrace(const QString& line)
 
 QString sessionDate(const CashSession& session)
 {
-    return (session.closedAt ? *session.closedAt : session.openedAt).toQDateTime().toString(QStringLiteral("dd/MM/yyyy"));
+    return (session.closedAt ? *session.closedAt : session.openedAt).toString(u"dd/MM/yyyy");
 }
 
 QFrame* detailCard(QWidget* parent, const QString& name, const QString& background = QStringLiteral("white"),

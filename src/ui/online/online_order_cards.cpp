@@ -10,7 +10,6 @@
 #include "online/online_orders_service.h"
 #include "orders/order_list_item_card.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -247,8 +246,7 @@ GenericOrderPtr pendingOnlinePresentation(const OnlineRecord& record)
     const bool delivery = recordText(record, "modality") == QLatin1String("delivery");
     auto order = std::make_shared<GenericOrder>(kPendingPrefix + recordText(record, "id"), customerName(record),
                                                 delivery ? GenericOrderType::delivery : GenericOrderType::balcao);
-    const QDateTime created = QDateTime::fromString(recordText(record, "createdAt"), Qt::ISODateWithMs);
-    order->createdAt = created.isValid() ? LocalDateTime::fromQDateTime(created.toLocalTime()) : Clock::now();
+    order->createdAt = LocalDateTime::parse(recordText(record, "createdAt")).value_or(Clock::now());
     return order;
 }
 

@@ -595,7 +595,7 @@ QCoro::Task<> OnlineOrdersScreen::saveDeliveryPricing()
 QCoro::Task<> OnlineOrdersScreen::addException()
 {
     QPointer<OnlineOrdersScreen> self(this);
-    const QDate today = Clock::now().toQDateTime().date();
+    const QDate today = Clock::now().toQDate();
     QPointer<OnlineDateDialog> picker = new OnlineDateDialog(today, this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     picker->open();

@@ -30,16 +30,70 @@
 #include "state/store/record_repositories.h"
 #include "ticket/update_badge.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
 #include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
 
 namespace mesavo::ui {
 
 namespace {
+
+// Off unless MESAVO_EXIT_ON_BOARD_PAINT is set, for the start-up benchmark: the board's first paint prints one
+// line (milliseconds since the process started, peak and current resident memory) and ends the program.
+class FirstBoardPaintProbe : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After this paint has reached the window.
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("board painted: %lld ms after the process started, VmHWM %s kB, VmRSS %s kB\n",
+                            static_cast<long long>(msSinceProcessStart()), statusField("VmHWM:").constData(),
+                            statusField("VmRSS:").constData());
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    static QByteArray statusField(const QByteArray& name)
+    {
+        QFile file(QStringLiteral("/proc/self/status"));
+        if (!file.open(QIODevice::ReadOnly))
+            return "?";
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith(name))
+                return line.mid(name.size()).trimmed().split(' ').value(0);
+        return "?";
+    }
+    // The kernel keeps the start in clock ticks since boot (field 22 of /proc/self/stat).
+    static qint64 msSinceProcessStart()
+    {
+        QFile file(QStringLiteral("/proc/self/stat"));
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray text = file.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        timespec now{};
+        clock_gettime(CLOCK_BOOTTIME, &now);
+        const qint64 startMs = fields.value(19).toLongLong() * 1000 / sysconf(_SC_CLK_TCK);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 - startMs;
+    }
+};
 
 // The modal progress of a detailed print; it cannot be dismissed, only finished by the print.
 class OrdersPrintProgressDialog : public QDialog {
@@ -125,6 +179,8 @@ OrdersPage::OrdersPage(const DesktopScope& scope, DesktopWorkspaceController& wo
     m_customerChanges = m_state.customerChangesStream().listen([this] { loadCustomers(); });
     m_stateListener = m_state.addListener([this] { scheduleRebuild(); });
     load();
+    if (qEnvironmentVariableIsSet("MESAVO_EXIT_ON_BOARD_PAINT"))
+        m_layout->installEventFilter(new FirstBoardPaintProbe(m_layout));
 }
 
 OrdersPage::~OrdersPage()

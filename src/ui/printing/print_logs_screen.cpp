@@ -71,12 +71,12 @@ QString printLogStamp(const QString& data)
     const auto at = LocalDateTime::parse(data);
     if (!at)
         return {};
-    return at->toQDateTime().toString(QStringLiteral("dd/MM HH:mm:ss"));
+    return at->toString(u"dd/MM HH:mm:ss");
 }
 
 QCoro::Task<std::optional<PrintLogRange>> pickRangeInDialog(QWidget* parent, std::optional<PrintLogRange> current)
 {
-    const QDate today = Clock::now().toQDateTime().date();
+    const QDate today = Clock::now().toQDate();
     const auto [first, last] = PrintLogsScreen::allowedRange(today);
     QPointer<RoundedDialog> dialog = new RoundedDialog(RoundedDialog::Frame{14}, parent);
     dialog->setObjectName(QStringLiteral("print-logs-range-dialog"));

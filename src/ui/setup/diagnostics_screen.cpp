@@ -275,7 +275,7 @@ QWidget* DiagnosticsScreen::buildSummary(QWidget* parent)
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     texts->addWidget(plainLabel(t.operationSummary(), textRole::subtitle, card));
-    const QString when = m_lastRun ? m_lastRun->toQDateTime().toString(QStringLiteral("dd/MM HH:mm")) : QString();
+    const QString when = m_lastRun ? m_lastRun->toString(u"dd/MM HH:mm") : QString();
     auto* updated = plainLabel(t.lastCheckedAt(when), textRole::caption, card);
     updated->setObjectName(QStringLiteral("diagnostics-last-run"));
     texts->addWidget(updated);

@@ -36,11 +36,11 @@ QString longDayText(const LocalDateTime& day, const QString& localeName)
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status))
-        return day.toQDateTime().date().toString(Qt::ISODate);
+        return day.toQDate().toString(Qt::ISODate);
     const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("yMMMMd"), status);
     icu::SimpleDateFormat format(pattern, locale, status);
     if (U_FAILURE(status))
-        return day.toQDateTime().date().toString(Qt::ISODate);
+        return day.toQDate().toString(Qt::ISODate);
     // Noon of the day: the formatted date cannot slip to a neighbour day through the zone.
     const auto noon = LocalDateTime::fromParts(day.year(), day.month(), day.day(), 12);
     icu::UnicodeString out;

@@ -301,7 +301,7 @@ void DailyBusinessSummaryScreen::fillBody(const reports::DailyBusinessSummary& s
 QCoro::Task<> DailyBusinessSummaryScreen::pickDate()
 {
     QPointer<DailyBusinessSummaryScreen> self(this);
-    const QDate today = Clock::now().toQDateTime().date();
+    const QDate today = Clock::now().toQDate();
     const QDate shown(m_selectedDate.year(), m_selectedDate.month(), m_selectedDate.day());
     ReportDayRequest request{QDate(2000, 1, 1), shown, today, m_scope.l10n.dailyBusinessSummaryTitle(), m_scope.l10n.dialogCancel()};
     auto task = pickReportDay(this, request);
