@@ -6,6 +6,7 @@
 #include "kit/snackbar.h"
 #include "models/clock.h"
 #include "printing/print_logs_screen.h"
+#include "state/signal_wait.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -13,7 +14,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 
 namespace mesavo::ui::test {
 namespace {
@@ -120,8 +120,7 @@ TEST_F(PrintLogsScreenTest, AFilterTappedWhileAPageLoadsWins)
         auto read = log->listarLogsFiltradoAsync(filter);
         QList<PrintLogEntry> rows = co_await std::move(read);
         if (held) {
-            auto released = qCoro(&gate, &mesavo::test::PrintingGate::released);
-            co_await std::move(released);
+            co_await awaitSignal(&gate, &mesavo::test::PrintingGate::released);
         }
         co_return rows;
     };
