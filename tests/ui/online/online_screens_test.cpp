@@ -616,7 +616,7 @@ TEST_F(OnlineOrdersScreenTest, BusyDisablesExactlyTheListedControls)
         EXPECT_TRUE(w->isEnabled()) << name;
     }
     EXPECT_TRUE(named<QProgressBar>(QStringLiteral("online-orders-progress"))->isVisible());
-    ASSERT_TRUE(waitForOnline([&] { return !r.busy(); }, 6000));
+    ASSERT_TRUE(waitForOnline([&] { return !r.busy(); }, mesavo::test::scaled(6000)));
 }
 
 // "até" between the two times sits level with the fields, not at their foot.
