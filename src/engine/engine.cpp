@@ -34,15 +34,15 @@ private:
 std::unique_ptr<Engine> Engine::create(const EngineProject& project, QWidget* view, QString* error)
 {
     const QString path = resolveProjectPath(project.appLibraryPath, QCoreApplication::applicationDirPath());
-    // Kept loaded for the life of the process: the application's objects and types outlive the engine.
-    auto* library = new QLibrary(path);
+    // Kept loaded for the life of the process: the application's objects and types outlive the engine. Only
+    // unload() unloads; the object itself may go.
+    QLibrary library(path);
     const QString symbol = project.entryPoint.isEmpty() ? QStringLiteral(MESAVO_APP_ENTRY_SYMBOL) : project.entryPoint;
-    auto entry = reinterpret_cast<MesavoAppEntryFn>(library->resolve(symbol.toUtf8().constData()));
+    auto entry = reinterpret_cast<MesavoAppEntryFn>(library.resolve(symbol.toUtf8().constData()));
     if (!entry) {
         if (error)
-            *error = library->errorString();
-        library->unload();
-        delete library;
+            *error = library.errorString();
+        library.unload();
         return nullptr;
     }
     return std::unique_ptr<Engine>(new Engine(project, view, entry));

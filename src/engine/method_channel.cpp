@@ -2,8 +2,11 @@
 
 #include "engine/messenger.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QMetaObject>
 #include <atomic>
+#include <utility>
 
 namespace mesavo::engine {
 
@@ -124,12 +127,41 @@ MethodChannel::PendingCall::PendingCall(Messenger* messenger, QString channel, M
 {
 }
 
+namespace {
+
+// The caller's side of one call. A messenger that goes with the call still queued drops its reply handler
+// unanswered: the caller then hears "no_reply" on a later turn of the loop, instead of waiting forever.
+struct WaitingCaller {
+    std::coroutine_handle<> handle;
+    std::shared_ptr<MethodReply> reply;
+    bool answered = false;
+
+    ~WaitingCaller()
+    {
+        if (answered)
+            return;
+        *reply = MethodReply::error(QStringLiteral("no_reply"), QStringLiteral("The channel went away without an answer."));
+        const std::coroutine_handle<> waiting = handle;
+        if (auto* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+        else
+            waiting.resume();
+    }
+};
+
+} // namespace
+
 void MethodChannel::PendingCall::await_suspend(std::coroutine_handle<> waiting)
 {
     // The messenger always answers through the event loop, never from inside send().
-    m_messenger->send(m_channel, m_call, [reply = m_reply, waiting](const MethodReply& answer) {
-        *reply = answer;
-        waiting.resume();
+    auto caller = std::make_shared<WaitingCaller>();
+    caller->handle = waiting;
+    caller->reply = m_reply;
+    m_messenger->send(m_channel, m_call, [caller](const MethodReply& answer) {
+        if (std::exchange(caller->answered, true))
+            return;
+        *caller->reply = answer;
+        caller->handle.resume();
     });
 }
 

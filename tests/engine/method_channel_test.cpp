@@ -1,6 +1,7 @@
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
 
+#include <QCoroTask>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
@@ -37,7 +38,7 @@ TEST(MethodChannel, EveryCallIsAnsweredOnceThroughTheEventLoop)
     });
     auto exchange = callFromApplication(messenger, QStringLiteral("c"), QStringLiteral("m"), 42);
     EXPECT_FALSE(exchange->reply) << "answered inside the call";
-    QTRY_VERIFY(exchange->reply.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exchange->reply.has_value(); }));
     QTest::qWait(20);
     EXPECT_EQ(exchange->replies, 1);
     EXPECT_TRUE(exchange->reply->isSuccess());
@@ -62,16 +63,16 @@ TEST(MethodChannel, OutcomesReachTheCaller)
     for (const Case& c : {Case{"fail", MethodReply::Kind::Error}, Case{"drop", MethodReply::Kind::Error},
                           Case{"other", MethodReply::Kind::NotImplemented}}) {
         auto exchange = callFromApplication(messenger, QStringLiteral("c"), QString::fromLatin1(c.method));
-        QTRY_VERIFY(exchange->reply.has_value());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return exchange->reply.has_value(); }));
         EXPECT_EQ(exchange->reply->kind(), c.kind) << c.method;
     }
     auto failed = callFromApplication(messenger, QStringLiteral("c"), QStringLiteral("fail"));
-    QTRY_VERIFY(failed->reply.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed->reply.has_value(); }));
     EXPECT_EQ(failed->reply->errorCode(), QStringLiteral("code"));
     EXPECT_EQ(failed->reply->errorMessage(), QStringLiteral("message"));
     EXPECT_EQ(failed->reply->errorDetails(), QVariant(QStringLiteral("details")));
     auto dropped = callFromApplication(messenger, QStringLiteral("c"), QStringLiteral("drop"));
-    QTRY_VERIFY(dropped->reply.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped->reply.has_value(); }));
     EXPECT_EQ(dropped->reply->errorCode(), QStringLiteral("no_reply"));
 }
 
@@ -79,7 +80,7 @@ TEST(MethodChannel, AChannelWithoutHandlerIsNotImplemented)
 {
     LocalMessenger messenger;
     auto exchange = callFromApplication(messenger, QStringLiteral("nobody"), QStringLiteral("m"));
-    QTRY_VERIFY(exchange->reply.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exchange->reply.has_value(); }));
     EXPECT_TRUE(exchange->reply->isNotImplemented());
 
     // The other direction alike: the platform's events to an application that does not listen.
@@ -87,7 +88,7 @@ TEST(MethodChannel, AChannelWithoutHandlerIsNotImplemented)
     MethodChannel(messenger.platform(), QStringLiteral("events")).invokeMethod(QStringLiteral("activated"), {}, [&](const MethodReply& r) {
         eventReply = r;
     });
-    QTRY_VERIFY(eventReply.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventReply.has_value(); }));
     EXPECT_TRUE(eventReply->isNotImplemented());
 }
 
@@ -105,13 +106,13 @@ TEST(MethodChannel, ArgumentsAreCopiedAndHandlersFoundAtDelivery)
     QVariantMap arguments{{QStringLiteral("k"), QStringLiteral("before")}};
     auto exchange = callFromApplication(messenger, QStringLiteral("c"), QStringLiteral("m"), arguments);
     arguments[QStringLiteral("k")] = QStringLiteral("after");
-    QTRY_VERIFY(exchange->reply.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exchange->reply.has_value(); }));
     EXPECT_EQ(seen.value(QStringLiteral("k")), QVariant(QStringLiteral("before")));
 
     // A handler removed before the call is delivered is never called.
     auto late = callFromApplication(messenger, QStringLiteral("c"), QStringLiteral("m"));
     platform.setMethodCallHandler({});
-    QTRY_VERIFY(late->reply.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return late->reply.has_value(); }));
     EXPECT_TRUE(late->reply->isNotImplemented());
     EXPECT_EQ(calls, 1);
 }
@@ -127,7 +128,44 @@ TEST(MethodChannel, AnswersFromAnotherThreadArriveOnTheMessengersThread)
     MethodChannel(messenger.application(), QStringLiteral("c")).invokeMethod(QStringLiteral("m"), {}, [&](const MethodReply&) {
         replyThread = QThread::currentThreadId();
     });
-    QTRY_VERIFY(replyThread.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replyThread.has_value(); }));
     worker.join();
     EXPECT_EQ(*replyThread, QThread::currentThreadId());
+}
+
+namespace {
+
+QCoro::Task<> awaitCall(MethodChannel channel, std::optional<MethodReply>& reply)
+{
+    reply = co_await channel.call(QStringLiteral("m"));
+}
+
+} // namespace
+
+// Every call is answered once, also when the messenger goes first: the awaiting code hears "no_reply" on a
+// later turn and its frame ends, where it used to wait for ever.
+TEST(MethodChannel, AnAwaitedCallWhoseMessengerGoesFirstEndsWithNoReply)
+{
+    struct Case {
+        const char* when;
+        bool handlerTakesTheCall; // and keeps it unanswered while the messenger goes
+    };
+    for (const Case& c : {Case{"still queued", false}, Case{"held by the handler", true}}) {
+        SCOPED_TRACE(c.when);
+        auto messenger = std::make_unique<LocalMessenger>();
+        std::optional<MethodResult> held;
+        MethodChannel(messenger->platform(), QStringLiteral("c")).setMethodCallHandler([&held](const MethodCall&, MethodResult result) {
+            held = result;
+        });
+        std::optional<MethodReply> reply;
+        auto task = awaitCall(MethodChannel(messenger->application(), QStringLiteral("c")), reply);
+        if (c.handlerTakesTheCall)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return held.has_value(); }, 3000));
+        messenger.reset();
+        held.reset();
+        EXPECT_FALSE(reply) << "answered inside the messenger's destructor";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 3000));
+        EXPECT_TRUE(reply->isError());
+        EXPECT_EQ(reply->errorCode(), QStringLiteral("no_reply"));
+    }
 }

@@ -361,7 +361,7 @@ TEST(FirewallChannel, ChecksRunOffTheUiThreadAndRepliesComeBackOnIt)
     std::optional<QThread*> replyThread;
     mesavo::engine::MethodChannel(messenger.application(), QString::fromLatin1(FirewallChannel::kChannel))
         .invokeMethod(QStringLiteral("status"), {}, [&](const mesavo::engine::MethodReply&) { replyThread = QThread::currentThread(); });
-    QTRY_VERIFY(replyThread.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replyThread.has_value(); }));
     EXPECT_EQ(*replyThread, QThread::currentThread());
     ASSERT_NE(runner->thread.load(), nullptr);
     EXPECT_NE(runner->thread.load(), QThread::currentThread());

@@ -50,7 +50,7 @@ TEST(HostWindow, RegistersTheFifteenPluginsInOrderBeforeTheFirewallChannelAndThe
     // Everything above happened before the engine drew anything, and the window waits for that frame.
     EXPECT_EQ(engine->framesProduced(), 0);
     EXPECT_FALSE(window.isVisible());
-    QTRY_VERIFY(window.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }));
     EXPECT_GE(engine->framesProduced(), 1);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("mesavo_off"));
     EXPECT_EQ(window.size(), QSize(1280, 720));

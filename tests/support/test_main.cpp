@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <clocale>
@@ -43,5 +45,12 @@ int main(int argc, char** argv)
     // A preview or a PDF still rendering in the pool paints with the application's fonts: let it end while
     // the application object still exists.
     QThreadPool::globalInstance()->waitForDone();
+    // What the last test left for the next turn (a deferred delete, a wait that ended with its object) gets the
+    // turns the program's own loop would give it; else it is still allocated when the leak check runs.
+    for (int turn = 0; turn < 8; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
     return result;
 }

@@ -263,9 +263,9 @@ TEST_F(ToastPlugin, RegistersTheIdentityAsADesktopEntry)
 TEST_F(ToastPlugin, BringToFrontRestoresAMinimisedWindow)
 {
     m_view.showMinimized();
-    QTRY_VERIFY(m_view.isMinimized());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view.isMinimized(); }));
     ASSERT_TRUE(call(QStringLiteral("bring_to_front")).isSuccess());
-    QTRY_VERIFY(!m_view.isMinimized());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view.isMinimized(); }));
     EXPECT_TRUE(m_view.isVisible());
 }
 

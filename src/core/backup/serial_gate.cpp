@@ -1,6 +1,6 @@
 #include "backup/serial_gate.h"
 
-#include <qcoro/qcorosignal.h>
+#include "state/signal_wait.h"
 
 namespace mesavo::backup {
 
@@ -8,8 +8,9 @@ QCoro::Task<SerialGate::Turn> SerialGate::acquire()
 {
     const quint64 ticket = m_next++;
     while (ticket != m_serving) {
-        auto signal = qCoro(this, &SerialGate::advanced);
-        co_await std::move(signal);
+        // Nothing: the gate is gone, and so is its owner.
+        if (!co_await awaitSignal(this, &SerialGate::advanced))
+            throw WaitAbandoned{};
     }
     co_return Turn(this);
 }

@@ -6,7 +6,7 @@
 
 #include <QUrlQuery>
 #include <QDebug>
-#include <QCoroSignal>
+#include "state/signal_wait.h"
 
 #include <nlohmann/json.hpp>
 
@@ -275,7 +275,9 @@ QCoro::Task<QString> CloudAuth::idToken(bool forceRefresh)
     if (!forceRefresh && !m_idToken.isEmpty() && Clock::currentEpochMilliseconds() < m_idTokenExpiresAtMs - kTokenMarginMs)
         co_return QString(m_idToken); // a copy: co_return of a member may move it here
     if (m_refreshing) {
-        co_await qCoro(this, &CloudAuth::refreshSettled);
+        // Nothing: this object is gone (the wait is on its own signal).
+        if (!co_await awaitSignal(this, &CloudAuth::refreshSettled))
+            throw WaitAbandoned{};
         if (m_refreshError)
             std::rethrow_exception(m_refreshError);
         co_return QString(m_idToken); // a copy: co_return of a member may move it here
@@ -284,6 +286,8 @@ QCoro::Task<QString> CloudAuth::idToken(bool forceRefresh)
     m_refreshError = nullptr;
     try {
         co_await refresh();
+    } catch (const WaitAbandoned&) {
+        throw;
     } catch (...) {
         m_refreshError = std::current_exception();
     }

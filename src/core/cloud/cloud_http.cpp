@@ -2,6 +2,7 @@
 
 #include "cloud/cloud_errors.h"
 #include "config/remote_services_config.h"
+#include "state/signal_wait.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -10,7 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QDebug>
-#include <QCoroSignal>
+#include <QScopeGuard>
 
 namespace mesavo::cloud {
 
@@ -36,16 +37,19 @@ QCoro::Task<CloudHttpResponse> CloudHttp::send(CloudHttpRequest request)
         netRequest.setRawHeader(name, value);
 
     QNetworkReply* reply = m_network->sendCustomRequest(netRequest, request.method, request.body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) {
-        r->disconnect();
-        r->deleteLater();
+    // The network manager deletes the reply first when this client goes: the wait then ends with nothing,
+    // and nothing of the client may be touched.
+    const QPointer<QNetworkReply> watched(reply);
+    const auto release = qScopeGuard([watched] {
+        if (watched) {
+            watched->disconnect();
+            watched->deleteLater();
+        }
     });
-    ++m_inFlight;
-    m_mostInFlight = std::max(m_mostInFlight, m_inFlight);
-    struct InFlightGuard {
-        int& count;
-        ~InFlightGuard() { --count; }
-    } guard{m_inFlight};
+    const std::shared_ptr<Traffic> traffic = m_traffic;
+    ++traffic->inFlight;
+    traffic->mostInFlight = std::max(traffic->mostInFlight, traffic->inFlight);
+    const auto ended = qScopeGuard([traffic] { --traffic->inFlight; });
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -77,8 +81,11 @@ QCoro::Task<CloudHttpResponse> CloudHttp::send(CloudHttpRequest request)
         }
     });
     limit.start(request.timeout);
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
+    if (!reply->isFinished()) {
+        co_await awaitSignal(reply, &QNetworkReply::finished);
+        if (!watched)
+            throw WaitAbandoned{};
+    }
     limit.stop();
     if (!tooLarge)
         body += reply->readAll();

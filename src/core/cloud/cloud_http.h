@@ -50,15 +50,19 @@ public:
     // The TLS settings of every request (tests add their own authority).
     void setSslConfiguration(const QSslConfiguration& configuration);
     // How many exchanges are open now, and the most there were at once.
-    int inFlight() const { return m_inFlight; }
-    int mostInFlight() const { return m_mostInFlight; }
+    int inFlight() const { return m_traffic->inFlight; }
+    int mostInFlight() const { return m_traffic->mostInFlight; }
     QNetworkAccessManager& network() { return *m_network; }
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::optional<QSslConfiguration> m_ssl;
-    int m_inFlight = 0;
-    int m_mostInFlight = 0;
+    // Shared with the exchanges, which may end after the client.
+    struct Traffic {
+        int inFlight = 0;
+        int mostInFlight = 0;
+    };
+    std::shared_ptr<Traffic> m_traffic = std::make_shared<Traffic>();
 };
 
 } // namespace mesavo::cloud

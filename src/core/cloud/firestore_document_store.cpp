@@ -2,6 +2,7 @@
 
 #include "cloud/cloud_auth.h"
 #include "cloud/cloud_http.h"
+#include "state/signal_wait.h"
 
 #include <QRandomGenerator>
 #include <QTimer>
@@ -520,6 +521,8 @@ QCoro::Task<void> FirestoreDocumentStore::runTransaction(std::function<QCoro::Ta
             std::exception_ptr ownError;
             try {
                 co_await body(transaction);
+            } catch (const WaitAbandoned&) {
+                throw;
             } catch (...) {
                 ownError = std::current_exception();
             }

@@ -1,4 +1,5 @@
 #include "cloud/secret_store.h"
+#include "state/signal_wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +7,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QDebug>
-#include <QCoroSignal>
 #include <qt6keychain/keychain.h>
 
 #include <stdexcept>
@@ -109,7 +109,7 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(SecretKey key)
     job->setAutoDelete(true);
     job->setKey(key.name);
     job->start();
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, kSecretKeyringTimeout);
+    const auto finished = co_await awaitSignal(job, &QKeychain::Job::finished, {.limit = kSecretKeyringTimeout});
     if (!finished) {
         warnFallback(QStringLiteral("sem resposta"));
         co_return m_fallback.readNow(key);
@@ -132,7 +132,7 @@ QCoro::Task<void> KeychainSecretStore::write(SecretKey key, QString value)
     job->setKey(key.name);
     job->setTextData(value);
     job->start();
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, kSecretKeyringTimeout);
+    const auto finished = co_await awaitSignal(job, &QKeychain::Job::finished, {.limit = kSecretKeyringTimeout});
     if (!finished) {
         warnFallback(QStringLiteral("sem resposta"));
         m_fallback.writeNow(key, value);
@@ -155,7 +155,7 @@ QCoro::Task<void> KeychainSecretStore::remove(SecretKey key)
     job->setAutoDelete(true);
     job->setKey(key.name);
     job->start();
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, kSecretKeyringTimeout);
+    const auto finished = co_await awaitSignal(job, &QKeychain::Job::finished, {.limit = kSecretKeyringTimeout});
     if (!finished)
         warnFallback(QStringLiteral("sem resposta"));
     else if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound

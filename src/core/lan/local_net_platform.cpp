@@ -2,6 +2,7 @@
 
 #include "notifications/notification_message.h"
 #include "notifications/windows_notification.h"
+#include "state/signal_wait.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QCoroSignal>
 #include <qt6keychain/keychain.h>
 
 #include <stdexcept>
@@ -124,7 +124,7 @@ QCoro::Task<QString> KeychainPinStore::readPin()
     job->setAutoDelete(true);
     job->setKey(QString::fromLatin1(kServerPinKey));
     job->start();
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, kKeyringTimeout);
+    const auto finished = co_await awaitSignal(job, &QKeychain::Job::finished, {.limit = kKeyringTimeout});
     if (!finished) {
         warnFallback(QStringLiteral("sem resposta"));
         co_return m_fallback.read();
@@ -147,7 +147,7 @@ QCoro::Task<void> KeychainPinStore::writePin(QString pin)
     job->setKey(QString::fromLatin1(kServerPinKey));
     job->setTextData(pin);
     job->start();
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, kKeyringTimeout);
+    const auto finished = co_await awaitSignal(job, &QKeychain::Job::finished, {.limit = kKeyringTimeout});
     if (!finished) {
         warnFallback(QStringLiteral("sem resposta"));
         m_fallback.write(pin);

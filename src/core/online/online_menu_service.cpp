@@ -6,8 +6,8 @@
 #include "online/online_catalog.h"
 #include "online/online_menu_exception.h"
 #include "state/store/preference_store.h"
+#include "state/signal_wait.h"
 
-#include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -18,6 +18,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSslConfiguration>
 #include <QTimer>
@@ -286,9 +287,13 @@ QCoro::Task<Json> OnlineMenuService::request(QByteArray method, QString path, st
 
         QNetworkReply* reply = body ? m_network->sendCustomRequest(request, method, body->bytes)
                                     : m_network->sendCustomRequest(request, method);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) {
-            r->disconnect();
-            r->deleteLater();
+        // The network manager deletes the reply first when the service goes.
+        const QPointer<QNetworkReply> watched(reply);
+        const auto release = qScopeGuard([watched] {
+            if (watched) {
+                watched->disconnect();
+                watched->deleteLater();
+            }
         });
         m_openReplies.push_back(reply);
         QByteArray received;
@@ -307,8 +312,10 @@ QCoro::Task<Json> OnlineMenuService::request(QByteArray method, QString path, st
         QObject::connect(&limit, &QTimer::timeout, reply, [reply] { reply->abort(); });
         limit.start(upload ? m_config.uploadTimeout : m_config.requestTimeout);
         if (!reply->isFinished())
-            co_await qCoro(reply, &QNetworkReply::finished);
+            co_await awaitSignal(reply, &QNetworkReply::finished);
         checkOnlineAlive(alive);
+        if (!watched)
+            throw std::runtime_error("no answer");
         limit.stop();
         m_openReplies.removeAll(reply);
         if (!tooLarge)
@@ -361,8 +368,11 @@ QCoro::Task<std::unique_ptr<QWebSocket>> OnlineMenuService::connectOrderEvents()
     QObject::connect(&limit, &QTimer::timeout, raw, [raw] { raw->abort(); });
     limit.start(m_config.socketTimeout);
     raw->open(request);
-    while (raw->state() != QAbstractSocket::ConnectedState && raw->state() != QAbstractSocket::UnconnectedState)
-        co_await qCoro(raw, &QWebSocket::stateChanged);
+    // The wait ends with the service too (its context goes on dispose), so no step waits for the limit.
+    while (raw->state() != QAbstractSocket::ConnectedState && raw->state() != QAbstractSocket::UnconnectedState) {
+        co_await awaitSignal(raw, &QWebSocket::stateChanged, {.guard = m_context.get()});
+        checkOnlineAlive(alive);
+    }
     checkOnlineAlive(alive);
     if (raw->state() != QAbstractSocket::ConnectedState)
         throw std::runtime_error(limit.isActive() ? "event socket: " + raw->errorString().toStdString()

@@ -4,8 +4,8 @@
 #include "online/online_order_alert_port.h"
 #include "printing/print_service.h"
 #include "state/app_state.h"
+#include "state/signal_wait.h"
 
-#include <QCoroSignal>
 #include <QDebug>
 #include <QFile>
 #include <QTimer>
@@ -69,7 +69,7 @@ QCoro::Task<> OnlineOrdersRuntime::initialize()
     if (m_startBegun) {
         auto alive = m_alive;
         if (!m_startFinished)
-            co_await qCoro(m_completion.get(), &OnlineStartCompletion::finished);
+            co_await awaitSignal(m_completion.get(), &OnlineStartCompletion::finished);
         co_return;
     }
     m_startBegun = true;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "state/signal_wait.h"
+
 #include <QDialog>
 #include <QPointer>
-#include <QTimer>
 #include <coroutine>
 #include <memory>
 
@@ -28,8 +29,11 @@ struct DialogFinished {
         QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), finish);
         // Resumed once the dialog is gone: while it is being destroyed a pointer to it still reads as set, and
         // the awaiting code would call into what is left of it.
-        QObject::connect(dialog.data(), &QObject::destroyed, [finish] {
-            QTimer::singleShot(0, [finish] { finish(QDialog::Rejected); });
+        QObject::connect(dialog.data(), &QObject::destroyed, [resumed, handle] {
+            if (*resumed)
+                return;
+            *resumed = true;
+            resumeOnLaterTurn(handle);
         });
     }
     int await_resume() const { return *result; }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "state/signal_wait.h"
+
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 #include <coroutine>
 #include <qcoro/qcorotask.h>
@@ -55,7 +56,7 @@ struct PageClosed {
     void await_suspend(std::coroutine_handle<> handle)
     {
         // Resumed once the page is gone, not inside its destruction.
-        QObject::connect(page.data(), &QObject::destroyed, [handle] { QTimer::singleShot(0, [handle] { handle.resume(); }); });
+        QObject::connect(page.data(), &QObject::destroyed, [handle] { resumeOnLaterTurn(handle); });
     }
     void await_resume() const {}
 };

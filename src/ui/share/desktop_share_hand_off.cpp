@@ -1,6 +1,7 @@
 #include "share/desktop_share_hand_off.h"
 
 #include "kit/confirm_dialog.h"
+#include "state/signal_wait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <qcoro/qcorosignal.h>
 
 namespace mesavo::ui {
 
@@ -85,11 +85,12 @@ QCoro::Task<std::optional<QString>> DesktopShareHandOff::chooseWithDialog(QWidge
         dialog->selectFile(proposed.fileName());
     }
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog)
+    // Nothing when the dialog goes with its window.
+    const auto result = co_await awaitSignal(dialog.data(), &QDialog::finished);
+    if (!dialog || !result)
         co_return std::nullopt;
     std::optional<QString> chosen;
-    if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+    if (*result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
         chosen = dialog->selectedFiles().first();
     dialog->deleteLater();
     co_return chosen;

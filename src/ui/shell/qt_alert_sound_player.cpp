@@ -1,7 +1,8 @@
 #include "shell/qt_alert_sound_player.h"
 
+#include "state/signal_wait.h"
+
 #include <QAudioDevice>
-#include <QCoroSignal>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
@@ -31,8 +32,8 @@ QCoro::Task<> QtAlertSoundPlayer::play(QByteArray bytes)
     }
     QSoundEffect* effect = m_effect.get();
     while (effect->status() == QSoundEffect::Loading || effect->status() == QSoundEffect::Null) {
-        auto changed = qCoro(effect, &QSoundEffect::statusChanged, std::chrono::milliseconds(3000));
-        if (!(co_await std::move(changed)))
+        // Nothing: the limit passed, or the effect went with this player.
+        if (!co_await awaitSignal(effect, &QSoundEffect::statusChanged, {.limit = std::chrono::milliseconds(3000)}))
             throw std::runtime_error("o toque não carregou");
     }
     if (effect->status() != QSoundEffect::Ready)

@@ -6,12 +6,12 @@
 #include "cloud/url_launcher.h"
 #include "config/remote_services_config.h"
 #include "models/clock.h"
+#include "state/signal_wait.h"
 #include "support/cloud/fake_drive_server.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QCoroSignal>
 
 namespace mesavo::test {
 namespace {
@@ -41,15 +41,21 @@ private:
         QNetworkRequest first{QUrl(url)};
         first.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply* page = network->get(first);
-        co_await qCoro(page, &QNetworkReply::finished);
+        // The replies go with the browser's network manager when the test ends first.
+        const QPointer<QNetworkReply> watchedPage(page);
+        co_await awaitSignal(page, &QNetworkReply::finished);
+        if (!watchedPage)
+            co_return;
         const QUrl back = page->url().resolved(QUrl::fromEncoded(page->rawHeader("Location")));
         page->deleteLater();
         if (!back.isValid() || back.isEmpty())
             co_return;
         ++*sent;
         QNetworkReply* callback = network->get(QNetworkRequest(back));
-        co_await qCoro(callback, &QNetworkReply::finished);
-        callback->deleteLater();
+        const QPointer<QNetworkReply> watchedCallback(callback);
+        co_await awaitSignal(callback, &QNetworkReply::finished);
+        if (watchedCallback)
+            callback->deleteLater();
     }
     QNetworkAccessManager m_network;
 };

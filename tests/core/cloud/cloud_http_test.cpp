@@ -4,11 +4,13 @@
 #include "cloud/cloud_http.h"
 #include "cloud/firestore_document_store.h"
 #include "cloud/functions_client.h"
+#include "state/signal_wait.h"
 #include "support/throwaway_ca.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
 namespace mesavo::cloud {
@@ -86,6 +88,34 @@ TEST_F(CloudHttpTest, TheLimitCoversTheWholeExchangeNotSilence)
     EXPECT_THROW(waitOrThrow(functions.post(QStringLiteral("slow"), {}, {})), CloudTimeoutError);
     EXPECT_LT(elapsed.elapsed(), 3000);
     EXPECT_GE(elapsed.elapsed(), 650);
+}
+
+// The reply goes with the client's network manager: the request ends, on a later turn, without touching the
+// client (it used to wait for ever, holding its frame).
+TEST_F(CloudHttpTest, AClientThatGoesWhileARequestWaitsEndsTheRequest)
+{
+    QTcpServer silent; // takes the request and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    auto http = std::make_unique<CloudHttp>();
+    CloudHttpRequest request;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()));
+    enum class End { waiting, abandoned, otherwise } end = End::waiting;
+    auto task = [](CloudHttp& client, CloudHttpRequest sent, End& seen) -> QCoro::Task<> {
+        try {
+            co_await client.send(std::move(sent));
+            seen = End::otherwise;
+        } catch (const WaitAbandoned&) {
+            seen = End::abandoned;
+        } catch (...) {
+            seen = End::otherwise;
+        }
+    }(*http, request, end);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 3000));
+    ASSERT_EQ(http->inFlight(), 1);
+    http.reset();
+    EXPECT_EQ(end, End::waiting) << "went on inside the client's destructor";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return end != End::waiting; }, 3000));
+    EXPECT_EQ(end, End::abandoned);
 }
 
 TEST_F(CloudHttpTest, TlsIsVerifiedAgainstTheGivenAuthorityOnly)

@@ -89,11 +89,12 @@ public:
     void send(const QString& text) { socket.sendTextMessage(text); }
     QString last() const { return frames.isEmpty() ? QString() : frames.last(); }
 
-    QWebSocket socket;
     QStringList frames;
     bool closed = false;
     int closeCode = -1;
     QString closeReason;
+    // Last, so it goes first: its destructor still says "disconnected", and the slot writes the fields above.
+    QWebSocket socket;
 };
 
 } // namespace mesavo::lan::test

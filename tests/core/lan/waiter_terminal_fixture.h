@@ -119,6 +119,7 @@ public:
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QWebSocketServer::newConnection, this, [this] {
             while (QWebSocket* peer = server.nextPendingConnection()) {
+                peer->setParent(this); // the server hands them over unowned
                 peers.append(peer);
                 QObject::connect(peer, &QWebSocket::textMessageReceived, this, [this, peer](const QString& text) {
                     received.append(text);

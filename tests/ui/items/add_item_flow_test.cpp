@@ -406,7 +406,7 @@ TEST_F(AddItemFlowTest, CardPicturesOnlyFromReadableFiles)
     open(true);
     auto* cola = visibleIn<DesktopProductCard>(QStringLiteral("desktop-add-item-product-cola"));
     ASSERT_NE(cola, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(cola->showsPicture(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cola->showsPicture(); }, 5000));
     QTest::qWait(100);
     EXPECT_FALSE(visibleIn<DesktopProductCard>(QStringLiteral("desktop-add-item-product-burger"))->showsPicture());
     EXPECT_FALSE(visibleIn<DesktopProductCard>(QStringLiteral("desktop-add-item-product-fries"))->showsPicture());

@@ -8,13 +8,13 @@
 #include "payments/app_state_payments_backend.h"
 #include "payments/payments_sheet.h"
 #include "state/orders/orders_repository.h"
+#include "state/signal_wait.h"
 #include "state/store/record_repositories.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 
@@ -53,8 +53,9 @@ private:
     QCoro::Task<PaymentsOutcome> answer(QString call)
     {
         calls.append(call);
-        if (hold)
-            co_await qCoro(this, &ScriptedPaymentsBackend::released);
+        // Nothing: this backend went with its test while the call was held.
+        if (hold && !co_await awaitSignal(this, &ScriptedPaymentsBackend::released))
+            throw WaitAbandoned{};
         const bool refused = refusal
                              && (refusing.isEmpty()
                                  || std::any_of(refusing.begin(), refusing.end(),

@@ -10,6 +10,7 @@
 #include "printing/print_logs_screen.h"
 #include "printing/print_service.h"
 #include "state/app_state.h"
+#include "state/signal_wait.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -17,7 +18,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 
 namespace mesavo::ui::test {
 namespace {
@@ -124,8 +124,7 @@ TEST_F(PrintLogsScreenTest, AFilterTappedWhileAPageLoadsWins)
         auto read = log->listarLogsFiltradoAsync(filter);
         QList<PrintLogEntry> rows = co_await std::move(read);
         if (held) {
-            auto released = qCoro(&gate, &mesavo::test::PrintingGate::released);
-            co_await std::move(released);
+            co_await awaitSignal(&gate, &mesavo::test::PrintingGate::released);
         }
         co_return rows;
     };

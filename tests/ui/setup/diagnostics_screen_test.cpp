@@ -5,6 +5,7 @@
 #include "printing/database_service.h"
 #include "settings/config_screen.h"
 #include "setup/diagnostics_screen.h"
+#include "state/signal_wait.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -58,20 +59,17 @@ protected:
         d.runChecks = [this]() -> QCoro::Task<QList<DiagnosticResult>> {
             ++runs;
             const int mine = runs;
-            if (holdRuns) {
-                auto released = qCoro(&gate, &mesavo::test::SetupGate::released);
-                co_await std::move(released);
-            }
+            // Nothing: the fixture went while the run was held.
+            if (holdRuns && !co_await awaitSignal(&gate, &mesavo::test::SetupGate::released))
+                throw WaitAbandoned{};
             if (failRuns)
                 throw std::runtime_error("store closed");
             co_return answers.value(mine, results);
         };
         d.remoteBackup = [this]() -> QCoro::Task<backup::RemoteBackupState> {
             ++remoteLookups;
-            if (holdRemote) {
-                auto released = qCoro(&gate, &mesavo::test::SetupGate::released);
-                co_await std::move(released);
-            }
+            if (holdRemote && !co_await awaitSignal(&gate, &mesavo::test::SetupGate::released))
+                throw WaitAbandoned{};
             backup::RemoteBackupState state;
             state.exists = remoteExists;
             state.configured = remoteConfigured;

@@ -11,6 +11,7 @@
 #include "setup/diagnostics_screen.h"
 #include "setup/operational_alerts_sheet.h"
 #include "setup/setup_wizard_screen.h"
+#include "state/signal_wait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -118,10 +119,9 @@ TEST_F(SetupScreensLook, Grabs)
             const bool fail = scene.fail;
             const bool hold = scene.hold;
             deps.runChecks = [results, fail, hold, &gate]() -> QCoro::Task<QList<DiagnosticResult>> {
-                if (hold) {
-                    auto released = qCoro(&gate, &mesavo::test::SetupGate::released);
-                    co_await std::move(released);
-                }
+                // Nothing: the look went while the run was held, and with it what this lambda holds.
+                if (hold && !co_await awaitSignal(&gate, &mesavo::test::SetupGate::released))
+                    throw WaitAbandoned{};
                 if (fail)
                     throw std::runtime_error("look");
                 co_return results;

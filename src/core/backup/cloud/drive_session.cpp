@@ -2,8 +2,8 @@
 
 #include "cloud/secret_store.h"
 #include "cloud/url_launcher.h"
+#include "state/signal_wait.h"
 
-#include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -254,7 +254,7 @@ QCoro::Task<std::optional<DriveAccount>> DriveSession::signInInteractive()
 
     flow.grant();
     if (wait->outcome == Outcome::pending || wait->done.isActive())
-        co_await qCoro(&wait->done, &QTimer::timeout);
+        co_await awaitSignal(&wait->done, &QTimer::timeout);
     handler->close();
     if (wait->outcome != Outcome::granted) {
         if (wait->outcome == Outcome::failed && wait->detail.startsWith(QStringLiteral("o navegador")))

@@ -3,9 +3,9 @@
 #include "lan/client/local_net_connection_error.h"
 #include "lan/local_net_waiter_message_handler.h"
 #include "models/clock.h"
+#include "state/signal_wait.h"
 #include "state/store/preference_store.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDebug>
 #include <QSet>
@@ -373,11 +373,17 @@ QCoro::Task<> LocalNetClient::disconnectFromHost()
         m_pingTimer.stop();
         socket->disconnect(this);
         if (socket->state() == QAbstractSocket::ConnectedState) {
-            auto closed = qCoro(socket.data(), &QWebSocket::disconnected, m_config.closeWait);
+            QPointer<LocalNetClient> self(this);
+            auto closed = awaitSignal(socket.data(), &QWebSocket::disconnected, {.limit = m_config.closeWait});
             socket->close();
-            co_await std::move(closed);
-        }
-        if (socket) {
+            co_await closed;
+            if (socket) {
+                socket->abort();
+                socket->deleteLater();
+            }
+            if (!self)
+                co_return; // the client went while the socket closed
+        } else {
             socket->abort();
             socket->deleteLater();
         }

@@ -3,8 +3,9 @@
 // One awaited reply of the terminal: completed at most once, by its frame, a reset or nothing (its time
 // limit). The waiting coroutine holds it by shared pointer, so whoever completes it may drop theirs.
 
+#include "state/signal_wait.h"
+
 #include <QObject>
-#include <QCoroSignal>
 #include <QCoroTask>
 #include <chrono>
 #include <memory>
@@ -49,10 +50,8 @@ public:
     // stays open: its owner abandons it, another caller waiting on it keeps waiting.
     static QCoro::Task<std::optional<T>> wait(std::shared_ptr<LocalNetReplyWaiter> waiter, std::chrono::milliseconds limit)
     {
-        if (waiter->isOpen()) {
-            auto signalled = qCoro(&waiter->m_signal, &LocalNetReplySignal::settled, limit);
-            co_await std::move(signalled);
-        }
+        if (waiter->isOpen())
+            co_await awaitSignal(&waiter->m_signal, &LocalNetReplySignal::settled, {.limit = limit});
         std::optional<T> out = waiter->m_value;
         co_return out;
     }

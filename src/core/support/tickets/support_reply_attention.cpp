@@ -2,13 +2,13 @@
 
 #include "cloud/cloud_app.h"
 #include "cloud/cloud_auth.h"
+#include "state/signal_wait.h"
 #include "state/store/preference_store.h"
 #include "support/tickets/support_ticket_repository.h"
 
 #include <QDebug>
 #include <QPointer>
 #include <algorithm>
-#include <qcoro/qcorosignal.h>
 
 namespace mesavo::support {
 
@@ -41,7 +41,7 @@ QCoro::Task<> SupportReplyAttentionController::startSilently()
 {
     if (m_starting) {
         QPointer<SupportReplyAttentionController> self(this);
-        co_await qCoro(this, &SupportReplyAttentionController::startSettled);
+        co_await awaitSignal(this, &SupportReplyAttentionController::startSettled);
         co_return;
     }
     if (m_disposed)

@@ -6,8 +6,8 @@
 #include "cloud/document_store.h"
 #include "models/clock.h"
 #include "state/store/preference_store.h"
+#include "state/signal_wait.h"
 
-#include <QCoroSignal>
 #include <QRandomGenerator>
 #include <QDebug>
 
@@ -214,7 +214,9 @@ QCoro::Task<AppAnalytics::TrackingConfig> AppAnalytics::trackingConfig()
     if (m_switch && Clock::currentEpochMilliseconds() < m_switchExpiresAtMs)
         co_return *m_switch;
     if (m_switchReading) {
-        co_await qCoro(this, &AppAnalytics::switchSettled);
+        // Nothing: this object is gone.
+        if (!co_await awaitSignal(this, &AppAnalytics::switchSettled))
+            co_return TrackingConfig{};
         co_return m_switch.value_or(TrackingConfig{});
     }
     m_switchReading = true;
@@ -359,7 +361,7 @@ QCoro::Task<void> AppAnalytics::flush()
     m_coalesce.stop();
     queuePending();
     if (m_draining)
-        co_await qCoro(this, &AppAnalytics::queueDrained);
+        co_await awaitSignal(this, &AppAnalytics::queueDrained);
 }
 
 QCoro::Task<void> AppAnalytics::logAppUsageOperationalMetric(QString metric)

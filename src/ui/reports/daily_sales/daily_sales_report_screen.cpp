@@ -460,7 +460,10 @@ QWidget* DailySalesReportScreen::buildLineChart(const reports::DailySalesReport&
         series->attachAxis(m_x);
         series->attachAxis(m_y);
     }
+    // The view releases, and does not delete, the empty chart it was made with.
+    QChart* placeholder = view->chart();
     view->setChart(chart);
+    delete placeholder;
     QObject::connect(m_dots, &QScatterSeries::hovered, view, [this, money](const QPointF& point, bool state) {
         if (state)
             QToolTip::showText(QCursor::pos(), m_l10n.uiH(int(point.x())) + u'\n' + money.format(point.y()));

@@ -84,7 +84,10 @@ public:
         m_yAxis->setGridLinePen(QPen(QColor(0xEE, 0xEE, 0xEE), 1));
         chart->addAxis(m_yAxis, Qt::AlignLeft);
         m_series->attachAxis(m_yAxis);
+        // The view releases, and does not delete, the empty chart it was made with.
+        QChart* placeholder = this->chart();
         setChart(chart);
+        delete placeholder;
         QObject::connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF&) { fitBarWidth(); });
         setSummary(summary, money);
     }
