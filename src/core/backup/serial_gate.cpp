@@ -9,7 +9,7 @@ QCoro::Task<SerialGate::Turn> SerialGate::acquire()
     const quint64 ticket = m_next++;
     while (ticket != m_serving) {
         // Nothing: the gate is gone, and so is its owner.
-        if (!co_await awaitSignal(this, &SerialGate::advanced))
+        if (!co_await awaitSignal(this, &SerialGate::advanced, {.guard = this}))
             throw WaitAbandoned{};
     }
     co_return Turn(this);

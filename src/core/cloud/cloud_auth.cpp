@@ -276,7 +276,7 @@ QCoro::Task<QString> CloudAuth::idToken(bool forceRefresh)
         co_return QString(m_idToken); // a copy: co_return of a member may move it here
     if (m_refreshing) {
         // Nothing: this object is gone (the wait is on its own signal).
-        if (!co_await awaitSignal(this, &CloudAuth::refreshSettled))
+        if (!co_await awaitSignal(this, &CloudAuth::refreshSettled, {.guard = this}))
             throw WaitAbandoned{};
         if (m_refreshError)
             std::rethrow_exception(m_refreshError);

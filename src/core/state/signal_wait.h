@@ -11,12 +11,14 @@
 // It listens from the moment it is made, so it may be made before the call that emits and awaited after.
 // The result is the signal's arguments (an empty tuple for none, the value for one, a tuple for more), or
 // nothing when the limit passes, the sender is destroyed, or the guard (usually the waiting code's owner)
-// is destroyed first. A coroutine suspended on it resumes on a later turn of the event loop, never inside the
+// is destroyed first, or is gone by the turn the coroutine resumes on. Code waiting on its own signal passes
+// itself as the guard. A coroutine suspended on it resumes on a later turn of the event loop, never inside the
 // emission or the destructor that ended the wait, so by then what was being destroyed is gone: after
 // nothing, code must check its owner (a QPointer, an alive flag) before touching it. The sender and the
 // guard live on the thread of the waiting coroutine.
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <coroutine>
@@ -109,8 +111,11 @@ public:
             },
             Qt::DirectConnection));
         m_state->connections.push_back(QObject::connect(sender, &QObject::destroyed, end));
-        if (wait.guard)
+        if (wait.guard) {
+            m_state->guarded = true;
+            m_state->guard = const_cast<QObject*>(wait.guard);
             m_state->connections.push_back(QObject::connect(wait.guard, &QObject::destroyed, end));
+        }
         if (wait.limit.count() >= 0) {
             m_state->limit = std::make_unique<QTimer>();
             m_state->limit->setSingleShot(true);
@@ -121,7 +126,14 @@ public:
 
     bool await_ready() const noexcept { return m_state->done; }
     void await_suspend(std::coroutine_handle<> waiting) noexcept { m_state->waiting = waiting; }
-    std::optional<Result> await_resume() { return std::move(m_state->result); }
+    // A guard gone between the signal and this later turn (an owner destroyed right after it emitted) ends the
+    // wait with nothing too: its code must not run on into it.
+    std::optional<Result> await_resume()
+    {
+        if (m_state->guarded && !m_state->guard)
+            return std::nullopt;
+        return std::move(m_state->result);
+    }
 
 private:
     struct State {
@@ -130,6 +142,8 @@ private:
         bool done = false;
         std::vector<QMetaObject::Connection> connections;
         std::unique_ptr<QTimer> limit;
+        bool guarded = false;
+        QPointer<QObject> guard;
 
         void finish()
         {

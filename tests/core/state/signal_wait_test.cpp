@@ -63,12 +63,13 @@ TEST(SignalWait, EndsWithTheArgumentsOrWithNothingAndAlwaysFreesTheFrame)
              delete std::exchange(o.sender, nullptr);
          },
          true, QStringLiteral("balcão")},
+        // The owner went right after the signal: its code must not run on into it.
         {"the guard destroyed after the signal", std::chrono::milliseconds(-1), true,
          [](Objects& o) {
              o.sender->setObjectName(QStringLiteral("caixa"));
              delete std::exchange(o.guard, nullptr);
          },
-         true, QStringLiteral("caixa")},
+         false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -54,7 +54,7 @@ private:
     {
         calls.append(call);
         // Nothing: this backend went with its test while the call was held.
-        if (hold && !co_await awaitSignal(this, &ScriptedPaymentsBackend::released))
+        if (hold && !co_await awaitSignal(this, &ScriptedPaymentsBackend::released, {.guard = this}))
             throw WaitAbandoned{};
         const bool refused = refusal
                              && (refusing.isEmpty()

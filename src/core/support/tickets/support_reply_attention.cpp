@@ -41,7 +41,7 @@ QCoro::Task<> SupportReplyAttentionController::startSilently()
 {
     if (m_starting) {
         QPointer<SupportReplyAttentionController> self(this);
-        co_await awaitSignal(this, &SupportReplyAttentionController::startSettled);
+        co_await awaitSignal(this, &SupportReplyAttentionController::startSettled, {.guard = this});
         co_return;
     }
     if (m_disposed)

@@ -215,7 +215,7 @@ QCoro::Task<AppAnalytics::TrackingConfig> AppAnalytics::trackingConfig()
         co_return *m_switch;
     if (m_switchReading) {
         // Nothing: this object is gone.
-        if (!co_await awaitSignal(this, &AppAnalytics::switchSettled))
+        if (!co_await awaitSignal(this, &AppAnalytics::switchSettled, {.guard = this}))
             co_return TrackingConfig{};
         co_return m_switch.value_or(TrackingConfig{});
     }
@@ -361,7 +361,7 @@ QCoro::Task<void> AppAnalytics::flush()
     m_coalesce.stop();
     queuePending();
     if (m_draining)
-        co_await awaitSignal(this, &AppAnalytics::queueDrained);
+        co_await awaitSignal(this, &AppAnalytics::queueDrained, {.guard = this});
 }
 
 QCoro::Task<void> AppAnalytics::logAppUsageOperationalMetric(QString metric)
