@@ -2,6 +2,7 @@
 
 #include "models/order_json_texts.h"
 #include "state/async_support.h"
+#include "state/orders/stored_order_index.h"
 #include "state/orders/stored_order_texts.h"
 #include "state/store/collection_write_guard.h"
 #include "state/store/preference_keys.h"
@@ -83,6 +84,8 @@ struct OrdersSaveTracker {
     QSet<QString> removedIds;
     // The next save replaces both lists (a restore staged in memory).
     bool replaceNext = false;
+    // The index was current when this tracking began, so the saves keep it (see StoredOrderIndex).
+    bool indexKept = false;
     std::vector<qint64> rawOrderSeqs; // unreadable elements, kept
     QHash<QString, TrackedItems> items;
     QHash<QString, qint64> offItems; // stored line lists that memory no longer holds
@@ -168,6 +171,7 @@ struct OrdersSaveTracker {
         dirtyItemIds.swap(o.dirtyItemIds);
         removedIds.swap(o.removedIds);
         std::swap(replaceNext, o.replaceNext);
+        std::swap(indexKept, o.indexKept);
         std::swap(rawOrderSeqs, o.rawOrderSeqs);
         items.swap(o.items);
         offItems.swap(o.offItems);
@@ -187,6 +191,7 @@ struct OrdersSaveTracker {
         dirtyItemIds.clear();
         removedIds.clear();
         replaceNext = false;
+        indexKept = false;
         rawOrderSeqs.clear();
         items.clear();
         offItems.clear();
@@ -234,12 +239,43 @@ std::vector<std::pair<size_t, size_t>> chunksOf(size_t n)
 DecodedOrder decodeOrder(const QString& text) { return decodeStoredOrder(text); }
 DecodedItems decodeItems(const QString& text) { return decodeStoredLines(text); }
 
+// The index, checked at load and built from what the load just read when it is missing or stale: the
+// records are exactly the stored texts decoded, before anyone changed them. A failure leaves it stale (the
+// saves then leave it alone) and fails nothing else.
+bool indexCurrentOrRebuilt(PreferenceStore& store, const OrdersSnapshot& snapshot, const std::vector<qint64>& seqs,
+                           const QHash<QString, qint64>& linesSeqs)
+{
+    try {
+        StoredOrderIndex index(store);
+        if (index.isCurrent())
+            return true;
+        static const QList<GenericOrderItem> kNone;
+        auto rows = mapIndexesInParallel(size_t(snapshot.orders.size()), [&](size_t k) {
+            const GenericOrder& order = *snapshot.orders[qsizetype(k)];
+            const auto lines = snapshot.items.constFind(order.id);
+            if (lines == snapshot.items.cend())
+                return StoredOrderRow::of(seqs[k], order, kNone, std::nullopt);
+            return StoredOrderRow::of(seqs[k], order, *lines, linesSeqs.value(order.id));
+        });
+        PreferenceBatch batch;
+        StoredOrderIndex::addRebuilt(batch, std::move(rows));
+        StoredOrderIndex::addClose(batch);
+        store.commit(batch);
+        appTrace(QStringLiteral("[OrdersRepository] Indice de pedidos montado: %1 pedidos").arg(seqs.size()));
+        return true;
+    } catch (const std::exception& e) {
+        appTrace(QStringLiteral("[OrdersRepository] Erro ao montar o indice de pedidos: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 } // namespace
 
 QCoro::Task<OrdersSnapshot> OrdersRepository::load()
 {
     // Nothing of this object is used after the first suspension: a caller may await a temporary repository.
     auto tracker = m_tracker;
+    PreferenceStore& store = m_store;
     auto orderElements = m_store.getListElements(prefkeys::genericOrders).value_or(std::vector<PreferenceListElement>{});
     auto itemElements = m_store.getListElements(prefkeys::genericOrderItems).value_or(std::vector<PreferenceListElement>{});
 
@@ -282,6 +318,8 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
     OrdersSnapshot snapshot;
     snapshot.orders.reserve(qsizetype(orderElements.size()));
     t.reserve(orderElements.size());
+    std::vector<qint64> orderSeqs; // of each loaded order
+    orderSeqs.reserve(orderElements.size());
     LoopYielder yielder;
     qsizetype index = 0;
     for (auto& chunk : orderChunks) {
@@ -293,6 +331,7 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
                     appTrace(QStringLiteral("[OrdersRepository] Carregado pedido %1: %2 pagamentos")
                                  .arg(decoded.order->id).arg(decoded.order->payments.size()));
                 t.append(decoded.order, seq);
+                orderSeqs.push_back(seq);
                 snapshot.orders.append(std::move(decoded.order));
             } else {
                 // Kept as stored: the next save leaves this element in place.
@@ -329,6 +368,7 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
     if (!t.rawItemSeqs.empty())
         appTrace(QStringLiteral("[OrdersRepository] %1 entradas de itens ilegiveis mantidas").arg(t.rawItemSeqs.size()));
     t.synced = true;
+    t.indexKept = indexCurrentOrRebuilt(store, snapshot, orderSeqs, itemSeqs);
     tracker->swap(t);
     appTrace(QStringLiteral("OrdersRepository.load: loaded orders=%1, items=%2")
                  .arg(snapshot.orders.size()).arg(snapshot.items.size()));
@@ -423,7 +463,7 @@ namespace {
 
 // What the store holds, learnt without keeping any record: every readable order and line list as stored
 // outside memory, the rest kept as unreadable. For a save over a store this process never loaded.
-void learnStored(const PreferenceStore& store, OrdersSaveTracker& t)
+void learnStored(PreferenceStore& store, OrdersSaveTracker& t)
 {
     t.reset();
     const auto orders = store.getListElements(prefkeys::genericOrders).value_or(std::vector<PreferenceListElement>{});
@@ -452,6 +492,7 @@ void learnStored(const PreferenceStore& store, OrdersSaveTracker& t)
         t.offItems.insert(*listIds[k], lists[k].seq);
     }
     t.synced = true;
+    t.indexKept = StoredOrderIndex(store).isCurrent();
 }
 
 // Order texts for many orders are made on the workers, for a few on this thread through the shared texts.
@@ -478,6 +519,9 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         return addWholeLists(batch, orders, items);
     if (!t.synced)
         learnStored(m_store, t);
+    const bool keepIndex = t.indexKept;
+    if (keepIndex)
+        StoredOrderIndex::addOpen(batch);
 
     // Orders. The usual save hands the list as it was saved (or with orders appended): one compare of
     // pointers, no order touched.
@@ -719,6 +763,68 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
             if (auto off = t.offItems.constFind(id); off != t.offItems.cend())
                 itemPatch.removed.push_back(*off);
 
+    // The index rows those writes change: every order written, and the orders whose lines alone changed.
+    std::vector<StoredOrderRow> indexRows;
+    std::vector<qint64> indexRemoved;
+    if (keepIndex) {
+        auto linesOf = [&](const QString& id) -> QList<GenericOrderItem> {
+            if (auto it = items.constFind(id); it != items.cend())
+                return *it;
+            if (removedIds.contains(id))
+                return {};
+            if (auto it = t.items.constFind(id); it != t.items.cend())
+                return it->saved;
+            if (auto off = t.offItems.constFind(id); off != t.offItems.cend())
+                return decodeItems(m_store.getListElement(prefkeys::genericOrderItems, *off).value_or(QString())).items;
+            return {};
+        };
+        QHash<QString, qint64> writtenLines;
+        for (const auto& [id, list] : itemsSet)
+            writtenLines.insert(id, list.seq);
+        // Where an id's lines are once this batch lands.
+        auto linesSeqOf = [&](const QString& id) -> std::optional<qint64> {
+            if (auto it = writtenLines.constFind(id); it != writtenLines.cend())
+                return *it;
+            if (!items.contains(id) && removedIds.contains(id))
+                return std::nullopt;
+            if (auto it = t.items.constFind(id); it != t.items.cend())
+                return it->seq;
+            if (auto off = t.offItems.constFind(id); off != t.offItems.cend() && !items.contains(id))
+                return *off;
+            return std::nullopt;
+        };
+        indexRemoved = orderPatch.removed;
+        QSet<qint64> rowSeqs;
+        for (const auto& w : written) {
+            indexRows.push_back(StoredOrderRow::of(w.seq, *w.order, linesOf(w.order->id), linesSeqOf(w.order->id)));
+            rowSeqs.insert(w.seq);
+        }
+        QSet<QString> linesChanged;
+        for (const auto& [id, list] : itemsSet)
+            linesChanged.insert(id);
+        for (const QString& id : itemsRemoved)
+            linesChanged.insert(id);
+        if (!linesChanged.isEmpty()) {
+            const QSet<qint64> removedSeqs(indexRemoved.begin(), indexRemoved.end());
+            StoredOrderIndex index(m_store);
+            for (const QString& id : std::as_const(linesChanged)) {
+                for (const auto& [seq, linesSeq] : index.placesOf(id)) {
+                    if (rowSeqs.contains(seq) || removedSeqs.contains(seq))
+                        continue;
+                    GenericOrderPtr order;
+                    if (const auto* ptr = t.byId.value(id); ptr && t.orders.value(ptr).seq == seq)
+                        order = t.orders.value(ptr).held;
+                    else
+                        order = decodeOrder(m_store.getListElement(prefkeys::genericOrders, seq).value_or(QString())).order;
+                    if (!order)
+                        continue;
+                    indexRows.push_back(StoredOrderRow::of(seq, *order, linesOf(id), linesSeqOf(id)));
+                    rowSeqs.insert(seq);
+                }
+            }
+        }
+    }
+
     const qsizetype writtenCount = qsizetype(orderPatch.written.size() + itemPatch.written.size());
     // Both lists always end up present, also when empty.
     if (!orderPatch.empty() || (t.orders.isEmpty() && t.offOrders.isEmpty() && t.rawOrderSeqs.empty()))
@@ -726,6 +832,11 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
     if (!itemPatch.empty() || (t.items.isEmpty() && t.offItems.isEmpty() && t.rawItemSeqs.empty()))
         batch.patchStringList(prefkeys::genericOrderItems, std::move(itemPatch));
     appTrace(QStringLiteral("[OrdersRepository] Salvos %1 pedidos (%2 elementos escritos)").arg(orders.size()).arg(writtenCount));
+    if (keepIndex) {
+        StoredOrderIndex::addRemoved(batch, indexRemoved);
+        StoredOrderIndex::addRows(batch, std::move(indexRows));
+        StoredOrderIndex::addClose(batch);
+    }
 
     // What the tracking becomes once the batch is committed.
     const bool rebuildPtrs = !prefixKept;
@@ -840,6 +951,24 @@ std::function<void()> OrdersRepository::addWholeLists(PreferenceBatch& batch, co
         itemTexts << std::move(text);
     batch.setStringList(prefkeys::genericOrders, orderTexts);
     batch.setStringList(prefkeys::genericOrderItems, itemTexts);
+    // The index is replaced with them: whatever it held, it agrees once the batch lands.
+    StoredOrderIndex(m_store).ensureSchema();
+    static const QList<GenericOrderItem> kNone;
+    QHash<QString, qint64> linesSeqs; // the lists are written in map order
+    {
+        qint64 seq = 0;
+        for (auto it = items.cbegin(); it != items.cend(); ++it, seq += kPreferenceListSpacing)
+            linesSeqs.insert(it.key(), seq);
+    }
+    auto rows = mapIndexesInParallel(size_t(orders.size()), [&orders, &items, &linesSeqs](size_t k) {
+        const GenericOrder& order = *orders[qsizetype(k)];
+        const auto lines = items.constFind(order.id);
+        if (lines == items.cend())
+            return StoredOrderRow::of(qint64(k) * kPreferenceListSpacing, order, kNone, std::nullopt);
+        return StoredOrderRow::of(qint64(k) * kPreferenceListSpacing, order, *lines, linesSeqs.value(order.id));
+    });
+    StoredOrderIndex::addRebuilt(batch, std::move(rows));
+    StoredOrderIndex::addClose(batch);
     appTrace(QStringLiteral("[OrdersRepository] Salvos %1 pedidos (listas inteiras)").arg(orders.size()));
     return [tracker = m_tracker, orders, items] {
         OrdersSaveTracker t;
@@ -857,6 +986,7 @@ std::function<void()> OrdersRepository::addWholeLists(PreferenceBatch& batch, co
         }
         t.setItems(items, seqs);
         t.synced = true;
+        t.indexKept = true;
         tracker->swap(t);
     };
 }
@@ -878,12 +1008,16 @@ void OrdersRepository::replaceAll(const QList<GenericOrderPtr>& orders, const Or
 
 void OrdersRepository::removeAll()
 {
+    StoredOrderIndex(m_store).ensureSchema();
     PreferenceBatch batch;
     batch.remove(prefkeys::genericOrders);
     batch.remove(prefkeys::genericOrderItems);
+    StoredOrderIndex::addRebuilt(batch, {});
+    StoredOrderIndex::addClose(batch);
     m_store.commit(batch);
     m_tracker->reset();
     m_tracker->synced = true; // both lists are known to be empty now
+    m_tracker->indexKept = true;
 }
 
 OrdersSnapshot OrdersRepository::storedOutsideMemory() const
