@@ -1040,4 +1040,63 @@ OrdersSnapshot OrdersRepository::storedOutsideMemory() const
     return snapshot;
 }
 
+std::optional<OrdersRepository::StoredOrder> OrdersRepository::loadStored(const QString& id) const
+{
+    const auto& t = *m_tracker;
+    std::vector<StoredOrderIndex::Place> places;
+    if (t.indexKept) {
+        places = StoredOrderIndex(m_store).placesOf(id);
+    } else {
+        // Without a current index: what this process knows of the store.
+        std::optional<qint64> linesSeq;
+        if (auto it = t.items.constFind(id); it != t.items.cend())
+            linesSeq = it->seq;
+        else if (auto off = t.offItems.constFind(id); off != t.offItems.cend())
+            linesSeq = *off;
+        if (const auto* ptr = t.byId.value(id))
+            places.push_back({t.orders.value(ptr).seq, linesSeq});
+        for (auto at = t.offOrders.constFind(id); at != t.offOrders.cend() && at.key() == id; ++at)
+            places.push_back({*at, linesSeq});
+        std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.seq < b.seq; });
+    }
+    auto& tracker = *m_tracker;
+    for (const auto& place : places) {
+        auto decoded = decodeOrder(m_store.getListElement(prefkeys::genericOrders, place.seq).value_or(QString()));
+        if (!decoded.order || decoded.order->id != id)
+            continue;
+        StoredOrder found{std::move(decoded.order), std::nullopt};
+        if (place.linesSeq) {
+            auto lines = decodeItems(m_store.getListElement(prefkeys::genericOrderItems, *place.linesSeq).value_or(QString()));
+            if (lines.orderId == id)
+                found.lines = std::move(lines.items);
+        }
+        // Known from now on as stored outside memory, so a save that hands the record writes it in its place.
+        const auto* held = tracker.byId.value(id);
+        if (!(held && tracker.orders.value(held).seq == place.seq) && !tracker.offOrders.contains(id, place.seq))
+            tracker.offOrders.insert(id, place.seq);
+        if (place.linesSeq && !tracker.items.contains(id) && !tracker.offItems.contains(id))
+            tracker.offItems.insert(id, *place.linesSeq);
+        return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<OrdersRepository::NumberedOrder>> OrdersRepository::numberedOrders() const
+{
+    if (!m_tracker->indexKept)
+        return std::nullopt;
+    std::vector<NumberedOrder> out;
+    for (auto& row : StoredOrderIndex(m_store).numberedOrders())
+        out.push_back({std::move(row.id), LocalDateTime(LocalDateTime::TimePoint(LocalDateTime::Duration(row.createdAt))),
+                       row.orderNumber});
+    return out;
+}
+
+std::optional<int> OrdersRepository::highestNumberBetween(const LocalDateTime& from, const LocalDateTime& to) const
+{
+    if (!m_tracker->indexKept)
+        return std::nullopt;
+    return StoredOrderIndex(m_store).highestNumberBetween(from, to).value_or(0);
+}
+
 } // namespace mesavo

@@ -8,6 +8,8 @@
 #include <qcoro/qcorotask.h>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace mesavo {
 
@@ -75,6 +77,25 @@ public:
 
     // The stored orders memory no longer holds (let go of by an earlier save), with their lines.
     OrdersSnapshot storedOutsideMemory() const;
+    // One stored order read back by id, as a load reads it, with its lines (none when it has no lines entry):
+    // a new record, whether memory holds one of that id or not. None when no readable order of that id is
+    // stored.
+    struct StoredOrder {
+        GenericOrderPtr order;
+        std::optional<QList<GenericOrderItem>> lines;
+    };
+    std::optional<StoredOrder> loadStored(const QString& id) const;
+    // The highest number among the stored orders created in [from, to) (0 for none), through the index; none
+    // when the index is not current.
+    std::optional<int> highestNumberBetween(const LocalDateTime& from, const LocalDateTime& to) const;
+    // Every stored order's id, creation time and number, in stored order, through the index; none when the
+    // index is not current.
+    struct NumberedOrder {
+        QString id;
+        LocalDateTime createdAt;
+        std::optional<int> orderNumber;
+    };
+    std::optional<std::vector<NumberedOrder>> numberedOrders() const;
 
     // Elements kept because they could not be read (orders, item lists).
     int keptUnreadableOrders() const;

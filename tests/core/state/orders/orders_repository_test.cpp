@@ -472,6 +472,39 @@ TEST_F(OrdersRepositoryTest, AnOrderLetGoOfStaysStoredUntilNamedRemoved)
     EXPECT_EQ(store->getStringList(prefkeys::genericOrderItems)->size(), 5);
 }
 
+// One stored order read back by id: the one memory let go of, as stored with its lines; nothing for an id
+// deleted or never stored.
+TEST_F(OrdersRepositoryTest, AStoredOrderIsReadBackById)
+{
+    auto day = dayOfOrders();
+    OrdersRepository(*store).replaceAll(day.orders, day.items);
+    auto loaded = reopen();
+    OrdersRepository repository(*store);
+    const GenericOrderPtr away = loaded.orders.takeAt(2);
+    loaded.items.remove(away->id);
+    const GenericOrderPtr deleted = loaded.orders.takeAt(0);
+    loaded.items.remove(deleted->id);
+    repository.markRemoved(deleted->id);
+    auto noLines = order(QStringLiteral("n"));
+    loaded.orders.append(noLines);
+    repository.saveNow(loaded.orders, loaded.items);
+
+    const auto found = repository.loadStored(away->id);
+    ASSERT_TRUE(found);
+    EXPECT_NE(found->order, away); // a record of its own
+    EXPECT_EQ(found->order->toJson(), away->toJson());
+    ASSERT_TRUE(found->lines);
+    EXPECT_EQ(linesJson(*found->lines), linesJson(day.items.value(away->id)));
+    const auto held = repository.loadStored(loaded.orders[0]->id); // memory holds one too
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->order->toJson(), loaded.orders[0]->toJson());
+    const auto bare = repository.loadStored(QStringLiteral("n"));
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->lines);
+    EXPECT_FALSE(repository.loadStored(deleted->id));
+    EXPECT_FALSE(repository.loadStored(QStringLiteral("never")));
+}
+
 // A save over a store this process never loaded keeps what is stored: orders of a stored id are written in
 // their place, the others stay.
 TEST_F(OrdersRepositoryTest, ASaveOverAStoreNeverLoadedKeepsWhatItHolds)
