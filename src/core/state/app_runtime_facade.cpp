@@ -288,6 +288,8 @@ void AppRuntimeFacade::replaceBackupOrdersData(const OrderItemsById& items, cons
     m_stores.orders.orders.append(orders);
     m_stores.orders.items.clear();
     m_stores.orders.items.insert(items);
+    // The caller's save replaces what is stored: orders the backup lacks go.
+    m_services.ordersRepository.markReplaced();
 }
 
 void AppRuntimeFacade::replaceBackupCatalogData(const QList<Category>& categories, const QList<Product>& products,

@@ -20,6 +20,10 @@ AppState::AppState(PreferenceStore& store, AppStatePorts ports)
 {
     // In-place changes of orders are named to the orders save as the orders store hands them out.
     m_orders.saves = &m_ordersRepository;
+    // A new order's number looks at the day's stored orders through the index, not at every order.
+    m_orderNumbers.setStoredHighest([this](const LocalDateTime& from, const LocalDateTime& to) {
+        return m_ordersRepository.highestNumberBetween(from, to);
+    });
     const NotifyFunction notifyFn = [this] { notify(); };
     const TraceFunction trace = stateTrace;
     // Built on the runtime facade, which is made last: looked up at call time.

@@ -210,21 +210,52 @@ void loadDeferredOperationalBootstrap(PreferenceStore& store, const DeferredBoot
                 hooks.persistCategoriesAndNotifyMenu();
         }
         if (hooks.orderNumbers && hooks.orders) {
-            const auto orders = hooks.orders();
+            QList<GenericOrderPtr> orders = hooks.orders();
+            OrderItemsById items = hooks.items ? hooks.items() : OrderItemsById();
             auto& numbers = *hooks.orderNumbers;
             numbers.load();
             QList<GenericOrderPtr> renumbered;
-            numbers.reconcile(orders, &renumbered);
+            OrdersRepository repository(store);
+            if (auto stored = repository.numberedOrders()) {
+                // Every stored order counts, memory's or not: the repair runs on what the index keeps, and
+                // reaches the records only of the orders it renumbers.
+                std::vector<OrderNumberService::Numbered> plain;
+                plain.reserve(stored->size());
+                for (auto& row : *stored)
+                    plain.push_back({std::move(row.id), row.createdAt, row.orderNumber});
+                const auto changed = numbers.reconcileNumbers(plain);
+                QHash<QString, GenericOrderPtr> inMemory;
+                if (!changed.empty())
+                    for (const auto& order : orders)
+                        if (!inMemory.contains(order->id))
+                            inMemory.insert(order->id, order);
+                for (size_t k : changed) {
+                    GenericOrderPtr order = inMemory.value(plain[k].id);
+                    if (!order) {
+                        // Stored only: read back, renumbered and saved in its place.
+                        auto found = repository.loadStored(plain[k].id);
+                        if (!found)
+                            continue;
+                        order = found->order;
+                        orders.append(order);
+                        if (found->lines && !items.contains(order->id))
+                            items.insert(order->id, *found->lines);
+                    }
+                    order->orderNumber = plain[k].number;
+                    renumbered.append(order);
+                }
+            } else {
+                numbers.reconcile(orders, &renumbered);
+            }
             // The repaired numbers land with the counters, or neither does: counters stored alone would make
             // the next start repair the same orders again above them.
             PreferenceBatch batch;
             numbers.addToBatch(batch);
             std::function<void()> saved;
             if (!renumbered.isEmpty()) {
-                OrdersRepository repository(store);
                 for (const auto& order : renumbered)
                     repository.markChanged(order); // closed ones are not looked at otherwise
-                saved = repository.addToBatch(batch, orders, hooks.items ? hooks.items() : OrderItemsById());
+                saved = repository.addToBatch(batch, orders, items);
             }
             store.commit(batch);
             if (saved)

@@ -8,6 +8,7 @@
 #include "state/store/global_settings.h"
 #include "backup/backup_status_store.h"
 #include "state/orders/orders_repository.h"
+#include "state/orders/stored_order_index.h"
 #include "support/identity/store_identity_service.h"
 
 #include <QBuffer>
@@ -413,6 +414,41 @@ TEST_F(BackupServiceTest, PlainJsonPayloadRestoresAndANullLogoRoundTrips)
     EXPECT_EQ(target.state->products().size(), 2);
     EXPECT_EQ(target.store.getString(QStringLiteral("loja_nome")), QStringLiteral("Cantina"));
     EXPECT_TRUE(target.store.getString(QStringLiteral("loja_logo_path")).has_value()); // kept: the backup had none
+}
+
+// A restore replaces every stored order, those memory no longer holds too, and the index with them.
+TEST_F(BackupServiceTest, ARestoreReplacesStoredOrdersMemoryNoLongerHoldsAndTheirIndex)
+{
+    DataFolder source;
+    seedStore(source, false);
+    auto& sourceState = source.load();
+    const Json payload = waitOrThrow(source.service->buildBackupPayload(sourceState));
+    const QString path = source.dir.filePath(QStringLiteral("payload.json"));
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write(QByteArray::fromStdString(json::compact(payload)));
+    out.close();
+
+    DataFolder target;
+    auto& state = target.load();
+    auto kept = std::make_shared<GenericOrder>(QStringLiteral("old1"), QStringLiteral("Mesa 9"), GenericOrderType::mesa,
+                                               GenericOrderStatus::closed, std::nullopt, kNow);
+    OrdersRepository(target.store).saveNow(state.genericOrders() + QList<GenericOrderPtr>{kept}, {});
+    OrdersRepository(target.store).saveNow(state.genericOrders(), state.genericOrderItems()); // let go of, still stored
+    ASSERT_TRUE(target.store.getStringList(prefkeys::genericOrders)->join(QString()).contains(QStringLiteral("old1")));
+
+    target.dialogs->open = path;
+    const auto picked = waitOrThrow(target.service->pickBackupFileForRestore());
+    ASSERT_TRUE(picked);
+    waitOrThrow(target.service->restorePickedBackup(state, *picked));
+    StoredOrderIndex index(target.store);
+    EXPECT_TRUE(index.isCurrent());
+    const auto rows = StoredOrderIndex::fromTexts(target.store);
+    EXPECT_EQ(index.rows(), rows);
+    QStringList ids;
+    for (const auto& row : rows)
+        ids << row.id;
+    EXPECT_EQ(ids, (QStringList{"o1", "o2"}));
 }
 
 TEST_F(BackupServiceTest, PicturePathsOutsideTheProgramsFoldersAreDropped)

@@ -1,5 +1,6 @@
 #include "state/app_state_initialization_service.h"
 
+#include "state/orders/orders_repository.h"
 #include "state/store/collection_write_guard.h"
 #include "state/store/preference_keys.h"
 #include "state/store/record_repositories.h"
@@ -133,6 +134,43 @@ TEST_F(InitializationTest, DeferredBootstrapGivesCategoriesTheirSectorIds)
     EXPECT_EQ(categories[0].productionSectorId, QStringLiteral("beverages"));
     EXPECT_TRUE(persisted);
     EXPECT_EQ(notified, 1);
+}
+
+// The start-up repair counts every stored order of a day, memory's or not: a stored order memory does not
+// hold that shares a number is renumbered in its place, and the new counter covers it.
+TEST_F(InitializationTest, DeferredNumberRepairCountsStoredOrdersMemoryDoesNotHold)
+{
+    auto at = [](const QString& id, int hour, std::optional<int> number) {
+        auto o = std::make_shared<GenericOrder>(id, id, GenericOrderType::balcao, GenericOrderStatus::closed,
+                                                std::nullopt, LocalDateTime::fromParts(2026, 3, 7, hour));
+        o->orderNumber = number;
+        return o;
+    };
+    const QList<GenericOrderPtr> stored{at(QStringLiteral("a"), 9, 1), at(QStringLiteral("b"), 10, 2),
+                                        at(QStringLiteral("c"), 11, 2), at(QStringLiteral("d"), 12, 3)};
+    OrderItemsById lines;
+    lines.insert(QStringLiteral("c"), {GenericOrderItem{}});
+    OrdersRepository(store).replaceAll(stored, lines);
+    auto loaded = QCoro::waitFor(OrdersRepository(store).load());
+    // Memory holds a, b and d: c, the later of the two numbered 2, only the store.
+    QList<GenericOrderPtr> memory{loaded.orders[0], loaded.orders[1], loaded.orders[3]};
+    OrderItemsById memoryLines;
+    OrdersRepository(store).saveNow(memory, memoryLines);
+
+    OrderNumberService numbers(store);
+    DeferredBootstrapHooks hooks;
+    hooks.orders = [&] { return memory; };
+    hooks.items = [&] { return memoryLines; };
+    hooks.orderNumbers = &numbers;
+    loadDeferredOperationalBootstrap(store, hooks);
+    EXPECT_EQ(memory[1]->orderNumber, 2);
+    EXPECT_EQ(numbers.snapshot().value(QStringLiteral("2026-03-07")), 4);
+    const auto reread = QCoro::waitFor(OrdersRepository(store).load());
+    QStringList seen;
+    for (const auto& o : reread.orders)
+        seen << o->id + QLatin1Char(':') + QString::number(o->orderNumber.value_or(0));
+    EXPECT_EQ(seen, (QStringList{"a:1", "b:2", "c:4", "d:3"}));
+    EXPECT_EQ(reread.items.value(QStringLiteral("c")).size(), 1);
 }
 
 } // namespace

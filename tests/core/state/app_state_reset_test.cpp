@@ -147,6 +147,44 @@ TEST_F(AppStateResetTest, PersistAllWritesTheRestoredCatalogAndOrdersWithoutNoti
     EXPECT_EQ(journal()->count(QStringLiteral("notify")), 0);
 }
 
+// Orders memory let go of are still stored: the clears, the reset and a restore reach them too.
+TEST_F(AppStateResetTest, ClearsResetAndRestoreReachStoredOrdersMemoryNoLongerHolds)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AppState&)> run;
+        QStringList left; // order ids stored afterwards
+    };
+    const Case cases[] = {
+        {"clearSalesData", [](AppState& s) { QCoro::waitFor(s.clearSalesData()); }, {}},
+        {"resetAllData", [](AppState& s) { QCoro::waitFor(s.resetAllData()); }, {}},
+        {"restore saved by persistAll", [](AppState& s) {
+             s.replaceBackupOrdersData({}, {order(QStringLiteral("o7"))});
+             QCoro::waitFor(s.persistAll());
+         }, {QStringLiteral("o7")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // o2 is stored, and memory no longer holds it.
+        OrderItemsById items = state->genericOrderItems();
+        items.insert(QStringLiteral("o2"), {line(QStringLiteral("p1"), 2, 20)});
+        OrdersRepository(store).saveNow(state->genericOrders() + QList<GenericOrderPtr>{order(QStringLiteral("o2"))}, items);
+        OrdersRepository(store).saveNow(state->genericOrders(), state->genericOrderItems());
+        ASSERT_EQ(store.getStringList(prefkeys::genericOrders)->size(), 2);
+        ASSERT_EQ(state->genericOrders().size(), 1);
+
+        c.run(*state);
+        const OrdersSnapshot stored = QCoro::waitFor(OrdersRepository(store).load());
+        QStringList ids;
+        for (const auto& o : stored.orders)
+            ids << o->id;
+        EXPECT_EQ(ids, c.left);
+        EXPECT_FALSE(stored.items.contains(QStringLiteral("o2")));
+    }
+}
+
 // One batch: a refused collection leaves every key as it was, the settings written before it included.
 TEST_F(AppStateResetTest, PersistAllAfterAFailedLoadWritesNothing)
 {

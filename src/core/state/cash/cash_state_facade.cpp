@@ -69,31 +69,16 @@ QCoro::Task<bool> CashStateFacade::closeCashSession(QString sessionId, std::opti
     if (session->closedAt)
         throw StateError(QStringLiteral("Nao e possivel alterar um caixa fechado."));
 
-    auto load = m_ordersRepository.load();
-    const OrdersSnapshot stored = co_await load;
-    // The state's own orders replace the stored ones of the same id, so stamping reaches both.
-    QList<GenericOrderPtr> merged;
-    QHash<QString, qsizetype> position;
-    for (const auto& order : stored.orders) {
-        if (!order)
-            continue;
-        position.insert(order->id, merged.size());
+    // Memory's orders, and the stored ones memory no longer holds, so stamping reaches both. Saving them
+    // writes what the close changes; nothing else of the store moves.
+    QList<GenericOrderPtr> merged = m_orders.orders;
+    OrderItemsById items = m_orders.items;
+    const OrdersSnapshot outside = m_ordersRepository.storedOutsideMemory();
+    for (const auto& order : outside.orders)
         merged.append(order);
-    }
-    for (const auto& order : m_orders.orders) {
-        if (!order)
-            continue;
-        const auto it = position.constFind(order->id);
-        if (it != position.cend()) {
-            merged[*it] = order;
-        } else {
-            position.insert(order->id, merged.size());
-            merged.append(order);
-        }
-    }
-    OrderItemsById items = stored.items;
-    for (auto it = m_orders.items.cbegin(); it != m_orders.items.cend(); ++it)
-        items.insert(it.key(), it.value());
+    for (auto it = outside.items.cbegin(); it != outside.items.cend(); ++it)
+        if (!items.contains(it.key()))
+            items.insert(it.key(), it.value());
 
     const auto texts = catalogue::systemLocale();
     const auto checks = AppStateCashSessionService::financialChecksView(m_cash.values(), items, merged, sessionId,

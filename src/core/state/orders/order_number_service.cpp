@@ -50,59 +50,79 @@ int OrderNumberService::nextNumber(const LocalDateTime& time, const QList<Generi
 {
     const QString key = dayKey(time);
     int c = m_counters.value(key, 0);
-    for (const auto& order : orders)
-        if (dayKey(order->createdAt) == key)
-            c = std::max(c, order->orderNumber.value_or(0));
+    const LocalDateTime day = time.startOfDay();
+    if (const auto stored = m_storedHighest ? m_storedHighest(day, day.addDays(1)) : std::nullopt) {
+        c = std::max(c, *stored);
+    } else {
+        for (const auto& order : orders)
+            if (dayKey(order->createdAt) == key)
+                c = std::max(c, order->orderNumber.value_or(0));
+    }
     m_counters.insert(key, c + 1);
     return c + 1;
 }
 
 bool OrderNumberService::reconcile(const QList<GenericOrderPtr>& orders, QList<GenericOrderPtr>* renumbered)
 {
+    std::vector<Numbered> plain;
+    plain.reserve(size_t(orders.size()));
+    for (const auto& order : orders)
+        plain.push_back({order->id, order->createdAt, order->orderNumber});
+    const auto changed = reconcileNumbers(plain);
+    for (size_t k : changed) {
+        const auto& order = orders[qsizetype(k)];
+        order->orderNumber = plain[k].number;
+        if (renumbered)
+            renumbered->append(order);
+    }
+    return !changed.empty();
+}
+
+std::vector<size_t> OrderNumberService::reconcileNumbers(std::vector<Numbered>& orders)
+{
     QList<QString> days;
-    QHash<QString, QList<GenericOrderPtr>> byDay;
-    for (const auto& order : orders) {
-        const QString key = dayKey(order->createdAt);
+    QHash<QString, std::vector<size_t>> byDay;
+    for (size_t k = 0; k < orders.size(); ++k) {
+        const QString key = dayKey(orders[k].createdAt);
         auto it = byDay.find(key);
         if (it == byDay.end()) {
             days << key;
             it = byDay.insert(key, {});
         }
-        it->append(order);
+        it->push_back(k);
     }
-    bool changed = false;
+    std::vector<size_t> changed;
     for (const QString& key : days) {
         auto list = byDay.value(key);
-        std::stable_sort(list.begin(), list.end(), [](const GenericOrderPtr& a, const GenericOrderPtr& b) {
-            if (a->createdAt != b->createdAt)
-                return a->createdAt < b->createdAt;
-            return a->id < b->id;
+        std::stable_sort(list.begin(), list.end(), [&orders](size_t a, size_t b) {
+            if (orders[a].createdAt != orders[b].createdAt)
+                return orders[a].createdAt < orders[b].createdAt;
+            return orders[a].id < orders[b].id;
         });
         const int stored = m_counters.value(key, 0);
         int j = stored;
         QSet<int> used;
-        for (const auto& order : list) {
-            if (!order->orderNumber)
+        for (size_t k : list) {
+            if (!orders[k].number)
                 continue;
-            const int number = *order->orderNumber;
+            const int number = *orders[k].number;
             if (number > 0 && !used.contains(number)) {
                 used.insert(number);
                 j = std::max(j, number);
             } else {
-                order->orderNumber.reset();
+                orders[k].number.reset();
             }
         }
-        for (const auto& order : list) {
-            if (!order->orderNumber) {
-                order->orderNumber = ++j;
-                changed = true;
-                if (renumbered)
-                    renumbered->append(order);
+        for (size_t k : list) {
+            if (!orders[k].number) {
+                orders[k].number = ++j;
+                changed.push_back(k);
             }
         }
         if (j != stored)
             m_counters.insert(key, j);
     }
+    std::sort(changed.begin(), changed.end());
     return changed;
 }
 

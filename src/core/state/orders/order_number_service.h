@@ -7,6 +7,9 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace mesavo {
 
@@ -16,6 +19,13 @@ using OrderNumberSequences = OrderedMap<QString, int>; // day key → highest nu
 class OrderNumberService {
 public:
     explicit OrderNumberService(PreferenceStore& store) : m_store(store) {}
+
+    // The highest number among the stored orders created in [from, to) (0 for none), or none when that
+    // cannot be told without the orders themselves (the store's index is not current).
+    using StoredHighest = std::function<std::optional<int>(const LocalDateTime& from, const LocalDateTime& to)>;
+    // With a source, nextNumber asks it instead of looking at every order of the list: the orders of this
+    // process got their numbers here or from reconcile, so the day's counter covers them.
+    void setStoredHighest(StoredHighest source) { m_storedHighest = std::move(source); }
 
     static QString dayKey(const LocalDateTime& time); // 2025-03-07
     static QString format(int number);                // 007, 042, 1234
@@ -28,6 +38,14 @@ public:
     // it changed are added to renumbered, for the caller to name to the orders save (closed ones are not
     // looked at otherwise).
     bool reconcile(const QList<GenericOrderPtr>& orders, QList<GenericOrderPtr>* renumbered = nullptr);
+    // The same repair on what the index keeps of every stored order (in stored order): numbers changed in
+    // place, counters raised; answers the positions whose number changed.
+    struct Numbered {
+        QString id;
+        LocalDateTime createdAt;
+        std::optional<int> number;
+    };
+    std::vector<size_t> reconcileNumbers(std::vector<Numbered>& orders);
     void persist();
     // The counters written into a batch, to land with the orders they numbered.
     void addToBatch(PreferenceBatch& batch) const;
@@ -45,6 +63,7 @@ public:
 private:
     PreferenceStore& m_store;
     OrderNumberSequences m_counters;
+    StoredHighest m_storedHighest;
 };
 
 } // namespace mesavo

@@ -2,6 +2,8 @@
 
 #include "models/order_json_texts.h"
 #include "state/async_support.h"
+#include "state/orders/stored_order_index.h"
+#include "state/orders/stored_order_texts.h"
 #include "state/store/collection_write_guard.h"
 #include "state/store/preference_keys.h"
 #include "state/state_trace.h"
@@ -21,6 +23,12 @@ namespace {
 struct TrackedItems {
     qint64 seq = 0;
     QList<GenericOrderItem> saved; // shared with the state's list until that one is edited
+};
+
+struct TrackedOrder {
+    qint64 seq = 0;
+    GenericOrderPtr held;
+    ChangeNotifier::ListenerId listener = 0;
 };
 
 QString encodeOrder(const GenericOrder& order) { return QString::fromStdString(order.toJson().dump()); }
@@ -52,23 +60,35 @@ bool sameShared(const QList<GenericOrderItem>& a, const QList<GenericOrderItem>&
 // Watched orders: the ones screens may still edit in place.
 bool editableInPlace(const GenericOrder& order) { return order.status != GenericOrderStatus::closed; }
 
+// Above this many texts at once, they are made on the workers.
+constexpr size_t kParallelTexts = 256;
+
 } // namespace
 
 struct OrdersSaveTracker {
     bool synced = false; // tracking matches what the store holds
-    // The order list as saved, one entry per position. Kept in flat arrays so that comparing an unchanged
-    // list touches no order.
+    // The order list as handed to the last save, one entry per position: comparing an unchanged list touches
+    // no order.
     std::vector<const GenericOrder*> ptrs;
-    std::vector<qint64> seqs;
-    std::vector<GenericOrderPtr> held;
-    std::vector<ChangeNotifier::ListenerId> listeners;
-    QHash<const GenericOrder*, qint64> seqOf; // seqs rise along the list: a seq gives the position
+    // Every order handed to the last save: where it is stored, and the listener that marks it dirty.
+    QHash<const GenericOrder*, TrackedOrder> orders;
+    QHash<QString, const GenericOrder*> byId;
+    // Stored readable orders that memory no longer holds (left the handed list without a removal), by id.
+    QMultiHash<QString, qint64> offOrders;
+    qint64 topOrderSeq = -kPreferenceListSpacing; // highest seq of the order list, kept elements included
     // Orders that get the full check at every save, each with a copy as it was saved.
     std::unordered_map<const GenericOrder*, GenericOrder> watched;
     std::shared_ptr<QSet<const GenericOrder*>> dirty = std::make_shared<QSet<const GenericOrder*>>();
     QSet<QString> dirtyItemIds;
+    // Ids named removed (a delete): the next save drops their orders and lines wherever they are stored.
+    QSet<QString> removedIds;
+    // The next save replaces both lists (a restore staged in memory).
+    bool replaceNext = false;
+    // The index was current when this tracking began, so the saves keep it (see StoredOrderIndex).
+    bool indexKept = false;
     std::vector<qint64> rawOrderSeqs; // unreadable elements, kept
     QHash<QString, TrackedItems> items;
+    QHash<QString, qint64> offItems; // stored line lists that memory no longer holds
     std::vector<qint64> rawItemSeqs;
     qint64 topItemSeq = -kPreferenceListSpacing; // highest seq of the lines list, kept elements included
 
@@ -85,29 +105,45 @@ struct OrdersSaveTracker {
     }
     void unlistenAll()
     {
-        for (size_t k = 0; k < held.size(); ++k)
-            if (listeners[k])
-                held[k]->removeListener(listeners[k]);
+        for (auto it = orders.cbegin(); it != orders.cend(); ++it)
+            if (it->listener)
+                it->held->removeListener(it->listener);
     }
+    void reserve(size_t n)
+    {
+        ptrs.reserve(n);
+        orders.reserve(qsizetype(n));
+        byId.reserve(qsizetype(n));
+    }
+    // A handed order at a new position of the list; tracked once however often the list repeats it.
     void append(const GenericOrderPtr& order, qint64 seq)
     {
-        seqOf.insert(order.get(), seq);
         ptrs.push_back(order.get());
-        seqs.push_back(seq);
-        held.push_back(order);
-        listeners.push_back(listen(order));
+        track(order, seq);
+    }
+    void track(const GenericOrderPtr& order, qint64 seq)
+    {
+        if (orders.contains(order.get()))
+            return;
+        orders.insert(order.get(), TrackedOrder{seq, order, listen(order)});
+        if (!byId.contains(order->id))
+            byId.insert(order->id, order.get());
         if (editableInPlace(*order))
             watched.insert_or_assign(order.get(), *order);
+        topOrderSeq = std::max(topOrderSeq, seq);
     }
-    std::optional<size_t> position(const GenericOrder* ptr) const
+    void untrack(const GenericOrder* ptr)
     {
-        auto found = seqOf.constFind(ptr);
-        if (found == seqOf.cend())
-            return std::nullopt;
-        auto at = std::lower_bound(seqs.begin(), seqs.end(), *found);
-        if (at == seqs.end() || *at != *found || ptrs[size_t(at - seqs.begin())] != ptr)
-            return std::nullopt;
-        return size_t(at - seqs.begin());
+        auto it = orders.find(ptr);
+        if (it == orders.end())
+            return;
+        if (it->listener)
+            it->held->removeListener(it->listener);
+        auto byIdAt = byId.find(it->held->id);
+        if (byIdAt != byId.end() && *byIdAt == ptr)
+            byId.erase(byIdAt);
+        watched.erase(ptr);
+        orders.erase(it);
     }
     void setItems(const OrderItemsById& map, const QHash<QString, qint64>& seqsById)
     {
@@ -121,19 +157,44 @@ struct OrdersSaveTracker {
         for (qint64 raw : rawItemSeqs)
             topItemSeq = std::max(topItemSeq, raw);
     }
+    // Trades everything with another tracking; the listeners stay with their orders.
+    void swap(OrdersSaveTracker& o)
+    {
+        std::swap(synced, o.synced);
+        std::swap(ptrs, o.ptrs);
+        orders.swap(o.orders);
+        byId.swap(o.byId);
+        offOrders.swap(o.offOrders);
+        std::swap(topOrderSeq, o.topOrderSeq);
+        std::swap(watched, o.watched);
+        std::swap(dirty, o.dirty);
+        dirtyItemIds.swap(o.dirtyItemIds);
+        removedIds.swap(o.removedIds);
+        std::swap(replaceNext, o.replaceNext);
+        std::swap(indexKept, o.indexKept);
+        std::swap(rawOrderSeqs, o.rawOrderSeqs);
+        items.swap(o.items);
+        offItems.swap(o.offItems);
+        std::swap(rawItemSeqs, o.rawItemSeqs);
+        std::swap(topItemSeq, o.topItemSeq);
+    }
     void reset()
     {
         unlistenAll();
         ptrs.clear();
-        seqs.clear();
-        held.clear();
-        listeners.clear();
-        seqOf.clear();
+        orders.clear();
+        byId.clear();
+        offOrders.clear();
+        topOrderSeq = -kPreferenceListSpacing;
         watched.clear();
         dirty->clear();
         dirtyItemIds.clear();
+        removedIds.clear();
+        replaceNext = false;
+        indexKept = false;
         rawOrderSeqs.clear();
         items.clear();
+        offItems.clear();
         rawItemSeqs.clear();
         topItemSeq = -kPreferenceListSpacing;
         synced = false;
@@ -156,16 +217,11 @@ void OrdersRepository::markChanged(const GenericOrderPtr& order)
 
 void OrdersRepository::markItemsChanged(const QString& orderId) { m_tracker->dirtyItemIds.insert(orderId); }
 
-namespace {
+void OrdersRepository::markRemoved(const QString& orderId) { m_tracker->removedIds.insert(orderId); }
 
-struct DecodedOrder {
-    GenericOrderPtr order; // null: unreadable
-    QString failure;
-};
-struct DecodedItems {
-    std::optional<QString> orderId; // none: unreadable or not an entry
-    QList<GenericOrderItem> items;
-};
+void OrdersRepository::markReplaced() { m_tracker->replaceNext = true; }
+
+namespace {
 
 template <typename Out, typename Fn>
 QList<std::vector<Out>> decodeChunks(const std::vector<PreferenceListElement>& elements, Fn fn);
@@ -180,44 +236,37 @@ std::vector<std::pair<size_t, size_t>> chunksOf(size_t n)
     return chunks;
 }
 
-DecodedOrder decodeOrder(const QString& text)
-{
-    auto value = json::parse(text.toStdString());
-    if (!value)
-        return {nullptr, QStringLiteral("texto JSON invalido")};
-    if (!value->is_object())
-        return {nullptr, QStringLiteral("nao e um objeto")};
-    try {
-        auto order = std::make_shared<GenericOrder>(GenericOrder::fromJson(*value));
-        order->ensureClosedAt();
-        return {std::move(order), {}};
-    } catch (const std::exception& e) {
-        return {nullptr, QString::fromUtf8(e.what())};
-    }
-}
+DecodedOrder decodeOrder(const QString& text) { return decodeStoredOrder(text); }
+DecodedItems decodeItems(const QString& text) { return decodeStoredLines(text); }
 
-DecodedItems decodeItems(const QString& text)
+// The index, checked at load and built from what the load just read when it is missing or stale: the
+// records are exactly the stored texts decoded, before anyone changed them. A failure leaves it stale (the
+// saves then leave it alone) and fails nothing else.
+bool indexCurrentOrRebuilt(PreferenceStore& store, const OrdersSnapshot& snapshot, const std::vector<qint64>& seqs,
+                           const QHash<QString, qint64>& linesSeqs)
 {
-    auto value = json::parse(text.toStdString());
-    if (!value || !value->is_object())
-        return {};
-    const Json* id = json::find(*value, "orderId");
-    if (!id || !id->is_string())
-        return {};
-    DecodedItems result;
     try {
-        if (const Json* list = json::find(*value, "items"); list && !list->is_null()) {
-            if (!list->is_array())
-                return {};
-            for (const auto& element : *list)
-                if (element.is_object())
-                    result.items.append(GenericOrderItem::fromJson(element));
-        }
-    } catch (const std::exception&) {
-        return {};
+        StoredOrderIndex index(store);
+        if (index.isCurrent())
+            return true;
+        static const QList<GenericOrderItem> kNone;
+        auto rows = mapIndexesInParallel(size_t(snapshot.orders.size()), [&](size_t k) {
+            const GenericOrder& order = *snapshot.orders[qsizetype(k)];
+            const auto lines = snapshot.items.constFind(order.id);
+            if (lines == snapshot.items.cend())
+                return StoredOrderRow::of(seqs[k], order, kNone, std::nullopt);
+            return StoredOrderRow::of(seqs[k], order, *lines, linesSeqs.value(order.id));
+        });
+        PreferenceBatch batch;
+        StoredOrderIndex::addRebuilt(batch, std::move(rows));
+        StoredOrderIndex::addClose(batch);
+        store.commit(batch);
+        appTrace(QStringLiteral("[OrdersRepository] Indice de pedidos montado: %1 pedidos").arg(seqs.size()));
+        return true;
+    } catch (const std::exception& e) {
+        appTrace(QStringLiteral("[OrdersRepository] Erro ao montar o indice de pedidos: ") + QString::fromUtf8(e.what()));
+        return false;
     }
-    result.orderId = json::fromUtf8(id->get<std::string>());
-    return result;
 }
 
 } // namespace
@@ -226,6 +275,7 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
 {
     // Nothing of this object is used after the first suspension: a caller may await a temporary repository.
     auto tracker = m_tracker;
+    PreferenceStore& store = m_store;
     auto orderElements = m_store.getListElements(prefkeys::genericOrders).value_or(std::vector<PreferenceListElement>{});
     auto itemElements = m_store.getListElements(prefkeys::genericOrderItems).value_or(std::vector<PreferenceListElement>{});
 
@@ -263,25 +313,25 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
         itemElements = *shared;
     }
 
-    auto& t = *tracker;
-    t.reset();
+    // Built aside and swapped in at the end: a save during the yields below meets the tracking as it was.
+    OrdersSaveTracker t;
     OrdersSnapshot snapshot;
     snapshot.orders.reserve(qsizetype(orderElements.size()));
-    t.ptrs.reserve(orderElements.size());
-    t.seqs.reserve(orderElements.size());
-    t.held.reserve(orderElements.size());
-    t.listeners.reserve(orderElements.size());
-    t.seqOf.reserve(qsizetype(orderElements.size()));
+    t.reserve(orderElements.size());
+    std::vector<qint64> orderSeqs; // of each loaded order
+    orderSeqs.reserve(orderElements.size());
     LoopYielder yielder;
     qsizetype index = 0;
     for (auto& chunk : orderChunks) {
         for (auto& decoded : chunk) {
             const qint64 seq = orderElements[size_t(index)].seq;
+            t.topOrderSeq = std::max(t.topOrderSeq, seq);
             if (decoded.order) {
                 if (!decoded.order->payments.isEmpty())
                     appTrace(QStringLiteral("[OrdersRepository] Carregado pedido %1: %2 pagamentos")
                                  .arg(decoded.order->id).arg(decoded.order->payments.size()));
                 t.append(decoded.order, seq);
+                orderSeqs.push_back(seq);
                 snapshot.orders.append(std::move(decoded.order));
             } else {
                 // Kept as stored: the next save leaves this element in place.
@@ -318,6 +368,8 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
     if (!t.rawItemSeqs.empty())
         appTrace(QStringLiteral("[OrdersRepository] %1 entradas de itens ilegiveis mantidas").arg(t.rawItemSeqs.size()));
     t.synced = true;
+    t.indexKept = indexCurrentOrRebuilt(store, snapshot, orderSeqs, itemSeqs);
+    tracker->swap(t);
     appTrace(QStringLiteral("OrdersRepository.load: loaded orders=%1, items=%2")
                  .arg(snapshot.orders.size()).arg(snapshot.items.size()));
     co_return snapshot;
@@ -407,35 +459,52 @@ void StoredOrdersReader::forEachItems(const QStringList& orderIds,
         take(id);
     flush();
 }
-
 namespace {
 
-constexpr qint64 kUnset = std::numeric_limits<qint64>::min();
-
-// New seqs for elements between kept neighbours; false when a gap is too narrow.
-bool fillGap(std::vector<qint64>& seqs, size_t from, size_t to, qint64 low, std::optional<qint64> high,
-             const QSet<qint64>& taken)
+// What the store holds, learnt without keeping any record: every readable order and line list as stored
+// outside memory, the rest kept as unreadable. For a save over a store this process never loaded.
+void learnStored(PreferenceStore& store, OrdersSaveTracker& t)
 {
-    const qint64 count = qint64(to - from);
-    if (count == 0)
-        return true;
-    qint64 step = kPreferenceListSpacing;
-    if (high) {
-        step = (*high - low) / (count + 1);
-        if (step < 1)
-            return false;
+    t.reset();
+    const auto orders = store.getListElements(prefkeys::genericOrders).value_or(std::vector<PreferenceListElement>{});
+    const auto orderIds = mapIndexesInParallel(orders.size(), [&orders](size_t k) -> std::optional<QString> {
+        auto decoded = decodeOrder(orders[k].value);
+        return decoded.order ? std::optional<QString>(decoded.order->id) : std::nullopt;
+    });
+    for (size_t k = 0; k < orders.size(); ++k) {
+        t.topOrderSeq = std::max(t.topOrderSeq, orders[k].seq);
+        if (orderIds[k])
+            t.offOrders.insert(*orderIds[k], orders[k].seq);
+        else
+            t.rawOrderSeqs.push_back(orders[k].seq);
     }
-    qint64 next = low;
-    for (size_t i = from; i < to; ++i) {
-        next += step;
-        while (taken.contains(next)) {
-            ++next;
-            if (high && next >= *high)
-                return false;
+    const auto lists = store.getListElements(prefkeys::genericOrderItems).value_or(std::vector<PreferenceListElement>{});
+    const auto listIds = mapIndexesInParallel(lists.size(), [&lists](size_t k) { return decodeItems(lists[k].value).orderId; });
+    for (size_t k = 0; k < lists.size(); ++k) {
+        t.topItemSeq = std::max(t.topItemSeq, lists[k].seq);
+        if (!listIds[k]) {
+            t.rawItemSeqs.push_back(lists[k].seq);
+            continue;
         }
-        seqs[i] = next;
+        auto previous = t.offItems.find(*listIds[k]);
+        if (previous != t.offItems.end())
+            t.rawItemSeqs.push_back(*previous); // as a load does: the last entry of an id counts
+        t.offItems.insert(*listIds[k], lists[k].seq);
     }
-    return true;
+    t.synced = true;
+    t.indexKept = StoredOrderIndex(store).isCurrent();
+}
+
+// Order texts for many orders are made on the workers, for a few on this thread through the shared texts.
+std::vector<QString> orderTexts(const std::vector<GenericOrderPtr>& orders)
+{
+    if (orders.size() > kParallelTexts)
+        return mapIndexesInParallel(orders.size(), [&orders](size_t k) { return encodeOrder(*orders[k]); });
+    std::vector<QString> texts;
+    texts.reserve(orders.size());
+    for (const auto& order : orders)
+        texts.push_back(QString::fromStdString(OrderJsonTexts::local().order(*order)));
+    return texts;
 }
 
 } // namespace
@@ -446,49 +515,16 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
     collectionWriteGuard(m_store).check(prefkeys::genericOrders);
     auto tracker = m_tracker;
     auto& t = *tracker;
-    if (!t.synced) {
-        // Nothing known about what is stored: replace both lists, as a restore does, every text made on the
-        // workers.
-        QStringList orderTexts;
-        orderTexts.reserve(orders.size());
-        auto encodedOrders = mapIndexesInParallel(size_t(orders.size()),
-                                                  [&orders](size_t k) { return encodeOrder(*orders[qsizetype(k)]); });
-        for (auto& text : encodedOrders)
-            orderTexts << std::move(text);
-        std::vector<OrderItemsById::const_iterator> entries;
-        entries.reserve(size_t(items.size()));
-        for (auto it = items.cbegin(); it != items.cend(); ++it)
-            entries.push_back(it);
-        QStringList itemTexts;
-        itemTexts.reserve(items.size());
-        auto encodedItems = mapIndexesInParallel(
-            entries.size(), [&entries](size_t k) { return encodeItems(entries[k].key(), entries[k].value()); });
-        for (auto& text : encodedItems)
-            itemTexts << std::move(text);
-        batch.setStringList(prefkeys::genericOrders, orderTexts);
-        batch.setStringList(prefkeys::genericOrderItems, itemTexts);
-        return [tracker, orders, items] {
-            auto& t = *tracker;
-            t.reset();
-            qint64 seq = 0;
-            for (const auto& o : orders) {
-                t.append(o, seq);
-                seq += kPreferenceListSpacing;
-            }
-            seq = 0;
-            QHash<QString, qint64> seqs;
-            for (auto it = items.cbegin(); it != items.cend(); ++it) {
-                seqs.insert(it.key(), seq);
-                seq += kPreferenceListSpacing;
-            }
-            t.setItems(items, seqs);
-            t.synced = true;
-        };
-    }
+    if (t.replaceNext)
+        return addWholeLists(batch, orders, items);
+    if (!t.synced)
+        learnStored(m_store, t);
+    const bool keepIndex = t.indexKept;
+    if (keepIndex)
+        StoredOrderIndex::addOpen(batch);
 
-    // Orders. The usual save keeps the list as it was saved (or appends to it): one compare of pointers,
-    // no order touched.
-    PreferenceListPatch orderPatch;
+    // Orders. The usual save hands the list as it was saved (or with orders appended): one compare of
+    // pointers, no order touched.
     const size_t n = size_t(orders.size());
     const size_t m = t.ptrs.size();
     const size_t common = std::min(n, m);
@@ -499,33 +535,19 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         while (i < common && current[i].get() == saved[i])
             ++i;
     }
-    const bool prefixKept = i == m; // every saved order still in its place; any beyond are new
-    qint64 topOrderSeq = m > 0 ? t.seqs.back() : -kPreferenceListSpacing;
-    for (qint64 raw : t.rawOrderSeqs)
-        topOrderSeq = std::max(topOrderSeq, raw);
-
-    // When the list was reshaped: where each order now goes and under which seq.
-    struct Reshape {
-        std::vector<qint64> seqs;
-        std::vector<ptrdiff_t> from; // saved position, -1 for an order new to the store
-        QHash<const GenericOrder*, size_t> indexOf;
-    };
-    std::shared_ptr<Reshape> reshape;
-    // When orders were only taken out (and maybe some appended): the seqs of the new list.
-    struct Trim {
-        std::vector<size_t> gone; // saved positions, rising
-        size_t firstNew = 0;
-        std::vector<qint64> seqs;
-    };
-    std::shared_ptr<Trim> trim;
-    std::vector<size_t> fresh; // positions that must be written whatever they hold
+    // Every saved order still in its place; any beyond are new. An order the list held twice is compared as
+    // a set below.
+    const bool repeats = t.orders.size() != qsizetype(m);
+    const bool prefixKept = i == m;
+    std::vector<size_t> fresh;      // positions of orders the tracking does not hold
+    std::vector<const GenericOrder*> gone; // tracked orders no longer handed
     if (prefixKept) {
         for (size_t k = m; k < n; ++k)
-            fresh.push_back(k);
+            if (!t.orders.contains(orders[qsizetype(k)].get()))
+                fresh.push_back(k);
     } else {
-        // One more walk over the pointers: the saved ones missing from the list, in order.
+        // One walk over the pointers: the saved ones missing from the list, in order, and new ones after.
         const GenericOrderPtr* current = orders.constData();
-        std::vector<size_t> gone;
         size_t j = i;
         size_t k = i;
         while (j < m && k < n) {
@@ -533,163 +555,153 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
                 ++j;
                 ++k;
             } else {
-                gone.push_back(j++);
+                gone.push_back(t.ptrs[j++]);
             }
         }
         while (j < m)
-            gone.push_back(j++);
-        bool onlyNew = true;
+            gone.push_back(t.ptrs[j++]);
+        bool onlyNew = !repeats;
         for (size_t q = k; q < n && onlyNew; ++q)
-            onlyNew = !t.seqOf.contains(current[q].get());
+            onlyNew = !t.orders.contains(current[q].get());
         if (onlyNew) {
-            trim = std::make_shared<Trim>();
-            trim->firstNew = k;
-            trim->seqs.reserve(n);
-            size_t g = 0;
-            for (size_t q = 0; q < m; ++q) {
-                if (g < gone.size() && gone[g] == q) {
-                    ++g;
-                    orderPatch.removed.push_back(t.seqs[q]);
+            for (size_t q = k; q < n; ++q)
+                fresh.push_back(q);
+        } else {
+            // Moved, inserted or repeated: compared as sets. The store keeps its own order either way.
+            gone.clear();
+            QSet<const GenericOrder*> handed;
+            handed.reserve(qsizetype(n));
+            for (size_t q = 0; q < n; ++q) {
+                const GenericOrder* ptr = current[q].get();
+                if (handed.contains(ptr))
                     continue;
-                }
-                trim->seqs.push_back(t.seqs[q]);
+                handed.insert(ptr);
+                if (!t.orders.contains(ptr))
+                    fresh.push_back(q);
             }
-            for (size_t q = k; q < n; ++q) {
-                trim->seqs.push_back(topOrderSeq + qint64(q - k + 1) * kPreferenceListSpacing);
-                fresh.push_back(q);
-            }
-            trim->gone = std::move(gone);
+            for (const GenericOrder* ptr : t.ptrs)
+                if (!handed.contains(ptr) && t.orders.contains(ptr))
+                    gone.push_back(ptr);
         }
     }
-    if (!prefixKept && !trim) {
-        reshape = std::make_shared<Reshape>();
-        auto& r = *reshape;
-        r.seqs.assign(n, kUnset);
-        r.from.assign(n, -1);
-        r.indexOf.reserve(qsizetype(n));
-        std::vector<char> present(m, 0);
-        qint64 lastKept = std::numeric_limits<qint64>::min();
-        for (size_t k = 0; k < n; ++k) {
-            const auto* ptr = orders[qsizetype(k)].get();
-            r.indexOf.insert(ptr, k);
-            const size_t found = k < i ? k : t.position(ptr).value_or(m);
-            if (found >= m || present[found])
-                continue; // new, or a second entry of the same order
-            present[found] = 1;
-            r.from[k] = ptrdiff_t(found);
-            // Keep the seqs that still rise; an order moved against them is written again under a new one.
-            if (t.seqs[found] > lastKept) {
-                r.seqs[k] = t.seqs[found];
-                lastKept = r.seqs[k];
-            } else {
-                orderPatch.removed.push_back(t.seqs[found]);
-            }
-        }
-        for (size_t k = 0; k < m; ++k)
-            if (!present[k])
-                orderPatch.removed.push_back(t.seqs[k]);
-        // Seqs an order left are free again unless they belong to a kept raw element.
-        QSet<qint64> taken(t.rawOrderSeqs.begin(), t.rawOrderSeqs.end());
-        bool renumber = false;
-        for (size_t k = 0; k < n && !renumber;) {
-            if (r.seqs[k] != kUnset) {
-                ++k;
-                continue;
-            }
-            size_t end = k;
-            while (end < n && r.seqs[end] == kUnset)
-                ++end;
-            std::optional<qint64> high = end < n ? std::optional<qint64>(r.seqs[end]) : std::nullopt;
-            bool ok;
-            if (!high) {
-                // Appending: after every order still kept and every kept raw element.
-                qint64 top = k > 0 ? r.seqs[k - 1] : -kPreferenceListSpacing;
-                for (qint64 raw : t.rawOrderSeqs)
-                    top = std::max(top, raw);
-                ok = fillGap(r.seqs, k, end, top, std::nullopt, taken);
-            } else {
-                const qint64 low = k > 0 ? r.seqs[k - 1] : *high - kPreferenceListSpacing * qint64(end - k + 1);
-                ok = fillGap(r.seqs, k, end, low, high, taken);
-            }
-            renumber = !ok;
-            for (size_t q = k; q < end; ++q)
-                fresh.push_back(q);
-            k = end;
-        }
-        if (renumber) {
-            // No room left between neighbours: every readable order again under fresh seqs, after the kept
-            // raw elements.
-            qint64 top = 0;
-            for (qint64 raw : t.rawOrderSeqs)
-                top = std::max(top, raw);
-            orderPatch.removed.assign(t.seqs.begin(), t.seqs.end());
-            fresh.clear();
-            for (size_t k = 0; k < n; ++k) {
-                r.seqs[k] = top + qint64(k + 1) * kPreferenceListSpacing;
-                fresh.push_back(k);
-            }
-        }
-        std::sort(orderPatch.removed.begin(), orderPatch.removed.end());
-        orderPatch.removed.erase(std::unique(orderPatch.removed.begin(), orderPatch.removed.end()),
-                                 orderPatch.removed.end());
+    // The same new order twice in the list is one order.
+    if (fresh.size() > 1) {
+        QSet<const GenericOrder*> seen;
+        std::erase_if(fresh, [&](size_t k) {
+            const GenericOrder* ptr = orders[qsizetype(k)].get();
+            if (seen.contains(ptr))
+                return true;
+            seen.insert(ptr);
+            return false;
+        });
     }
-    auto positionOf = [&](const GenericOrder* ptr) -> std::optional<size_t> {
-        if (reshape) {
-            auto found = reshape->indexOf.constFind(ptr);
-            return found == reshape->indexOf.cend() ? std::nullopt : std::optional<size_t>(*found);
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+
+    // Orders memory let go of stay stored unless a removal names them.
+    PreferenceListPatch orderPatch;
+    const QSet<QString> removedIds = t.removedIds;
+    QMultiHash<QString, qint64> released; // id → seq of orders that left memory this save
+    for (const GenericOrder* ptr : gone) {
+        const TrackedOrder& tracked = t.orders[ptr];
+        if (removedIds.contains(tracked.held->id))
+            orderPatch.removed.push_back(tracked.seq);
+        else
+            released.insert(tracked.held->id, tracked.seq);
+    }
+    QSet<qint64> takenOff; // seqs of stored orders memory holds again
+    std::vector<std::pair<QString, qint64>> takenOffEntries;
+    auto takeStored = [&](const QString& id) -> std::optional<qint64> {
+        if (removedIds.contains(id))
+            return std::nullopt;
+        if (auto at = released.find(id); at != released.end()) {
+            const qint64 seq = *at;
+            released.erase(at);
+            return seq;
         }
-        if (trim) {
-            auto seq = t.seqOf.constFind(ptr);
-            if (seq == t.seqOf.cend())
-                return std::nullopt;
-            auto at = std::lower_bound(trim->seqs.begin(), trim->seqs.end(), *seq);
-            const size_t k = size_t(at - trim->seqs.begin());
-            if (at == trim->seqs.end() || *at != *seq || orders[qsizetype(k)].get() != ptr)
-                return std::nullopt;
-            return k;
+        for (auto at = t.offOrders.constFind(id); at != t.offOrders.cend() && at.key() == id; ++at)
+            if (!takenOff.contains(*at)) {
+                takenOff.insert(*at);
+                takenOffEntries.emplace_back(id, *at);
+                return *at;
+            }
+        return std::nullopt;
+    };
+    struct Written {
+        GenericOrderPtr order;
+        qint64 seq;
+    };
+    std::vector<Written> written;
+    std::vector<std::pair<GenericOrderPtr, qint64>> tracked; // fresh orders and where they are stored
+    qint64 topOrderSeq = t.topOrderSeq;
+    for (size_t k : fresh) {
+        const GenericOrderPtr& order = orders[qsizetype(k)];
+        qint64 seq;
+        if (auto stored = takeStored(order->id)) {
+            seq = *stored;
+        } else {
+            topOrderSeq += kPreferenceListSpacing;
+            seq = topOrderSeq;
         }
-        return t.position(ptr);
-    };
-    auto seqAt = [&](size_t k) {
-        if (reshape)
-            return reshape->seqs[k];
-        if (trim)
-            return trim->seqs[k];
-        return k < m ? t.seqs[k] : topOrderSeq + qint64(k - m + 1) * kPreferenceListSpacing;
-    };
+        tracked.emplace_back(order, seq);
+        written.push_back({order, seq});
+    }
+    // Removals that reach orders memory no longer holds.
+    std::vector<QString> removedOff;
+    for (const QString& id : removedIds)
+        for (auto at = t.offOrders.constFind(id); at != t.offOrders.cend() && at.key() == id; ++at) {
+            orderPatch.removed.push_back(*at);
+            removedOff.push_back(id);
+        }
 
     // Only these orders are looked at: the new ones, the ones that notified or were named, and the watched.
-    std::vector<size_t> looked = fresh;
-    std::vector<size_t> written = fresh;
+    const QSet<const GenericOrder*> goneSet(gone.begin(), gone.end());
+    auto handedTracked = [&](const GenericOrder* ptr) -> const TrackedOrder* {
+        auto it = t.orders.constFind(ptr);
+        if (it == t.orders.cend() || goneSet.contains(ptr))
+            return nullptr;
+        return &*it;
+    };
+    std::vector<GenericOrderPtr> looked;
+    for (const auto& [order, seq] : tracked)
+        looked.push_back(order);
     for (const GenericOrder* ptr : std::as_const(*t.dirty))
-        if (auto k = positionOf(ptr)) {
-            looked.push_back(*k);
-            written.push_back(*k);
+        if (const TrackedOrder* at = handedTracked(ptr)) {
+            looked.push_back(at->held);
+            written.push_back({at->held, at->seq});
         }
     for (const auto& [ptr, saved] : t.watched) {
-        auto k = positionOf(ptr);
-        if (!k)
+        const TrackedOrder* at = handedTracked(ptr);
+        if (!at)
             continue;
-        looked.push_back(*k);
-        if (!saved.sameContent(*orders[qsizetype(*k)]))
-            written.push_back(*k);
+        looked.push_back(at->held);
+        if (!saved.sameContent(*at->held))
+            written.push_back({at->held, at->seq});
     }
-    for (auto* list : {&looked, &written}) {
-        std::sort(list->begin(), list->end());
-        list->erase(std::unique(list->begin(), list->end()), list->end());
-    }
-    for (size_t k : written) {
-        const GenericOrder& order = *orders[qsizetype(k)];
-        if (!order.payments.isEmpty())
-            appTrace(QStringLiteral("[OrdersRepository] Salvando pedido %1: %2 pagamentos").arg(order.id).arg(order.payments.size()));
-        orderPatch.written.push_back({seqAt(k), QString::fromStdString(OrderJsonTexts::local().order(order))});
+    std::sort(written.begin(), written.end(), [](const Written& a, const Written& b) { return a.seq < b.seq; });
+    written.erase(std::unique(written.begin(), written.end(),
+                              [](const Written& a, const Written& b) { return a.order == b.order; }),
+                  written.end());
+    {
+        std::vector<GenericOrderPtr> toEncode;
+        toEncode.reserve(written.size());
+        for (const auto& w : written) {
+            if (!w.order->payments.isEmpty())
+                appTrace(QStringLiteral("[OrdersRepository] Salvando pedido %1: %2 pagamentos").arg(w.order->id).arg(w.order->payments.size()));
+            toEncode.push_back(w.order);
+        }
+        auto texts = orderTexts(toEncode);
+        for (size_t k = 0; k < written.size(); ++k)
+            orderPatch.written.push_back({written[k].seq, std::move(texts[k])});
     }
 
-    // Lines: the lists of the orders looked at and of the orders that went away. When the map's size says
-    // something else changed too, every list is compared.
+    // Lines: the lists of the orders looked at, of the orders that went away and of the ids named. When the
+    // map's size says something else changed too, every list is compared.
     PreferenceListPatch itemPatch;
     std::vector<std::pair<QString, TrackedItems>> itemsSet; // updated or added
-    std::vector<QString> itemsRemoved;
+    std::vector<QString> itemsRemoved;                      // from the store
+    std::vector<std::pair<QString, qint64>> itemsReleased;  // stored, no longer in memory
+    std::vector<QString> itemsTakenOff;                     // in memory again
     qint64 topItemSeq = t.topItemSeq;
     auto compareList = [&](const QString& id) {
         auto current = items.constFind(id);
@@ -700,36 +712,44 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
                     return;
                 itemPatch.written.push_back({saved->seq, encodeChangedItems(id, *current)});
                 itemsSet.emplace_back(id, TrackedItems{saved->seq, *current});
+                return;
+            }
+            qint64 seq;
+            if (auto off = t.offItems.constFind(id); off != t.offItems.cend()) {
+                seq = *off;
+                itemsTakenOff.push_back(id);
             } else {
                 topItemSeq += kPreferenceListSpacing;
-                itemPatch.written.push_back({topItemSeq, encodeChangedItems(id, *current)});
-                itemsSet.emplace_back(id, TrackedItems{topItemSeq, *current});
+                seq = topItemSeq;
             }
+            itemPatch.written.push_back({seq, encodeChangedItems(id, *current)});
+            itemsSet.emplace_back(id, TrackedItems{seq, *current});
         } else if (saved != t.items.cend()) {
-            itemPatch.removed.push_back(saved->seq);
-            itemsRemoved.push_back(id);
+            if (removedIds.contains(id)) {
+                itemPatch.removed.push_back(saved->seq);
+                itemsRemoved.push_back(id);
+            } else {
+                itemsReleased.emplace_back(id, saved->seq);
+            }
         }
     };
     QSet<QString> namedIds = t.dirtyItemIds;
-    for (size_t k : looked)
-        namedIds.insert(orders[qsizetype(k)]->id);
-    if (reshape) {
-        for (size_t k = 0; k < m; ++k)
-            if (!reshape->indexOf.contains(t.ptrs[k]))
-                namedIds.insert(t.held[k]->id);
-    } else if (trim) {
-        for (size_t k : trim->gone)
-            namedIds.insert(t.held[k]->id);
-    }
+    for (const auto& order : looked)
+        namedIds.insert(order->id);
+    for (const GenericOrder* ptr : gone)
+        namedIds.insert(t.orders[ptr].held->id);
+    namedIds.unite(removedIds);
     for (const QString& id : std::as_const(namedIds))
         compareList(id);
     qsizetype added = 0;
-    for (const auto& [id, tracked] : itemsSet)
+    for (const auto& [id, list] : itemsSet)
         added += t.items.contains(id) ? 0 : 1;
-    if (items.size() != t.items.size() + added - qsizetype(itemsRemoved.size())) {
+    if (items.size() != t.items.size() + added - qsizetype(itemsRemoved.size() + itemsReleased.size())) {
         itemPatch = {};
         itemsSet.clear();
         itemsRemoved.clear();
+        itemsReleased.clear();
+        itemsTakenOff.clear();
         topItemSeq = t.topItemSeq;
         for (auto it = items.cbegin(); it != items.cend(); ++it)
             compareList(it.key());
@@ -737,105 +757,137 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
             if (!items.contains(it.key()))
                 compareList(it.key());
     }
+    // Removed lines memory no longer holds.
+    for (const QString& id : removedIds)
+        if (!items.contains(id))
+            if (auto off = t.offItems.constFind(id); off != t.offItems.cend())
+                itemPatch.removed.push_back(*off);
+
+    // The index rows those writes change: every order written, and the orders whose lines alone changed.
+    std::vector<StoredOrderRow> indexRows;
+    std::vector<qint64> indexRemoved;
+    if (keepIndex) {
+        auto linesOf = [&](const QString& id) -> QList<GenericOrderItem> {
+            if (auto it = items.constFind(id); it != items.cend())
+                return *it;
+            if (removedIds.contains(id))
+                return {};
+            if (auto it = t.items.constFind(id); it != t.items.cend())
+                return it->saved;
+            if (auto off = t.offItems.constFind(id); off != t.offItems.cend())
+                return decodeItems(m_store.getListElement(prefkeys::genericOrderItems, *off).value_or(QString())).items;
+            return {};
+        };
+        QHash<QString, qint64> writtenLines;
+        for (const auto& [id, list] : itemsSet)
+            writtenLines.insert(id, list.seq);
+        // Where an id's lines are once this batch lands.
+        auto linesSeqOf = [&](const QString& id) -> std::optional<qint64> {
+            if (auto it = writtenLines.constFind(id); it != writtenLines.cend())
+                return *it;
+            if (!items.contains(id) && removedIds.contains(id))
+                return std::nullopt;
+            if (auto it = t.items.constFind(id); it != t.items.cend())
+                return it->seq;
+            if (auto off = t.offItems.constFind(id); off != t.offItems.cend() && !items.contains(id))
+                return *off;
+            return std::nullopt;
+        };
+        indexRemoved = orderPatch.removed;
+        QSet<qint64> rowSeqs;
+        for (const auto& w : written) {
+            indexRows.push_back(StoredOrderRow::of(w.seq, *w.order, linesOf(w.order->id), linesSeqOf(w.order->id)));
+            rowSeqs.insert(w.seq);
+        }
+        QSet<QString> linesChanged;
+        for (const auto& [id, list] : itemsSet)
+            linesChanged.insert(id);
+        for (const QString& id : itemsRemoved)
+            linesChanged.insert(id);
+        if (!linesChanged.isEmpty()) {
+            const QSet<qint64> removedSeqs(indexRemoved.begin(), indexRemoved.end());
+            StoredOrderIndex index(m_store);
+            for (const QString& id : std::as_const(linesChanged)) {
+                for (const auto& [seq, linesSeq] : index.placesOf(id)) {
+                    if (rowSeqs.contains(seq) || removedSeqs.contains(seq))
+                        continue;
+                    GenericOrderPtr order;
+                    if (const auto* ptr = t.byId.value(id); ptr && t.orders.value(ptr).seq == seq)
+                        order = t.orders.value(ptr).held;
+                    else
+                        order = decodeOrder(m_store.getListElement(prefkeys::genericOrders, seq).value_or(QString())).order;
+                    if (!order)
+                        continue;
+                    indexRows.push_back(StoredOrderRow::of(seq, *order, linesOf(id), linesSeqOf(id)));
+                    rowSeqs.insert(seq);
+                }
+            }
+        }
+    }
 
     const qsizetype writtenCount = qsizetype(orderPatch.written.size() + itemPatch.written.size());
     // Both lists always end up present, also when empty.
-    if (!orderPatch.empty() || m == 0)
+    if (!orderPatch.empty() || (t.orders.isEmpty() && t.offOrders.isEmpty() && t.rawOrderSeqs.empty()))
         batch.patchStringList(prefkeys::genericOrders, std::move(orderPatch));
-    if (!itemPatch.empty() || t.items.isEmpty())
+    if (!itemPatch.empty() || (t.items.isEmpty() && t.offItems.isEmpty() && t.rawItemSeqs.empty()))
         batch.patchStringList(prefkeys::genericOrderItems, std::move(itemPatch));
     appTrace(QStringLiteral("[OrdersRepository] Salvos %1 pedidos (%2 elementos escritos)").arg(orders.size()).arg(writtenCount));
+    if (keepIndex) {
+        StoredOrderIndex::addRemoved(batch, indexRemoved);
+        StoredOrderIndex::addRows(batch, std::move(indexRows));
+        StoredOrderIndex::addClose(batch);
+    }
 
     // What the tracking becomes once the batch is committed.
-    std::vector<GenericOrderPtr> lookedOrders;
-    lookedOrders.reserve(looked.size());
-    for (size_t k : looked)
-        lookedOrders.push_back(orders[qsizetype(k)]);
+    const bool rebuildPtrs = !prefixKept;
+    QList<GenericOrderPtr> capturedOrders = rebuildPtrs ? orders : QList<GenericOrderPtr>();
+    std::vector<GenericOrderPtr> appended;
+    if (prefixKept)
+        for (size_t k = m; k < n; ++k)
+            appended.push_back(orders[qsizetype(k)]);
     std::vector<const GenericOrder*> writtenPtrs;
     writtenPtrs.reserve(written.size());
-    for (size_t k : written)
-        writtenPtrs.push_back(orders[qsizetype(k)].get());
-    QList<GenericOrderPtr> capturedOrders = reshape || trim || n > m ? orders : QList<GenericOrderPtr>();
-    return [tracker, captured = std::move(capturedOrders), reshape, trim, topOrderSeq, lookedOrders = std::move(lookedOrders),
-            writtenPtrs = std::move(writtenPtrs), itemsSet = std::move(itemsSet), itemsRemoved = std::move(itemsRemoved),
-            topItemSeq]() mutable {
+    for (const auto& w : written)
+        writtenPtrs.push_back(w.order.get());
+    std::vector<std::pair<QString, qint64>> releasedOrders;
+    for (const GenericOrder* ptr : gone) {
+        const TrackedOrder& at = t.orders[ptr];
+        if (!removedIds.contains(at.held->id))
+            releasedOrders.emplace_back(at.held->id, at.seq);
+    }
+    return [tracker, rebuildPtrs, captured = std::move(capturedOrders), appended = std::move(appended), gone = std::move(gone),
+            tracked = std::move(tracked), looked = std::move(looked), writtenPtrs = std::move(writtenPtrs),
+            releasedOrders = std::move(releasedOrders), takenOffEntries = std::move(takenOffEntries),
+            removedOff = std::move(removedOff), removedIds, topOrderSeq, itemsSet = std::move(itemsSet),
+            itemsRemoved = std::move(itemsRemoved), itemsReleased = std::move(itemsReleased),
+            itemsTakenOff = std::move(itemsTakenOff), topItemSeq]() mutable {
         auto& t = *tracker;
-        const size_t m = t.ptrs.size();
-        const QList<GenericOrderPtr>& orders = captured; // const: a write access would copy the whole list
-        if (reshape) {
-            const size_t n = size_t(orders.size());
-            std::vector<char> kept(m, 0);
-            std::vector<const GenericOrder*> ptrs(n);
-            std::vector<GenericOrderPtr> held(n);
-            std::vector<ChangeNotifier::ListenerId> listeners(n, 0);
-            for (size_t k = 0; k < n; ++k) {
-                ptrs[k] = orders[qsizetype(k)].get();
-                held[k] = orders[qsizetype(k)];
-                if (reshape->from[k] >= 0) {
-                    kept[size_t(reshape->from[k])] = 1;
-                    listeners[k] = t.listeners[size_t(reshape->from[k])];
-                } else if (reshape->indexOf.value(ptrs[k]) == k) {
-                    listeners[k] = t.listen(held[k]);
-                }
-            }
-            for (size_t k = 0; k < m; ++k) {
-                if (!kept[k] && t.listeners[k])
-                    t.held[k]->removeListener(t.listeners[k]);
-                if (!kept[k])
-                    t.watched.erase(t.ptrs[k]);
-            }
-            t.ptrs = std::move(ptrs);
-            t.held = std::move(held);
-            t.listeners = std::move(listeners);
-            t.seqs = std::move(reshape->seqs);
-            t.seqOf.clear();
-            t.seqOf.reserve(qsizetype(n));
-            for (size_t k = 0; k < n; ++k)
-                t.seqOf.insert(t.ptrs[k], t.seqs[k]);
-        } else if (trim) {
-            size_t kept = 0;
-            size_t g = 0;
-            for (size_t k = 0; k < m; ++k) {
-                if (g < trim->gone.size() && trim->gone[g] == k) {
-                    ++g;
-                    if (t.listeners[k])
-                        t.held[k]->removeListener(t.listeners[k]);
-                    t.seqOf.remove(t.ptrs[k]);
-                    t.watched.erase(t.ptrs[k]);
-                    continue;
-                }
-                if (kept != k) {
-                    t.ptrs[kept] = t.ptrs[k];
-                    t.seqs[kept] = t.seqs[k];
-                    t.held[kept] = std::move(t.held[k]);
-                    t.listeners[kept] = t.listeners[k];
-                }
-                ++kept;
-            }
-            t.ptrs.resize(kept);
-            t.seqs.resize(kept);
-            t.held.resize(kept);
-            t.listeners.resize(kept);
-            for (size_t k = trim->firstNew; k < size_t(orders.size()); ++k) {
-                const auto& order = orders[qsizetype(k)];
-                t.seqOf.insert(order.get(), trim->seqs[k]);
+        for (const GenericOrder* ptr : gone)
+            t.untrack(ptr);
+        for (const auto& [order, seq] : tracked)
+            t.track(order, seq);
+        if (!rebuildPtrs) {
+            for (const auto& order : appended)
                 t.ptrs.push_back(order.get());
-                t.seqs.push_back(trim->seqs[k]);
-                t.held.push_back(order);
-                t.listeners.push_back(t.listen(order));
-            }
         } else {
-            for (qsizetype k = qsizetype(m); k < orders.size(); ++k) {
-                const auto& order = orders[k];
-                t.seqOf.insert(order.get(), topOrderSeq + qint64(size_t(k) - m + 1) * kPreferenceListSpacing);
+            const QList<GenericOrderPtr>& orders = captured; // const: a write access would copy the whole list
+            t.ptrs.clear();
+            t.ptrs.reserve(size_t(orders.size()));
+            for (const auto& order : orders)
                 t.ptrs.push_back(order.get());
-                t.seqs.push_back(topOrderSeq + qint64(size_t(k) - m + 1) * kPreferenceListSpacing);
-                t.held.push_back(order);
-                t.listeners.push_back(t.listen(order));
-            }
         }
+        // Where each stored order is that memory no longer holds.
+        for (const auto& [id, seq] : takenOffEntries)
+            t.offOrders.remove(id, seq);
+        for (const QString& id : removedOff)
+            t.offOrders.remove(id);
+        for (const auto& [id, seq] : releasedOrders)
+            t.offOrders.insert(id, seq);
+        t.topOrderSeq = std::max(t.topOrderSeq, topOrderSeq);
         // Watched from now on: every order looked at that is still open; a copy is taken of the ones written.
-        for (const auto& order : lookedOrders) {
+        for (const auto& order : looked) {
+            if (!t.orders.contains(order.get()))
+                continue;
             if (!editableInPlace(*order))
                 t.watched.erase(order.get());
             else if (!t.watched.contains(order.get()) ||
@@ -844,11 +896,21 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         }
         t.dirty->clear();
         t.dirtyItemIds.clear();
-        for (auto& [id, tracked] : itemsSet)
-            t.items.insert(id, std::move(tracked));
+        for (const QString& id : removedIds) {
+            t.removedIds.remove(id);
+            t.offItems.remove(id);
+        }
+        for (const QString& id : itemsTakenOff)
+            t.offItems.remove(id);
+        for (auto& [id, list] : itemsSet)
+            t.items.insert(id, std::move(list));
         for (const auto& id : itemsRemoved)
             t.items.remove(id);
-        t.topItemSeq = topItemSeq;
+        for (const auto& [id, seq] : itemsReleased) {
+            t.items.remove(id);
+            t.offItems.insert(id, seq);
+        }
+        t.topItemSeq = std::max(t.topItemSeq, topItemSeq);
     };
 }
 
@@ -866,43 +928,175 @@ QCoro::Task<> OrdersRepository::save(QList<GenericOrderPtr> orders, OrderItemsBy
     co_return;
 }
 
+std::function<void()> OrdersRepository::addWholeLists(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
+                                                      const OrderItemsById& items)
+{
+    // Written as if nothing were known of the store: both lists whole, kept elements left out, every text
+    // made on the workers.
+    QStringList orderTexts;
+    orderTexts.reserve(orders.size());
+    auto encodedOrders = mapIndexesInParallel(size_t(orders.size()),
+                                              [&orders](size_t k) { return encodeOrder(*orders[qsizetype(k)]); });
+    for (auto& text : encodedOrders)
+        orderTexts << std::move(text);
+    std::vector<OrderItemsById::const_iterator> entries;
+    entries.reserve(size_t(items.size()));
+    for (auto it = items.cbegin(); it != items.cend(); ++it)
+        entries.push_back(it);
+    QStringList itemTexts;
+    itemTexts.reserve(items.size());
+    auto encodedItems = mapIndexesInParallel(
+        entries.size(), [&entries](size_t k) { return encodeItems(entries[k].key(), entries[k].value()); });
+    for (auto& text : encodedItems)
+        itemTexts << std::move(text);
+    batch.setStringList(prefkeys::genericOrders, orderTexts);
+    batch.setStringList(prefkeys::genericOrderItems, itemTexts);
+    // The index is replaced with them: whatever it held, it agrees once the batch lands.
+    StoredOrderIndex(m_store).ensureSchema();
+    static const QList<GenericOrderItem> kNone;
+    QHash<QString, qint64> linesSeqs; // the lists are written in map order
+    {
+        qint64 seq = 0;
+        for (auto it = items.cbegin(); it != items.cend(); ++it, seq += kPreferenceListSpacing)
+            linesSeqs.insert(it.key(), seq);
+    }
+    auto rows = mapIndexesInParallel(size_t(orders.size()), [&orders, &items, &linesSeqs](size_t k) {
+        const GenericOrder& order = *orders[qsizetype(k)];
+        const auto lines = items.constFind(order.id);
+        if (lines == items.cend())
+            return StoredOrderRow::of(qint64(k) * kPreferenceListSpacing, order, kNone, std::nullopt);
+        return StoredOrderRow::of(qint64(k) * kPreferenceListSpacing, order, *lines, linesSeqs.value(order.id));
+    });
+    StoredOrderIndex::addRebuilt(batch, std::move(rows));
+    StoredOrderIndex::addClose(batch);
+    appTrace(QStringLiteral("[OrdersRepository] Salvos %1 pedidos (listas inteiras)").arg(orders.size()));
+    return [tracker = m_tracker, orders, items] {
+        OrdersSaveTracker t;
+        t.reserve(size_t(orders.size()));
+        qint64 seq = 0;
+        for (const auto& o : orders) {
+            t.append(o, seq);
+            seq += kPreferenceListSpacing;
+        }
+        seq = 0;
+        QHash<QString, qint64> seqs;
+        for (auto it = items.cbegin(); it != items.cend(); ++it) {
+            seqs.insert(it.key(), seq);
+            seq += kPreferenceListSpacing;
+        }
+        t.setItems(items, seqs);
+        t.synced = true;
+        t.indexKept = true;
+        tracker->swap(t);
+    };
+}
+
 std::function<void()> OrdersRepository::addReplacementToBatch(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
                                                              const OrderItemsById& items)
 {
-    // Written as if nothing were known of the store: both lists whole, kept elements left out.
-    auto tracker = m_tracker;
-    const bool wasSynced = tracker->synced;
-    tracker->synced = false;
-    auto guard = collectionWriteGuard(m_store);
-    collectionWriteGuard(m_store).lift();
-    std::function<void()> done;
-    try {
-        done = addToBatch(batch, orders, items);
-    } catch (...) {
-        tracker->synced = wasSynced;
-        collectionWriteGuard(m_store) = guard;
-        throw;
-    }
-    tracker->synced = wasSynced;
-    collectionWriteGuard(m_store) = guard;
-    return done;
+    return addWholeLists(batch, orders, items);
 }
 
 void OrdersRepository::replaceAll(const QList<GenericOrderPtr>& orders, const OrderItemsById& items)
 {
     collectionWriteGuard(m_store).lift();
-    m_tracker->reset();
-    saveNow(orders, items);
+    PreferenceBatch batch;
+    auto done = addWholeLists(batch, orders, items);
+    m_store.commit(batch);
+    done();
 }
 
 void OrdersRepository::removeAll()
 {
+    StoredOrderIndex(m_store).ensureSchema();
     PreferenceBatch batch;
     batch.remove(prefkeys::genericOrders);
     batch.remove(prefkeys::genericOrderItems);
+    StoredOrderIndex::addRebuilt(batch, {});
+    StoredOrderIndex::addClose(batch);
     m_store.commit(batch);
     m_tracker->reset();
     m_tracker->synced = true; // both lists are known to be empty now
+    m_tracker->indexKept = true;
+}
+
+OrdersSnapshot OrdersRepository::storedOutsideMemory() const
+{
+    OrdersSnapshot snapshot;
+    const auto& t = *m_tracker;
+    for (auto it = t.offOrders.cbegin(); it != t.offOrders.cend(); ++it) {
+        auto decoded = decodeOrder(m_store.getListElement(prefkeys::genericOrders, it.value()).value_or(QString()));
+        if (decoded.order)
+            snapshot.orders.append(std::move(decoded.order));
+    }
+    for (const auto& order : std::as_const(snapshot.orders)) {
+        const auto seq = t.offItems.constFind(order->id);
+        if (seq == t.offItems.cend() || snapshot.items.contains(order->id))
+            continue;
+        auto decoded = decodeItems(m_store.getListElement(prefkeys::genericOrderItems, *seq).value_or(QString()));
+        if (decoded.orderId)
+            snapshot.items.insert(order->id, std::move(decoded.items));
+    }
+    return snapshot;
+}
+
+std::optional<OrdersRepository::StoredOrder> OrdersRepository::loadStored(const QString& id) const
+{
+    const auto& t = *m_tracker;
+    std::vector<StoredOrderIndex::Place> places;
+    if (t.indexKept) {
+        places = StoredOrderIndex(m_store).placesOf(id);
+    } else {
+        // Without a current index: what this process knows of the store.
+        std::optional<qint64> linesSeq;
+        if (auto it = t.items.constFind(id); it != t.items.cend())
+            linesSeq = it->seq;
+        else if (auto off = t.offItems.constFind(id); off != t.offItems.cend())
+            linesSeq = *off;
+        if (const auto* ptr = t.byId.value(id))
+            places.push_back({t.orders.value(ptr).seq, linesSeq});
+        for (auto at = t.offOrders.constFind(id); at != t.offOrders.cend() && at.key() == id; ++at)
+            places.push_back({*at, linesSeq});
+        std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.seq < b.seq; });
+    }
+    auto& tracker = *m_tracker;
+    for (const auto& place : places) {
+        auto decoded = decodeOrder(m_store.getListElement(prefkeys::genericOrders, place.seq).value_or(QString()));
+        if (!decoded.order || decoded.order->id != id)
+            continue;
+        StoredOrder found{std::move(decoded.order), std::nullopt};
+        if (place.linesSeq) {
+            auto lines = decodeItems(m_store.getListElement(prefkeys::genericOrderItems, *place.linesSeq).value_or(QString()));
+            if (lines.orderId == id)
+                found.lines = std::move(lines.items);
+        }
+        // Known from now on as stored outside memory, so a save that hands the record writes it in its place.
+        const auto* held = tracker.byId.value(id);
+        if (!(held && tracker.orders.value(held).seq == place.seq) && !tracker.offOrders.contains(id, place.seq))
+            tracker.offOrders.insert(id, place.seq);
+        if (place.linesSeq && !tracker.items.contains(id) && !tracker.offItems.contains(id))
+            tracker.offItems.insert(id, *place.linesSeq);
+        return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<OrdersRepository::NumberedOrder>> OrdersRepository::numberedOrders() const
+{
+    if (!m_tracker->indexKept)
+        return std::nullopt;
+    std::vector<NumberedOrder> out;
+    for (auto& row : StoredOrderIndex(m_store).numberedOrders())
+        out.push_back({std::move(row.id), LocalDateTime(LocalDateTime::TimePoint(LocalDateTime::Duration(row.createdAt))),
+                       row.orderNumber});
+    return out;
+}
+
+std::optional<int> OrdersRepository::highestNumberBetween(const LocalDateTime& from, const LocalDateTime& to) const
+{
+    if (!m_tracker->indexKept)
+        return std::nullopt;
+    return StoredOrderIndex(m_store).highestNumberBetween(from, to).value_or(0);
 }
 
 } // namespace mesavo

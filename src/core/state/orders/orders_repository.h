@@ -8,6 +8,8 @@
 #include <qcoro/qcorotask.h>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace mesavo {
 
@@ -21,9 +23,15 @@ struct OrdersSaveTracker;
 // The stored orders ("generic_orders_v1") and their lines ("generic_order_items_v1"), one list element per
 // order and per order's lines.
 //
-// Saves write what changed since the last save over the same store, without looking at every order:
-// - the order list is compared with the one saved last by pointer only; orders added, removed or moved are
-//   written or dropped;
+// A save writes what changed and removes only what a removal names: the list it is handed is what memory
+// holds, not what the store holds. An order (or line list) that leaves the handed list stays stored where it
+// is; markRemoved (a delete), removeAll (clearing sales, a reset) and the replacements (a restore) are the
+// only ways out of the store, and they reach stored orders memory no longer holds too. The store keeps its
+// own order: an order is appended once, when first saved, and keeps its place (its seq) from then on.
+//
+// Saves look only where a change can be:
+// - the order list is compared with the one saved last by pointer only; orders added are appended, orders
+//   no longer handed are let go of (still stored);
 // - watched orders get the full check of every stored field and of their lines list (the lists are
 //   implicitly shared, so an edit in place detaches it): every order not closed at the last save, every
 //   order that notified or that markChanged named since, and every new one;
@@ -32,7 +40,7 @@ struct OrdersSaveTracker;
 //   or be named with markChanged, lines included, or the change is not saved. The state names through
 //   OrdersStateStore, which hands out orders and lines for a change only named.
 // Lines lists of orders nobody names are compared all at once only when the map's size says some were
-// added or removed. Elements that could not be read at load are kept as stored and never overwritten. Any
+// added or let go of. Elements that could not be read at load are kept as stored and never overwritten. Any
 // number of instances over one store share that tracking.
 class OrdersRepository {
 public:
@@ -46,12 +54,20 @@ public:
     // committed (it records what was saved). Lets the legacy orders land in the same transaction.
     std::function<void()> addToBatch(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
                                      const OrderItemsById& items);
-    // Restore and reset: replaces both lists entirely, dropping kept unreadable elements.
+    // Restore: replaces both lists entirely, dropping every stored order not given and kept unreadable
+    // elements.
     void replaceAll(const QList<GenericOrderPtr>& orders, const OrderItemsById& items);
     // The same writes into a batch, whatever the write guard says; call the returned function once committed.
     std::function<void()> addReplacementToBatch(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
                                                 const OrderItemsById& items);
-    void removeAll(); // both keys removed, kept elements dropped
+    // Clearing sales and a reset: both keys removed, kept elements dropped.
+    void removeAll();
+    // Names a deleted order: the next save drops the stored order(s) of that id and its lines, whether memory
+    // still held them or not. Memory holding an order of that id at that save keeps it stored.
+    void markRemoved(const QString& orderId);
+    // The next save replaces both lists by what it is handed, as replaceAll does (a restore staged in memory,
+    // saved later).
+    void markReplaced();
     // Names an order assigned (or whose lines were edited) without notifying: the next save writes it and
     // compares its lines. Needed for closed orders; open ones are checked anyway.
     void markChanged(const GenericOrderPtr& order);
@@ -59,11 +75,36 @@ public:
     // compares that list.
     void markItemsChanged(const QString& orderId);
 
+    // The stored orders memory no longer holds (let go of by an earlier save), with their lines.
+    OrdersSnapshot storedOutsideMemory() const;
+    // One stored order read back by id, as a load reads it, with its lines (none when it has no lines entry):
+    // a new record, whether memory holds one of that id or not. None when no readable order of that id is
+    // stored.
+    struct StoredOrder {
+        GenericOrderPtr order;
+        std::optional<QList<GenericOrderItem>> lines;
+    };
+    std::optional<StoredOrder> loadStored(const QString& id) const;
+    // The highest number among the stored orders created in [from, to) (0 for none), through the index; none
+    // when the index is not current.
+    std::optional<int> highestNumberBetween(const LocalDateTime& from, const LocalDateTime& to) const;
+    // Every stored order's id, creation time and number, in stored order, through the index; none when the
+    // index is not current.
+    struct NumberedOrder {
+        QString id;
+        LocalDateTime createdAt;
+        std::optional<int> orderNumber;
+    };
+    std::optional<std::vector<NumberedOrder>> numberedOrders() const;
+
     // Elements kept because they could not be read (orders, item lists).
     int keptUnreadableOrders() const;
     int keptUnreadableItemLists() const;
 
 private:
+    std::function<void()> addWholeLists(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
+                                        const OrderItemsById& items);
+
     PreferenceStore& m_store;
     std::shared_ptr<OrdersSaveTracker> m_tracker;
 };

@@ -169,8 +169,7 @@ void OrdersStateFacade::deleteGenericOrder(const QString& orderId)
     if (m_runtime.enableStockControl)
         for (const auto& line : m_orders.items.value(orderId))
             stockChanged = returnLineStock(line) || stockChanged;
-    m_orders.orders.removeIf([&](const GenericOrderPtr& o) { return o && o->id == orderId; });
-    m_orders.items.remove(orderId);
+    m_orders.removeOrder(orderId);
 
     notifyOrderChangeOnly();
     persistOrdersLogged();

@@ -61,4 +61,12 @@ void OrdersStateStore::setLines(const QString& orderId, const QList<GenericOrder
     items.insert(orderId, lines);
 }
 
+void OrdersStateStore::removeOrder(const QString& id)
+{
+    orders.removeIf([&](const GenericOrderPtr& o) { return o && o->id == id; });
+    items.remove(id);
+    if (saves)
+        saves->markRemoved(id);
+}
+
 } // namespace mesavo

@@ -18,7 +18,8 @@ class OrdersRepository;
 // linesToFill and setLines. Each names what it hands out for the next orders save, which looks at a closed
 // order only when something named it: a change made around them is lost at the next start. Take the order
 // or the lines after the operation's last wait and change them at once (a save in between uses the name
-// up). Orders added to or taken from the list need no name: the save compares the list.
+// up). Orders added to the list need no name: the save compares the list. An order taken out of the list
+// only leaves memory and stays stored; a delete goes through removeOrder, which names it removed.
 struct OrdersStateStore {
     QList<GenericOrderPtr> orders;
     OrderItemsById items;
@@ -39,6 +40,9 @@ struct OrdersStateStore {
     QList<GenericOrderItem>& linesToFill(const QString& orderId);
     // Files the lines under the id in place of what was there, named.
     void setLines(const QString& orderId, const QList<GenericOrderItem>& lines);
+    // A delete: the order(s) of that id and their lines leave memory, and the next save drops them from the
+    // store.
+    void removeOrder(const QString& id);
 
 private:
     qsizetype indexOf(const QString& id) const;

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace mesavo {
@@ -106,6 +107,28 @@ void PreferenceBatch::setStringList(const QString& key, const QStringList& value
 void PreferenceBatch::patchStringList(const QString& key, PreferenceListPatch patch)
 {
     m_ops.push_back(Entry{Op::patchList, key, PreferenceType::textList, {}, {}, std::move(patch)});
+}
+
+void PreferenceBatch::execute(const char* sql, QVariantList binds)
+{
+    Entry entry{Op::execute, {}, PreferenceType::text, {}, {}, {}};
+    entry.sql = sql;
+    entry.binds = std::move(binds);
+    m_ops.push_back(std::move(entry));
+}
+
+void PreferenceBatch::executeRows(const char* sql, std::function<bool(QVariantList&)> next)
+{
+    Entry entry{Op::executeRows, {}, PreferenceType::text, {}, {}, {}};
+    entry.sql = sql;
+    entry.rows = std::move(next);
+    m_ops.push_back(std::move(entry));
+}
+
+void PreferenceBatch::executeLast(const char* sql)
+{
+    if (std::find_if(m_last.begin(), m_last.end(), [sql](const char* s) { return std::strcmp(s, sql) == 0; }) == m_last.end())
+        m_last.push_back(sql);
 }
 
 PreferenceStore::PreferenceStore(const QString& filePath)
@@ -352,6 +375,27 @@ void PreferenceStore::clear()
     transaction.commit();
 }
 
+void PreferenceStore::select(const char* sql, const QVariantList& binds,
+                             const std::function<void(const QSqlQuery&)>& fn) const
+{
+    QSqlQuery& query = statement(sql);
+    FinishOnExit done(query);
+    for (int i = 0; i < binds.size(); ++i)
+        query.bindValue(i, binds[i]);
+    exec(query, "read");
+    while (query.next())
+        fn(query);
+}
+
+void PreferenceStore::executeScript(const QStringList& statements)
+{
+    // Statements prepared before a schema change are prepared again on their next use.
+    Transaction transaction([this](const char* sql) -> QSqlQuery& { return statement(sql); });
+    for (const QString& sql : statements)
+        exec(m_connection, sql);
+    transaction.commit();
+}
+
 void PreferenceStore::commit(const PreferenceBatch& batch)
 {
     if (batch.isEmpty())
@@ -372,11 +416,13 @@ void PreferenceStore::commit(const PreferenceBatch& batch)
         m_committedTexts.erase(entry.key);
         written.push_back(&entry);
     }
-    if (written.empty())
+    if (written.empty() && batch.m_last.empty())
         return;
     Transaction transaction([this](const char* sql) -> QSqlQuery& { return statement(sql); });
     for (const auto* entry : written)
         apply(*entry);
+    for (const char* sql : batch.m_last)
+        exec(statement(sql), "write");
     transaction.commit();
     for (const auto* entry : written)
         if (entry->op == Op::setIfChanged)
@@ -399,6 +445,24 @@ void PreferenceStore::apply(const PreferenceBatch::Entry& entry)
         exec(query, "write");
     };
     switch (entry.op) {
+    case Op::execute: {
+        QSqlQuery& query = statement(entry.sql);
+        for (int i = 0; i < entry.binds.size(); ++i)
+            query.bindValue(i, entry.binds[i]);
+        exec(query, "write");
+        return;
+    }
+    case Op::executeRows: {
+        QSqlQuery& query = statement(entry.sql);
+        QVariantList row;
+        while (entry.rows(row)) {
+            for (int i = 0; i < row.size(); ++i)
+                query.bindValue(i, row[i]);
+            exec(query, "write");
+            row.clear();
+        }
+        return;
+    }
     case Op::remove: {
         removeElements();
         QSqlQuery& query = statement("DELETE FROM prefs WHERE key = ?");

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,11 +64,18 @@ public:
     // Creates the list when the key is absent.
     void patchStringList(const QString& key, PreferenceListPatch patch);
     void remove(const QString& key) { add(Op::remove, key, PreferenceType::text, {}); }
-    bool isEmpty() const { return m_ops.empty(); }
+    // A statement on a table derived from the keys (an index kept beside them), in the batch's order. `sql`
+    // is a literal: it is prepared once per store.
+    void execute(const char* sql, QVariantList binds = {});
+    // The same statement once for every row `next` fills in, until it answers false.
+    void executeRows(const char* sql, std::function<bool(QVariantList&)> next);
+    // Run after every other write of the batch, once however often it is added.
+    void executeLast(const char* sql);
+    bool isEmpty() const { return m_ops.empty() && m_last.empty(); }
 
 private:
     friend class PreferenceStore;
-    enum class Op { set, setIfChanged, setList, patchList, remove };
+    enum class Op { set, setIfChanged, setList, patchList, remove, execute, executeRows };
     struct Entry {
         Op op;
         QString key;
@@ -75,9 +83,13 @@ private:
         QVariant value;
         QStringList list;
         PreferenceListPatch patch;
+        const char* sql = nullptr;
+        QVariantList binds;
+        std::function<bool(QVariantList&)> rows;
     };
     void add(Op op, const QString& key, PreferenceType type, QVariant value);
     std::vector<Entry> m_ops;
+    std::vector<const char*> m_last;
 };
 
 // The typed key/value store on one SQLite file (WAL). Every write is one transaction, so a crash leaves
@@ -122,6 +134,12 @@ public:
     void clear();
 
     void commit(const PreferenceBatch& batch);
+
+    // Tables derived from the keys (an index kept beside them) are written through batches (execute) and
+    // read here: each row of the statement is handed to fn while the query is open. `sql` is a literal.
+    void select(const char* sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& fn) const;
+    // Schema statements of such a table, in one transaction.
+    void executeScript(const QStringList& statements);
 
     // Per-store state shared by every repository over this store (save tracking, kept raw entries), created
     // on first use and dropped with the store.

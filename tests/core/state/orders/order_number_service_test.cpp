@@ -1,4 +1,5 @@
 #include "state/orders/order_number_service.h"
+#include "state/orders/orders_repository.h"
 #include "state/store/preference_keys.h"
 
 #include "support/test_environment.h"
@@ -48,6 +49,37 @@ TEST_F(OrderNumberServiceTest, StoredCounterIsRespected)
     EXPECT_EQ(service.nextNumber(LocalDateTime::fromParts(2025, 3, 7, 23), {}), 12);
     service.clear();
     EXPECT_FALSE(store.contains(prefkeys::orderNumberSequences));
+}
+
+// A new number counts the day's stored orders, memory's or not, through the index: the list handed in is
+// not looked at while the index is current.
+TEST_F(OrderNumberServiceTest, NextNumberReadsTheDaysStoredOrdersThroughTheIndex)
+{
+    OrdersRepository repository(store);
+    repository.replaceAll({orderAt(QStringLiteral("a"), 9, 4), orderAt(QStringLiteral("b"), 10, 9),
+                           orderAt(QStringLiteral("c"), 23, 50, 6), orderAt(QStringLiteral("d"), 0, 30, 8)},
+                          {});
+    service.setStoredHighest([&](const LocalDateTime& from, const LocalDateTime& to) {
+        return repository.highestNumberBetween(from, to);
+    });
+    const QList<GenericOrderPtr> memory{orderAt(QStringLiteral("m"), 11, 70)};
+    EXPECT_EQ(service.nextNumber(LocalDateTime::fromParts(2025, 3, 7, 14), memory), 10);
+    EXPECT_EQ(service.nextNumber(LocalDateTime::fromParts(2025, 3, 7, 15), memory), 11); // the counter
+    EXPECT_EQ(service.nextNumber(LocalDateTime::fromParts(2025, 3, 9, 1), memory), 1);
+
+    // An index that is not current cannot tell: the list is looked at, as before.
+    QStringList texts;
+    texts << QString::fromStdString(orderAt(QStringLiteral("e"), 8, 6, 10)->toJson().dump());
+    PreferenceStore older(dir.filePath(QStringLiteral("older.sqlite")));
+    older.setStringList(prefkeys::genericOrders, texts);
+    OrdersRepository unread(older);
+    EXPECT_EQ(unread.highestNumberBetween(LocalDateTime::fromParts(2025, 3, 10), LocalDateTime::fromParts(2025, 3, 11)),
+              std::nullopt);
+    OrderNumberService scanning(older);
+    scanning.setStoredHighest([&](const LocalDateTime& from, const LocalDateTime& to) {
+        return unread.highestNumberBetween(from, to);
+    });
+    EXPECT_EQ(scanning.nextNumber(LocalDateTime::fromParts(2025, 3, 10, 9), {orderAt(QStringLiteral("e"), 8, 6, 10)}), 7);
 }
 
 TEST(OrderNumberDecodeTest, StoredValues)

@@ -5,6 +5,7 @@
 #include "state/state_trace.h"
 
 #include "support/test_environment.h"
+#include "../store/refused_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST_F(OrdersRepositoryTest, DamagedEntriesAreKeptThroughLoadAndSave)
     EXPECT_EQ(repository.keptUnreadableItemLists(), 2);
 
     loaded.orders.append(order(QStringLiteral("c")));
-    loaded.orders.removeAt(0);
+    repository.markRemoved(loaded.orders.takeAt(0)->id);
     repository.saveNow(loaded.orders, loaded.items);
     const auto stored = *store->getStringList(prefkeys::genericOrders);
     EXPECT_TRUE(stored.contains(damaged));
@@ -181,29 +182,34 @@ TEST_F(OrdersRepositoryTest, EditsInPlaceReachTheStore)
     EXPECT_EQ(reloaded.orders[0]->syncVersion, 2);
 }
 
-TEST_F(OrdersRepositoryTest, OrderOfTheListFollowsInsertsAndRemovals)
+// The store keeps its own order: new orders go to its end whatever their place in memory, and an order
+// leaves it only when a removal names it.
+TEST_F(OrdersRepositoryTest, NewOrdersAreAppendedAndOnlyNamedOnesRemoved)
 {
     OrdersRepository repository(*store);
     QList<GenericOrderPtr> orders;
     for (int i = 0; i < 5; ++i)
         orders.append(order(QString::number(i)));
     repository.saveNow(orders, {});
-    orders.removeAt(2);
+    repository.markRemoved(orders.takeAt(2)->id);
     orders.insert(1, order(QStringLiteral("x")));
     orders.insert(0, order(QStringLiteral("y")));
     orders.append(order(QStringLiteral("z")));
-    orders[3]->label = QStringLiteral("renamed"); // a field assignment: caught by the label mark
+    orders[3]->label = QStringLiteral("renamed"); // "1", open: caught by the watch
     repository.saveNow(orders, {});
     OrderItemsById items;
     items.insert(QStringLiteral("z"), {item(QStringLiteral("p"))});
     repository.saveNow(orders, items);
-    items.remove(QStringLiteral("z"));
+    items.remove(QStringLiteral("z")); // let go of, not removed
     items.insert(QStringLiteral("y"), {});
     repository.saveNow(orders, items);
     auto loaded = reopen();
-    EXPECT_EQ(ids(loaded.orders), ids(orders));
-    EXPECT_EQ(loaded.orders[3]->label, QStringLiteral("renamed"));
-    EXPECT_EQ(loaded.items.keys(), QStringList{QStringLiteral("y")});
+    EXPECT_EQ(ids(loaded.orders), (QStringList{"0", "1", "3", "4", "y", "x", "z"}));
+    EXPECT_EQ(loaded.orders[1]->label, QStringLiteral("renamed"));
+    auto keys = loaded.items.keys();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (QStringList{"y", "z"}));
+    EXPECT_EQ(loaded.items.value(QStringLiteral("z")).size(), 1);
 }
 
 TEST_F(OrdersRepositoryTest, NotifiedOrMarkedChangesAreSaved)
@@ -322,55 +328,249 @@ TEST_F(OrdersRepositoryTest, ClosedOrdersChangedThroughTheirOperationsAreSaved)
     EXPECT_EQ(reloaded.orders[3]->label, QStringLiteral("Balcao"));
 }
 
-TEST_F(OrdersRepositoryTest, ReshapedListsReopenExactlyAsSaved)
+// Whatever memory does with its list, the store keeps its own order: orders named removed go with their
+// lines, orders let go of stay as they were stored, new ones are appended.
+TEST_F(OrdersRepositoryTest, ReshapedListsReopenInTheStoresOrder)
 {
     struct Case {
         const char* name;
-        std::function<void(QList<GenericOrderPtr>&, OrderItemsById&)> change;
+        // Changes memory's list and names the deletes.
+        std::function<void(QList<GenericOrderPtr>&, OrderItemsById&, QStringList&)> change;
     };
     const std::vector<Case> cases{
-        {"moved to the front", [](auto& o, auto&) { o.move(o.size() - 1, 0); }},
-        {"reversed", [](auto& o, auto&) { std::reverse(o.begin(), o.end()); }},
-        {"removed with its lines", [](auto& o, auto& items) { items.remove(o.takeAt(2)->id); }},
-        {"removed, a later open order edited, one appended", [](auto& o, auto& items) {
-             items.remove(o.takeAt(0)->id);
+        {"moved to the front", [](auto& o, auto&, auto&) { o.move(o.size() - 1, 0); }},
+        {"reversed", [](auto& o, auto&, auto&) { std::reverse(o.begin(), o.end()); }},
+        {"removed with its lines", [](auto& o, auto& items, auto& r) {
+             const QString id = o.takeAt(2)->id;
+             items.remove(id);
+             r.append(id);
+         }},
+        {"let go of with its lines", [](auto& o, auto& items, auto&) { items.remove(o.takeAt(3)->id); }},
+        {"removed, another let go of, a later open order edited, one appended", [](auto& o, auto& items, auto& r) {
+             const QString id = o.takeAt(0)->id;
+             items.remove(id);
+             r.append(id);
              o.removeAt(1);
              o[2]->label = QStringLiteral("Balcao"); // was the fifth: open
              items[o[2]->id][0].note = QStringLiteral("sem sal");
              o.append(order(QStringLiteral("n")));
          }},
-        {"inserted in the middle, an open order edited", [](auto& o, auto&) {
+        {"inserted in the middle, an open order edited", [](auto& o, auto&, auto&) {
              o.insert(2, order(QStringLiteral("m")));
              o[2 + 3]->discountValue = 3;
          }},
-        {"appended with lines", [](auto& o, auto& items) {
+        {"appended with lines", [](auto& o, auto& items, auto&) {
              o.append(order(QStringLiteral("n")));
              items.insert(QStringLiteral("n"), {item(QStringLiteral("p5"))});
          }},
         // Lines of closed orders that nothing named: the map's size gives them away.
-        {"lines of a closed order dropped", [](auto& o, auto& items) { items.remove(o[0]->id); }},
-        {"lines for an unknown id", [](auto&, auto& items) { items.insert(QStringLiteral("gone"), {item(QStringLiteral("p"))}); }},
+        {"lines of a closed order let go of", [](auto& o, auto& items, auto&) { items.remove(o[0]->id); }},
+        {"lines of a closed order removed", [](auto& o, auto& items, auto& r) {
+             items.remove(o[0]->id);
+             r.append(o.takeAt(0)->id);
+         }},
+        {"lines for an unknown id", [](auto&, auto& items, auto&) { items.insert(QStringLiteral("gone"), {item(QStringLiteral("p"))}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto day = dayOfOrders();
         OrdersRepository(*store).replaceAll(day.orders, day.items);
         auto loaded = reopen();
-        c.change(loaded.orders, loaded.items);
-        OrdersRepository(*store).saveNow(loaded.orders, loaded.items);
+        QHash<QString, GenericOrderPtr> before;
+        for (const auto& o : loaded.orders)
+            before.insert(o->id, std::make_shared<GenericOrder>(*o));
+        const OrderItemsById linesBefore = loaded.items;
+        QStringList removed;
+        c.change(loaded.orders, loaded.items, removed);
+        OrdersRepository repository(*store);
+        for (const QString& id : removed)
+            repository.markRemoved(id);
+        repository.saveNow(loaded.orders, loaded.items);
+
+        // What the store should hold: the day's orders in their places unless named, then the new ones.
+        QHash<QString, GenericOrderPtr> inMemory;
+        for (const auto& o : loaded.orders)
+            inMemory.insert(o->id, o);
+        QStringList expected;
+        for (const auto& o : day.orders)
+            if (!removed.contains(o->id))
+                expected << o->id;
+        for (const auto& o : loaded.orders)
+            if (!expected.contains(o->id))
+                expected << o->id;
         auto reloaded = reopen();
-        ASSERT_EQ(ids(reloaded.orders), ids(loaded.orders));
-        for (qsizetype k = 0; k < loaded.orders.size(); ++k)
-            EXPECT_EQ(reloaded.orders[k]->toJson(), loaded.orders[k]->toJson()) << k;
-        for (auto it = loaded.items.cbegin(); it != loaded.items.cend(); ++it)
-            EXPECT_EQ(linesJson(reloaded.items.value(it.key())), linesJson(it.value())) << it.key().toStdString();
+        ASSERT_EQ(ids(reloaded.orders), expected);
+        for (const auto& o : reloaded.orders)
+            EXPECT_EQ(o->toJson(), (inMemory.contains(o->id) ? inMemory.value(o->id) : before.value(o->id))->toJson())
+                << o->id.toStdString();
+        QStringList expectedKeys;
+        for (const QString& id : linesBefore.keys() + loaded.items.keys())
+            if (!removed.contains(id) && !expectedKeys.contains(id))
+                expectedKeys << id;
+        for (const QString& id : expectedKeys)
+            EXPECT_EQ(linesJson(reloaded.items.value(id)),
+                      linesJson(loaded.items.contains(id) ? loaded.items.value(id) : linesBefore.value(id)))
+                << id.toStdString();
         auto keys = reloaded.items.keys();
-        auto expected = loaded.items.keys();
         std::sort(keys.begin(), keys.end());
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(keys, expected);
-        EXPECT_EQ(store->getStringList(prefkeys::genericOrderItems)->size(), expected.size());
+        std::sort(expectedKeys.begin(), expectedKeys.end());
+        EXPECT_EQ(keys, expectedKeys);
+        EXPECT_EQ(store->getStringList(prefkeys::genericOrderItems)->size(), expectedKeys.size());
     }
+}
+
+// Memory letting go of an order is not a delete: it stays stored in its place, comes back there when a save
+// hands it again, and leaves only when named.
+TEST_F(OrdersRepositoryTest, AnOrderLetGoOfStaysStoredUntilNamedRemoved)
+{
+    auto day = dayOfOrders();
+    OrdersRepository(*store).replaceAll(day.orders, day.items);
+    auto loaded = reopen();
+    OrdersRepository repository(*store);
+    const QString id = loaded.orders[2]->id; // closed
+    const QString text = store->getStringList(prefkeys::genericOrders)->at(2);
+    loaded.orders.removeAt(2);
+    loaded.items.remove(id);
+    repository.saveNow(loaded.orders, loaded.items);
+    {
+        const auto outside = repository.storedOutsideMemory();
+        ASSERT_EQ(ids(outside.orders), QStringList{id});
+        EXPECT_EQ(outside.items.value(id).size(), 2);
+    }
+    EXPECT_EQ(store->getStringList(prefkeys::genericOrders)->size(), 6);
+    EXPECT_TRUE(store->getStringList(prefkeys::genericOrders)->contains(text));
+    EXPECT_EQ(store->getStringList(prefkeys::genericOrderItems)->size(), 6);
+
+    // Handed again as another record of the same id (read back from the store): written in its place.
+    auto back = repository.storedOutsideMemory();
+    back.orders[0]->cashSessionId = QStringLiteral("cash_1");
+    QList<GenericOrderPtr> withIt = loaded.orders;
+    withIt.append(back.orders[0]);
+    OrderItemsById linesWithIt = loaded.items;
+    linesWithIt.insert(id, back.items.value(id));
+    repository.saveNow(withIt, linesWithIt);
+    EXPECT_TRUE(repository.storedOutsideMemory().orders.isEmpty());
+    repository.saveNow(loaded.orders, loaded.items); // and let go of again
+    {
+        auto reloaded = reopen();
+        ASSERT_EQ(ids(reloaded.orders), ids(day.orders));
+        EXPECT_EQ(reloaded.orders[2]->cashSessionId, QStringLiteral("cash_1"));
+        EXPECT_EQ(reloaded.items.value(id).size(), 2);
+    }
+
+    // A delete reaches it though memory no longer holds it, lines included.
+    auto again = reopen();
+    OrdersRepository after(*store);
+    again.orders.removeAt(2);
+    again.items.remove(id);
+    after.saveNow(again.orders, again.items);
+    after.markRemoved(id);
+    after.saveNow(again.orders, again.items);
+    auto reloaded = reopen();
+    EXPECT_EQ(ids(reloaded.orders), ids(again.orders));
+    EXPECT_FALSE(reloaded.items.contains(id));
+    EXPECT_EQ(store->getStringList(prefkeys::genericOrderItems)->size(), 5);
+}
+
+// One stored order read back by id: the one memory let go of, as stored with its lines; nothing for an id
+// deleted or never stored.
+TEST_F(OrdersRepositoryTest, AStoredOrderIsReadBackById)
+{
+    auto day = dayOfOrders();
+    OrdersRepository(*store).replaceAll(day.orders, day.items);
+    auto loaded = reopen();
+    OrdersRepository repository(*store);
+    const GenericOrderPtr away = loaded.orders.takeAt(2);
+    loaded.items.remove(away->id);
+    const GenericOrderPtr deleted = loaded.orders.takeAt(0);
+    loaded.items.remove(deleted->id);
+    repository.markRemoved(deleted->id);
+    auto noLines = order(QStringLiteral("n"));
+    loaded.orders.append(noLines);
+    repository.saveNow(loaded.orders, loaded.items);
+
+    const auto found = repository.loadStored(away->id);
+    ASSERT_TRUE(found);
+    EXPECT_NE(found->order, away); // a record of its own
+    EXPECT_EQ(found->order->toJson(), away->toJson());
+    ASSERT_TRUE(found->lines);
+    EXPECT_EQ(linesJson(*found->lines), linesJson(day.items.value(away->id)));
+    const auto held = repository.loadStored(loaded.orders[0]->id); // memory holds one too
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->order->toJson(), loaded.orders[0]->toJson());
+    const auto bare = repository.loadStored(QStringLiteral("n"));
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->lines);
+    EXPECT_FALSE(repository.loadStored(deleted->id));
+    EXPECT_FALSE(repository.loadStored(QStringLiteral("never")));
+}
+
+// A save over a store this process never loaded keeps what is stored: orders of a stored id are written in
+// their place, the others stay.
+TEST_F(OrdersRepositoryTest, ASaveOverAStoreNeverLoadedKeepsWhatItHolds)
+{
+    auto day = dayOfOrders();
+    OrdersRepository(*store).replaceAll(day.orders, day.items);
+    reopen();
+    OrdersRepository fresh(*store);
+    auto changed = std::make_shared<GenericOrder>(*day.orders[1]);
+    changed->label = QStringLiteral("Balcao");
+    OrderItemsById lines;
+    lines.insert(changed->id, {item(QStringLiteral("p7"))});
+    fresh.saveNow({changed, order(QStringLiteral("n"))}, lines);
+    auto reloaded = reopen();
+    QStringList expected = ids(day.orders);
+    expected << QStringLiteral("n");
+    ASSERT_EQ(ids(reloaded.orders), expected);
+    EXPECT_EQ(reloaded.orders[1]->label, QStringLiteral("Balcao"));
+    EXPECT_EQ(reloaded.items.value(changed->id).size(), 1);
+    EXPECT_EQ(reloaded.items.value(day.orders[0]->id).size(), 2);
+    EXPECT_EQ(store->getStringList(prefkeys::genericOrders)->size(), 7);
+}
+
+// A restore staged in memory (its save comes later) replaces what is stored, orders memory let go of too.
+TEST_F(OrdersRepositoryTest, AStagedReplacementDropsEveryStoredOrderNotGiven)
+{
+    auto day = dayOfOrders();
+    OrdersRepository(*store).replaceAll(day.orders, day.items);
+    auto loaded = reopen();
+    OrdersRepository repository(*store);
+    loaded.orders.removeAt(4);
+    repository.saveNow(loaded.orders, loaded.items);
+    repository.markReplaced();
+    OrderItemsById lines;
+    lines.insert(QStringLiteral("r"), {item(QStringLiteral("p1"))});
+    repository.saveNow({order(QStringLiteral("r"))}, lines);
+    auto reloaded = reopen();
+    EXPECT_EQ(ids(reloaded.orders), QStringList{QStringLiteral("r")});
+    EXPECT_EQ(reloaded.items.keys(), QStringList{QStringLiteral("r")});
+    // Later saves are ordinary again.
+    OrdersRepository after(*store);
+    reloaded.orders.append(order(QStringLiteral("s")));
+    after.saveNow(reloaded.orders, reloaded.items);
+    EXPECT_EQ(ids(reopen().orders), (QStringList{"r", "s"}));
+}
+
+// A delete whose save fails is still applied by the next save that goes through.
+TEST_F(OrdersRepositoryTest, ARemovalOutlivesAFailedSave)
+{
+    auto day = dayOfOrders();
+    OrdersRepository(*store).replaceAll(day.orders, day.items);
+    auto loaded = reopen();
+    OrdersRepository repository(*store);
+    const QString id = loaded.orders[0]->id;
+    loaded.orders.removeAt(0);
+    loaded.items.remove(id);
+    repository.markRemoved(id);
+    {
+        test::RefusedWrites refused(path);
+        EXPECT_THROW(repository.saveNow(loaded.orders, loaded.items), PreferenceError);
+    }
+    EXPECT_EQ(store->getStringList(prefkeys::genericOrders)->size(), 6);
+    repository.saveNow(loaded.orders, loaded.items);
+    auto reloaded = reopen();
+    EXPECT_EQ(ids(reloaded.orders), ids(loaded.orders));
+    EXPECT_FALSE(reloaded.items.contains(id));
 }
 
 TEST_F(OrdersRepositoryTest, FailedLoadRefusesSavesUntilAReplace)

@@ -1,0 +1,362 @@
+#include "state/orders/stored_order_index.h"
+
+#include "models/money.h"
+#include "models/order_amounts.h"
+#include "state/async_support.h"
+#include "state/orders/stored_order_texts.h"
+#include "state/store/preference_keys.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <algorithm>
+#include <chrono>
+
+namespace mesavo {
+
+namespace {
+
+// Raised whenever what a row holds or how it is derived changes: the index is then built again.
+constexpr qint64 kIndexVersion = 1;
+
+struct IndexSchemaReady {
+    bool done = false;
+};
+
+// A null QString would bind as SQL NULL; the index keeps it as the empty text, as the store does.
+QVariant text(const QString& value) { return value.isNull() ? QVariant(QString::fromLatin1("")) : QVariant(value); }
+QVariant text(const std::optional<QString>& value) { return value ? text(*value) : QVariant(QMetaType(QMetaType::QString)); }
+QVariant integer(const std::optional<qint64>& value)
+{
+    return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::LongLong));
+}
+QVariant number(const std::optional<int>& value) { return value ? QVariant(qint64(*value)) : QVariant(QMetaType(QMetaType::LongLong)); }
+QVariant real(const std::optional<double>& value) { return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double)); }
+
+std::optional<QString> optionalText(const QVariant& v) { return v.isNull() ? std::nullopt : std::optional<QString>(v.toString()); }
+std::optional<qint64> optionalInteger(const QVariant& v) { return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong()); }
+
+constexpr const char* kUpsertRow =
+    "INSERT OR REPLACE INTO stored_order_index (seq, lines_seq, id, status, type, order_number, label, source_reference, "
+    "created_at, closed_at, first_entry_ms, last_entry_ms, cash_session_id, customer_id, courier_id, courier_name, "
+    "created_by, closed_by, commission_member_id, commission_percent, items_cents, service_fee_cents, discount_cents, "
+    "delivery_fee_cents, total_cents, paid_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?, ?, ?, ?, ?, ?)";
+constexpr const char* kDeletePayments = "DELETE FROM stored_order_payments WHERE seq = ?";
+constexpr const char* kInsertPayment = "INSERT OR REPLACE INTO stored_order_payments (seq, method, cents) VALUES (?, ?, ?)";
+constexpr const char* kDeleteRow = "DELETE FROM stored_order_index WHERE seq = ?";
+
+void bindRow(const StoredOrderRow& r, QVariantList& out)
+{
+    out = {r.seq, integer(r.linesSeq), text(r.id), text(r.status), text(r.type), number(r.orderNumber), text(r.label), text(r.sourceReference), r.createdAt,
+           integer(r.closedAt), integer(r.firstEntryMs), integer(r.lastEntryMs), text(r.cashSessionId),
+           text(r.customerId), text(r.courierId), text(r.courierName), text(r.createdBy), text(r.closedBy),
+           text(r.commissionMemberId), real(r.commissionPercent), r.itemsCents, r.serviceFeeCents, r.discountCents,
+           r.deliveryFeeCents, r.totalCents, r.paidCents};
+}
+
+// The rows written one statement at a time: each row, then its payments.
+void addRowStatements(PreferenceBatch& batch, std::shared_ptr<std::vector<StoredOrderRow>> rows, bool replacePayments)
+{
+    if (replacePayments)
+        batch.executeRows(kDeletePayments, [rows, k = size_t(0)](QVariantList& out) mutable {
+            if (k >= rows->size())
+                return false;
+            out = {(*rows)[k++].seq};
+            return true;
+        });
+    batch.executeRows(kUpsertRow, [rows, k = size_t(0)](QVariantList& out) mutable {
+        if (k >= rows->size())
+            return false;
+        bindRow((*rows)[k++], out);
+        return true;
+    });
+    batch.executeRows(kInsertPayment, [rows, k = size_t(0), p = size_t(0)](QVariantList& out) mutable {
+        while (k < rows->size() && p >= (*rows)[k].paidByMethod.size()) {
+            ++k;
+            p = 0;
+        }
+        if (k >= rows->size())
+            return false;
+        const auto& [method, cents] = (*rows)[k].paidByMethod[p++];
+        out = {(*rows)[k].seq, text(method), cents};
+        return true;
+    });
+}
+
+} // namespace
+
+qint64 StoredOrderRow::wallClock(const LocalDateTime& time)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(time.timePoint().time_since_epoch()).count();
+}
+
+StoredOrderRow StoredOrderRow::of(qint64 seq, const GenericOrder& order, const QList<GenericOrderItem>& lines,
+                                  std::optional<qint64> linesSeq)
+{
+    StoredOrderRow r;
+    r.seq = seq;
+    r.linesSeq = linesSeq;
+    r.id = order.id;
+    r.status = toStorage(order.status);
+    r.type = toStorage(order.type);
+    r.orderNumber = order.orderNumber;
+    r.label = order.label;
+    r.sourceReference = order.sourceReference;
+    r.createdAt = wallClock(order.createdAt);
+    // As a load reads it back (ensureClosedAt): a closed order without its time closed when created.
+    if (order.closedAt)
+        r.closedAt = wallClock(*order.closedAt);
+    else if (order.status == GenericOrderStatus::closed)
+        r.closedAt = r.createdAt;
+    if (!order.history.isEmpty()) {
+        r.firstEntryMs = order.history.first().timestamp.toEpochMilliseconds();
+        r.lastEntryMs = order.history.last().timestamp.toEpochMilliseconds();
+    }
+    r.cashSessionId = order.cashSessionId;
+    r.customerId = order.customerId;
+    r.courierId = order.courierId;
+    r.courierName = order.courierName;
+    r.createdBy = order.createdBy;
+    for (auto it = order.history.crbegin(); it != order.history.crend(); ++it)
+        if (it->action == OrderHistoryAction::closed) {
+            r.closedBy = it->user;
+            break;
+        }
+    r.commissionMemberId = order.waiterCommissionMemberId;
+    r.commissionPercent = order.waiterCommissionPercent;
+    const OrderAmounts amounts = OrderAmounts::of(order, lines);
+    r.itemsCents = amounts.items.cents();
+    r.serviceFeeCents = amounts.serviceFee.cents();
+    r.discountCents = amounts.discount.cents();
+    r.deliveryFeeCents = amounts.deliveryFee.cents();
+    r.totalCents = amounts.grand.cents();
+    r.paidCents = paymentsAmount(order).cents();
+    for (const OrderPayment& payment : order.payments) {
+        const qint64 cents = Money::fromReal(payment.amount).cents();
+        auto at = std::find_if(r.paidByMethod.begin(), r.paidByMethod.end(),
+                               [&](const auto& entry) { return entry.first == payment.method; });
+        if (at == r.paidByMethod.end())
+            r.paidByMethod.emplace_back(payment.method, cents);
+        else
+            at->second += cents;
+    }
+    std::sort(r.paidByMethod.begin(), r.paidByMethod.end());
+    return r;
+}
+
+void StoredOrderIndex::ensureSchema()
+{
+    auto ready = m_store.sharedState<IndexSchemaReady>();
+    if (ready->done)
+        return;
+    std::optional<qint64> version;
+    bool present = false;
+    m_store.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'stored_order_index_state'", {},
+                   [&](const QSqlQuery&) { present = true; });
+    if (present)
+        m_store.select("SELECT value FROM stored_order_index_state WHERE name = 'version'", {},
+                       [&](const QSqlQuery& q) { version = q.value(0).toLongLong(); });
+    QStringList script;
+    if (present && version != kIndexVersion)
+        script << QStringLiteral("DROP TABLE IF EXISTS stored_order_index")
+               << QStringLiteral("DROP TABLE IF EXISTS stored_order_payments")
+               << QStringLiteral("DROP TABLE IF EXISTS stored_order_index_state");
+    script << QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS stored_order_index (seq INTEGER PRIMARY KEY, lines_seq INTEGER, id TEXT NOT NULL, status TEXT NOT NULL, "
+        "type TEXT NOT NULL, order_number INTEGER, label TEXT NOT NULL, source_reference TEXT, created_at INTEGER NOT NULL, "
+        "closed_at INTEGER, first_entry_ms INTEGER, last_entry_ms INTEGER, cash_session_id TEXT, customer_id TEXT, "
+        "courier_id TEXT, courier_name TEXT, created_by TEXT NOT NULL, closed_by TEXT, commission_member_id TEXT, "
+        "commission_percent REAL, items_cents INTEGER NOT NULL, service_fee_cents INTEGER NOT NULL, "
+        "discount_cents INTEGER NOT NULL, delivery_fee_cents INTEGER NOT NULL, total_cents INTEGER NOT NULL, "
+        "paid_cents INTEGER NOT NULL)")
+           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_id ON stored_order_index (id)")
+           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_created ON stored_order_index (created_at)")
+           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed ON stored_order_index (closed_at)")
+           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_session ON stored_order_index (cash_session_id)")
+           << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_payments (seq INTEGER NOT NULL, method TEXT NOT NULL, "
+                             "cents INTEGER NOT NULL, PRIMARY KEY (seq, method)) WITHOUT ROWID")
+           << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_index_state (name TEXT PRIMARY KEY NOT NULL, "
+                             "value INTEGER NOT NULL) WITHOUT ROWID")
+           // A new index starts stale: it is built from the texts at the next load.
+           << QStringLiteral("INSERT OR IGNORE INTO stored_order_index_state (name, value) VALUES ('version', %1), "
+                             "('stale', 1), ('touched', 1)").arg(kIndexVersion);
+    const QString lists = QStringLiteral("('%1', '%2')").arg(prefkeys::genericOrders, prefkeys::genericOrderItems);
+    const QString touch = QStringLiteral(
+        " BEGIN UPDATE stored_order_index_state SET value = 1 WHERE name = 'touched' AND value <> 1; END");
+    script << QStringLiteral("CREATE TRIGGER IF NOT EXISTS stored_order_lists_inserted AFTER INSERT ON pref_list "
+                             "WHEN NEW.key IN %1").arg(lists) + touch
+           << QStringLiteral("CREATE TRIGGER IF NOT EXISTS stored_order_lists_updated AFTER UPDATE ON pref_list "
+                             "WHEN NEW.key IN %1 OR OLD.key IN %1").arg(lists) + touch
+           << QStringLiteral("CREATE TRIGGER IF NOT EXISTS stored_order_lists_deleted AFTER DELETE ON pref_list "
+                             "WHEN OLD.key IN %1").arg(lists) + touch;
+    m_store.executeScript(script);
+    ready->done = true;
+}
+
+bool StoredOrderIndex::isCurrent()
+{
+    ensureSchema();
+    qint64 version = -1;
+    qint64 stale = 1;
+    qint64 touched = 1;
+    m_store.select("SELECT name, value FROM stored_order_index_state", {}, [&](const QSqlQuery& q) {
+        const QString name = q.value(0).toString();
+        if (name == QLatin1String("version"))
+            version = q.value(1).toLongLong();
+        else if (name == QLatin1String("stale"))
+            stale = q.value(1).toLongLong();
+        else if (name == QLatin1String("touched"))
+            touched = q.value(1).toLongLong();
+    });
+    return version == kIndexVersion && stale == 0 && touched == 0;
+}
+
+void StoredOrderIndex::addOpen(PreferenceBatch& batch)
+{
+    // Lists written since this program's last transaction: what the rows say can no longer be trusted.
+    batch.execute("UPDATE stored_order_index_state SET value = 1 WHERE name = 'stale' AND "
+                  "(SELECT value FROM stored_order_index_state WHERE name = 'touched') <> 0");
+}
+
+void StoredOrderIndex::addRows(PreferenceBatch& batch, std::vector<StoredOrderRow> rows)
+{
+    if (rows.empty())
+        return;
+    addRowStatements(batch, std::make_shared<std::vector<StoredOrderRow>>(std::move(rows)), true);
+}
+
+void StoredOrderIndex::addRemoved(PreferenceBatch& batch, const std::vector<qint64>& seqs)
+{
+    for (qint64 seq : seqs) {
+        batch.execute(kDeleteRow, {seq});
+        batch.execute(kDeletePayments, {seq});
+    }
+}
+
+void StoredOrderIndex::addRebuilt(PreferenceBatch& batch, std::vector<StoredOrderRow> rows)
+{
+    batch.execute("DELETE FROM stored_order_payments");
+    batch.execute("DELETE FROM stored_order_index");
+    if (!rows.empty())
+        addRowStatements(batch, std::make_shared<std::vector<StoredOrderRow>>(std::move(rows)), false);
+    batch.execute("UPDATE stored_order_index_state SET value = 0 WHERE name = 'stale'");
+}
+
+void StoredOrderIndex::addClose(PreferenceBatch& batch)
+{
+    batch.executeLast("UPDATE stored_order_index_state SET value = 0 WHERE name = 'touched'");
+}
+
+std::vector<StoredOrderRow> StoredOrderIndex::rows() const
+{
+    std::vector<StoredOrderRow> out;
+    QHash<qint64, size_t> at;
+    m_store.select(
+        "SELECT seq, id, status, type, order_number, label, source_reference, created_at, closed_at, first_entry_ms, "
+        "last_entry_ms, cash_session_id, customer_id, courier_id, courier_name, created_by, closed_by, "
+        "commission_member_id, commission_percent, items_cents, service_fee_cents, discount_cents, delivery_fee_cents, "
+        "total_cents, paid_cents, lines_seq FROM stored_order_index ORDER BY seq",
+        {}, [&](const QSqlQuery& q) {
+            StoredOrderRow r;
+            r.seq = q.value(0).toLongLong();
+            r.id = q.value(1).toString();
+            r.status = q.value(2).toString();
+            r.type = q.value(3).toString();
+            if (!q.value(4).isNull())
+                r.orderNumber = q.value(4).toInt();
+            r.label = q.value(5).toString();
+            r.sourceReference = optionalText(q.value(6));
+            r.createdAt = q.value(7).toLongLong();
+            r.closedAt = optionalInteger(q.value(8));
+            r.firstEntryMs = optionalInteger(q.value(9));
+            r.lastEntryMs = optionalInteger(q.value(10));
+            r.cashSessionId = optionalText(q.value(11));
+            r.customerId = optionalText(q.value(12));
+            r.courierId = optionalText(q.value(13));
+            r.courierName = optionalText(q.value(14));
+            r.createdBy = q.value(15).toString();
+            r.closedBy = optionalText(q.value(16));
+            r.commissionMemberId = optionalText(q.value(17));
+            if (!q.value(18).isNull())
+                r.commissionPercent = q.value(18).toDouble();
+            r.itemsCents = q.value(19).toLongLong();
+            r.serviceFeeCents = q.value(20).toLongLong();
+            r.discountCents = q.value(21).toLongLong();
+            r.deliveryFeeCents = q.value(22).toLongLong();
+            r.totalCents = q.value(23).toLongLong();
+            r.paidCents = q.value(24).toLongLong();
+            r.linesSeq = optionalInteger(q.value(25));
+            at.insert(r.seq, out.size());
+            out.push_back(std::move(r));
+        });
+    m_store.select("SELECT seq, method, cents FROM stored_order_payments", {}, [&](const QSqlQuery& q) {
+        const auto found = at.constFind(q.value(0).toLongLong());
+        if (found != at.cend())
+            out[*found].paidByMethod.emplace_back(q.value(1).toString(), q.value(2).toLongLong());
+    });
+    for (auto& row : out)
+        std::sort(row.paidByMethod.begin(), row.paidByMethod.end());
+    return out;
+}
+
+std::vector<StoredOrderRow> StoredOrderIndex::fromTexts(const PreferenceStore& store)
+{
+    const auto orders = store.getListElements(prefkeys::genericOrders).value_or(std::vector<PreferenceListElement>{});
+    const auto lists = store.getListElements(prefkeys::genericOrderItems).value_or(std::vector<PreferenceListElement>{});
+    const auto decodedLists = mapIndexesInParallel(lists.size(), [&lists](size_t k) { return decodeStoredLines(lists[k].value); });
+    QHash<QString, size_t> linesOf; // an id's last entry counts, as in a load
+    for (size_t k = 0; k < decodedLists.size(); ++k)
+        if (decodedLists[k].orderId)
+            linesOf.insert(*decodedLists[k].orderId, k);
+    static const QList<GenericOrderItem> kNone;
+    auto rows = mapIndexesInParallel(orders.size(), [&](size_t k) -> std::optional<StoredOrderRow> {
+        const auto decoded = decodeStoredOrder(orders[k].value);
+        if (!decoded.order)
+            return std::nullopt;
+        const auto found = linesOf.constFind(decoded.order->id);
+        if (found == linesOf.cend())
+            return StoredOrderRow::of(orders[k].seq, *decoded.order, kNone, std::nullopt);
+        return StoredOrderRow::of(orders[k].seq, *decoded.order, decodedLists[*found].items, lists[*found].seq);
+    });
+    std::vector<StoredOrderRow> out;
+    out.reserve(rows.size());
+    for (auto& row : rows)
+        if (row)
+            out.push_back(std::move(*row));
+    return out;
+}
+
+std::vector<StoredOrderIndex::Place> StoredOrderIndex::placesOf(const QString& id) const
+{
+    std::vector<Place> out;
+    m_store.select("SELECT seq, lines_seq FROM stored_order_index WHERE id = ? ORDER BY seq", {text(id)},
+                   [&](const QSqlQuery& q) { out.push_back({q.value(0).toLongLong(), optionalInteger(q.value(1))}); });
+    return out;
+}
+
+std::optional<int> StoredOrderIndex::highestNumberBetween(const LocalDateTime& from, const LocalDateTime& to) const
+{
+    std::optional<int> out;
+    m_store.select("SELECT MAX(order_number) FROM stored_order_index WHERE created_at >= ? AND created_at < ?",
+                   {StoredOrderRow::wallClock(from), StoredOrderRow::wallClock(to)}, [&](const QSqlQuery& q) {
+                       if (!q.value(0).isNull())
+                           out = q.value(0).toInt();
+                   });
+    return out;
+}
+
+std::vector<StoredOrderIndex::NumberedOrder> StoredOrderIndex::numberedOrders() const
+{
+    std::vector<NumberedOrder> out;
+    m_store.select("SELECT id, created_at, order_number FROM stored_order_index ORDER BY seq", {}, [&](const QSqlQuery& q) {
+        NumberedOrder n;
+        n.id = q.value(0).toString();
+        n.createdAt = q.value(1).toLongLong();
+        if (!q.value(2).isNull())
+            n.orderNumber = q.value(2).toInt();
+        out.push_back(std::move(n));
+    });
+    return out;
+}
+
+} // namespace mesavo

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "models/generic_order.h"
+#include "models/generic_order_item.h"
+#include "state/store/preference_store.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace mesavo {
+
+// One stored order as the index keeps it: what readers select by and sum, derived from the order's stored
+// text and its lines. Times of the order are its local wall-clock time in microseconds (LocalDateTime's own
+// count); history entry times are epoch milliseconds, as stored. Amounts are cents (OrderAmounts::of).
+struct StoredOrderRow {
+    qint64 seq = 0; // the order's element of the stored order list: its place
+    std::optional<qint64> linesSeq; // the element of the lines list its lines come from (its id's last entry)
+    QString id;
+    QString status;
+    QString type;
+    std::optional<int> orderNumber;
+    QString label;
+    std::optional<QString> sourceReference;
+    qint64 createdAt = 0;
+    std::optional<qint64> closedAt;
+    std::optional<qint64> firstEntryMs;
+    std::optional<qint64> lastEntryMs;
+    std::optional<QString> cashSessionId;
+    std::optional<QString> customerId;
+    std::optional<QString> courierId;
+    std::optional<QString> courierName;
+    QString createdBy;
+    std::optional<QString> closedBy; // the user of its last "closed" history entry
+    std::optional<QString> commissionMemberId;
+    std::optional<double> commissionPercent;
+    qint64 itemsCents = 0;
+    qint64 serviceFeeCents = 0;
+    qint64 discountCents = 0;
+    qint64 deliveryFeeCents = 0;
+    qint64 totalCents = 0;
+    qint64 paidCents = 0;
+    std::vector<std::pair<QString, qint64>> paidByMethod; // by the method's text as stored, in text order
+
+    static StoredOrderRow of(qint64 seq, const GenericOrder& order, const QList<GenericOrderItem>& lines,
+                             std::optional<qint64> linesSeq);
+    static qint64 wallClock(const LocalDateTime& time);
+    bool operator==(const StoredOrderRow&) const = default;
+};
+
+// An index of the stored orders, in tables of its own in the store's file, beside the two order lists. It is
+// derived data and never a second truth: OrdersRepository writes its rows in the very transaction that
+// writes the orders, and builds it again from the stored texts when it is missing or stale.
+//
+// How a stale index is found without reading the texts: triggers on the list table mark the index "touched"
+// at every write of either order list, whoever makes it (an older version of the program, a repair by hand);
+// every transaction of the repository clears that mark as its last statement, after writing the rows its
+// changes need. A transaction of the repository that finds the mark already set when it begins marks the
+// index stale for good. The index is current when its version is this program's, and it is neither touched
+// nor stale.
+class StoredOrderIndex {
+public:
+    explicit StoredOrderIndex(PreferenceStore& store) : m_store(store) {}
+
+    // Creates the tables and the triggers, once per store and process; an index of another version is
+    // dropped and made stale.
+    void ensureSchema();
+    bool isCurrent();
+
+    // Into a batch that writes the order lists: `open` before those writes, `close` at the end.
+    static void addOpen(PreferenceBatch& batch);
+    static void addRows(PreferenceBatch& batch, std::vector<StoredOrderRow> rows);
+    static void addRemoved(PreferenceBatch& batch, const std::vector<qint64>& seqs);
+    // Every row replaced by these; the index is current once the batch lands.
+    static void addRebuilt(PreferenceBatch& batch, std::vector<StoredOrderRow> rows);
+    static void addClose(PreferenceBatch& batch);
+
+    // The rows as the index holds them, by seq.
+    std::vector<StoredOrderRow> rows() const;
+    // The rows the stored texts give now (every readable order, with its id's last lines entry): what the
+    // index must hold.
+    static std::vector<StoredOrderRow> fromTexts(const PreferenceStore& store);
+
+    // Reads.
+    struct Place {
+        qint64 seq = 0;
+        std::optional<qint64> linesSeq;
+    };
+    // Where the stored orders of that id are, by seq.
+    std::vector<Place> placesOf(const QString& id) const;
+    // The highest order number among stored orders created in [from, to) (local wall-clock times).
+    std::optional<int> highestNumberBetween(const LocalDateTime& from, const LocalDateTime& to) const;
+    struct NumberedOrder {
+        QString id;
+        qint64 createdAt = 0;
+        std::optional<int> orderNumber;
+    };
+    // Every stored order's id, creation time and number, by seq.
+    std::vector<NumberedOrder> numberedOrders() const;
+
+private:
+    PreferenceStore& m_store;
+};
+
+} // namespace mesavo

@@ -1,0 +1,391 @@
+#include "state/orders/stored_order_index.h"
+
+#include "state/orders/orders_repository.h"
+#include "state/store/preference_keys.h"
+
+#include "support/test_environment.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <sys/types.h>
+
+namespace mesavo {
+namespace {
+
+std::string opt(const std::optional<QString>& v) { return v ? v->toStdString() : "-"; }
+template <typename T>
+std::string opt(const std::optional<T>& v) { return v ? std::to_string(*v) : "-"; }
+
+} // namespace
+
+// What a row holds, when a comparison fails.
+void PrintTo(const StoredOrderRow& r, std::ostream* os)
+{
+    *os << r.seq << "/" << opt(r.linesSeq) << " " << r.id.toStdString() << " " << r.status.toStdString() << " " << r.type.toStdString() << " n"
+        << opt(r.orderNumber) << " " << r.label.toStdString() << " src" << opt(r.sourceReference) << " c" << r.createdAt
+        << " x" << opt(r.closedAt) << " h" << opt(r.firstEntryMs) << "-" << opt(r.lastEntryMs) << " s"
+        << opt(r.cashSessionId) << " cu" << opt(r.customerId) << " k" << opt(r.courierId) << "/" << opt(r.courierName)
+        << " by " << r.createdBy.toStdString() << "/" << opt(r.closedBy) << " w" << opt(r.commissionMemberId) << "/"
+        << opt(r.commissionPercent) << " " << r.itemsCents << "+" << r.serviceFeeCents << "+" << r.deliveryFeeCents << "-"
+        << r.discountCents << "=" << r.totalCents << " paid " << r.paidCents;
+    for (const auto& [method, cents] : r.paidByMethod)
+        *os << " " << method.toStdString() << ":" << cents;
+}
+
+namespace {
+
+GenericOrderPtr sampleOrder(const QString& id, GenericOrderStatus status = GenericOrderStatus::open, int day = 7)
+{
+    auto o = std::make_shared<GenericOrder>(id, QStringLiteral("Mesa ") + id, GenericOrderType::mesa, status,
+                                            std::nullopt, LocalDateTime::fromParts(2026, 3, day, 12, 0));
+    o->orderNumber = id.size();
+    return o;
+}
+
+GenericOrderItem sampleLine(const QString& productId, int quantity, double price)
+{
+    GenericOrderItem i;
+    i.productId = productId;
+    i.quantity = quantity;
+    i.unitPrice = price;
+    return i;
+}
+
+// A closed delivery with everything the index keeps, and a day of table orders around it.
+struct IndexedDay {
+    QList<GenericOrderPtr> orders;
+    OrderItemsById items;
+};
+
+IndexedDay indexedDay()
+{
+    IndexedDay day;
+    for (int i = 0; i < 6; ++i) {
+        auto o = sampleOrder(QStringLiteral("o") + QString::number(i), i % 3 == 1 ? GenericOrderStatus::open : GenericOrderStatus::closed);
+        day.orders.append(o);
+        day.items.insert(o->id, {sampleLine(QStringLiteral("p1"), 2, 12.5), sampleLine(QStringLiteral("p2"), 1, 7.9)});
+    }
+    auto d = std::make_shared<GenericOrder>(QStringLiteral("d1"), QStringLiteral("Ana"), GenericOrderType::delivery,
+                                            GenericOrderStatus::open, std::nullopt,
+                                            LocalDateTime::fromParts(2026, 3, 7, 19, 30, 15));
+    d->orderNumber = 12;
+    d->sourceReference = QStringLiteral("online:abc");
+    d->cashSessionId = QStringLiteral("cash_3");
+    d->customerId = QStringLiteral("c9");
+    d->courierId = QStringLiteral("k1");
+    d->courierName = QStringLiteral("Rui");
+    d->createdBy = QStringLiteral("Bia");
+    d->waiterCommissionMemberId = QStringLiteral("waiter_1");
+    d->waiterCommissionPercent = 8;
+    d->serviceFeePercent = 10;
+    d->deliveryFee = 6;
+    d->discountValue = 2.5;
+    d->addHistoryEntry(OrderHistoryAction::created, QStringLiteral("Pedido criado"), QStringLiteral("Bia"));
+    d->history.last().timestamp = LocalDateTime::fromParts(2026, 3, 7, 19, 30, 15);
+    d->addPayment(OrderPayment(QStringLiteral("Pix"), 30));
+    d->addPayment(OrderPayment(QStringLiteral("Dinheiro"), 10.12));
+    d->addPayment(OrderPayment(QStringLiteral("Pix"), 5));
+    d->close();
+    d->closedAt = LocalDateTime::fromParts(2026, 3, 7, 20, 5);
+    d->addHistoryEntry(OrderHistoryAction::closed, QStringLiteral("Pedido fechado"), QStringLiteral("Caio"));
+    d->history.last().timestamp = LocalDateTime::fromParts(2026, 3, 7, 20, 5);
+    day.orders.append(d);
+    day.items.insert(d->id, {sampleLine(QStringLiteral("p1"), 3, 9.99), sampleLine(QStringLiteral("p3"), 1, 4.5)});
+    return day;
+}
+
+QString orderText(const GenericOrder& o) { return QString::fromStdString(o.toJson().dump()); }
+QString linesText(const QString& id, const QList<GenericOrderItem>& lines)
+{
+    Json list = Json::array();
+    for (const auto& l : lines)
+        list.push_back(l.toJson());
+    return QString::fromStdString(Json{{"orderId", json::text(id)}, {"items", list}}.dump());
+}
+
+class StoredOrderIndexTest : public ::testing::Test {
+protected:
+    test::TempDataDir dir;
+    QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+    std::unique_ptr<PreferenceStore> store = std::make_unique<PreferenceStore>(path);
+
+    OrdersSnapshot reopen()
+    {
+        store.reset();
+        store = std::make_unique<PreferenceStore>(path);
+        return QCoro::waitFor(OrdersRepository(*store).load());
+    }
+    bool current() { return StoredOrderIndex(*store).isCurrent(); }
+    // What the index holds against what the texts give now.
+    void expectAgrees(const char* when)
+    {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(current());
+        const auto held = StoredOrderIndex(*store).rows();
+        const auto derived = StoredOrderIndex::fromTexts(*store);
+        ASSERT_EQ(held.size(), derived.size());
+        for (size_t k = 0; k < held.size(); ++k)
+            EXPECT_EQ(held[k], derived[k]) << derived[k].id.toStdString();
+    }
+    // What an older program does: it writes the order list straight into the table.
+    void writeBehindItsBack(const QString& sql)
+    {
+        const QString name = QStringLiteral("older_") + QUuid::createUuid().toString(QUuid::Id128);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+TEST_F(StoredOrderIndexTest, ARowHoldsWhatItsOrderAndLinesSay)
+{
+    const IndexedDay day = indexedDay();
+    const auto& d = *day.orders.last();
+    const StoredOrderRow r = StoredOrderRow::of(42, d, day.items.value(d.id), 7);
+    EXPECT_EQ(r.seq, 42);
+    EXPECT_EQ(r.linesSeq, 7);
+    EXPECT_EQ(r.id, QStringLiteral("d1"));
+    EXPECT_EQ(r.status, toStorage(GenericOrderStatus::closed));
+    EXPECT_EQ(r.type, toStorage(GenericOrderType::delivery));
+    EXPECT_EQ(r.orderNumber, 12);
+    EXPECT_EQ(r.sourceReference, QStringLiteral("online:abc"));
+    EXPECT_EQ(r.createdAt, StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 3, 7, 19, 30, 15)));
+    EXPECT_EQ(r.closedAt, StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 3, 7, 20, 5)));
+    EXPECT_EQ(r.firstEntryMs, LocalDateTime::fromParts(2026, 3, 7, 19, 30, 15).toEpochMilliseconds());
+    EXPECT_EQ(r.lastEntryMs, LocalDateTime::fromParts(2026, 3, 7, 20, 5).toEpochMilliseconds());
+    EXPECT_EQ(r.cashSessionId, QStringLiteral("cash_3"));
+    EXPECT_EQ(r.customerId, QStringLiteral("c9"));
+    EXPECT_EQ(r.courierId, QStringLiteral("k1"));
+    EXPECT_EQ(r.courierName, QStringLiteral("Rui"));
+    EXPECT_EQ(r.createdBy, QStringLiteral("Bia"));
+    EXPECT_EQ(r.closedBy, QStringLiteral("Caio"));
+    EXPECT_EQ(r.commissionMemberId, QStringLiteral("waiter_1"));
+    EXPECT_EQ(r.commissionPercent, 8);
+    // 3 × 9,99 + 4,50 = 34,47; fee 3,45; delivery 6,00; discount 2,50.
+    EXPECT_EQ(r.itemsCents, 3447);
+    EXPECT_EQ(r.serviceFeeCents, 345);
+    EXPECT_EQ(r.deliveryFeeCents, 600);
+    EXPECT_EQ(r.discountCents, 250);
+    EXPECT_EQ(r.totalCents, 3447 + 345 + 600 - 250);
+    EXPECT_EQ(r.paidCents, 4512);
+    EXPECT_EQ(r.paidByMethod, (std::vector<std::pair<QString, qint64>>{{"Dinheiro", 1012}, {"Pix", 3500}}));
+    const StoredOrderRow open = StoredOrderRow::of(0, *day.orders[1], {}, std::nullopt);
+    EXPECT_FALSE(open.closedAt);
+    EXPECT_FALSE(open.closedBy);
+    EXPECT_FALSE(open.firstEntryMs);
+    EXPECT_EQ(open.totalCents, 0);
+}
+
+// The first start after the upgrade: the lists are there, the index is not; the load builds it from them,
+// unreadable texts left out.
+TEST_F(StoredOrderIndexTest, BuiltOnTheFirstOpenOfAnOldStore)
+{
+    const IndexedDay day = indexedDay();
+    QStringList orders;
+    for (const auto& o : day.orders)
+        orders << orderText(*o);
+    orders.insert(2, QStringLiteral("{\"id\": 12"));
+    QStringList lines;
+    for (auto it = day.items.cbegin(); it != day.items.cend(); ++it)
+        lines << linesText(it.key(), it.value());
+    store->setStringList(prefkeys::genericOrders, orders);
+    store->setStringList(prefkeys::genericOrderItems, lines);
+    store = std::make_unique<PreferenceStore>(path);
+    EXPECT_FALSE(current());
+    reopen();
+    expectAgrees("after the first load");
+    EXPECT_EQ(StoredOrderIndex(*store).rows().size(), size_t(day.orders.size()));
+    EXPECT_EQ(StoredOrderIndex(*store).rows().back().paidCents, 4512);
+    reopen();
+    expectAgrees("after the second load");
+}
+
+TEST_F(StoredOrderIndexTest, AgreesAfterSavesDeletesRestoresAndClears)
+{
+    IndexedDay day = indexedDay();
+    OrdersRepository(*store).replaceAll(day.orders, day.items);
+    expectAgrees("a restore");
+    auto loaded = reopen();
+    OrdersRepository repository(*store);
+    auto save = [&] { repository.saveNow(loaded.orders, loaded.items); };
+
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps{
+        {"a closed order's payment, named", [&] {
+             loaded.orders[0]->payments.append(OrderPayment(QStringLiteral("Debito"), 20));
+             repository.markChanged(loaded.orders[0]);
+         }},
+        {"a closed order's lines alone", [&] {
+             loaded.items[loaded.orders[2]->id][0].quantity = 9;
+             repository.markItemsChanged(loaded.orders[2]->id);
+         }},
+        {"an open order edited in place", [&] { loaded.orders[1]->discountValue = 4; }},
+        {"a new order with lines", [&] {
+             auto o = sampleOrder(QStringLiteral("n1"));
+             loaded.orders.append(o);
+             loaded.items.insert(o->id, {sampleLine(QStringLiteral("p4"), 1, 3)});
+         }},
+        {"a delete", [&] {
+             const QString id = loaded.orders.takeAt(3)->id;
+             loaded.items.remove(id);
+             repository.markRemoved(id);
+         }},
+        {"an order memory lets go of", [&] {
+             const QString id = loaded.orders.takeAt(0)->id;
+             loaded.items.remove(id);
+         }},
+        {"lines of an order memory let go of, removed by a delete", [&] { repository.markRemoved(QStringLiteral("o0")); }},
+        {"lines of an open order emptied", [&] { loaded.items[loaded.orders[0]->id].clear(); }},
+        {"a closed order reopened", [&] { loaded.orders[3]->reopen(); }},
+    };
+    for (const auto& step : steps) {
+        step.run();
+        save();
+        expectAgrees(step.name);
+    }
+    auto again = reopen();
+    expectAgrees("a reopen");
+    EXPECT_EQ(StoredOrderIndex(*store).rows().size(), size_t(again.orders.size()));
+
+    OrdersRepository(*store).markReplaced();
+    OrdersRepository(*store).saveNow({sampleOrder(QStringLiteral("r1"))}, {});
+    expectAgrees("a restore staged in memory");
+    OrdersRepository(*store).removeAll();
+    expectAgrees("a clear");
+    EXPECT_TRUE(StoredOrderIndex(*store).rows().empty());
+}
+
+// A write the index did not see (an older program, a repair by hand) is found at the next open, and so is
+// an older index; the load builds it again from the texts.
+TEST_F(StoredOrderIndexTest, RebuiltWhenTheListsChangedBehindItsBack)
+{
+    struct Case {
+        const char* name;
+        QString sql;
+        bool saveBeforeReopen; // this program saves in between, not knowing
+    };
+    const QString orders = prefkeys::genericOrders;
+    const QString lines = prefkeys::genericOrderItems;
+    const std::vector<Case> cases{
+        {"an order's text rewritten",
+         QStringLiteral("UPDATE pref_list SET value = replace(value, 'Mesa o2', 'Mesa 99') WHERE key = '%1'").arg(orders), false},
+        {"an order removed", QStringLiteral("DELETE FROM pref_list WHERE key = '%1' AND seq = %2").arg(orders).arg(kPreferenceListSpacing), false},
+        {"lines rewritten, then a save of this program",
+         QStringLiteral("UPDATE pref_list SET value = replace(value, '\"quantity\":2', '\"quantity\":5') WHERE key = '%1'").arg(lines), true},
+        {"an order added, then a save of this program",
+         QStringLiteral("INSERT INTO pref_list (key, seq, value) SELECT key, seq + 7, replace(value, '\"o1\"', '\"x1\"') FROM "
+                        "pref_list WHERE key = '%1' AND seq = %2").arg(orders).arg(kPreferenceListSpacing), true},
+        {"an index of another version",
+         QStringLiteral("UPDATE stored_order_index_state SET value = 0 WHERE name = 'version'"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IndexedDay day = indexedDay();
+        OrdersRepository(*store).replaceAll(day.orders, day.items);
+        auto loaded = reopen();
+        writeBehindItsBack(c.sql);
+        if (c.saveBeforeReopen) {
+            loaded.orders[1]->label = QStringLiteral("Balcao");
+            OrdersRepository(*store).saveNow(loaded.orders, loaded.items);
+        }
+        store = std::make_unique<PreferenceStore>(path);
+        EXPECT_FALSE(current());
+        reopen();
+        expectAgrees("after the load");
+    }
+}
+
+constexpr const char* kKillChildEnv = "MESAVO_ORDER_INDEX_KILL_CHILD";
+
+// The other process of the test below, started from this same program: saves orders over the store of its
+// folder in a loop (new orders with lines, lines of closed ones changed, deletes) and says "saved N" after
+// each commit.
+TEST(StoredOrderIndexKillChild, SavesUntilKilled)
+{
+    const QString folder = qEnvironmentVariable(kKillChildEnv);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of AStoreKilledMidSaveReopensWithTheIndexAgreeingOrRebuilt";
+    PreferenceStore store(folder + QStringLiteral("/prefs.sqlite"));
+    auto loaded = QCoro::waitFor(OrdersRepository(store).load());
+    OrdersRepository repository(store);
+    for (int n = 1;; ++n) {
+        for (int k = 0; k < 150; ++k) {
+            auto o = sampleOrder(QStringLiteral("n%1_%2").arg(n).arg(k), GenericOrderStatus::closed, 1 + n % 28);
+            loaded.orders.append(o);
+            loaded.items.insert(o->id, {sampleLine(QStringLiteral("p1"), k % 4 + 1, 2.5)});
+        }
+        const QString changed = loaded.orders[n % loaded.orders.size()]->id;
+        loaded.items[changed].append(sampleLine(QStringLiteral("p9"), 1, 1));
+        repository.markItemsChanged(changed);
+        if (n % 3 == 0) {
+            const QString gone = loaded.orders.takeAt(n % loaded.orders.size())->id;
+            loaded.items.remove(gone);
+            repository.markRemoved(gone);
+        }
+        repository.saveNow(loaded.orders, loaded.items);
+        std::printf("saved %d\n", n);
+        std::fflush(stdout);
+    }
+}
+
+TEST(StoredOrderIndexKillTest, AStoreKilledMidSaveReopensWithTheIndexAgreeingOrRebuilt)
+{
+    for (int delayMs : {0, 1, 3, 7, 15, 30}) {
+        SCOPED_TRACE(delayMs);
+        test::TempDataDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+        {
+            PreferenceStore store(path);
+            const IndexedDay day = indexedDay();
+            OrdersRepository(store).replaceAll(day.orders, day.items);
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kKillChildEnv), dir.path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=StoredOrderIndexKillChild.SavesUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QByteArray out;
+        while (!out.contains("saved 4\n") && child.state() == QProcess::Running) {
+            child.waitForReadyRead(200);
+            out += child.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("saved 4\n")) << out.toStdString();
+        QThread::msleep(static_cast<unsigned long>(delayMs));
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished(10000);
+
+        // Every save writes its rows in its own transaction: whatever the kill cut, the index agrees.
+        PreferenceStore store(path);
+        StoredOrderIndex index(store);
+        EXPECT_TRUE(index.isCurrent());
+        EXPECT_EQ(index.rows(), StoredOrderIndex::fromTexts(store));
+        const auto loaded = QCoro::waitFor(OrdersRepository(store).load());
+        EXPECT_TRUE(index.isCurrent());
+        EXPECT_EQ(index.rows(), StoredOrderIndex::fromTexts(store));
+        EXPECT_EQ(index.rows().size(), size_t(loaded.orders.size()));
+    }
+}
+
+} // namespace
+} // namespace mesavo
