@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <limits>
+#include <tuple>
 #include <unordered_map>
 #include <variant>
 
@@ -465,7 +466,12 @@ namespace {
 // outside memory, the rest kept as unreadable. For a save over a store this process never loaded.
 void learnStored(PreferenceStore& store, OrdersSaveTracker& t)
 {
+    // What was named before stays named.
+    const QSet<QString> removedIds = t.removedIds;
+    const QSet<QString> dirtyItemIds = t.dirtyItemIds;
     t.reset();
+    t.removedIds = removedIds;
+    t.dirtyItemIds = dirtyItemIds;
     const auto orders = store.getListElements(prefkeys::genericOrders).value_or(std::vector<PreferenceListElement>{});
     const auto orderIds = mapIndexesInParallel(orders.size(), [&orders](size_t k) -> std::optional<QString> {
         auto decoded = decodeOrder(orders[k].value);
@@ -766,6 +772,7 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
     // The index rows those writes change: every order written, and the orders whose lines alone changed.
     std::vector<StoredOrderRow> indexRows;
     std::vector<qint64> indexRemoved;
+    std::vector<std::tuple<StoredOrderIndex::Place, QList<GenericOrderItem>, std::optional<qint64>>> linesOnly;
     if (keepIndex) {
         auto linesOf = [&](const QString& id) -> QList<GenericOrderItem> {
             if (auto it = items.constFind(id); it != items.cend())
@@ -805,23 +812,13 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         for (const QString& id : itemsRemoved)
             linesChanged.insert(id);
         if (!linesChanged.isEmpty()) {
+            // The order's text stays as stored: its row changes only in what the lines give.
             const QSet<qint64> removedSeqs(indexRemoved.begin(), indexRemoved.end());
             StoredOrderIndex index(m_store);
-            for (const QString& id : std::as_const(linesChanged)) {
-                for (const auto& [seq, linesSeq] : index.placesOf(id)) {
-                    if (rowSeqs.contains(seq) || removedSeqs.contains(seq))
-                        continue;
-                    GenericOrderPtr order;
-                    if (const auto* ptr = t.byId.value(id); ptr && t.orders.value(ptr).seq == seq)
-                        order = t.orders.value(ptr).held;
-                    else
-                        order = decodeOrder(m_store.getListElement(prefkeys::genericOrders, seq).value_or(QString())).order;
-                    if (!order)
-                        continue;
-                    indexRows.push_back(StoredOrderRow::of(seq, *order, linesOf(id), linesSeqOf(id)));
-                    rowSeqs.insert(seq);
-                }
-            }
+            for (const QString& id : std::as_const(linesChanged))
+                for (const auto& place : index.placesOf(id))
+                    if (!rowSeqs.contains(place.seq) && !removedSeqs.contains(place.seq))
+                        linesOnly.emplace_back(place, linesOf(id), linesSeqOf(id));
         }
     }
 
@@ -835,6 +832,8 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
     if (keepIndex) {
         StoredOrderIndex::addRemoved(batch, indexRemoved);
         StoredOrderIndex::addRows(batch, std::move(indexRows));
+        for (const auto& [place, lines, linesSeq] : linesOnly)
+            StoredOrderIndex::addLinesChanged(batch, place, lines, linesSeq);
         StoredOrderIndex::addClose(batch);
     }
 
@@ -849,12 +848,10 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
     writtenPtrs.reserve(written.size());
     for (const auto& w : written)
         writtenPtrs.push_back(w.order.get());
+    // Those a new record of the same id did not take over.
     std::vector<std::pair<QString, qint64>> releasedOrders;
-    for (const GenericOrder* ptr : gone) {
-        const TrackedOrder& at = t.orders[ptr];
-        if (!removedIds.contains(at.held->id))
-            releasedOrders.emplace_back(at.held->id, at.seq);
-    }
+    for (auto it = released.cbegin(); it != released.cend(); ++it)
+        releasedOrders.emplace_back(it.key(), it.value());
     return [tracker, rebuildPtrs, captured = std::move(capturedOrders), appended = std::move(appended), gone = std::move(gone),
             tracked = std::move(tracked), looked = std::move(looked), writtenPtrs = std::move(writtenPtrs),
             releasedOrders = std::move(releasedOrders), takenOffEntries = std::move(takenOffEntries),

@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <tuple>
 
 namespace mesavo {
 
@@ -38,23 +40,73 @@ std::optional<qint64> optionalInteger(const QVariant& v) { return v.isNull() ? s
 constexpr const char* kUpsertRow =
     "INSERT OR REPLACE INTO stored_order_index (seq, lines_seq, id, status, type, order_number, label, source_reference, "
     "created_at, closed_at, first_entry_ms, last_entry_ms, cash_session_id, customer_id, courier_id, courier_name, "
-    "created_by, closed_by, commission_member_id, commission_percent, items_cents, service_fee_cents, discount_cents, "
-    "delivery_fee_cents, total_cents, paid_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-    "?, ?, ?, ?, ?, ?)";
+    "created_by, closed_by, commission_member_id, commission_percent, service_fee_percent, items_cents, "
+    "service_fee_cents, discount_cents, delivery_fee_cents, total_cents, paid_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kDeletePayments = "DELETE FROM stored_order_payments WHERE seq = ?";
 constexpr const char* kInsertPayment = "INSERT OR REPLACE INTO stored_order_payments (seq, method, cents) VALUES (?, ?, ?)";
 constexpr const char* kDeleteRow = "DELETE FROM stored_order_index WHERE seq = ?";
 
+// Appends the row's values in the order of kUpsertRow's columns.
 void bindRow(const StoredOrderRow& r, QVariantList& out)
 {
-    out = {r.seq, integer(r.linesSeq), text(r.id), text(r.status), text(r.type), number(r.orderNumber), text(r.label), text(r.sourceReference), r.createdAt,
-           integer(r.closedAt), integer(r.firstEntryMs), integer(r.lastEntryMs), text(r.cashSessionId),
-           text(r.customerId), text(r.courierId), text(r.courierName), text(r.createdBy), text(r.closedBy),
-           text(r.commissionMemberId), real(r.commissionPercent), r.itemsCents, r.serviceFeeCents, r.discountCents,
-           r.deliveryFeeCents, r.totalCents, r.paidCents};
+    out.append({r.seq, integer(r.linesSeq), text(r.id), text(r.status), text(r.type), number(r.orderNumber),
+                text(r.label), text(r.sourceReference), r.createdAt, integer(r.closedAt), integer(r.firstEntryMs),
+                integer(r.lastEntryMs), text(r.cashSessionId), text(r.customerId), text(r.courierId),
+                text(r.courierName), text(r.createdBy), text(r.closedBy), text(r.commissionMemberId),
+                real(r.commissionPercent), r.serviceFeePercent, r.itemsCents, r.serviceFeeCents, r.discountCents, r.deliveryFeeCents,
+                r.totalCents, r.paidCents});
 }
 
-// The rows written one statement at a time: each row, then its payments.
+// The same statement over `count` rows at once: the driver's cost per statement is most of a bulk write.
+std::string manyValues(const char* single, int count)
+{
+    const std::string sql(single);
+    const auto values = sql.find("VALUES ") + 7;
+    const std::string group = sql.substr(values);
+    std::string out = sql.substr(0, values);
+    for (int i = 0; i < count; ++i)
+        out += (i ? ", " : "") + group;
+    return out;
+}
+
+constexpr int kRowsAtOnce = 32;      // 27 values each, under SQLite's oldest limit of 999
+constexpr int kPaymentsAtOnce = 100; // 3 each
+
+const char* upsertRows()
+{
+    static const std::string sql = manyValues(kUpsertRow, kRowsAtOnce);
+    return sql.c_str();
+}
+const char* insertPayments()
+{
+    static const std::string sql = manyValues(kInsertPayment, kPaymentsAtOnce);
+    return sql.c_str();
+}
+
+// `total` rows through `single`, `perStatement` at a time through `many` while that many are left.
+void addManyRows(PreferenceBatch& batch, const char* single, const char* many, int perStatement, size_t total,
+                 const std::function<void(size_t, QVariantList&)>& bind)
+{
+    const size_t full = total / size_t(perStatement) * size_t(perStatement);
+    if (full > 0)
+        batch.executeRows(many, [bind, perStatement, full, k = size_t(0)](QVariantList& out) mutable {
+            if (k >= full)
+                return false;
+            for (int i = 0; i < perStatement; ++i)
+                bind(k++, out);
+            return true;
+        });
+    if (full < total)
+        batch.executeRows(single, [bind, total, k = full](QVariantList& out) mutable {
+            if (k >= total)
+                return false;
+            bind(k++, out);
+            return true;
+        });
+}
+
+// The rows written with their payments; a row written again first loses the payments it had.
 void addRowStatements(PreferenceBatch& batch, std::shared_ptr<std::vector<StoredOrderRow>> rows, bool replacePayments)
 {
     if (replacePayments)
@@ -64,23 +116,17 @@ void addRowStatements(PreferenceBatch& batch, std::shared_ptr<std::vector<Stored
             out = {(*rows)[k++].seq};
             return true;
         });
-    batch.executeRows(kUpsertRow, [rows, k = size_t(0)](QVariantList& out) mutable {
-        if (k >= rows->size())
-            return false;
-        bindRow((*rows)[k++], out);
-        return true;
-    });
-    batch.executeRows(kInsertPayment, [rows, k = size_t(0), p = size_t(0)](QVariantList& out) mutable {
-        while (k < rows->size() && p >= (*rows)[k].paidByMethod.size()) {
-            ++k;
-            p = 0;
-        }
-        if (k >= rows->size())
-            return false;
-        const auto& [method, cents] = (*rows)[k].paidByMethod[p++];
-        out = {(*rows)[k].seq, text(method), cents};
-        return true;
-    });
+    addManyRows(batch, kUpsertRow, upsertRows(), kRowsAtOnce, rows->size(),
+                [rows](size_t k, QVariantList& out) { bindRow((*rows)[k], out); });
+    auto payments = std::make_shared<std::vector<std::tuple<qint64, QString, qint64>>>();
+    for (const auto& row : *rows)
+        for (const auto& [method, cents] : row.paidByMethod)
+            payments->emplace_back(row.seq, method, cents);
+    addManyRows(batch, kInsertPayment, insertPayments(), kPaymentsAtOnce, payments->size(),
+                [payments](size_t k, QVariantList& out) {
+                    const auto& [seq, method, cents] = (*payments)[k];
+                    out.append({seq, text(method), cents});
+                });
 }
 
 } // namespace
@@ -124,6 +170,7 @@ StoredOrderRow StoredOrderRow::of(qint64 seq, const GenericOrder& order, const Q
         }
     r.commissionMemberId = order.waiterCommissionMemberId;
     r.commissionPercent = order.waiterCommissionPercent;
+    r.serviceFeePercent = order.serviceFeePercent;
     const OrderAmounts amounts = OrderAmounts::of(order, lines);
     r.itemsCents = amounts.items.cents();
     r.serviceFeeCents = amounts.serviceFee.cents();
@@ -166,11 +213,11 @@ void StoredOrderIndex::ensureSchema()
         "type TEXT NOT NULL, order_number INTEGER, label TEXT NOT NULL, source_reference TEXT, created_at INTEGER NOT NULL, "
         "closed_at INTEGER, first_entry_ms INTEGER, last_entry_ms INTEGER, cash_session_id TEXT, customer_id TEXT, "
         "courier_id TEXT, courier_name TEXT, created_by TEXT NOT NULL, closed_by TEXT, commission_member_id TEXT, "
-        "commission_percent REAL, items_cents INTEGER NOT NULL, service_fee_cents INTEGER NOT NULL, "
+        "commission_percent REAL, service_fee_percent REAL NOT NULL, items_cents INTEGER NOT NULL, service_fee_cents INTEGER NOT NULL, "
         "discount_cents INTEGER NOT NULL, delivery_fee_cents INTEGER NOT NULL, total_cents INTEGER NOT NULL, "
         "paid_cents INTEGER NOT NULL)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_id ON stored_order_index (id)")
-           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_created ON stored_order_index (created_at)")
+           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_created ON stored_order_index (created_at, order_number)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed ON stored_order_index (closed_at)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_session ON stored_order_index (cash_session_id)")
            << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_payments (seq INTEGER NOT NULL, method TEXT NOT NULL, "
@@ -233,6 +280,18 @@ void StoredOrderIndex::addRemoved(PreferenceBatch& batch, const std::vector<qint
     }
 }
 
+void StoredOrderIndex::addLinesChanged(PreferenceBatch& batch, const Place& place, const QList<GenericOrderItem>& lines,
+                                       std::optional<qint64> linesSeq)
+{
+    // As OrderAmounts::of: the fee rounded once on the items.
+    const Money items = OrderAmounts::itemsOf(lines);
+    const Money fee = items.percent(place.serviceFeePercent);
+    const qint64 total = (items + fee).cents() + place.deliveryFeeCents - place.discountCents;
+    batch.execute("UPDATE stored_order_index SET lines_seq = ?, items_cents = ?, service_fee_cents = ?, total_cents = ? "
+                  "WHERE seq = ?",
+                  {integer(linesSeq), items.cents(), fee.cents(), total, place.seq});
+}
+
 void StoredOrderIndex::addRebuilt(PreferenceBatch& batch, std::vector<StoredOrderRow> rows)
 {
     batch.execute("DELETE FROM stored_order_payments");
@@ -255,7 +314,7 @@ std::vector<StoredOrderRow> StoredOrderIndex::rows() const
         "SELECT seq, id, status, type, order_number, label, source_reference, created_at, closed_at, first_entry_ms, "
         "last_entry_ms, cash_session_id, customer_id, courier_id, courier_name, created_by, closed_by, "
         "commission_member_id, commission_percent, items_cents, service_fee_cents, discount_cents, delivery_fee_cents, "
-        "total_cents, paid_cents, lines_seq FROM stored_order_index ORDER BY seq",
+        "total_cents, paid_cents, lines_seq, service_fee_percent FROM stored_order_index ORDER BY seq",
         {}, [&](const QSqlQuery& q) {
             StoredOrderRow r;
             r.seq = q.value(0).toLongLong();
@@ -286,6 +345,7 @@ std::vector<StoredOrderRow> StoredOrderIndex::rows() const
             r.totalCents = q.value(23).toLongLong();
             r.paidCents = q.value(24).toLongLong();
             r.linesSeq = optionalInteger(q.value(25));
+            r.serviceFeePercent = q.value(26).toDouble();
             at.insert(r.seq, out.size());
             out.push_back(std::move(r));
         });
@@ -329,8 +389,12 @@ std::vector<StoredOrderRow> StoredOrderIndex::fromTexts(const PreferenceStore& s
 std::vector<StoredOrderIndex::Place> StoredOrderIndex::placesOf(const QString& id) const
 {
     std::vector<Place> out;
-    m_store.select("SELECT seq, lines_seq FROM stored_order_index WHERE id = ? ORDER BY seq", {text(id)},
-                   [&](const QSqlQuery& q) { out.push_back({q.value(0).toLongLong(), optionalInteger(q.value(1))}); });
+    m_store.select("SELECT seq, lines_seq, service_fee_percent, discount_cents, delivery_fee_cents FROM "
+                   "stored_order_index WHERE id = ? ORDER BY seq",
+                   {text(id)}, [&](const QSqlQuery& q) {
+                       out.push_back({q.value(0).toLongLong(), optionalInteger(q.value(1)), q.value(2).toDouble(),
+                                      q.value(3).toLongLong(), q.value(4).toLongLong()});
+                   });
     return out;
 }
 

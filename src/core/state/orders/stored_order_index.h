@@ -36,6 +36,7 @@ struct StoredOrderRow {
     std::optional<QString> closedBy; // the user of its last "closed" history entry
     std::optional<QString> commissionMemberId;
     std::optional<double> commissionPercent;
+    double serviceFeePercent = 0;
     qint64 itemsCents = 0;
     qint64 serviceFeeCents = 0;
     qint64 discountCents = 0;
@@ -64,6 +65,15 @@ class StoredOrderIndex {
 public:
     explicit StoredOrderIndex(PreferenceStore& store) : m_store(store) {}
 
+    // Where a stored order is, and what its row needs when only its lines change.
+    struct Place {
+        qint64 seq = 0;
+        std::optional<qint64> linesSeq;
+        double serviceFeePercent = 0;
+        qint64 discountCents = 0;
+        qint64 deliveryFeeCents = 0;
+    };
+
     // Creates the tables and the triggers, once per store and process; an index of another version is
     // dropped and made stale.
     void ensureSchema();
@@ -73,6 +83,10 @@ public:
     static void addOpen(PreferenceBatch& batch);
     static void addRows(PreferenceBatch& batch, std::vector<StoredOrderRow> rows);
     static void addRemoved(PreferenceBatch& batch, const std::vector<qint64>& seqs);
+    // An order whose lines alone changed: its line amounts again, from the row's own fee, discount and
+    // delivery (the order's text is unchanged).
+    static void addLinesChanged(PreferenceBatch& batch, const Place& place, const QList<GenericOrderItem>& lines,
+                                std::optional<qint64> linesSeq);
     // Every row replaced by these; the index is current once the batch lands.
     static void addRebuilt(PreferenceBatch& batch, std::vector<StoredOrderRow> rows);
     static void addClose(PreferenceBatch& batch);
@@ -84,10 +98,6 @@ public:
     static std::vector<StoredOrderRow> fromTexts(const PreferenceStore& store);
 
     // Reads.
-    struct Place {
-        qint64 seq = 0;
-        std::optional<qint64> linesSeq;
-    };
     // Where the stored orders of that id are, by seq.
     std::vector<Place> placesOf(const QString& id) const;
     // The highest order number among stored orders created in [from, to) (local wall-clock times).

@@ -370,6 +370,11 @@ TEST_F(OrdersRepositoryTest, ReshapedListsReopenInTheStoresOrder)
              r.append(o.takeAt(0)->id);
          }},
         {"lines for an unknown id", [](auto&, auto& items, auto&) { items.insert(QStringLiteral("gone"), {item(QStringLiteral("p"))}); }},
+        // Another record of the same id in its place (read back from the store): written there, once.
+        {"replaced by a copy of itself", [](auto& o, auto&, auto&) {
+             o[2] = std::make_shared<GenericOrder>(*o[2]);
+             o[2]->label = QStringLiteral("copia");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,6 +391,12 @@ TEST_F(OrdersRepositoryTest, ReshapedListsReopenInTheStoresOrder)
         for (const QString& id : removed)
             repository.markRemoved(id);
         repository.saveNow(loaded.orders, loaded.items);
+        QStringList letGo;
+        for (const auto& o : day.orders)
+            if (!removed.contains(o->id) && std::none_of(loaded.orders.cbegin(), loaded.orders.cend(),
+                                                         [&](const GenericOrderPtr& l) { return l->id == o->id; }))
+                letGo << o->id;
+        EXPECT_EQ(ids(repository.storedOutsideMemory().orders), letGo);
 
         // What the store should hold: the day's orders in their places unless named, then the new ones.
         QHash<QString, GenericOrderPtr> inMemory;
