@@ -4,6 +4,7 @@
 #include "state/store/preference_keys.h"
 #include "state/state_trace.h"
 
+#include "orders_store_fixture.h"
 #include "support/test_environment.h"
 #include "../store/refused_writes.h"
 
@@ -47,19 +48,7 @@ Json linesJson(const QList<GenericOrderItem>& lines)
     return list;
 }
 
-class OrdersRepositoryTest : public ::testing::Test {
-protected:
-    test::TempDataDir dir;
-    QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
-    std::unique_ptr<PreferenceStore> store = std::make_unique<PreferenceStore>(path);
-
-    OrdersSnapshot reopen()
-    {
-        store.reset();
-        store = std::make_unique<PreferenceStore>(path);
-        return QCoro::waitFor(OrdersRepository(*store).load());
-    }
-};
+class OrdersRepositoryTest : public test::OrdersStoreFixture {};
 
 TEST_F(OrdersRepositoryTest, EmptySaveWritesTwoEmptyLists)
 {

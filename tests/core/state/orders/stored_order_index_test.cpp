@@ -3,6 +3,7 @@
 #include "state/orders/orders_repository.h"
 #include "state/store/preference_keys.h"
 
+#include "orders_store_fixture.h"
 #include "support/test_environment.h"
 
 #include <QCoreApplication>
@@ -114,18 +115,8 @@ QString linesText(const QString& id, const QList<GenericOrderItem>& lines)
     return QString::fromStdString(Json{{"orderId", json::text(id)}, {"items", list}}.dump());
 }
 
-class StoredOrderIndexTest : public ::testing::Test {
+class StoredOrderIndexTest : public test::OrdersStoreFixture {
 protected:
-    test::TempDataDir dir;
-    QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
-    std::unique_ptr<PreferenceStore> store = std::make_unique<PreferenceStore>(path);
-
-    OrdersSnapshot reopen()
-    {
-        store.reset();
-        store = std::make_unique<PreferenceStore>(path);
-        return QCoro::waitFor(OrdersRepository(*store).load());
-    }
     bool current() { return StoredOrderIndex(*store).isCurrent(); }
     // What the index holds against what the texts give now.
     void expectAgrees(const char* when)
