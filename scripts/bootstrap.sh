@@ -10,12 +10,11 @@
 #   stage        RelWithDebInfo, a file at a time (g++)   Test, batches of 8, sanitized
 #   build         3381 s on 2 cores (6100 cpu-s)         2970 cpu-s on 8 cores loaded by other builds:
 #                                                          about 25 min on 2 cores
-#   tests          179 s (ctest -j 2)                     pt_BR.UTF-8, every suite: 366 s (630 cpu-s) on 2
-#                                                          pinned cores (ctest -j 4); C, the 282 core suites:
-#                                                          150 s; on cores other builds also loaded, 3 to 5
-#                                                          times as long
+#   tests          179 s (ctest -j 2)                     every suite, with leak checking, on 2 pinned
+#                                                          cores (ctest -j 4) while other builds ran:
+#                                                          pt_BR.UTF-8 about 195 s, C about 190 s
 # Each test suite is one test process (cmake/MesavoTestBatches.cmake): a sanitized process takes about a
-# second to start, and there are some 1,900 cases in 432 suites. Tests mostly wait on sockets, timers and the
+# second to start, and there are some 2,000 cases in 459 suites. Tests mostly wait on sockets, timers and the
 # print queues, so ctest runs two more tests than there are cores; in the sanitized build the time budgets
 # tests hold the program to are scaled by MESAVO_TEST_TIME_FACTOR (tests/support/test_timing.h).
 # With MESAVO_STAGE_TIMES naming a file, each stage's elapsed seconds are appended to it.
