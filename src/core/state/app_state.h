@@ -18,6 +18,7 @@
 #include "state/catalog/delivery_couriers_state_facade.h"
 #include "state/diagnostics_manager.h"
 #include "state/store/global_settings.h"
+#include "state/orders/order_history.h"
 #include "state/orders/order_number_service.h"
 #include "state/orders/orders_repository.h"
 #include "state/orders/orders_state_facade.h"
@@ -64,6 +65,8 @@ public:
     QList<GenericOrderPtr> genericOrders() const { return m_orders.orders; }
     GenericOrderPtr findGenericOrder(const QString& id) const { return m_orders.findOrder(id); }
     OrderItemsById genericOrderItems() const { return m_orders.items; }
+    // Orders beyond the working set memory holds: every history read selects through it.
+    const OrderHistory& orderHistory() const { return m_orderHistory; }
     QList<CashSessionPtr> cashSessions() const { return m_cash.sessions; }
     CashSessionPtr currentCashSession() const;
     QList<ProductionSector> productionSectors() const { return m_catalog.productionSectors; }
@@ -305,6 +308,7 @@ private:
     AppStateResetService m_reset;
     AppStateSyncService m_sync;
     OrdersRepository m_ordersRepository;
+    OrderHistory m_orderHistory{m_orders, m_ordersRepository};
     ProductionSectorRepository m_sectorRepository;
     AppModeManager m_modeManager;
 

@@ -1,0 +1,164 @@
+#include "state/orders/order_history.h"
+
+#include "models/clock.h"
+#include "state/orders/orders_state_store.h"
+#include "state/orders/stored_order_index.h"
+
+#include <QSet>
+
+namespace mesavo {
+
+namespace {
+
+qint64 wall(const LocalDateTime& t) { return StoredOrderRow::wallClock(t); }
+
+} // namespace
+
+OrderSelection OrderSelection::all()
+{
+    return {QStringLiteral("1"), {}, [](const GenericOrder&) { return true; }};
+}
+
+OrderSelection OrderSelection::none()
+{
+    return {QStringLiteral("0"), {}, [](const GenericOrder&) { return false; }};
+}
+
+OrderSelection OrderSelection::withIds(const QStringList& ids)
+{
+    if (ids.isEmpty())
+        return none();
+    QStringList marks;
+    QVariantList binds;
+    for (const QString& id : ids) {
+        marks << QStringLiteral("?");
+        binds << id;
+    }
+    const QSet<QString> set(ids.cbegin(), ids.cend());
+    return {QStringLiteral("id IN (%1)").arg(marks.join(QLatin1Char(','))), binds,
+            [set](const GenericOrder& o) { return set.contains(o.id); }};
+}
+
+OrderSelection OrderSelection::closedBetween(const LocalDateTime& from, const LocalDateTime& to)
+{
+    // As the index derives it: a closed order without its time counts as closed when created.
+    return {QStringLiteral("(closed_at >= ? AND closed_at < ?)"), {wall(from), wall(to)}, [from, to](const GenericOrder& o) {
+                const std::optional<LocalDateTime> closed =
+                    o.closedAt ? o.closedAt
+                               : (o.status == GenericOrderStatus::closed ? std::optional<LocalDateTime>(o.createdAt)
+                                                                         : std::nullopt);
+                return closed && *closed >= from && *closed < to;
+            }};
+}
+
+OrderSelection OrderSelection::createdBetween(const LocalDateTime& from, const LocalDateTime& to)
+{
+    return {QStringLiteral("(created_at >= ? AND created_at < ?)"), {wall(from), wall(to)},
+            [from, to](const GenericOrder& o) { return o.createdAt >= from && o.createdAt < to; }};
+}
+
+OrderSelection OrderSelection::entriesBetween(qint64 fromMs, qint64 toMs)
+{
+    return {QStringLiteral("(first_entry_ms < ? AND last_entry_ms >= ?)"), {toMs, fromMs},
+            [fromMs, toMs](const GenericOrder& o) {
+                return !o.history.isEmpty() && o.history.first().timestamp.toEpochMilliseconds() < toMs
+                       && o.history.last().timestamp.toEpochMilliseconds() >= fromMs;
+            }};
+}
+
+OrderSelection OrderSelection::withStatus(GenericOrderStatus status)
+{
+    return {QStringLiteral("status = ?"), {toStorage(status)}, [status](const GenericOrder& o) { return o.status == status; }};
+}
+
+OrderSelection OrderSelection::notClosed()
+{
+    return {QStringLiteral("status <> ?"), {toStorage(GenericOrderStatus::closed)},
+            [](const GenericOrder& o) { return o.status != GenericOrderStatus::closed; }};
+}
+
+OrderSelection OrderSelection::ofType(GenericOrderType type)
+{
+    return {QStringLiteral("type = ?"), {toStorage(type)}, [type](const GenericOrder& o) { return o.type == type; }};
+}
+
+OrderSelection OrderSelection::ofCashSession(const QString& sessionId)
+{
+    return {QStringLiteral("cash_session_id = ?"), {sessionId},
+            [sessionId](const GenericOrder& o) { return o.cashSessionId == sessionId; }};
+}
+
+OrderSelection OrderSelection::withoutCashSession()
+{
+    return {QStringLiteral("cash_session_id IS NULL"), {}, [](const GenericOrder& o) { return !o.cashSessionId; }};
+}
+
+OrderSelection OrderSelection::ofCustomer(const QString& customerId)
+{
+    return {QStringLiteral("customer_id = ?"), {customerId},
+            [customerId](const GenericOrder& o) { return o.customerId == customerId; }};
+}
+
+OrderSelection OrderSelection::withSourceReference(const QString& reference)
+{
+    return {QStringLiteral("source_reference = ?"), {reference},
+            [reference](const GenericOrder& o) { return o.sourceReference == reference; }};
+}
+
+OrderSelection OrderSelection::where_(QString where, QVariantList binds, std::function<bool(const GenericOrder&)> matches)
+{
+    return {std::move(where), std::move(binds), std::move(matches)};
+}
+
+OrderSelection OrderSelection::operator&&(const OrderSelection& other) const
+{
+    return {QStringLiteral("(%1) AND (%2)").arg(where, other.where), binds + other.binds,
+            [a = matches, b = other.matches](const GenericOrder& o) { return a(o) && b(o); }};
+}
+
+OrderSelection OrderSelection::operator||(const OrderSelection& other) const
+{
+    return {QStringLiteral("(%1) OR (%2)").arg(where, other.where), binds + other.binds,
+            [a = matches, b = other.matches](const GenericOrder& o) { return a(o) || b(o); }};
+}
+
+OrdersSnapshot OrderHistory::orders(const OrderSelection& selection) const
+{
+    OrdersSnapshot out;
+    QSet<QString> held;
+    held.reserve(m_memory.orders.size());
+    for (const auto& order : m_memory.orders)
+        if (order)
+            held.insert(order->id);
+    // The stored orders memory let go of come first: memory only ever appends.
+    const OrdersSnapshot stored = m_repository.storedOutsideMemory();
+    for (const auto& order : stored.orders) {
+        if (held.contains(order->id) || !selection.matches(*order))
+            continue;
+        out.orders.append(order);
+        if (const auto lines = stored.items.constFind(order->id); lines != stored.items.cend())
+            out.items.insert(order->id, *lines);
+    }
+    for (const auto& order : m_memory.orders) {
+        if (!order || !selection.matches(*order))
+            continue;
+        out.orders.append(order);
+        if (const auto lines = m_memory.items.constFind(order->id); lines != m_memory.items.cend())
+            out.items.insert(order->id, *lines);
+    }
+    return out;
+}
+
+bool OrderHistory::any(const OrderSelection& selection) const { return !orders(selection).orders.isEmpty(); }
+
+OrdersSnapshot OrderHistory::ofSession(const CashSession& session) const
+{
+    auto tied = orders(OrderSelection::ofCashSession(session.id));
+    if (!tied.orders.isEmpty())
+        return tied;
+    // Inclusive of the end, as the session's own figures have always counted.
+    const LocalDateTime end = session.closedAt ? *session.closedAt : Clock::now();
+    return orders(OrderSelection::createdBetween(session.openedAt, end + std::chrono::microseconds(1)));
+}
+
+} // namespace mesavo

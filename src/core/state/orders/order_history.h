@@ -1,0 +1,77 @@
+#pragma once
+
+#include "models/cash_session.h"
+#include "models/generic_order.h"
+#include "models/generic_order_item.h"
+#include "state/orders/orders_repository.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+namespace mesavo {
+
+struct OrdersStateStore;
+
+// Which orders a history read wants, in two forms that must agree: a condition over the columns of the
+// stored orders' index (stored_order_index, see StoredOrderIndex), for the stored orders memory does not
+// hold, and the same condition over a record, for memory's orders, whose changes may not be saved yet.
+//
+// Times follow the index: an order's created and closed times are local wall-clock times, history entries
+// epoch milliseconds. Ranges are [from, to).
+struct OrderSelection {
+    QString where; // SQL over stored_order_index's columns, with ? for each of `binds`
+    QVariantList binds;
+    std::function<bool(const GenericOrder&)> matches;
+
+    static OrderSelection all();
+    static OrderSelection none();
+    static OrderSelection withIds(const QStringList& ids);
+    // closedAt within the range, whatever the status (a reopened order keeps its last closing time).
+    static OrderSelection closedBetween(const LocalDateTime& from, const LocalDateTime& to);
+    static OrderSelection createdBetween(const LocalDateTime& from, const LocalDateTime& to);
+    // Orders whose history may have an entry in the range: first entry before `toMs` and last entry at or
+    // after `fromMs`. The caller still looks at each entry's own time.
+    static OrderSelection entriesBetween(qint64 fromMs, qint64 toMs);
+    static OrderSelection withStatus(GenericOrderStatus status);
+    static OrderSelection notClosed();
+    static OrderSelection ofType(GenericOrderType type);
+    static OrderSelection ofCashSession(const QString& sessionId);
+    static OrderSelection withoutCashSession();
+    static OrderSelection ofCustomer(const QString& customerId);
+    static OrderSelection withSourceReference(const QString& reference);
+    // Anything else: both forms given by the caller.
+    static OrderSelection where_(QString where, QVariantList binds, std::function<bool(const GenericOrder&)> matches);
+
+    OrderSelection operator&&(const OrderSelection& other) const;
+    OrderSelection operator||(const OrderSelection& other) const;
+};
+
+// The one reader of order history: every reader that needs orders beyond what memory holds (reports, cash
+// days and sessions, searches, duplicate checks) selects through it instead of walking the state's list.
+// It answers memory's record for every id memory holds (its changes may not be saved yet) and the stored
+// one for the others, decoding only the stored orders the selection names.
+class OrderHistory {
+public:
+    OrderHistory(const OrdersStateStore& memory, const OrdersRepository& repository)
+        : m_memory(memory), m_repository(repository)
+    {
+    }
+
+    // The selected orders with their lines, in creation order (the store's order; orders not stored yet
+    // after those, in memory's order).
+    OrdersSnapshot orders(const OrderSelection& selection) const;
+    // Whether any order is selected, without decoding one when the index can tell.
+    bool any(const OrderSelection& selection) const;
+    // A cash session's orders: those filed under its id; when there are none, those created while it was
+    // open (until now for an open one).
+    OrdersSnapshot ofSession(const CashSession& session) const;
+
+private:
+    const OrdersStateStore& m_memory;
+    const OrdersRepository& m_repository;
+};
+
+} // namespace mesavo
