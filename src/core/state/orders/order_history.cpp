@@ -122,7 +122,7 @@ OrderSelection OrderSelection::operator||(const OrderSelection& other) const
             [a = matches, b = other.matches](const GenericOrder& o) { return a(o) || b(o); }};
 }
 
-OrdersSnapshot OrderHistory::orders(const OrderSelection& selection) const
+OrdersSnapshot OrderHistory::orders(const OrderSelection& selection, std::optional<int> limit) const
 {
     OrdersSnapshot out;
     QSet<QString> held;
@@ -135,6 +135,8 @@ OrdersSnapshot OrderHistory::orders(const OrderSelection& selection) const
     for (const auto& order : stored.orders) {
         if (held.contains(order->id) || !selection.matches(*order))
             continue;
+        if (limit && out.orders.size() >= *limit)
+            return out;
         out.orders.append(order);
         if (const auto lines = stored.items.constFind(order->id); lines != stored.items.cend())
             out.items.insert(order->id, *lines);
@@ -142,9 +144,24 @@ OrdersSnapshot OrderHistory::orders(const OrderSelection& selection) const
     for (const auto& order : m_memory.orders) {
         if (!order || !selection.matches(*order))
             continue;
+        if (limit && out.orders.size() >= *limit)
+            return out;
         out.orders.append(order);
         if (const auto lines = m_memory.items.constFind(order->id); lines != m_memory.items.cend())
             out.items.insert(order->id, *lines);
+    }
+    return out;
+}
+
+std::vector<StoredOrderRow> OrderHistory::rows(const OrderSelection& selection) const
+{
+    static const QList<GenericOrderItem> kNone;
+    const auto selected = orders(selection);
+    std::vector<StoredOrderRow> out;
+    out.reserve(size_t(selected.orders.size()));
+    for (const auto& order : selected.orders) {
+        const auto lines = selected.items.constFind(order->id);
+        out.push_back(StoredOrderRow::of(0, *order, lines != selected.items.cend() ? *lines : kNone, std::nullopt));
     }
     return out;
 }

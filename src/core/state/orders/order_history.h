@@ -4,12 +4,15 @@
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
 #include "state/orders/orders_repository.h"
+#include "state/orders/stored_order_index.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace mesavo {
 
@@ -61,8 +64,11 @@ public:
     }
 
     // The selected orders with their lines, in creation order (the store's order; orders not stored yet
-    // after those, in memory's order).
-    OrdersSnapshot orders(const OrderSelection& selection) const;
+    // after those, in memory's order); only the first `limit` when given.
+    OrdersSnapshot orders(const OrderSelection& selection, std::optional<int> limit = std::nullopt) const;
+    // The selected orders' index rows, in the same order: for readers that need only the columns (sums by
+    // method, counts, names). Memory's orders as their records give them now.
+    std::vector<StoredOrderRow> rows(const OrderSelection& selection) const;
     // Whether any order is selected, without decoding one when the index can tell.
     bool any(const OrderSelection& selection) const;
     // A cash session's orders: those filed under its id; when there are none, those created while it was
