@@ -63,7 +63,12 @@ public:
 
     // Reads.
     QList<GenericOrderPtr> genericOrders() const { return m_orders.orders; }
-    GenericOrderPtr findGenericOrder(const QString& id) const { return m_orders.findOrder(id); }
+    // An order memory does not hold is brought in from the store: memory is the store's working set, and
+    // holding one more of its orders changes nothing a reader sees (screens open stored orders by id).
+    GenericOrderPtr findGenericOrder(const QString& id) const
+    {
+        return const_cast<OrdersStateStore&>(m_orders).findOrHold(id);
+    }
     OrderItemsById genericOrderItems() const { return m_orders.items; }
     // Orders beyond the working set memory holds: every history read selects through it.
     const OrderHistory& orderHistory() const { return m_orderHistory; }

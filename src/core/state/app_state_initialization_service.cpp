@@ -1,5 +1,6 @@
 #include "state/app_state_initialization_service.h"
 
+#include "models/clock.h"
 #include "models/localization_preferences.h"
 #include "models/order_item_migration.h"
 #include "state/async_support.h"
@@ -103,19 +104,20 @@ QCoro::Task<AppStateInitializationSnapshot> AppStateInitializationService::load(
     co_await yieldToEventLoop();
     co_await runPriceMigration(s.products);
     co_await yieldToEventLoop();
-    try {
-        OrdersRepository repository(m_store);
-        s.orders = co_await repository.load();
-    } catch (const std::exception& e) {
-        appTrace(QStringLiteral("[AppState] Erro ao carregar pedidos: ") + what(e));
-        s.orders = {};
-        refuseCollectionSaves(what(e));
-    }
-    co_await yieldToEventLoop();
+    // The sessions first: the open ones' orders belong to the working set the orders load keeps.
     try {
         s.cashSessions = CashSessionsRepository(m_store).load();
     } catch (const std::exception& e) {
         appTrace(QStringLiteral("[AppState] Erro ao carregar sessoes de caixa: ") + what(e));
+        refuseCollectionSaves(what(e));
+    }
+    co_await yieldToEventLoop();
+    try {
+        OrdersRepository repository(m_store);
+        s.orders = co_await repository.load(OrdersWorkingSet::at(Clock::now(), s.cashSessions));
+    } catch (const std::exception& e) {
+        appTrace(QStringLiteral("[AppState] Erro ao carregar pedidos: ") + what(e));
+        s.orders = {};
         refuseCollectionSaves(what(e));
     }
     s.waiterPaymentsEnabled = prefs.waiterPaymentsEnabled;
@@ -163,27 +165,23 @@ QCoro::Task<> AppStateInitializationService::runPriceMigration(QList<Product> pr
     try {
         if (m_store.getBool(prefkeys::priceMigrationDone).value_or(false))
             co_return;
-        OrdersRepository repository(m_store);
-        auto snapshot = co_await repository.load();
+        QHash<QString, Product> byId;
+        for (const auto& p : products)
+            byId.insert(p.id, p);
+        // Every stored order's lines, a page at a time: memory holds only a working set.
         PreferenceBatch batch;
-        std::function<void()> saved;
-        if (!snapshot.items.isEmpty()) {
-            QHash<QString, Product> byId;
-            for (const auto& p : products)
-                byId.insert(p.id, p);
-            const OrderItemsById before = snapshot.items;
-            if (migrateOrderItems(snapshot.items, byId)) {
-                // Closed orders' lines are compared only when named.
-                for (auto it = snapshot.items.cbegin(); it != snapshot.items.cend(); ++it)
-                    if (it.value() != before.value(it.key()))
-                        repository.markItemsChanged(it.key());
-                saved = repository.addToBatch(batch, snapshot.orders, snapshot.items);
-            }
-        }
+        const int repaired = OrdersRepository(m_store).addLinesRepair(batch, [&byId](const QString& id, QList<GenericOrderItem>& lines) {
+            OrderItemsById one;
+            one.insert(id, lines);
+            if (!migrateOrderItems(one, byId))
+                return false;
+            lines = one.value(id);
+            return true;
+        });
         batch.setBool(prefkeys::priceMigrationDone, true);
         m_store.commit(batch);
-        if (saved)
-            saved();
+        if (repaired > 0)
+            appTrace(QStringLiteral("[AppState] Migracao de preco: %1 listas de itens").arg(repaired));
     } catch (const std::exception& e) {
         appTrace(QStringLiteral("[AppState] Erro na migracao de preco: ") + what(e));
     }

@@ -70,7 +70,7 @@ TEST_F(InitializationTest, SeededStoreLoadsThroughThePreferenceForms)
     EXPECT_FALSE(runtime.appLocaleCode.has_value());
     EXPECT_EQ(runtime.businessCurrencyCode, QStringLiteral("BRL")); // data from before the currency setting
     ASSERT_EQ(orders.orders.size(), 1);
-    EXPECT_EQ(orderLoads, 2); // the price migration loads them once, then the main load
+    EXPECT_EQ(orderLoads, 1); // the price migration pages through the stored lines; only the main load loads
     EXPECT_EQ(store.getBool(prefkeys::priceMigrationDone), true);
     orderLoads = 0;
     initialize();

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "models/catalogue_access.h"
 #include "state/app_state_sync_service.h"
+#include "state/orders/order_history.h"
 #include "state/state_error.h"
 
 namespace mesavo {
@@ -69,16 +70,27 @@ QCoro::Task<bool> CashStateFacade::closeCashSession(QString sessionId, std::opti
     if (session->closedAt)
         throw StateError(QStringLiteral("Nao e possivel alterar um caixa fechado."));
 
-    // Memory's orders, and the stored ones memory no longer holds, so stamping reaches both. Saving them
-    // writes what the close changes; nothing else of the store moves.
+    // Memory's orders, and the session's stored ones memory does not hold (filed under it, else created
+    // while it was open), so checks and stamping reach both. Saving them writes what the close changes;
+    // nothing else of the store moves.
     QList<GenericOrderPtr> merged = m_orders.orders;
     OrderItemsById items = m_orders.items;
-    const OrdersSnapshot outside = m_ordersRepository.storedOutsideMemory();
-    for (const auto& order : outside.orders)
-        merged.append(order);
-    for (auto it = outside.items.cbegin(); it != outside.items.cend(); ++it)
-        if (!items.contains(it.key()))
-            items.insert(it.key(), it.value());
+    {
+        const OrderHistory history(m_orders, m_ordersRepository);
+        auto outside = history.orders(OrderSelection::ofCashSession(sessionId));
+        if (outside.orders.isEmpty())
+            outside = history.orders(OrderSelection::createdBetween(
+                session->openedAt, m_service.now() + std::chrono::microseconds(1)));
+        QSet<const GenericOrder*> held;
+        for (const auto& order : std::as_const(merged))
+            held.insert(order.get());
+        for (const auto& order : std::as_const(outside.orders))
+            if (!held.contains(order.get()))
+                merged.append(order);
+        for (auto it = outside.items.cbegin(); it != outside.items.cend(); ++it)
+            if (!items.contains(it.key()))
+                items.insert(it.key(), it.value());
+    }
 
     const auto texts = catalogue::systemLocale();
     const auto checks = AppStateCashSessionService::financialChecksView(m_cash.values(), items, merged, sessionId,

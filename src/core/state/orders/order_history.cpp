@@ -4,7 +4,10 @@
 #include "state/orders/orders_state_store.h"
 #include "state/orders/stored_order_index.h"
 
+#include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <limits>
 
 namespace mesavo {
 
@@ -122,16 +125,21 @@ OrderSelection OrderSelection::operator||(const OrderSelection& other) const
             [a = matches, b = other.matches](const GenericOrder& o) { return a(o) || b(o); }};
 }
 
-OrdersSnapshot OrderHistory::orders(const OrderSelection& selection, std::optional<int> limit) const
+namespace {
+
+// Without a current index memory holds every stored order (the load keeps everything then), and the few
+// the tracking knows as let go of are decoded.
+OrdersSnapshot ordersWithoutIndex(const OrdersStateStore& memory, const OrdersRepository& repository,
+                                  const OrderSelection& selection, std::optional<int> limit)
 {
     OrdersSnapshot out;
     QSet<QString> held;
-    held.reserve(m_memory.orders.size());
-    for (const auto& order : m_memory.orders)
+    held.reserve(memory.orders.size());
+    for (const auto& order : memory.orders)
         if (order)
             held.insert(order->id);
     // The stored orders memory let go of come first: memory only ever appends.
-    const OrdersSnapshot stored = m_repository.storedOutsideMemory();
+    const OrdersSnapshot stored = repository.storedOutsideMemory();
     for (const auto& order : stored.orders) {
         if (held.contains(order->id) || !selection.matches(*order))
             continue;
@@ -141,13 +149,90 @@ OrdersSnapshot OrderHistory::orders(const OrderSelection& selection, std::option
         if (const auto lines = stored.items.constFind(order->id); lines != stored.items.cend())
             out.items.insert(order->id, *lines);
     }
-    for (const auto& order : m_memory.orders) {
+    for (const auto& order : memory.orders) {
         if (!order || !selection.matches(*order))
             continue;
         if (limit && out.orders.size() >= *limit)
             return out;
         out.orders.append(order);
-        if (const auto lines = m_memory.items.constFind(order->id); lines != m_memory.items.cend())
+        if (const auto lines = memory.items.constFind(order->id); lines != memory.items.cend())
+            out.items.insert(order->id, *lines);
+    }
+    return out;
+}
+
+// One selected order in the merged order: where it is stored (orders not stored yet last, in memory's
+// order), and which side answers for it.
+struct Pick {
+    qint64 place;
+    bool fromMemory;
+    size_t at; // in memory's list or in the stored refs
+};
+
+constexpr qint64 kNotStored = std::numeric_limits<qint64>::max();
+
+void byPlace(std::vector<Pick>& picks)
+{
+    std::stable_sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) { return a.place < b.place; });
+}
+
+} // namespace
+
+QSet<QString> OrderHistory::answeredByMemory() const
+{
+    QSet<QString> ids = m_repository.removalsPending();
+    ids.reserve(ids.size() + m_memory.orders.size());
+    for (const auto& order : m_memory.orders)
+        if (order)
+            ids.insert(order->id);
+    return ids;
+}
+
+OrdersSnapshot OrderHistory::orders(const OrderSelection& selection, std::optional<int> limit) const
+{
+    if (!m_repository.selectsThroughIndex())
+        return ordersWithoutIndex(m_memory, m_repository, selection, limit);
+    std::vector<Pick> picks;
+    for (qsizetype k = 0; k < m_memory.orders.size(); ++k) {
+        const auto& order = m_memory.orders[k];
+        if (order && selection.matches(*order))
+            picks.push_back({m_repository.placeOf(order.get()).value_or(kNotStored), true, size_t(k)});
+    }
+    const auto refs = m_repository.selectStored(selection.where, selection.binds, answeredByMemory(), limit);
+    for (size_t k = 0; k < refs.size(); ++k)
+        picks.push_back({refs[k].seq, false, k});
+    byPlace(picks);
+    if (limit && picks.size() > size_t(std::max(0, *limit)))
+        picks.resize(size_t(std::max(0, *limit)));
+    // Only the stored orders that made it are decoded.
+    std::vector<OrdersRepository::StoredRef> chosen;
+    for (const auto& pick : picks)
+        if (!pick.fromMemory)
+            chosen.push_back(refs[pick.at]);
+    const OrdersSnapshot stored = m_repository.readStored(chosen);
+    QHash<qint64, qsizetype> readAt; // seq → position in `stored`
+    {
+        qsizetype r = 0;
+        for (const auto& ref : chosen)
+            if (r < stored.orders.size() && stored.orders[r]->id == ref.id)
+                readAt.insert(ref.seq, r++);
+    }
+    OrdersSnapshot out;
+    out.orders.reserve(qsizetype(picks.size()));
+    for (const auto& pick : picks) {
+        if (pick.fromMemory) {
+            const auto& order = m_memory.orders[qsizetype(pick.at)];
+            out.orders.append(order);
+            if (const auto lines = m_memory.items.constFind(order->id); lines != m_memory.items.cend())
+                out.items.insert(order->id, *lines);
+            continue;
+        }
+        const auto found = readAt.constFind(refs[pick.at].seq);
+        if (found == readAt.cend())
+            continue;
+        const auto& order = stored.orders[*found];
+        out.orders.append(order);
+        if (const auto lines = stored.items.constFind(order->id); lines != stored.items.cend() && !out.items.contains(order->id))
             out.items.insert(order->id, *lines);
     }
     return out;
@@ -156,17 +241,50 @@ OrdersSnapshot OrderHistory::orders(const OrderSelection& selection, std::option
 std::vector<StoredOrderRow> OrderHistory::rows(const OrderSelection& selection) const
 {
     static const QList<GenericOrderItem> kNone;
-    const auto selected = orders(selection);
+    if (!m_repository.selectsThroughIndex()) {
+        const auto selected = orders(selection);
+        std::vector<StoredOrderRow> out;
+        out.reserve(size_t(selected.orders.size()));
+        for (const auto& order : selected.orders) {
+            const auto lines = selected.items.constFind(order->id);
+            out.push_back(StoredOrderRow::of(0, *order, lines != selected.items.cend() ? *lines : kNone, std::nullopt));
+        }
+        return out;
+    }
+    auto stored = m_repository.storedRows(selection.where, selection.binds, answeredByMemory());
+    std::vector<Pick> picks;
+    for (qsizetype k = 0; k < m_memory.orders.size(); ++k) {
+        const auto& order = m_memory.orders[k];
+        if (order && selection.matches(*order))
+            picks.push_back({m_repository.placeOf(order.get()).value_or(kNotStored), true, size_t(k)});
+    }
+    for (size_t k = 0; k < stored.size(); ++k)
+        picks.push_back({stored[k].seq, false, k});
+    byPlace(picks);
     std::vector<StoredOrderRow> out;
-    out.reserve(size_t(selected.orders.size()));
-    for (const auto& order : selected.orders) {
-        const auto lines = selected.items.constFind(order->id);
-        out.push_back(StoredOrderRow::of(0, *order, lines != selected.items.cend() ? *lines : kNone, std::nullopt));
+    out.reserve(picks.size());
+    for (const auto& pick : picks) {
+        if (!pick.fromMemory) {
+            out.push_back(std::move(stored[pick.at]));
+            continue;
+        }
+        const auto& order = m_memory.orders[qsizetype(pick.at)];
+        const auto lines = m_memory.items.constFind(order->id);
+        out.push_back(StoredOrderRow::of(pick.place == kNotStored ? 0 : pick.place, *order,
+                                         lines != m_memory.items.cend() ? *lines : kNone, std::nullopt));
     }
     return out;
 }
 
-bool OrderHistory::any(const OrderSelection& selection) const { return !orders(selection).orders.isEmpty(); }
+bool OrderHistory::any(const OrderSelection& selection) const
+{
+    if (!m_repository.selectsThroughIndex())
+        return !orders(selection, 1).orders.isEmpty();
+    for (const auto& order : m_memory.orders)
+        if (order && selection.matches(*order))
+            return true;
+    return !m_repository.selectStored(selection.where, selection.binds, answeredByMemory(), 1).empty();
+}
 
 OrdersSnapshot OrderHistory::ofSession(const CashSession& session) const
 {

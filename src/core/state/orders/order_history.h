@@ -7,6 +7,7 @@
 #include "state/orders/stored_order_index.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -76,6 +77,9 @@ public:
     OrdersSnapshot ofSession(const CashSession& session) const;
 
 private:
+    // The ids whose stored orders memory answers for (or that a pending delete takes out).
+    QSet<QString> answeredByMemory() const;
+
     const OrdersStateStore& m_memory;
     const OrdersRepository& m_repository;
 };

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QSqlQuery>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <limits>
@@ -272,13 +273,133 @@ bool indexCurrentOrRebuilt(PreferenceStore& store, const OrdersSnapshot& snapsho
 
 } // namespace
 
-QCoro::Task<OrdersSnapshot> OrdersRepository::load()
+OrdersWorkingSet OrdersWorkingSet::at(const LocalDateTime& now, const QList<CashSession>& sessions)
+{
+    OrdersWorkingSet set;
+    set.closedSince = now - std::chrono::hours(kClosedHours);
+    for (const auto& session : sessions)
+        if (!session.closedAt)
+            set.openSessions.push_back({session.id, session.openedAt});
+    return set;
+}
+
+namespace {
+
+// The working set as a condition over the index's columns (see OrdersWorkingSet).
+std::pair<QString, QVariantList> workingSetWhere(const OrdersWorkingSet& set)
+{
+    QString where = QStringLiteral("status <> ? OR closed_at >= ?");
+    QVariantList binds{toStorage(GenericOrderStatus::closed), StoredOrderRow::wallClock(set.closedSince)};
+    for (const auto& session : set.openSessions) {
+        where += QStringLiteral(" OR cash_session_id = ? OR (created_at >= ? AND NOT EXISTS (SELECT 1 FROM "
+                                "stored_order_index filed WHERE filed.cash_session_id = ?))");
+        binds << session.id << StoredOrderRow::wallClock(session.openedAt) << session.id;
+    }
+    return {where, binds};
+}
+
+// The same over records, given the sessions some order is filed under.
+bool inWorkingSet(const GenericOrder& order, const OrdersWorkingSet& set, const QSet<QString>& filedSessions)
+{
+    if (order.status != GenericOrderStatus::closed)
+        return true;
+    if (order.closedAt.value_or(order.createdAt) >= set.closedSince)
+        return true;
+    for (const auto& session : set.openSessions) {
+        if (order.cashSessionId == session.id)
+            return true;
+        if (!filedSessions.contains(session.id) && order.createdAt >= session.openedAt)
+            return true;
+    }
+    return false;
+}
+
+QByteArray sql(const QString& text) { return text.toUtf8(); }
+
+std::vector<PreferenceListElement> selectElements(const PreferenceStore& store, const QString& query, const QVariantList& binds)
+{
+    std::vector<PreferenceListElement> out;
+    store.select(sql(query).constData(), binds,
+                 [&](const QSqlQuery& q) { out.push_back({q.value(0).toLongLong(), q.value(1).toString()}); });
+    return out;
+}
+
+std::vector<qint64> selectSeqs(const PreferenceStore& store, const char* query, const QVariantList& binds)
+{
+    std::vector<qint64> out;
+    store.select(query, binds, [&](const QSqlQuery& q) { out.push_back(q.value(0).toLongLong()); });
+    return out;
+}
+
+qint64 topSeqOf(const PreferenceStore& store, const QString& key)
+{
+    qint64 top = -kPreferenceListSpacing;
+    store.select("SELECT MAX(seq) FROM pref_list WHERE key = ?", {key}, [&](const QSqlQuery& q) {
+        if (!q.value(0).isNull())
+            top = q.value(0).toLongLong();
+    });
+    return top;
+}
+
+// What the index knows of the stored lists, learnt into a tracking without reading a text: every stored
+// order and lines list as stored outside memory (those `held` by seq excepted), the list elements the index
+// does not name as kept unreadable, and the top seqs.
+void learnFromIndex(const PreferenceStore& store, OrdersSaveTracker& t, const QSet<qint64>& heldOrders,
+                    const QSet<QString>& heldLines)
+{
+    store.select("SELECT seq, lines_seq, id FROM stored_order_index ORDER BY seq", {}, [&](const QSqlQuery& q) {
+        const qint64 seq = q.value(0).toLongLong();
+        if (heldOrders.contains(seq))
+            return;
+        const QString id = q.value(2).toString();
+        t.offOrders.insert(id, seq);
+        if (!q.value(1).isNull() && !heldLines.contains(id))
+            t.offItems.insert(id, q.value(1).toLongLong());
+    });
+    t.rawOrderSeqs = selectSeqs(store, "SELECT seq FROM pref_list WHERE key = ? AND seq NOT IN (SELECT seq FROM stored_order_index)",
+                                {prefkeys::genericOrders});
+    t.rawItemSeqs = selectSeqs(store,
+                               "SELECT seq FROM pref_list WHERE key = ? AND seq NOT IN (SELECT lines_seq FROM "
+                               "stored_order_index WHERE lines_seq IS NOT NULL)",
+                               {prefkeys::genericOrderItems});
+    t.topOrderSeq = std::max(t.topOrderSeq, topSeqOf(store, prefkeys::genericOrders));
+    t.topItemSeq = std::max(t.topItemSeq, topSeqOf(store, prefkeys::genericOrderItems));
+}
+
+} // namespace
+
+QCoro::Task<OrdersSnapshot> OrdersRepository::load(std::optional<OrdersWorkingSet> workingSet)
 {
     // Nothing of this object is used after the first suspension: a caller may await a temporary repository.
     auto tracker = m_tracker;
     PreferenceStore& store = m_store;
-    auto orderElements = m_store.getListElements(prefkeys::genericOrders).value_or(std::vector<PreferenceListElement>{});
-    auto itemElements = m_store.getListElements(prefkeys::genericOrderItems).value_or(std::vector<PreferenceListElement>{});
+    // With a current index only the working set's texts are read.
+    std::optional<std::pair<QString, QVariantList>> selected;
+    if (workingSet) {
+        try {
+            if (StoredOrderIndex(store).isCurrent())
+                selected = workingSetWhere(*workingSet);
+        } catch (const std::exception& e) {
+            appTrace(QStringLiteral("[OrdersRepository] Erro ao ler o indice de pedidos: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    std::vector<PreferenceListElement> orderElements;
+    std::vector<PreferenceListElement> itemElements;
+    if (selected) {
+        const auto& [where, binds] = *selected;
+        orderElements = selectElements(store,
+                                       QStringLiteral("SELECT seq, value FROM pref_list WHERE key = ? AND seq IN (SELECT seq "
+                                                      "FROM stored_order_index WHERE %1) ORDER BY seq").arg(where),
+                                       QVariantList{prefkeys::genericOrders} + binds);
+        itemElements = selectElements(store,
+                                      QStringLiteral("SELECT seq, value FROM pref_list WHERE key = ? AND seq IN (SELECT "
+                                                     "lines_seq FROM stored_order_index WHERE lines_seq IS NOT NULL AND "
+                                                     "(%1)) ORDER BY seq").arg(where),
+                                      QVariantList{prefkeys::genericOrderItems} + binds);
+    } else {
+        orderElements = m_store.getListElements(prefkeys::genericOrders).value_or(std::vector<PreferenceListElement>{});
+        itemElements = m_store.getListElements(prefkeys::genericOrderItems).value_or(std::vector<PreferenceListElement>{});
+    }
 
     // Decoding and reading run on workers, in chunks; the loop below only files the results.
     using OrderChunk = std::vector<DecodedOrder>;
@@ -318,7 +439,6 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
     OrdersSaveTracker t;
     OrdersSnapshot snapshot;
     snapshot.orders.reserve(qsizetype(orderElements.size()));
-    t.reserve(orderElements.size());
     std::vector<qint64> orderSeqs; // of each loaded order
     orderSeqs.reserve(orderElements.size());
     LoopYielder yielder;
@@ -331,7 +451,6 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
                 if (!decoded.order->payments.isEmpty())
                     appTrace(QStringLiteral("[OrdersRepository] Carregado pedido %1: %2 pagamentos")
                                  .arg(decoded.order->id).arg(decoded.order->payments.size()));
-                t.append(decoded.order, seq);
                 orderSeqs.push_back(seq);
                 snapshot.orders.append(std::move(decoded.order));
             } else {
@@ -351,6 +470,7 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
     for (auto& chunk : itemChunks) {
         for (auto& decoded : chunk) {
             const qint64 seq = itemElements[size_t(index)].seq;
+            t.topItemSeq = std::max(t.topItemSeq, seq);
             if (decoded.orderId) {
                 auto previous = itemSeqs.find(*decoded.orderId);
                 if (previous != itemSeqs.end())
@@ -365,14 +485,63 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load()
             ++index;
         }
     }
+    if (selected) {
+        // The rest of the store as the index names it.
+        QSet<qint64> heldOrders(orderSeqs.begin(), orderSeqs.end());
+        QSet<QString> heldLines;
+        for (auto it = snapshot.items.cbegin(); it != snapshot.items.cend(); ++it)
+            heldLines.insert(it.key());
+        t.rawOrderSeqs.clear();
+        t.rawItemSeqs.clear();
+        learnFromIndex(store, t, heldOrders, heldLines);
+        t.indexKept = true;
+    } else {
+        t.indexKept = indexCurrentOrRebuilt(store, snapshot, orderSeqs, itemSeqs);
+        if (workingSet && t.indexKept) {
+            // The first start over this store (or after the index went stale): everything was read to build
+            // the index; memory keeps only the working set, the rest stays stored.
+            QSet<QString> filed;
+            for (const auto& order : std::as_const(snapshot.orders))
+                if (order->cashSessionId)
+                    filed.insert(*order->cashSessionId);
+            OrdersSnapshot kept;
+            std::vector<qint64> keptSeqs;
+            for (qsizetype k = 0; k < snapshot.orders.size(); ++k) {
+                const GenericOrderPtr& order = snapshot.orders[k];
+                if (inWorkingSet(*order, *workingSet, filed)) {
+                    kept.orders.append(order);
+                    keptSeqs.push_back(orderSeqs[size_t(k)]);
+                } else {
+                    t.offOrders.insert(order->id, orderSeqs[size_t(k)]);
+                }
+            }
+            QSet<QString> keptIds;
+            for (const auto& order : std::as_const(kept.orders))
+                keptIds.insert(order->id);
+            QHash<QString, qint64> keptItemSeqs;
+            for (auto it = snapshot.items.cbegin(); it != snapshot.items.cend(); ++it) {
+                if (keptIds.contains(it.key())) {
+                    kept.items.insert(it.key(), it.value());
+                    keptItemSeqs.insert(it.key(), itemSeqs.value(it.key()));
+                } else {
+                    t.offItems.insert(it.key(), itemSeqs.value(it.key()));
+                }
+            }
+            snapshot = std::move(kept);
+            orderSeqs = std::move(keptSeqs);
+            itemSeqs = std::move(keptItemSeqs);
+        }
+    }
+    t.reserve(size_t(snapshot.orders.size()));
+    for (qsizetype k = 0; k < snapshot.orders.size(); ++k)
+        t.append(snapshot.orders[k], orderSeqs[size_t(k)]);
     t.setItems(snapshot.items, itemSeqs);
     if (!t.rawItemSeqs.empty())
         appTrace(QStringLiteral("[OrdersRepository] %1 entradas de itens ilegiveis mantidas").arg(t.rawItemSeqs.size()));
     t.synced = true;
-    t.indexKept = indexCurrentOrRebuilt(store, snapshot, orderSeqs, itemSeqs);
     tracker->swap(t);
-    appTrace(QStringLiteral("OrdersRepository.load: loaded orders=%1, items=%2")
-                 .arg(snapshot.orders.size()).arg(snapshot.items.size()));
+    appTrace(QStringLiteral("OrdersRepository.load: loaded orders=%1, items=%2, stored outside memory=%3")
+                 .arg(snapshot.orders.size()).arg(snapshot.items.size()).arg(tracker->offOrders.size()));
     co_return snapshot;
 }
 
@@ -472,6 +641,12 @@ void learnStored(PreferenceStore& store, OrdersSaveTracker& t)
     t.reset();
     t.removedIds = removedIds;
     t.dirtyItemIds = dirtyItemIds;
+    if (StoredOrderIndex(store).isCurrent()) {
+        learnFromIndex(store, t, {}, {});
+        t.synced = true;
+        t.indexKept = true;
+        return;
+    }
     const auto orders = store.getListElements(prefkeys::genericOrders).value_or(std::vector<PreferenceListElement>{});
     const auto orderIds = mapIndexesInParallel(orders.size(), [&orders](size_t k) -> std::optional<QString> {
         auto decoded = decodeOrder(orders[k].value);
@@ -1039,6 +1214,8 @@ OrdersSnapshot OrdersRepository::storedOutsideMemory() const
 
 std::optional<OrdersRepository::StoredOrder> OrdersRepository::loadStored(const QString& id) const
 {
+    if (!m_tracker->synced)
+        learnStored(m_store, *m_tracker); // a store this process has not loaded or saved yet
     const auto& t = *m_tracker;
     std::vector<StoredOrderIndex::Place> places;
     if (t.indexKept) {
@@ -1076,6 +1253,168 @@ std::optional<OrdersRepository::StoredOrder> OrdersRepository::loadStored(const 
         return found;
     }
     return std::nullopt;
+}
+
+int OrdersRepository::addLinesRepair(PreferenceBatch& batch,
+                                     const std::function<bool(const QString&, QList<GenericOrderItem>&)>& repair,
+                                     int pageSize)
+{
+    struct Latest {
+        qint64 seq = 0;
+        std::optional<QList<GenericOrderItem>> repaired;
+    };
+    QHash<QString, Latest> latest; // a later entry of an id is the one a load keeps
+    forEachStoredPage(m_store, prefkeys::genericOrderItems, pageSize, [&](const std::vector<PreferenceListElement>& page) {
+        auto decoded = decodePage(page, decodeItems);
+        for (size_t i = 0; i < page.size(); ++i) {
+            if (!decoded[i].orderId)
+                continue;
+            const QString& id = *decoded[i].orderId;
+            Latest entry{page[i].seq, std::nullopt};
+            if (repair(id, decoded[i].items))
+                entry.repaired = std::move(decoded[i].items);
+            latest.insert(id, std::move(entry));
+        }
+    });
+    PreferenceListPatch patch;
+    std::vector<std::pair<QString, const Latest*>> repaired;
+    for (auto it = latest.cbegin(); it != latest.cend(); ++it)
+        if (it->repaired) {
+            patch.written.push_back({it->seq, encodeItems(it.key(), *it->repaired)});
+            repaired.emplace_back(it.key(), &*it);
+        }
+    if (patch.empty())
+        return 0;
+    StoredOrderIndex index(m_store);
+    const bool keepIndex = index.isCurrent();
+    if (keepIndex)
+        StoredOrderIndex::addOpen(batch);
+    batch.patchStringList(prefkeys::genericOrderItems, std::move(patch));
+    if (keepIndex) {
+        for (const auto& [id, entry] : repaired)
+            for (const auto& place : index.placesOf(id))
+                if (place.linesSeq == entry->seq)
+                    StoredOrderIndex::addLinesChanged(batch, place, *entry->repaired, entry->seq);
+        StoredOrderIndex::addClose(batch);
+    }
+    return int(repaired.size());
+}
+
+bool OrdersRepository::selectsThroughIndex() const
+{
+    if (!m_tracker->synced)
+        learnStored(m_store, *m_tracker);
+    return m_tracker->indexKept;
+}
+
+std::optional<qint64> OrdersRepository::placeOf(const GenericOrder* order) const
+{
+    if (!order)
+        return std::nullopt;
+    const auto& t = *m_tracker;
+    if (auto it = t.orders.constFind(order); it != t.orders.cend())
+        return it->seq;
+    // Read back from the store and not saved since: still where it was read from.
+    std::optional<qint64> lowest;
+    for (auto at = t.offOrders.constFind(order->id); at != t.offOrders.cend() && at.key() == order->id; ++at)
+        lowest = lowest ? std::min(*lowest, *at) : *at;
+    return lowest;
+}
+
+QSet<QString> OrdersRepository::removalsPending() const { return m_tracker->removedIds; }
+
+std::vector<OrdersRepository::StoredRef> OrdersRepository::selectStored(const QString& where, const QVariantList& binds,
+                                                                        const QSet<QString>& skipped,
+                                                                        std::optional<int> limit) const
+{
+    std::vector<StoredRef> out;
+    QString query = QStringLiteral("SELECT seq, lines_seq, id FROM stored_order_index WHERE (%1) ORDER BY seq").arg(where);
+    QVariantList values = binds;
+    if (limit) {
+        // Enough rows however many of them memory answers for.
+        query += QStringLiteral(" LIMIT ?");
+        values << qint64(std::max(0, *limit)) + qint64(skipped.size());
+    }
+    m_store.select(query.toUtf8().constData(), values, [&](const QSqlQuery& q) {
+        if (limit && int(out.size()) >= *limit)
+            return;
+        QString id = q.value(2).toString();
+        if (skipped.contains(id))
+            return;
+        out.push_back({q.value(0).toLongLong(), q.value(1).isNull() ? std::nullopt : std::optional<qint64>(q.value(1).toLongLong()),
+                       std::move(id)});
+    });
+    return out;
+}
+
+namespace {
+
+// The texts of a list's elements at these seqs, by seq; a fixed number of marks per statement so the
+// statement is prepared once.
+QHash<qint64, QString> elementsAt(const PreferenceStore& store, const QString& key, const std::vector<qint64>& seqs)
+{
+    constexpr int kAtOnce = 128;
+    static const std::string query = [] {
+        std::string q = "SELECT seq, value FROM pref_list WHERE key = ? AND seq IN (";
+        for (int i = 0; i < kAtOnce; ++i)
+            q += i ? ",?" : "?";
+        return q + ")";
+    }();
+    QHash<qint64, QString> out;
+    out.reserve(qsizetype(seqs.size()));
+    for (size_t from = 0; from < seqs.size(); from += kAtOnce) {
+        QVariantList binds{key};
+        for (size_t k = 0; k < size_t(kAtOnce); ++k)
+            binds << seqs[std::min(from + k, seqs.size() - 1)];
+        store.select(query.c_str(), binds,
+                     [&](const QSqlQuery& q) { out.insert(q.value(0).toLongLong(), q.value(1).toString()); });
+    }
+    return out;
+}
+
+} // namespace
+
+OrdersSnapshot OrdersRepository::readStored(const std::vector<StoredRef>& refs) const
+{
+    std::vector<qint64> orderSeqs;
+    std::vector<qint64> lineSeqs;
+    orderSeqs.reserve(refs.size());
+    for (const auto& ref : refs) {
+        orderSeqs.push_back(ref.seq);
+        if (ref.linesSeq)
+            lineSeqs.push_back(*ref.linesSeq);
+    }
+    const auto orderTexts = elementsAt(m_store, prefkeys::genericOrders, orderSeqs);
+    const auto lineTexts = elementsAt(m_store, prefkeys::genericOrderItems, lineSeqs);
+    struct Read {
+        DecodedOrder order;
+        DecodedItems lines;
+    };
+    const auto read = mapIndexesInParallel(refs.size(), [&](size_t k) {
+        Read r{decodeOrder(orderTexts.value(refs[k].seq)), {}};
+        if (refs[k].linesSeq)
+            r.lines = decodeItems(lineTexts.value(*refs[k].linesSeq));
+        return r;
+    });
+    OrdersSnapshot out;
+    out.orders.reserve(qsizetype(refs.size()));
+    for (size_t k = 0; k < refs.size(); ++k) {
+        const auto& r = read[k];
+        if (!r.order.order || r.order.order->id != refs[k].id)
+            continue;
+        out.orders.append(r.order.order);
+        if (r.lines.orderId == refs[k].id && !out.items.contains(refs[k].id))
+            out.items.insert(refs[k].id, r.lines.items);
+    }
+    return out;
+}
+
+std::vector<StoredOrderRow> OrdersRepository::storedRows(const QString& where, const QVariantList& binds,
+                                                         const QSet<QString>& skipped) const
+{
+    auto rows = StoredOrderIndex(m_store).rowsWhere(where, binds);
+    std::erase_if(rows, [&](const StoredOrderRow& row) { return skipped.contains(row.id); });
+    return rows;
 }
 
 std::optional<std::vector<OrdersRepository::NumberedOrder>> OrdersRepository::numberedOrders() const

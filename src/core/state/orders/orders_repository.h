@@ -1,10 +1,12 @@
 #pragma once
 
+#include "models/cash_session.h"
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
 #include "state/store/preference_store.h"
 
 #include <QList>
+#include <QSet>
 #include <qcoro/qcorotask.h>
 #include <functional>
 #include <memory>
@@ -13,12 +15,31 @@
 
 namespace mesavo {
 
+struct StoredOrderRow;
+
 struct OrdersSnapshot {
     QList<GenericOrderPtr> orders;
     OrderItemsById items;
 };
 
 struct OrdersSaveTracker;
+
+// What a start-up load keeps in memory: every order not closed, every order closed at or after
+// `closedSince`, and the orders of the open cash sessions (those filed under one; for an open session with
+// none filed under it, those created since it opened). Older closed orders stay stored and are read on
+// demand (OrderHistory, OrdersRepository::loadStored).
+struct OrdersWorkingSet {
+    struct OpenSession {
+        QString id;
+        LocalDateTime openedAt;
+    };
+    LocalDateTime closedSince;
+    std::vector<OpenSession> openSessions;
+
+    // The longest retention the board can be set to, so a change of the setting needs no reload.
+    static constexpr int kClosedHours = 72;
+    static OrdersWorkingSet at(const LocalDateTime& now, const QList<CashSession>& sessions);
+};
 
 // The stored orders ("generic_orders_v1") and their lines ("generic_order_items_v1"), one list element per
 // order and per order's lines.
@@ -46,7 +67,9 @@ class OrdersRepository {
 public:
     explicit OrdersRepository(PreferenceStore& store);
 
-    QCoro::Task<OrdersSnapshot> load();
+    // Every stored order, or only a working set: with a current index only the working set's texts are read;
+    // without one every text is read, the index built, and then only the working set kept.
+    QCoro::Task<OrdersSnapshot> load(std::optional<OrdersWorkingSet> workingSet = std::nullopt);
     QCoro::Task<> save(QList<GenericOrderPtr> orders, OrderItemsById items);
     // The same, synchronous.
     void saveNow(const QList<GenericOrderPtr>& orders, const OrderItemsById& items);
@@ -75,7 +98,9 @@ public:
     // compares that list.
     void markItemsChanged(const QString& orderId);
 
-    // The stored orders memory no longer holds (let go of by an earlier save), with their lines.
+    // Every stored order the tracking knows memory does not hold, decoded, with its lines: for the history
+    // reader without a current index (the load then keeps every order in memory, so these are few). Readers
+    // select through OrderHistory instead.
     OrdersSnapshot storedOutsideMemory() const;
     // One stored order read back by id, as a load reads it, with its lines (none when it has no lines entry):
     // a new record, whether memory holds one of that id or not. None when no readable order of that id is
@@ -96,6 +121,35 @@ public:
         std::optional<int> orderNumber;
     };
     std::optional<std::vector<NumberedOrder>> numberedOrders() const;
+
+    // For the history reader (OrderHistory). Whether the stored orders can be selected through the index
+    // (the tracking is learnt first when this process has not saved or loaded yet).
+    bool selectsThroughIndex() const;
+    // Where memory's order is stored, when it is.
+    std::optional<qint64> placeOf(const GenericOrder* order) const;
+    // Ids named removed and not saved yet: no longer there for a reader.
+    QSet<QString> removalsPending() const;
+    // The stored orders the condition selects (SQL over the index's columns, ? for each bind), by seq;
+    // skips the ids of `skipped`; only the first `limit` when given.
+    struct StoredRef {
+        qint64 seq = 0;
+        std::optional<qint64> linesSeq;
+        QString id;
+    };
+    std::vector<StoredRef> selectStored(const QString& where, const QVariantList& binds, const QSet<QString>& skipped,
+                                        std::optional<int> limit = std::nullopt) const;
+    // Those stored orders read back with their lines (on the workers when many), in the given order; an
+    // element that no longer reads is left out.
+    OrdersSnapshot readStored(const std::vector<StoredRef>& refs) const;
+    // Their index rows, by seq, payments included.
+    std::vector<StoredOrderRow> storedRows(const QString& where, const QVariantList& binds, const QSet<QString>& skipped) const;
+
+    // A one-time repair of the stored lines, run before the load: every stored lines list (the last entry of
+    // each id, as a load keeps it), read a page at a time, is handed to `repair`; the lists it changed are
+    // written into the batch, with their orders' index rows. Answers how many were changed.
+    int addLinesRepair(PreferenceBatch& batch,
+                       const std::function<bool(const QString& orderId, QList<GenericOrderItem>& lines)>& repair,
+                       int pageSize = 4096);
 
     // Elements kept because they could not be read (orders, item lists).
     int keptUnreadableOrders() const;

@@ -26,9 +26,25 @@ GenericOrderPtr OrdersStateStore::findOrder(const QString& id) const
     return i < 0 ? nullptr : orders[i];
 }
 
+GenericOrderPtr OrdersStateStore::findOrHold(const QString& id)
+{
+    if (auto order = findOrder(id))
+        return order;
+    if (!saves || id.isEmpty() || saves->removalsPending().contains(id))
+        return nullptr;
+    auto stored = saves->loadStored(id);
+    if (!stored)
+        return nullptr;
+    orders.append(stored->order);
+    // Lines memory already files under the id are newer than the stored ones.
+    if (stored->lines && !items.contains(id))
+        items.insert(id, *stored->lines);
+    return stored->order;
+}
+
 GenericOrderPtr OrdersStateStore::orderToChange(const QString& id)
 {
-    auto order = findOrder(id);
+    auto order = findOrHold(id);
     if (!order)
         return order;
     if (saves)

@@ -28,11 +28,14 @@ struct OrdersStateStore {
     // The quantity changes of each hand since this run began; shown every order handed out for a change.
     OrderQuantityJournal quantities;
 
-    // For reading.
+    // For reading: memory's order of that id, or none.
     GenericOrderPtr findOrder(const QString& id) const;
+    // The same, and an order memory does not hold is brought in from the store (with its lines, appended):
+    // memory holds a working set, and an order asked for by id joins it.
+    GenericOrderPtr findOrHold(const QString& id);
 
-    // The order with that id, named with its lines (and shown to the quantities journal as it is before the
-    // change); none when there is no such order.
+    // The order with that id (brought in from the store when memory does not hold it), named with its lines
+    // (and shown to the quantities journal as it is before the change); none when there is no such order.
     GenericOrderPtr orderToChange(const QString& id);
     // The lines filed under the id, named; none when the id has none.
     QList<GenericOrderItem>* linesToChange(const QString& orderId);

@@ -109,6 +109,8 @@ public:
     };
     // Every stored order's id, creation time and number, by seq.
     std::vector<NumberedOrder> numberedOrders() const;
+    // The rows a condition over the columns selects (? for each bind), by seq, payments included.
+    std::vector<StoredOrderRow> rowsWhere(const QString& where, const QVariantList& binds) const;
 
 private:
     PreferenceStore& m_store;

@@ -1,5 +1,6 @@
 #include "state/orders/stored_order_index.h"
 
+#include "models/clock.h"
 #include "state/orders/orders_repository.h"
 #include "state/store/preference_keys.h"
 
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -306,6 +308,7 @@ TEST_F(StoredOrderIndexTest, RebuiltWhenTheListsChangedBehindItsBack)
 }
 
 constexpr const char* kKillChildEnv = "MESAVO_ORDER_INDEX_KILL_CHILD";
+constexpr const char* kKillWorkingSetEnv = "MESAVO_ORDER_INDEX_KILL_WORKING_SET";
 
 // The other process of the test below, started from this same program: saves orders over the store of its
 // folder in a loop (new orders with lines, lines of closed ones changed, deletes) and says "saved N" after
@@ -316,9 +319,21 @@ TEST(StoredOrderIndexKillChild, SavesUntilKilled)
     if (folder.isEmpty())
         GTEST_SKIP() << "runs only as the child of AStoreKilledMidSaveReopensWithTheIndexAgreeingOrRebuilt";
     PreferenceStore store(folder + QStringLiteral("/prefs.sqlite"));
-    auto loaded = QCoro::waitFor(OrdersRepository(store).load());
+    // Over a working set the saves also delete orders memory does not hold.
+    const bool workingSet = qEnvironmentVariableIsSet(kKillWorkingSetEnv);
+    auto loaded = QCoro::waitFor(workingSet ? OrdersRepository(store).load(OrdersWorkingSet::at(Clock::now(), {}))
+                                            : OrdersRepository(store).load());
     OrdersRepository repository(store);
+    QSet<QString> held;
+    for (const auto& o : loaded.orders)
+        held.insert(o->id);
+    QStringList outside;
+    for (const auto& row : StoredOrderIndex(store).rows())
+        if (workingSet && !held.contains(row.id))
+            outside << row.id;
     for (int n = 1;; ++n) {
+        if (!outside.isEmpty() && n % 2 == 0)
+            repository.markRemoved(outside.takeFirst());
         for (int k = 0; k < 150; ++k) {
             auto o = sampleOrder(QStringLiteral("n%1_%2").arg(n).arg(k), GenericOrderStatus::closed, 1 + n % 28);
             loaded.orders.append(o);
@@ -340,8 +355,10 @@ TEST(StoredOrderIndexKillChild, SavesUntilKilled)
 
 TEST(StoredOrderIndexKillTest, AStoreKilledMidSaveReopensWithTheIndexAgreeingOrRebuilt)
 {
-    for (int delayMs : {0, 1, 3, 7, 15, 30}) {
+    for (const auto& [delayMs, workingSet] : {std::pair{0, false}, {1, false}, {3, false}, {7, false}, {15, false}, {30, false},
+                                              {0, true}, {3, true}, {15, true}}) {
         SCOPED_TRACE(delayMs);
+        SCOPED_TRACE(workingSet ? "over a working set" : "over every order");
         test::TempDataDir dir;
         const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
         {
@@ -352,6 +369,10 @@ TEST(StoredOrderIndexKillTest, AStoreKilledMidSaveReopensWithTheIndexAgreeingOrR
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kKillChildEnv), dir.path());
+        if (workingSet)
+            env.insert(QString::fromLatin1(kKillWorkingSetEnv), QStringLiteral("1"));
+        else
+            env.remove(QString::fromLatin1(kKillWorkingSetEnv));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=StoredOrderIndexKillChild.SavesUntilKilled")});
