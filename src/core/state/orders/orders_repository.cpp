@@ -540,8 +540,8 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load(std::optional<OrdersWorkingSe
         appTrace(QStringLiteral("[OrdersRepository] %1 entradas de itens ilegiveis mantidas").arg(t.rawItemSeqs.size()));
     t.synced = true;
     tracker->swap(t);
-    appTrace(QStringLiteral("OrdersRepository.load: loaded orders=%1, items=%2, stored outside memory=%3")
-                 .arg(snapshot.orders.size()).arg(snapshot.items.size()).arg(tracker->offOrders.size()));
+    appTrace(QStringLiteral("OrdersRepository.load: loaded orders=%1, items=%2")
+                 .arg(snapshot.orders.size()).arg(snapshot.items.size()));
     co_return snapshot;
 }
 
@@ -1319,6 +1319,16 @@ std::optional<qint64> OrdersRepository::placeOf(const GenericOrder* order) const
     for (auto at = t.offOrders.constFind(order->id); at != t.offOrders.cend() && at.key() == order->id; ++at)
         lowest = lowest ? std::min(*lowest, *at) : *at;
     return lowest;
+}
+
+bool OrdersRepository::isStored(const QString& id) const
+{
+    if (selectsThroughIndex())
+        return !StoredOrderIndex(m_store).placesOf(id).empty();
+    const auto& t = *m_tracker;
+    if (const auto* held = t.byId.value(id))
+        return t.orders.contains(held);
+    return t.offOrders.contains(id);
 }
 
 QSet<QString> OrdersRepository::removalsPending() const { return m_tracker->removedIds; }

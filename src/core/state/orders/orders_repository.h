@@ -127,6 +127,8 @@ public:
     bool selectsThroughIndex() const;
     // Where memory's order is stored, when it is.
     std::optional<qint64> placeOf(const GenericOrder* order) const;
+    // Whether a readable order of that id is stored (memory's or not).
+    bool isStored(const QString& id) const;
     // Ids named removed and not saved yet: no longer there for a reader.
     QSet<QString> removalsPending() const;
     // The stored orders the condition selects (SQL over the index's columns, ? for each bind), by seq;

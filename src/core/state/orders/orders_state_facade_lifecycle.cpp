@@ -7,6 +7,7 @@
 #include "state/app_state_sync_service.h"
 #include "state/orders/order_adjustment_service.h"
 #include "state/orders/order_lifecycle_service.h"
+#include "state/orders/orders_repository.h"
 #include "state/state_error.h"
 
 #include <cmath>
@@ -65,8 +66,12 @@ GenericOrderPtr OrdersStateFacade::appendNewOrder(const CreateOrderArgs& args)
     create.waiterCommissionMemberId = args.waiterCommissionMemberId;
     create.waiterCommissionPercent = args.waiterCommissionPercent;
     auto order = std::make_shared<GenericOrder>(GenericOrder::create(create, *texts));
-    // Ids come from the creation millisecond: two orders made within one millisecond must not share one.
-    for (qint64 ms = now.toEpochMilliseconds(); m_orders.findOrder(order->id); ++ms)
+    // Ids come from the creation millisecond: two orders made within one millisecond must not share one,
+    // nor a new order the id of a stored one memory does not hold (a clock set back), whose place it would take.
+    const auto taken = [this](const QString& id) {
+        return m_orders.findOrder(id) || (m_orders.saves && m_orders.saves->isStored(id));
+    };
+    for (qint64 ms = now.toEpochMilliseconds(); taken(order->id); ++ms)
         order->id = QStringLiteral("order_") + QString::number(ms + 1);
 
     if (args.type == GenericOrderType::delivery) {

@@ -157,6 +157,25 @@ TEST_F(WorkingSetStateTest, OperationsByIdReachStoredOrdersAndPersist)
     }
 }
 
+// A new order never takes the id of a stored order memory does not hold (the clock set back to a time an
+// old order was made at), which would write it over that order.
+TEST_F(WorkingSetStateTest, ANewOrderNeverTakesTheIdOfAStoredOne)
+{
+    const QString clash = QStringLiteral("order_%1").arg(kNow.toEpochMilliseconds());
+    auto old = closedOrder(clash, 160, QStringLiteral("s_old")); // before the open session
+    OrdersRepository(store).replaceAll({old}, {});
+    auto& s = restart();
+    ASSERT_TRUE(s.genericOrders().isEmpty());
+    OrdersStateFacade::CreateOrderArgs create;
+    create.type = GenericOrderType::mesa;
+    create.label = QStringLiteral("7");
+    create.createdBy = QStringLiteral("Ana");
+    const auto made = s.createGenericOrderFromGarcom(create);
+    drain();
+    EXPECT_NE(made->id, clash);
+    EXPECT_EQ(everyStoredId(), (QStringList{clash, made->id}));
+}
+
 TEST_F(WorkingSetStateTest, ClearingResettingAndRestoringReachStoredOrdersOutsideMemory)
 {
     const struct {
