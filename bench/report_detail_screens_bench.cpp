@@ -212,7 +212,7 @@ void BM_SessionsEngine(benchmark::State& s)
                 closed.append(session);
         std::stable_sort(closed.begin(), closed.end(), [](const auto& a, const auto& b) { return *a->closedAt > *b->closedAt; });
         closed.resize(std::min<qsizetype>(closed.size(), 10));
-        benchmark::DoNotOptimize(evaluateCashSessionSummaries(state.genericOrderItems(), state.genericOrders(), closed));
+        benchmark::DoNotOptimize(cashSessionTotals(state.orderHistory(), closed));
     }
 }
 void BM_SessionsRefresh(benchmark::State& s)

@@ -4,6 +4,7 @@
 #include "cash/close_cash_figures.h"
 #include "models/currency_format.h"
 #include "models/money.h"
+#include "state/orders/order_history.h"
 
 #include <QHash>
 #include <algorithm>
@@ -79,6 +80,13 @@ CashSessionDetail computeCashSessionDetail(const OrderItemsById& items, const QL
     detail.serviceFeesTotal = figures.serviceFeesTotal;
     detail.discountsTotal = figures.discountsTotal;
     return detail;
+}
+
+CashSessionDetail computeCashSessionDetail(const OrderHistory& history, const QList<Product>& products,
+                                           const CashSession& session)
+{
+    const OrdersSnapshot selected = history.ofSession(session);
+    return computeCashSessionDetail(selected.items, selected.orders, products, session);
 }
 
 QString formatCashSessionDuration(const CashSessionDetail& detail)

@@ -14,12 +14,16 @@
 namespace mesavo {
 
 class AppLocalizations;
+class OrderHistory;
 
 // The session detail's figures: the session's orders (by id, else within its hours), their counts by type,
 // the ten products with the largest totals (their lines with additions; a product no longer in the catalog is
 // "Produto"), and the close sheet's breakdown of what was sold.
 CashSessionDetail computeCashSessionDetail(const OrderItemsById& items, const QList<GenericOrderPtr>& orders,
                                            const QList<Product>& products, const CashSession& session);
+// The same over the session's orders read through the history: only they are decoded.
+CashSessionDetail computeCashSessionDetail(const OrderHistory& history, const QList<Product>& products,
+                                           const CashSession& session);
 
 // "2h 5m"; an open session reads 0h 0m.
 QString formatCashSessionDuration(const CashSessionDetail& detail);

@@ -1,9 +1,13 @@
 #include "cash/cash_session_summaries.h"
 
 #include "models/clock.h"
+#include "models/money.h"
+#include "models/order_payment.h"
 
 #include <QHash>
+#include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 namespace mesavo {
@@ -101,6 +105,180 @@ QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItems
     for (const auto& s : sessions)
         pointers.append(&s);
     return evaluateCashSessionSummaries(itemsByOrderId, allOrders, pointers);
+}
+
+OrderSelection filedUnderCashSessions(const QStringList& ids)
+{
+    if (ids.isEmpty())
+        return OrderSelection::none();
+    QStringList marks;
+    QVariantList binds;
+    for (const QString& id : ids) {
+        marks << QStringLiteral("?");
+        binds << id;
+    }
+    const QSet<QString> set(ids.cbegin(), ids.cend());
+    return OrderSelection::where_(QStringLiteral("cash_session_id IN (%1)").arg(marks.join(QLatin1Char(','))), binds,
+                                  [set](const GenericOrder& o) { return o.cashSessionId && set.contains(*o.cashSessionId); });
+}
+
+OrderSelection cashSessionOpenOrders(const CashSession& session)
+{
+    const LocalDateTime opened = session.openedAt;
+    const auto since = OrderSelection::where_(QStringLiteral("created_at >= ?"), {StoredOrderRow::wallClock(opened)},
+                                              [opened](const GenericOrder& o) { return !(o.createdAt < opened); });
+    return OrderSelection::withStatus(GenericOrderStatus::open)
+           && (OrderSelection::ofCashSession(session.id) || (OrderSelection::withoutCashSession() && since));
+}
+
+namespace {
+
+QStringList distinctIds(const QList<const CashSession*>& sessions)
+{
+    QStringList ids;
+    QSet<QString> seen;
+    for (const CashSession* s : sessions)
+        if (s && !seen.contains(s->id)) {
+            seen.insert(s->id);
+            ids << s->id;
+        }
+    return ids;
+}
+
+// A session's window as the summaries take it: from its opening to its closing (now while open), both ends in.
+struct SessionWindow {
+    qsizetype index;
+    LocalDateTime from;
+    LocalDateTime to;
+};
+
+QList<SessionWindow> windowsWithout(const QList<const CashSession*>& sessions, const QSet<QString>& filed)
+{
+    QList<SessionWindow> windows;
+    std::optional<LocalDateTime> now;
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const CashSession* s = sessions[i];
+        if (!s || filed.contains(s->id))
+            continue;
+        if (!s->closedAt && !now)
+            now = Clock::now();
+        windows.append({i, s->openedAt, s->closedAt ? *s->closedAt : *now});
+    }
+    return windows;
+}
+
+OrderSelection createdWithin(const QList<SessionWindow>& windows)
+{
+    OrderSelection any = OrderSelection::none();
+    for (const SessionWindow& w : windows)
+        any = any || OrderSelection::createdBetween(w.from, w.to + std::chrono::microseconds(1));
+    return any;
+}
+
+template <typename Sessions>
+QList<const CashSession*> pointersOf(const Sessions& sessions)
+{
+    QList<const CashSession*> pointers;
+    pointers.reserve(sessions.size());
+    for (const auto& s : sessions)
+        pointers.append(s.get());
+    return pointers;
+}
+
+} // namespace
+
+OrdersSnapshot cashSessionsOrders(const OrderHistory& history, const QList<const CashSession*>& sessions)
+{
+    const QStringList ids = distinctIds(sessions);
+    if (ids.isEmpty())
+        return {};
+    const OrderSelection filed = filedUnderCashSessions(ids);
+    OrdersSnapshot tied = history.orders(filed);
+    QSet<QString> withOrders;
+    for (const auto& order : std::as_const(tied.orders))
+        withOrders.insert(*order->cashSessionId);
+    const auto windows = windowsWithout(sessions, withOrders);
+    if (windows.isEmpty())
+        return tied;
+    // Rare (sessions older than the session id on orders): read again as one selection, in the store's order.
+    return history.orders(filed || createdWithin(windows));
+}
+
+OrdersSnapshot cashSessionsOrders(const OrderHistory& history, const QList<std::shared_ptr<CashSession>>& sessions)
+{
+    return cashSessionsOrders(history, pointersOf(sessions));
+}
+
+void CashSessionTotals::add(const StoredOrderRow& row)
+{
+    static const QString kTable = toStorage(GenericOrderType::mesa);
+    static const QString kCounter = toStorage(GenericOrderType::balcao);
+    static const QString kDelivery = toStorage(GenericOrderType::delivery);
+    static const QString kOpen = toStorage(GenericOrderStatus::open);
+    ++ordersCount;
+    if (row.type == kTable)
+        ++tableOrdersCount;
+    else if (row.type == kCounter)
+        ++counterOrdersCount;
+    else if (row.type == kDelivery)
+        ++deliveryOrdersCount;
+    if (row.status == kOpen)
+        ++openOrdersCount;
+    // As OrderFinancialCheck reads an order: its total never below zero, one cent or less left is nothing.
+    const Money grand = Money::fromCents(std::max<qint64>(row.totalCents, 0));
+    const Money paid = Money::fromCents(row.paidCents);
+    const Money left = grand - paid;
+    salesTotal = (Money::fromReal(salesTotal) + grand).toReal();
+    receivedTotal = (Money::fromReal(receivedTotal) + paid).toReal();
+    if (left.exceedsOneCent()) {
+        receivableTotal = (Money::fromReal(receivableTotal) + left).toReal();
+        ++unsettledOrdersCount;
+    }
+    Money cash;
+    for (const auto& [method, cents] : row.paidByMethod)
+        if (isCashPaymentMethodName(method))
+            cash += Money::fromCents(cents);
+    cashReceivedTotal = (Money::fromReal(cashReceivedTotal) + cash).toReal();
+}
+
+double CashSessionTotals::averageTicket() const { return Money::fromReal(salesTotal).dividedBy(ordersCount).toReal(); }
+
+QList<CashSessionTotals> cashSessionTotals(const OrderHistory& history, const QList<const CashSession*>& sessions)
+{
+    QList<CashSessionTotals> totals(sessions.size());
+    const QStringList ids = distinctIds(sessions);
+    if (ids.isEmpty())
+        return totals;
+    QHash<QString, QList<qsizetype>> byId;
+    for (qsizetype i = 0; i < sessions.size(); ++i)
+        if (sessions[i])
+            byId[sessions[i]->id].append(i);
+    QSet<QString> withOrders;
+    for (const StoredOrderRow& row : history.rows(filedUnderCashSessions(ids))) {
+        const auto found = byId.constFind(*row.cashSessionId);
+        if (found == byId.cend())
+            continue;
+        withOrders.insert(found.key());
+        for (const qsizetype i : *found)
+            totals[i].add(row);
+    }
+    const auto windows = windowsWithout(sessions, withOrders);
+    if (windows.isEmpty())
+        return totals;
+    std::vector<std::pair<qint64, qint64>> walls;
+    for (const SessionWindow& w : windows)
+        walls.emplace_back(StoredOrderRow::wallClock(w.from), StoredOrderRow::wallClock(w.to));
+    for (const StoredOrderRow& row : history.rows(createdWithin(windows)))
+        for (qsizetype k = 0; k < windows.size(); ++k)
+            if (row.createdAt >= walls[size_t(k)].first && row.createdAt <= walls[size_t(k)].second)
+                totals[windows[k].index].add(row);
+    return totals;
+}
+
+QList<CashSessionTotals> cashSessionTotals(const OrderHistory& history,
+                                           const QList<std::shared_ptr<CashSession>>& sessions)
+{
+    return cashSessionTotals(history, pointersOf(sessions));
 }
 
 } // namespace mesavo

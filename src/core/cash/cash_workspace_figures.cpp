@@ -1,6 +1,7 @@
 #include "cash/cash_workspace_figures.h"
 
 #include "cash/cash_session_summaries.h"
+#include "state/orders/order_history.h"
 
 #include <algorithm>
 
@@ -27,11 +28,14 @@ QList<std::shared_ptr<CashSession>> cashSessionsForDate(const QList<std::shared_
     return result;
 }
 
-namespace {
-
-CashSessionMetrics metricsOfSummary(std::shared_ptr<CashSession> session, CashSessionFinancialSummary summary)
+CashSessionMetrics openCashSessionMetrics(std::shared_ptr<CashSession> session, const OrderHistory& history)
 {
     CashSessionMetrics metrics;
+    if (!session)
+        return metrics;
+    OrdersSnapshot selected = history.ofSession(*session);
+    auto summaries = evaluateCashSessionSummaries(selected.items, selected.orders, QList<const CashSession*>{session.get()});
+    CashSessionFinancialSummary& summary = summaries.first();
     metrics.session = std::move(session);
     metrics.soldTotal = summary.salesTotal;
     metrics.receivedTotal = summary.receivedTotal;
@@ -41,27 +45,41 @@ CashSessionMetrics metricsOfSummary(std::shared_ptr<CashSession> session, CashSe
     for (const auto& order : std::as_const(summary.orders))
         if (order->status == GenericOrderStatus::open)
             ++metrics.openOrderCount;
+    metrics.ordersCount = int(summary.orders.size());
     metrics.orders = std::move(summary.orders);
+    metrics.items = std::move(selected.items);
     return metrics;
 }
 
-} // namespace
-
 CashWorkspaceFigures computeCashWorkspaceFigures(const QList<std::shared_ptr<CashSession>>& sessions,
-                                                 std::shared_ptr<CashSession> openSession,
-                                                 const QList<GenericOrderPtr>& orders, const OrderItemsById& items,
+                                                 std::shared_ptr<CashSession> openSession, const OrderHistory& history,
                                                  const LocalDateTime& shownDay)
 {
-    const auto day = cashSessionsForDate(sessions, shownDay);
-    QList<std::shared_ptr<CashSession>> wanted = day;
-    if (openSession)
-        wanted.append(openSession);
-    auto summaries = evaluateCashSessionSummaries(items, orders, wanted);
     CashWorkspaceFigures figures;
-    for (qsizetype i = 0; i < day.size(); ++i)
-        figures.history.append(metricsOfSummary(day[i], summaries[i]));
     if (openSession)
-        figures.open = metricsOfSummary(openSession, std::move(summaries.last()));
+        figures.open = openCashSessionMetrics(openSession, history);
+    const auto day = cashSessionsForDate(sessions, shownDay);
+    // The open session, when it was opened on the shown day, is not summed twice.
+    QList<const CashSession*> summed;
+    for (const auto& session : day)
+        summed.append(figures.open && session->id == figures.open->session->id ? nullptr : session.get());
+    const auto totals = cashSessionTotals(history, summed);
+    for (qsizetype i = 0; i < day.size(); ++i) {
+        if (!summed[i]) {
+            figures.history.append(*figures.open);
+            figures.history.last().session = day[i];
+            continue;
+        }
+        CashSessionMetrics row;
+        row.session = day[i];
+        row.ordersCount = totals[i].ordersCount;
+        row.soldTotal = totals[i].salesTotal;
+        row.receivedTotal = totals[i].receivedTotal;
+        row.pendingTotal = totals[i].receivableTotal;
+        row.cashReceived = totals[i].cashReceivedTotal;
+        row.openOrderCount = totals[i].openOrdersCount;
+        figures.history.append(std::move(row));
+    }
     return figures;
 }
 

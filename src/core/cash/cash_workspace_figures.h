@@ -13,10 +13,16 @@
 
 namespace mesavo {
 
-// The figures of one session as the cash page shows them; computed on each rebuild, never stored.
+class OrderHistory;
+
+// The figures of one session as the cash page shows them; computed on each rebuild, never stored. The open
+// session's carry its orders and their lines; a row of the day's history carries only its sums (read from
+// the index rows of its orders), so a past day decodes no order.
 struct CashSessionMetrics {
     std::shared_ptr<CashSession> session;
+    int ordersCount = 0;
     QList<GenericOrderPtr> orders;
+    OrderItemsById items;
     OrderedMap<QString, double> totalsByMethod; // method name as stored on the payment
     double soldTotal = 0;
     double receivedTotal = 0;
@@ -29,16 +35,18 @@ struct CashSessionMetrics {
 };
 
 // What the cash page shows: the open session (whatever day is shown) and the sessions opened on the shown
-// day, newest first. All of them come from one walk over the orders.
+// day, newest first. The open session's orders are read through the history; the day's sessions are summed
+// from their orders' index rows.
 struct CashWorkspaceFigures {
     std::optional<CashSessionMetrics> open;
     QList<CashSessionMetrics> history;
 };
 
 CashWorkspaceFigures computeCashWorkspaceFigures(const QList<std::shared_ptr<CashSession>>& sessions,
-                                                 std::shared_ptr<CashSession> openSession,
-                                                 const QList<GenericOrderPtr>& orders, const OrderItemsById& items,
+                                                 std::shared_ptr<CashSession> openSession, const OrderHistory& history,
                                                  const LocalDateTime& shownDay);
+// The open session's figures alone (the close and withdrawal dialogs).
+CashSessionMetrics openCashSessionMetrics(std::shared_ptr<CashSession> session, const OrderHistory& history);
 
 // The sessions opened on the day, newest opening first.
 QList<std::shared_ptr<CashSession>> cashSessionsForDate(const QList<std::shared_ptr<CashSession>>& sessions,

@@ -4,6 +4,7 @@
 #include "models/order_amounts.h"
 #include "models/order_payment.h"
 #include "state/app_state.h"
+#include "state/orders/order_history.h"
 
 #include <cmath>
 
@@ -41,10 +42,26 @@ double closeFiguresSoldQuantity(const GenericOrderItem& item)
 CloseCashSource closeCashSource(const AppState& state, const QString& sessionId,
                                 const QList<GenericOrderPtr>& initialOrders, const OrderItemsById& initialItems)
 {
-    const auto orders = state.genericOrders();
-    if (orders.isEmpty())
-        return {initialOrders, initialItems};
-    return {state.getOrdersForCashSession(sessionId, orders), state.genericOrderItems()};
+    CashSessionPtr session;
+    for (const CashSessionPtr& s : state.cashSessions())
+        if (s && s->id == sessionId) {
+            session = s;
+            break;
+        }
+    return closeCashSource(state.orderHistory(), session.get(), sessionId, initialOrders, initialItems);
+}
+
+CloseCashSource closeCashSource(const OrderHistory& history, const CashSession* session, const QString& sessionId,
+                                const QList<GenericOrderPtr>& initialOrders, const OrderItemsById& initialItems)
+{
+    OrdersSnapshot selected =
+        session ? history.ofSession(*session) : history.orders(OrderSelection::ofCashSession(sessionId));
+    if (!selected.orders.isEmpty())
+        return {std::move(selected.orders), std::move(selected.items)};
+    // Only a state without any order at all works from what the opener passed.
+    if (history.any(OrderSelection::all()))
+        return {};
+    return {initialOrders, initialItems};
 }
 
 double CloseCashFigures::cashPaymentsTotal() const

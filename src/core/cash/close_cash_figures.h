@@ -20,13 +20,18 @@ namespace mesavo {
 
 class AppLocalizations;
 class AppState;
+class OrderHistory;
 
-// The orders a closing works from: the state's when it holds any, else what the opener passed.
+// The orders a closing works from: the session's orders read through the history (by id, else within its
+// hours; by id alone for a session the state no longer knows) when the history holds any order, else what
+// the opener passed.
 struct CloseCashSource {
     QList<GenericOrderPtr> orders;
     OrderItemsById items;
 };
 CloseCashSource closeCashSource(const AppState& state, const QString& sessionId,
+                                const QList<GenericOrderPtr>& initialOrders, const OrderItemsById& initialItems);
+CloseCashSource closeCashSource(const OrderHistory& history, const CashSession* session, const QString& sessionId,
                                 const QList<GenericOrderPtr>& initialOrders, const OrderItemsById& initialItems);
 
 // Everything the close sheet shows of the session's orders.

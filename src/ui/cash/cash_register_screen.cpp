@@ -177,7 +177,7 @@ void CashRegisterScreen::rebuild()
     m_lastLayoutKey = layoutKey();
     rebuildHeader();
     const auto figures = computeCashWorkspaceFigures(m_state.cashSessions(), m_state.currentCashSession(),
-                                                     m_state.genericOrders(), m_state.genericOrderItems(), m_shownDay);
+                                                     m_state.orderHistory(), m_shownDay);
     auto* body = new QWidget();
     body->setObjectName(QStringLiteral("cash-body"));
     body->setAutoFillBackground(false);
@@ -280,7 +280,7 @@ QWidget* CashRegisterScreen::buildCurrentSessionCard(const CashSessionMetrics& m
     openedLabel->setObjectName(QStringLiteral("cash-current-opened"));
     headingText->addWidget(openedLabel);
     heading->addLayout(headingText, 1);
-    auto* pill = makeStatusPill(QString::number(metrics.orders.size()) + QStringLiteral(" pedidos"), palette::blue, panel);
+    auto* pill = makeStatusPill(QString::number(metrics.ordersCount) + QStringLiteral(" pedidos"), palette::blue, panel);
     pill->setObjectName(QStringLiteral("cash-current-orders-pill"));
     heading->addWidget(pill, 0, Qt::AlignTop);
     body->addLayout(heading);
@@ -492,7 +492,7 @@ QWidget* CashRegisterScreen::buildHistory(const QList<CashSessionMetrics>& histo
         grid->addWidget(pill, r, 0, Qt::AlignLeft);
         grid->addWidget(makePlainLabel(cashRegisterHhmm(s.openedAt), table), r, 1);
         grid->addWidget(makePlainLabel(s.closedAt ? cashRegisterHhmm(*s.closedAt) : QStringLiteral("-"), table), r, 2);
-        auto* count = makePlainLabel(QString::number(metrics.orders.size()), table);
+        auto* count = makePlainLabel(QString::number(metrics.ordersCount), table);
         count->setObjectName(QStringLiteral("cash-history-orders-") + s.id);
         auto* received = makePlainLabel(format.format(metrics.receivedTotal), table);
         received->setObjectName(QStringLiteral("cash-history-received-") + s.id);
@@ -532,16 +532,13 @@ QCoro::Task<> CashRegisterScreen::showCloseCashDialog()
     const auto session = m_state.currentCashSession();
     if (!session)
         co_return;
-    const auto figures = computeCashWorkspaceFigures({}, session, m_state.genericOrders(), m_state.genericOrderItems(),
-                                                     m_shownDay);
-    const auto& metrics = *figures.open;
+    const auto metrics = openCashSessionMetrics(session, m_state.orderHistory());
     CloseCashSheet::Args args;
     args.sessionId = session->id;
     args.fallbackCashAmount = metrics.receivedTotal;
     args.initialOrders = metrics.orders;
-    const auto items = m_state.genericOrderItems();
     for (const auto& order : metrics.orders)
-        args.initialItems.insert(order->id, items.value(order->id));
+        args.initialItems.insert(order->id, metrics.items.value(order->id));
     args.precomputedPayments = metrics.totalsByMethod;
     args.precomputedSessionTotal = metrics.receivedTotal;
     // A named task: the arguments' temporaries inside a co_await expression are destroyed twice by this compiler.
@@ -568,9 +565,7 @@ QCoro::Task<> CashRegisterScreen::showMovementDialog(CashMovementType type)
     }
     if (type == CashMovementType::withdrawal) {
         // More than the drawer should hold is possible (a sale not recorded) but more often a slip: asked.
-        const auto figures = computeCashWorkspaceFigures({}, session, m_state.genericOrders(), m_state.genericOrderItems(),
-                                                         m_shownDay);
-        const double expected = figures.open ? figures.open->expectedCash() : 0.0;
+        const double expected = openCashSessionMetrics(session, m_state.orderHistory()).expectedCash();
         if (amount - expected > 0.005) {
             const auto money = AppCurrency::formatOf(m_state);
             auto asking = askToConfirm(this, m_l10n.cashWithdrawalConfirmTitle(),

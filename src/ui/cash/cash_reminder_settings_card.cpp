@@ -1,5 +1,6 @@
 #include "cash/cash_reminder_settings_card.h"
 
+#include "cash/cash_session_summaries.h"
 #include "cash/cash_widgets.h"
 #include "kit/app_currency.h"
 #include "kit/desktop_theme.h"
@@ -91,14 +92,7 @@ CashReminderSettingsCard::CashReminderSettingsCard(bool desktop, AppState& state
 
 int CashReminderSettingsCard::openOrdersOf(const AppState& state, const CashSession& session)
 {
-    int count = 0;
-    for (const auto& order : state.genericOrders()) {
-        if (!order || order->status != GenericOrderStatus::open)
-            continue;
-        if (order->cashSessionId ? *order->cashSessionId == session.id : !(order->createdAt < session.openedAt))
-            ++count;
-    }
-    return count;
+    return int(state.orderHistory().rows(cashSessionOpenOrders(session)).size());
 }
 
 QCoro::Task<> CashReminderSettingsCard::load()

@@ -1,6 +1,7 @@
 #include "cash/cash_session_detail_screen.h"
 
 #include "cash/cash_session_detail_figures.h"
+#include "cash/cash_session_summaries.h"
 #include "cash/cash_widgets.h"
 #include "kit/app_currency.h"
 #include "kit/card.h"
@@ -155,8 +156,7 @@ QCoro::Task<> CashSessionDetailScreen::loadDetail()
     try {
         if (!m_session)
             throw std::runtime_error("sessao ausente");
-        m_detail = computeCashSessionDetail(m_state.genericOrderItems(), m_state.genericOrders(), m_state.products(),
-                                            *m_session);
+        m_detail = computeCashSessionDetail(m_state.orderHistory(), m_state.products(), *m_session);
     } catch (const std::exception& e) {
         detailTrace(QStringLiteral("[CashSessionDetail] erro ao carregar: ") + QString::fromUtf8(e.what()));
         m_error = userErrorText(e);
@@ -414,8 +414,10 @@ QCoro::Task<> CashSessionDetailScreen::exportPdf()
     try {
         QList<std::shared_ptr<CashSession>> sessions;
         sessions.append(m_session);
-        const auto outcome = co_await documents->exportSessionsPdf(this, sessions, m_state.genericOrders(),
-                                                                   m_state.genericOrderItems());
+        // Only the session's orders: the document sums them as it would sum every order.
+        auto selected = cashSessionsOrders(m_state.orderHistory(), sessions);
+        auto exporting = documents->exportSessionsPdf(this, sessions, std::move(selected.orders), std::move(selected.items));
+        const auto outcome = co_await exporting;
         // A dismissed save dialog says nothing.
         if (self && outcome == DocumentOutcome::saved)
             showSnackbar(this, SnackbarRequest(m_l10n.uiPDFExportadoSucesso()).withTone(SnackbarTone::green));

@@ -639,7 +639,9 @@ QCoro::Task<> CloseCashSheet::correctOrder(QString orderId)
     AppState* state = &m_state;
     try {
         // Named first: temporaries with captures inside a co_await expression are destroyed twice by this compiler.
-        OrderCorrectionPort::ItemsProvider itemsOf = [state, orderId] { return state->genericOrderItems().value(orderId); };
+        OrderCorrectionPort::ItemsProvider itemsOf = [state, orderId] {
+            return state->orderHistory().orders(OrderSelection::withIds({orderId})).items.value(orderId);
+        };
         std::function<void()> changed = [self] {
             if (self)
                 self->scheduleReload();

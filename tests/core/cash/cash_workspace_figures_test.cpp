@@ -1,5 +1,9 @@
 #include "cash/cash_workspace_figures.h"
 
+#include "cash/cash_session_summaries.h"
+
+#include "cash_history_fixture.h"
+
 #include <gtest/gtest.h>
 
 namespace mesavo {
@@ -70,7 +74,9 @@ TEST(CashWorkspaceTextsTest, CarriedOver)
     }
 }
 
-TEST(CashWorkspaceFiguresTest, OpenSessionAndTheDaysHistory)
+class CashWorkspaceFiguresTest : public test::CashHistoryFixture {};
+
+TEST_F(CashWorkspaceFiguresTest, OpenSessionAndTheDaysHistory)
 {
     auto yesterday = std::make_shared<CashSession>();
     yesterday->id = QStringLiteral("open");
@@ -89,11 +95,14 @@ TEST(CashWorkspaceFiguresTest, OpenSessionAndTheDaysHistory)
     auto order = std::make_shared<GenericOrder>(QStringLiteral("o1"), QString(), GenericOrderType::mesa);
     order->cashSessionId = QStringLiteral("open");
     order->payments = {OrderPayment(QStringLiteral(" DINHEIRO "), 5), OrderPayment(QStringLiteral("Pix"), 2)};
+    orders.append(order);
 
-    const auto figures = computeCashWorkspaceFigures({yesterday, morning, noon}, yesterday, {order}, {},
+    const auto figures = computeCashWorkspaceFigures({yesterday, morning, noon}, yesterday,
+                                                     history([](const GenericOrder&) { return true; }),
                                                      LocalDateTime::fromParts(2026, 3, 7, 15, 0));
     ASSERT_TRUE(figures.open);
     EXPECT_EQ(figures.open->orders.size(), 1);
+    EXPECT_EQ(figures.open->ordersCount, 1);
     EXPECT_EQ(figures.open->openOrderCount, 1);
     EXPECT_EQ(figures.open->cashReceived, 5);
     EXPECT_EQ(figures.open->receivedTotal, 7);
@@ -102,6 +111,57 @@ TEST(CashWorkspaceFiguresTest, OpenSessionAndTheDaysHistory)
     ASSERT_EQ(figures.history.size(), 2);
     EXPECT_EQ(figures.history[0].session, noon);
     EXPECT_EQ(figures.history[1].session, morning);
+}
+
+// A past day's sessions, their orders no longer in memory: each row counts and sums what the session's
+// orders give (by id, else by its hours), and the open session, opened that day, reads as in its own card.
+TEST_F(CashWorkspaceFiguresTest, APastDaysRowsFromTheStoreShowWhatTheirOrdersGive)
+{
+    const ScopedManualClock clock(test::at(2026, 3, 8, 12));
+    auto morning = session(QStringLiteral("morning"), test::at(2026, 3, 7, 8), test::at(2026, 3, 7, 14), 50, 80);
+    auto evening = session(QStringLiteral("evening"), test::at(2026, 3, 7, 18), test::at(2026, 3, 7, 23));
+    auto open = session(QStringLiteral("open"), test::at(2026, 3, 7, 23, 30), std::nullopt);
+    const struct {
+        const char* id;
+        LocalDateTime created;
+        const char* sessionId;
+        double total;
+        double paid;
+    } rows[] = {
+        {"a", test::at(2026, 3, 7, 9), "morning", 30, 30},   {"b", test::at(2026, 3, 7, 10), "morning", 12.35, 10},
+        {"c", test::at(2026, 3, 7, 19), nullptr, 8, 8},      {"d", test::at(2026, 3, 7, 23), nullptr, 4, 4},
+        {"e", test::at(2026, 3, 8, 1), "open", 9.9, 9.9},   {"f", test::at(2026, 3, 8, 2), nullptr, 5, 0},
+    };
+    for (const auto& r : rows) {
+        auto o = order(QString::fromUtf8(r.id), r.created, r.total, GenericOrderType::mesa, r.created);
+        if (r.sessionId)
+            o->cashSessionId = QString::fromUtf8(r.sessionId);
+        o->payments.append(OrderPayment(QStringLiteral("Pix"), r.paid));
+    }
+    const auto expected = evaluateCashSessionSummaries(items, orders, sessions);
+    const LocalDateTime day = test::at(2026, 3, 7, 15);
+    for (const bool held : {false, true}) {
+        const auto figures = computeCashWorkspaceFigures(
+            sessions, open, history([held](const GenericOrder& o) { return held || o.cashSessionId == QStringLiteral("open"); }), day);
+        ASSERT_EQ(figures.history.size(), 3) << held;
+        const std::shared_ptr<CashSession> newestFirst[] = {open, evening, morning};
+        for (int i = 0; i < 3; ++i) {
+            const auto& row = figures.history[i];
+            const auto& e = expected[sessions.indexOf(newestFirst[i])];
+            EXPECT_EQ(row.session, newestFirst[i]) << held << " " << i;
+            EXPECT_EQ(row.ordersCount, e.orders.size()) << held << " " << i;
+            EXPECT_EQ(row.receivedTotal, e.receivedTotal) << held << " " << i;
+            EXPECT_EQ(row.soldTotal, e.salesTotal) << held << " " << i;
+            EXPECT_EQ(row.pendingTotal, e.receivableTotal) << held << " " << i;
+        }
+        ASSERT_TRUE(figures.open);
+        EXPECT_EQ(figures.open->ordersCount, figures.history[0].ordersCount);
+        EXPECT_EQ(figures.open->receivedTotal, figures.history[0].receivedTotal);
+    }
+    EXPECT_EQ(expected[0].receivedTotal, 40);
+    EXPECT_EQ(expected[0].receivableTotal, 2.35);
+    EXPECT_EQ(expected[1].orders.size(), 2); // by its hours: c and d
+    EXPECT_EQ(expected[2].orders.size(), 1); // filed by id: e, not f
 }
 
 } // namespace

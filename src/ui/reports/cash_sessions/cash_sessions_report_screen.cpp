@@ -260,13 +260,14 @@ QString CashSessionsReportScreen::dateText(const CashSession& session)
 void CashSessionsReportScreen::rebuild()
 {
     const auto sessions = shownSessions();
-    const auto summaries = evaluateCashSessionSummaries(m_scope.state.genericOrderItems(), m_scope.state.genericOrders(), sessions);
+    // Sums only: the index rows of the sessions' orders, no order decoded.
+    const auto summaries = cashSessionTotals(m_scope.state.orderHistory(), sessions);
     ReportFingerprint shown;
     shown.add(m_limit).add(AppCurrency::formatOf(m_scope.state).format(1234.5));
     for (int i = 0; i < sessions.size(); ++i)
         shown.add(sessions[i]->id).add(sessions[i]->openedAt).add(sessions[i]->closedAt).add(summaries[i].salesTotal)
             .add(summaries[i].receivedTotal).add(summaries[i].receivableTotal).add(summaries[i].unsettledOrdersCount)
-            .add(int(summaries[i].orders.size()));
+            .add(summaries[i].ordersCount);
     if (m_content && m_shown == shown.value())
         return;
     m_shown = shown.value();
@@ -292,7 +293,7 @@ void CashSessionsReportScreen::rebuild()
 }
 
 QWidget* CashSessionsReportScreen::buildReport(const QList<std::shared_ptr<CashSession>>& sessions,
-                                               const QList<CashSessionFinancialSummary>& summaries)
+                                               const QList<CashSessionTotals>& summaries)
 {
     const auto& l10n = m_scope.l10n;
     const auto money = AppCurrency::formatOf(m_scope.state);
@@ -416,7 +417,7 @@ QWidget* CashSessionsReportScreen::buildLimitSelector(QWidget* parent)
 }
 
 QWidget* CashSessionsReportScreen::buildHighlightCard(const QColor& color, MaterialIcon icon, const std::shared_ptr<CashSession>& session,
-                                                      const CashSessionFinancialSummary& summary, const QString& label,
+                                                      const CashSessionTotals& summary, const QString& label,
                                                       const QString& name, QWidget* parent)
 {
     const auto money = AppCurrency::formatOf(m_scope.state);
@@ -449,7 +450,7 @@ QWidget* CashSessionsReportScreen::buildHighlightCard(const QColor& color, Mater
 }
 
 QWidget* CashSessionsReportScreen::buildSessionCard(const std::shared_ptr<CashSession>& session,
-                                                    const CashSessionFinancialSummary& summary, QWidget* parent)
+                                                    const CashSessionTotals& summary, QWidget* parent)
 {
     const auto& l10n = m_scope.l10n;
     const auto money = AppCurrency::formatOf(m_scope.state);
@@ -481,7 +482,7 @@ QWidget* CashSessionsReportScreen::buildSessionCard(const std::shared_ptr<CashSe
                    {MaterialIcon::payments, l10n.reportReceivedLabel(), money.format(summary.receivedTotal)},
                    {MaterialIcon::warning, l10n.reportPendingLabel(), money.format(summary.receivableTotal)},
                    {MaterialIcon::schedule, l10n.uiDuration(), durationText(*session, l10n)},
-                   {MaterialIcon::receipt, l10n.reportOrdersLabel(), QString::number(summary.orders.size())},
+                   {MaterialIcon::receipt, l10n.reportOrdersLabel(), QString::number(summary.ordersCount)},
                    {MaterialIcon::localOffer, l10n.averageTicketShort(), money.format(summary.averageTicket())}};
     for (const auto& m : metrics) {
         auto* chip = new QFrame(chips);
@@ -540,8 +541,10 @@ QCoro::Task<> CashSessionsReportScreen::exportAs(QString value)
     if (value != QLatin1String("pdf"))
         co_return;
     auto sessions = shownSessions();
-    auto orders = m_scope.state.genericOrders();
-    auto items = m_scope.state.genericOrderItems();
+    // The shown sessions' orders only: the document sums them as it would sum every order.
+    const OrdersSnapshot selected = cashSessionsOrders(m_scope.state.orderHistory(), sessions);
+    auto orders = selected.orders;
+    auto items = selected.items;
     std::function<QCoro::Task<void>(reports::ReportExports&)> run = [sessions, orders, items](reports::ReportExports& exports) {
         return exports.exportCashSessionsPdf(sessions, orders, items);
     };

@@ -2,7 +2,7 @@
 
 #include "kit/material_icon.h"
 #include "models/cash_session.h"
-#include "models/cash_session_summary.h"
+#include "cash/cash_session_summaries.h"
 #include "models/currency_format.h"
 #include "reports/export/report_exports_factory.h"
 
@@ -83,12 +83,12 @@ public:
 
 private:
     void rebuild();
-    QWidget* buildReport(const QList<std::shared_ptr<CashSession>>& sessions, const QList<CashSessionFinancialSummary>& summaries);
+    QWidget* buildReport(const QList<std::shared_ptr<CashSession>>& sessions, const QList<CashSessionTotals>& summaries);
     QWidget* buildLimitSelector(QWidget* parent);
     QWidget* buildHighlightCard(const QColor& color, MaterialIcon icon, const std::shared_ptr<CashSession>& session,
-                                const CashSessionFinancialSummary& summary, const QString& label, const QString& name,
+                                const CashSessionTotals& summary, const QString& label, const QString& name,
                                 QWidget* parent);
-    QWidget* buildSessionCard(const std::shared_ptr<CashSession>& session, const CashSessionFinancialSummary& summary,
+    QWidget* buildSessionCard(const std::shared_ptr<CashSession>& session, const CashSessionTotals& summary,
                               QWidget* parent);
 
     const DesktopScope& m_scope;

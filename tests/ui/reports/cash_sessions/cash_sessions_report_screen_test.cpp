@@ -1,3 +1,4 @@
+#include "../../cash/cash_history_screen_fixture.h"
 #include "../report_screen_support.h"
 #include "../reports_fixture.h"
 
@@ -242,6 +243,86 @@ TEST_F(CashSessionsScreenTest, TheRealPdfLandsAtTheChosenPath)
     mesavo::test::waitOrThrow(screen->exportAs(QStringLiteral("pdf")));
     const auto text = mesavo::test::readPdfFile(path).text;
     EXPECT_TRUE(text.contains(QStringLiteral("50,00"))) << text.toStdString();
+}
+
+// The sessions' orders stored before the start, closed days ago: the totals and every session's card show
+// what the orders give, and the document is handed the shown sessions' orders only.
+class CashSessionsFromTheStoreTest : public CashHistoryScreenFixture {
+protected:
+    // Keeps the order ids each export was given.
+    class Recording final : public RecordingReportExports {
+    public:
+        Recording(std::shared_ptr<ReportExportCalls> calls, std::shared_ptr<QList<QStringList>> handed)
+            : RecordingReportExports(std::move(calls)), m_handed(std::move(handed))
+        {
+        }
+        QCoro::Task<void> exportCashSessionsPdf(const QList<std::shared_ptr<CashSession>>& sessions,
+                                                const QList<GenericOrderPtr>& orders, const OrderItemsById& items) override
+        {
+            QStringList ids;
+            for (const auto& o : orders)
+                ids << o->id;
+            ids.sort();
+            m_handed->append(ids);
+            return RecordingReportExports::exportCashSessionsPdf(sessions, orders, items);
+        }
+
+    private:
+        std::shared_ptr<QList<QStringList>> m_handed;
+    };
+    static QString labelText(const QObject* root, const QString& name)
+    {
+        auto* label = root->findChild<QLabel*>(name);
+        return label ? label->text() : QString();
+    }
+    std::shared_ptr<ReportExportCalls> calls = std::make_shared<ReportExportCalls>();
+    std::shared_ptr<QList<QStringList>> handed = std::make_shared<QList<QStringList>>();
+    QWidget host;
+};
+
+TEST_F(CashSessionsFromTheStoreTest, TotalsAndCardsShowWhatTheStoredOrdersGive)
+{
+    SnackbarHost::install(&host);
+    auto exports = [c = calls, h = handed]() -> std::unique_ptr<reports::ReportExports> {
+        return std::make_unique<Recording>(c, h);
+    };
+    auto* screen = new CashSessionsReportScreen(scope, exports, &host);
+    host.resize(900, 1200);
+    screen->resize(900, 1200);
+    host.show();
+    screen->show();
+    settle();
+    const auto money = AppCurrency::formatOf(state);
+    const auto m1 = expected(QStringLiteral("m1"));
+    const auto e1 = expected(QStringLiteral("e1"));
+    ASSERT_EQ(screen->shownSessions().size(), 2);
+    EXPECT_EQ(screen->findChild<MetricCard*>(QStringLiteral("sessions-sold"))->value(), money.format(m1.salesTotal + e1.salesTotal));
+    EXPECT_EQ(screen->findChild<MetricCard*>(QStringLiteral("sessions-pending"))->value(), money.format(5));
+    EXPECT_EQ(labelText(screen->findChild<MetricCard*>(QStringLiteral("sessions-pending")), QStringLiteral("metric-subtitle")),
+              QStringLiteral("1 pedido(s)"));
+    EXPECT_EQ(labelText(screen->findChild<QWidget*>(QStringLiteral("sessions-best")), QStringLiteral("sessions-highlight-value")),
+              money.format(m1.salesTotal));
+    EXPECT_EQ(labelText(screen->findChild<QWidget*>(QStringLiteral("sessions-weakest")), QStringLiteral("sessions-highlight-value")),
+              money.format(e1.salesTotal));
+    // Each card: sold, received, pending, duration, orders and ticket, the newest session first.
+    const auto cards = screen->findChildren<QWidget*>(QStringLiteral("sessions-card"));
+    ASSERT_EQ(cards.size(), 2);
+    int matched = 0;
+    for (const auto& [card, e] : {std::pair{cards[0], e1}, std::pair{cards[1], m1}}) {
+        QStringList texts;
+        for (auto* label : card->findChildren<QLabel*>())
+            texts << label->text();
+        for (const QString& wanted : {money.format(e.salesTotal), money.format(e.receivedTotal), QString::number(e.orders.size()),
+                                      money.format(e.averageTicket())}) {
+            EXPECT_TRUE(texts.contains(wanted)) << wanted.toStdString() << " in " << texts.join(u'|').toStdString();
+            matched += texts.contains(wanted);
+        }
+    }
+    EXPECT_EQ(matched, 8);
+
+    mesavo::test::waitOrThrow(screen->exportAs(QStringLiteral("pdf")));
+    ASSERT_EQ(handed->size(), 1);
+    EXPECT_EQ(handed->first(), (QStringList{"p1", "p2", "p3", "p4", "p5"}));
 }
 
 } // namespace

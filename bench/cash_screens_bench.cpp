@@ -1,0 +1,172 @@
+// The cash screens' first showing over a written synthetic year, with 1,000 (argument 0) and 100,000
+// (argument 1) closed orders: the Caixa page on today and on a past day, a closed session's detail and the
+// cash sessions report. The state starts on the written store as the program does; each iteration builds the
+// screen, lets its first frame and its deferred load run, and throws it away.
+
+#include "../tests/support/synthetic_year.h"
+
+#include "cash/cash_register_screen.h"
+#include "cash/cash_session_detail_screen.h"
+#include "l10n/app_localizations_lookup.h"
+#include "models/clock.h"
+#include "reports/cash_sessions/cash_sessions_report_screen.h"
+#include "shell/desktop_scope.h"
+#include "shell/desktop_window_control.h"
+#include "state/app_state.h"
+#include "state/orders/orders_repository.h"
+#include "state/store/preference_store.h"
+#include "state/store/record_repositories.h"
+#include "state/store/shared_prefs_catalog_persistence.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <qcoro/qcorotask.h>
+
+#include <array>
+#include <memory>
+
+using namespace mesavo;
+using namespace mesavo::ui;
+
+namespace {
+
+class BenchWindow : public DesktopWindowControl {
+public:
+    BenchWindow() : DesktopWindowControl(nullptr) {}
+};
+
+struct CashWorld {
+    QTemporaryDir dir;
+    std::unique_ptr<PreferenceStore> store;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<AppLocalizations> l10n;
+    BenchWindow window;
+    std::unique_ptr<DesktopScope> scope;
+    LocalDateTime pastDay;
+};
+
+const LocalDateTime kLastDay = LocalDateTime::fromParts(2026, 3, 5);
+
+std::array<std::unique_ptr<CashWorld>, 2>& worlds()
+{
+    static std::array<std::unique_ptr<CashWorld>, 2> made;
+    return made;
+}
+
+CashWorld& world(int which)
+{
+    auto& slot = worlds()[size_t(which)];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<CashWorld>();
+    CashWorld& w = *slot;
+    test::SyntheticYear::Sizes sizes;
+    sizes.closedOrders = which == 0 ? 1000 : 100000;
+    const auto year = test::SyntheticYear::make(kLastDay, sizes);
+    w.store = std::make_unique<PreferenceStore>(w.dir.filePath(QStringLiteral("preferences.sqlite")));
+    SharedPrefsCatalogPersistence catalog(*w.store);
+    catalog.saveProducts(year.products);
+    catalog.saveCategoryOrders(year.categories);
+    OrdersRepository(*w.store).saveNow(year.orders, year.items);
+    QList<CashSession> sessions;
+    for (const auto& s : year.sessions)
+        sessions.append(*s);
+    CashSessionsRepository(*w.store).save(sessions);
+    w.store.reset();
+    w.store = std::make_unique<PreferenceStore>(w.dir.filePath(QStringLiteral("preferences.sqlite")));
+    w.state = std::make_unique<AppState>(*w.store);
+    QCoro::waitFor(w.state->initialize());
+    w.l10n = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR")));
+    w.scope.reset(new DesktopScope{*w.state, *w.store, *w.l10n, DesktopServices::nulls(), w.window, {}});
+    w.pastDay = year.firstDay.addDays(100) + std::chrono::hours(12);
+    return w;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+template <typename Make>
+void showOnce(benchmark::State& s, Make make)
+{
+    for (auto _ : s) {
+        std::unique_ptr<QWidget> screen(make());
+        screen->resize(1300, 900);
+        screen->show();
+        settle();
+        s.PauseTiming();
+        screen.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        s.ResumeTiming();
+    }
+}
+
+// Today: the open session with its 30 open orders, and today's history.
+void BM_CaixaToday(benchmark::State& s)
+{
+    auto& w = world(int(s.range(0)));
+    showOnce(s, [&w] { return new CashRegisterScreen(*w.state, *w.l10n, DesktopServices::nulls()); });
+}
+
+// The page moved to a past day: that day's closed session, its orders long out of the working set.
+void BM_CaixaPastDay(benchmark::State& s)
+{
+    auto& w = world(int(s.range(0)));
+    showOnce(s, [&w] {
+        auto* screen = new CashRegisterScreen(*w.state, *w.l10n, DesktopServices::nulls());
+        screen->setShownDay(w.pastDay);
+        return screen;
+    });
+}
+
+// A closed session's detail (the same past day's), computed after its first frame.
+void BM_ClosedSessionDetail(benchmark::State& s)
+{
+    auto& w = world(int(s.range(0)));
+    std::shared_ptr<CashSession> session;
+    for (const auto& candidate : w.state->cashSessions())
+        if (candidate && candidate->closedAt && candidate->openedAt.date() == w.pastDay.date())
+            session = candidate;
+    showOnce(s, [&w, session] {
+        return new CashSessionDetailScreen(*w.state, *w.l10n, DesktopServices::nulls(), session);
+    });
+}
+
+// The cash sessions report with its ten latest closed sessions.
+void BM_CashSessionsReport(benchmark::State& s)
+{
+    auto& w = world(int(s.range(0)));
+    const ReportExportsFactory none = []() -> std::unique_ptr<reports::ReportExports> { return nullptr; };
+    showOnce(s, [&w, none] { return new CashSessionsReportScreen(*w.scope, none); });
+}
+
+} // namespace
+
+BENCHMARK(BM_CaixaToday)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaixaPastDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClosedSessionDetail)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CashSessionsReport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The clock on the year's last evening: the open session's day.
+    const ScopedManualClock clock(kLastDay + std::chrono::hours(20));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The worlds' widgets and states go while the application still exists.
+    for (auto& w : worlds()) {
+        if (!w)
+            continue;
+        w->scope.reset();
+        w->state.reset();
+        w->store.reset();
+    }
+    return 0;
+}
