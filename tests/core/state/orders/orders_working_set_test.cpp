@@ -68,7 +68,7 @@ CashSession session(const QString& id, int openedHoursAgo, std::optional<int> cl
     return s;
 }
 
-QStringList ids(const QList<GenericOrderPtr>& orders)
+QStringList idsOf(const QList<GenericOrderPtr>& orders)
 {
     QStringList out;
     for (const auto& o : orders)
@@ -163,7 +163,7 @@ TEST_F(OrdersWorkingSetTest, AStartHoldsExactlyTheWorkingSet)
                 SCOPED_TRACE(start);
                 const auto loaded = loadWorkingSet(c.sessions);
                 EXPECT_TRUE(indexCurrent());
-                EXPECT_EQ(ids(loaded.orders), c.kept);
+                EXPECT_EQ(idsOf(loaded.orders), c.kept);
                 QStringList lines = loaded.items.keys();
                 lines.sort();
                 QStringList kept = c.kept;
@@ -205,7 +205,7 @@ TEST_F(OrdersWorkingSetTest, SavesOverAWorkingSetKeepTheOrdersOutsideIt)
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
     EXPECT_EQ(after.size(), before.size());
-    EXPECT_EQ(ids(storedNow).mid(0, all.orders.size()), ids(all.orders)); // every order keeps its place
+    EXPECT_EQ(idsOf(storedNow).mid(0, all.orders.size()), idsOf(all.orders)); // every order keeps its place
     EXPECT_EQ(StoredOrderIndex(*store).rows(), StoredOrderIndex::fromTexts(*store));
 }
 
@@ -273,7 +273,7 @@ TEST_F(OrdersWorkingSetTest, TheHistoryReaderGivesWhatAFullReadGives)
                 if (c.selection.matches(*o))
                     expected << o->id;
             const auto got = reader.orders(c.selection);
-            EXPECT_EQ(ids(got.orders), expected);
+            EXPECT_EQ(idsOf(got.orders), expected);
             for (const auto& o : got.orders)
                 EXPECT_EQ(got.items.value(o->id), all.items.value(o->id)) << o->id.toStdString();
             QStringList rowIds;
@@ -281,7 +281,7 @@ TEST_F(OrdersWorkingSetTest, TheHistoryReaderGivesWhatAFullReadGives)
                 rowIds << row.id;
             EXPECT_EQ(rowIds, expected);
             EXPECT_EQ(reader.any(c.selection), !expected.isEmpty());
-            EXPECT_EQ(ids(reader.orders(c.selection, 2).orders), expected.mid(0, 2));
+            EXPECT_EQ(idsOf(reader.orders(c.selection, 2).orders), expected.mid(0, 2));
         }
         // A stored order's row is its index row, payments and amounts included.
         const auto rows = reader.rows(OrderSelection::withIds({"old"}));
@@ -297,10 +297,10 @@ TEST_F(OrdersWorkingSetTest, ADeleteNamesStoredOrdersMemoryDoesNotHold)
     OrdersRepository(*store).replaceAll(all.orders, all.items);
     auto loaded = loadWorkingSet({});
     OrdersRepository repository(*store);
-    ASSERT_FALSE(ids(loaded.orders).contains(QStringLiteral("old")));
+    ASSERT_FALSE(idsOf(loaded.orders).contains(QStringLiteral("old")));
     repository.markRemoved(QStringLiteral("old"));
     repository.saveNow(loaded.orders, loaded.items);
-    EXPECT_FALSE(ids(everyStoredOrder(*store)).contains(QStringLiteral("old")));
+    EXPECT_FALSE(idsOf(everyStoredOrder(*store)).contains(QStringLiteral("old")));
     EXPECT_FALSE(repository.loadStored(QStringLiteral("old")));
     EXPECT_EQ(StoredOrderIndex(*store).rows(), StoredOrderIndex::fromTexts(*store));
     bool linesLeft = false;
