@@ -13,6 +13,9 @@
 #include <QSqlQuery>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <limits>
 #include <tuple>
 #include <unordered_map>
@@ -565,6 +568,12 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load(std::optional<OrdersWorkingSe
             ++index;
         }
     }
+    // The texts and the decoding's leftovers go before anything else is built (a whole store's texts are
+    // twice its size in memory).
+    orderElements = {};
+    itemElements = {};
+    orderChunks.clear();
+    itemChunks.clear();
     if (selected) {
         // The rest of the store as the index names it.
         learnFromIndexLater(store, t);
@@ -604,6 +613,9 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load(std::optional<OrdersWorkingSe
             snapshot = std::move(kept);
             orderSeqs = std::move(keptSeqs);
             itemSeqs = std::move(keptItemSeqs);
+#ifdef __GLIBC__
+            malloc_trim(0); // what the rest of the history took goes back to the system, not only to the heap
+#endif
         }
     }
     t.reserve(size_t(snapshot.orders.size()));
