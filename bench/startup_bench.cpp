@@ -23,6 +23,14 @@
 // copy also runs the one-time price migration, which reads every order once more. The year's second start is
 // 4.6 times the 1,000-order one (13.2 before) and holds 9.2 times its memory. Memory is the same either way.
 // Under a real X server (Xvfb) the year's second start took 4,199 ms.
+//
+// Once memory holds only the working set (same build type, a load of 7 to 9, medians of 3):
+//
+//   folder                        start    to board        VmHWM      VmRSS at the board
+//   --closed-orders=1000          first    1,872-1,964 ms  161.8 MB   161.8 MB
+//                                 second   1,500-1,581 ms  149.7 MB   149.7 MB
+//   the year (100,000 + 30 open)  first    13.6-14.4 s     1,508 MB     586 MB   (the index built)
+//                                 second   1,706-2,042 ms  150.6 MB   150.6 MB   (1.14-1.29x the 1,000)
 
 #include <QCoreApplication>
 #include <QDir>

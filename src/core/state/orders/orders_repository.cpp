@@ -13,6 +13,9 @@
 #include <QSqlQuery>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <limits>
 #include <tuple>
 #include <unordered_map>
@@ -89,8 +92,16 @@ struct OrdersSaveTracker {
     // The index was current when this tracking began, so the saves keep it (see StoredOrderIndex).
     bool indexKept = false;
     std::vector<qint64> rawOrderSeqs; // unreadable elements, kept
+    // Learnt from the index without the unreadable elements: finding them walks both lists' keys, which
+    // only the counts and an empty store's save need (see knowUnreadable).
+    bool unreadableUnknown = false;
     QHash<QString, TrackedItems> items;
     QHash<QString, qint64> offItems; // stored line lists that memory no longer holds
+    // With a current index, offOrders and offItems hold only what this process has learnt so far: an id's
+    // stored places are read from the index when a save or a read first needs them (learnId), so a start
+    // over a year of history learns nothing it does not use.
+    bool offByIndex = false;
+    QSet<QString> offLearnt;
     std::vector<qint64> rawItemSeqs;
     qint64 topItemSeq = -kPreferenceListSpacing; // highest seq of the lines list, kept elements included
 
@@ -175,8 +186,11 @@ struct OrdersSaveTracker {
         std::swap(replaceNext, o.replaceNext);
         std::swap(indexKept, o.indexKept);
         std::swap(rawOrderSeqs, o.rawOrderSeqs);
+        std::swap(unreadableUnknown, o.unreadableUnknown);
         items.swap(o.items);
         offItems.swap(o.offItems);
+        std::swap(offByIndex, o.offByIndex);
+        offLearnt.swap(o.offLearnt);
         std::swap(rawItemSeqs, o.rawItemSeqs);
         std::swap(topItemSeq, o.topItemSeq);
     }
@@ -195,21 +209,55 @@ struct OrdersSaveTracker {
         replaceNext = false;
         indexKept = false;
         rawOrderSeqs.clear();
+        unreadableUnknown = false;
         items.clear();
         offItems.clear();
+        offByIndex = false;
+        offLearnt.clear();
         rawItemSeqs.clear();
         topItemSeq = -kPreferenceListSpacing;
         synced = false;
     }
 };
 
+namespace {
+
+// The list elements the index does not name: kept as stored, never overwritten.
+void knowUnreadable(const PreferenceStore& store, OrdersSaveTracker& t)
+{
+    if (!t.unreadableUnknown)
+        return;
+    auto seqs = [&store](const char* query, const QString& key) {
+        std::vector<qint64> out;
+        store.select(query, {key}, [&](const QSqlQuery& q) { out.push_back(q.value(0).toLongLong()); });
+        return out;
+    };
+    t.rawOrderSeqs = seqs("SELECT seq FROM pref_list WHERE key = ? AND seq NOT IN (SELECT seq FROM stored_order_index)",
+                          prefkeys::genericOrders);
+    t.rawItemSeqs = seqs("SELECT seq FROM pref_list WHERE key = ? AND seq NOT IN (SELECT lines_seq FROM "
+                         "stored_order_index WHERE lines_seq IS NOT NULL)",
+                         prefkeys::genericOrderItems);
+    t.unreadableUnknown = false;
+}
+
+} // namespace
+
 OrdersRepository::OrdersRepository(PreferenceStore& store)
     : m_store(store), m_tracker(store.sharedState<OrdersSaveTracker>())
 {
 }
 
-int OrdersRepository::keptUnreadableOrders() const { return int(m_tracker->rawOrderSeqs.size()); }
-int OrdersRepository::keptUnreadableItemLists() const { return int(m_tracker->rawItemSeqs.size()); }
+int OrdersRepository::keptUnreadableOrders() const
+{
+    knowUnreadable(m_store, *m_tracker);
+    return int(m_tracker->rawOrderSeqs.size());
+}
+
+int OrdersRepository::keptUnreadableItemLists() const
+{
+    knowUnreadable(m_store, *m_tracker);
+    return int(m_tracker->rawItemSeqs.size());
+}
 
 void OrdersRepository::markChanged(const GenericOrderPtr& order)
 {
@@ -324,13 +372,6 @@ std::vector<PreferenceListElement> selectElements(const PreferenceStore& store, 
     return out;
 }
 
-std::vector<qint64> selectSeqs(const PreferenceStore& store, const char* query, const QVariantList& binds)
-{
-    std::vector<qint64> out;
-    store.select(query, binds, [&](const QSqlQuery& q) { out.push_back(q.value(0).toLongLong()); });
-    return out;
-}
-
 qint64 topSeqOf(const PreferenceStore& store, const QString& key)
 {
     qint64 top = -kPreferenceListSpacing;
@@ -341,29 +382,71 @@ qint64 topSeqOf(const PreferenceStore& store, const QString& key)
     return top;
 }
 
-// What the index knows of the stored lists, learnt into a tracking without reading a text: every stored
-// order and lines list as stored outside memory (those `held` by seq excepted), the list elements the index
-// does not name as kept unreadable, and the top seqs.
-void learnFromIndex(const PreferenceStore& store, OrdersSaveTracker& t, const QSet<qint64>& heldOrders,
-                    const QSet<QString>& heldLines)
+// A tracking over a current index: the rest of the store is learnt from it per id when needed (learnId);
+// the top seqs now, the unreadable elements when asked for (knowUnreadable).
+void learnFromIndexLater(const PreferenceStore& store, OrdersSaveTracker& t)
 {
-    store.select("SELECT seq, lines_seq, id FROM stored_order_index ORDER BY seq", {}, [&](const QSqlQuery& q) {
-        const qint64 seq = q.value(0).toLongLong();
-        if (heldOrders.contains(seq))
-            return;
-        const QString id = q.value(2).toString();
-        t.offOrders.insert(id, seq);
-        if (!q.value(1).isNull() && !heldLines.contains(id))
-            t.offItems.insert(id, q.value(1).toLongLong());
-    });
-    t.rawOrderSeqs = selectSeqs(store, "SELECT seq FROM pref_list WHERE key = ? AND seq NOT IN (SELECT seq FROM stored_order_index)",
-                                {prefkeys::genericOrders});
-    t.rawItemSeqs = selectSeqs(store,
-                               "SELECT seq FROM pref_list WHERE key = ? AND seq NOT IN (SELECT lines_seq FROM "
-                               "stored_order_index WHERE lines_seq IS NOT NULL)",
-                               {prefkeys::genericOrderItems});
+    t.offOrders.clear();
+    t.offItems.clear();
+    t.offLearnt.clear();
+    t.offByIndex = true;
+    t.rawOrderSeqs.clear();
+    t.rawItemSeqs.clear();
+    t.unreadableUnknown = true;
     t.topOrderSeq = std::max(t.topOrderSeq, topSeqOf(store, prefkeys::genericOrders));
     t.topItemSeq = std::max(t.topItemSeq, topSeqOf(store, prefkeys::genericOrderItems));
+}
+
+// Whether memory's tracking holds the stored order at that seq (ids are unique but for damaged stores,
+// where only the first record of an id is looked at).
+bool trackedAt(const OrdersSaveTracker& t, const QString& id, qint64 seq)
+{
+    const GenericOrder* held = t.byId.value(id);
+    return held && t.orders.value(held).seq == seq;
+}
+
+// Where the stored orders and lines of an id are that memory does not hold, from the index, once.
+void learnId(PreferenceStore& store, OrdersSaveTracker& t, const QString& id)
+{
+    if (!t.offByIndex || t.offLearnt.contains(id))
+        return;
+    t.offLearnt.insert(id);
+    for (const auto& place : StoredOrderIndex(store).placesOf(id)) {
+        if (!trackedAt(t, id, place.seq) && !t.offOrders.contains(id, place.seq))
+            t.offOrders.insert(id, place.seq);
+        if (place.linesSeq && !t.items.contains(id) && !t.offItems.contains(id))
+            t.offItems.insert(id, *place.linesSeq);
+    }
+}
+
+// Every id at once (a reader of every stored order outside memory).
+void learnEveryId(PreferenceStore& store, OrdersSaveTracker& t)
+{
+    if (!t.offByIndex)
+        return;
+    QStringList ids;
+    store.select("SELECT DISTINCT id FROM stored_order_index", {}, [&](const QSqlQuery& q) { ids << q.value(0).toString(); });
+    for (const QString& id : std::as_const(ids))
+        learnId(store, t, id);
+    t.offByIndex = false;
+    t.offLearnt.clear();
+}
+
+// Whether the store holds orders (or lines lists) memory does not, kept unreadable elements included.
+bool storedBeyondMemory(PreferenceStore& store, OrdersSaveTracker& t, bool lines)
+{
+    knowUnreadable(store, t);
+    if (!(lines ? t.rawItemSeqs.empty() : t.rawOrderSeqs.empty()))
+        return true;
+    if (!(lines ? t.offItems.isEmpty() : t.offOrders.isEmpty()))
+        return true;
+    if (!t.offByIndex)
+        return false;
+    qint64 count = 0;
+    store.select(lines ? "SELECT COUNT(*) FROM stored_order_index WHERE lines_seq IS NOT NULL"
+                       : "SELECT COUNT(*) FROM stored_order_index",
+                 {}, [&](const QSqlQuery& q) { count = q.value(0).toLongLong(); });
+    return count > (lines ? t.items.size() : t.orders.size());
 }
 
 } // namespace
@@ -485,15 +568,15 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load(std::optional<OrdersWorkingSe
             ++index;
         }
     }
+    // The texts and the decoding's leftovers go before anything else is built (a whole store's texts are
+    // twice its size in memory).
+    orderElements = {};
+    itemElements = {};
+    orderChunks.clear();
+    itemChunks.clear();
     if (selected) {
         // The rest of the store as the index names it.
-        QSet<qint64> heldOrders(orderSeqs.begin(), orderSeqs.end());
-        QSet<QString> heldLines;
-        for (auto it = snapshot.items.cbegin(); it != snapshot.items.cend(); ++it)
-            heldLines.insert(it.key());
-        t.rawOrderSeqs.clear();
-        t.rawItemSeqs.clear();
-        learnFromIndex(store, t, heldOrders, heldLines);
+        learnFromIndexLater(store, t);
         t.indexKept = true;
     } else {
         t.indexKept = indexCurrentOrRebuilt(store, snapshot, orderSeqs, itemSeqs);
@@ -530,13 +613,16 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load(std::optional<OrdersWorkingSe
             snapshot = std::move(kept);
             orderSeqs = std::move(keptSeqs);
             itemSeqs = std::move(keptItemSeqs);
+#ifdef __GLIBC__
+            malloc_trim(0); // what the rest of the history took goes back to the system, not only to the heap
+#endif
         }
     }
     t.reserve(size_t(snapshot.orders.size()));
     for (qsizetype k = 0; k < snapshot.orders.size(); ++k)
         t.append(snapshot.orders[k], orderSeqs[size_t(k)]);
     t.setItems(snapshot.items, itemSeqs);
-    if (!t.rawItemSeqs.empty())
+    if (!t.unreadableUnknown && !t.rawItemSeqs.empty())
         appTrace(QStringLiteral("[OrdersRepository] %1 entradas de itens ilegiveis mantidas").arg(t.rawItemSeqs.size()));
     t.synced = true;
     tracker->swap(t);
@@ -642,7 +728,7 @@ void learnStored(PreferenceStore& store, OrdersSaveTracker& t)
     t.removedIds = removedIds;
     t.dirtyItemIds = dirtyItemIds;
     if (StoredOrderIndex(store).isCurrent()) {
-        learnFromIndex(store, t, {}, {});
+        learnFromIndexLater(store, t);
         t.synced = true;
         t.indexKept = true;
         return;
@@ -795,6 +881,7 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
     auto takeStored = [&](const QString& id) -> std::optional<qint64> {
         if (removedIds.contains(id))
             return std::nullopt;
+        learnId(m_store, t, id);
         if (auto at = released.find(id); at != released.end()) {
             const qint64 seq = *at;
             released.erase(at);
@@ -829,6 +916,8 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
     }
     // Removals that reach orders memory no longer holds.
     std::vector<QString> removedOff;
+    for (const QString& id : removedIds)
+        learnId(m_store, t, id);
     for (const QString& id : removedIds)
         for (auto at = t.offOrders.constFind(id); at != t.offOrders.cend() && at.key() == id; ++at) {
             orderPatch.removed.push_back(*at);
@@ -885,6 +974,7 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
     std::vector<QString> itemsTakenOff;                     // in memory again
     qint64 topItemSeq = t.topItemSeq;
     auto compareList = [&](const QString& id) {
+        learnId(m_store, t, id);
         auto current = items.constFind(id);
         auto saved = t.items.constFind(id);
         if (current != items.cend()) {
@@ -999,9 +1089,9 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
 
     const qsizetype writtenCount = qsizetype(orderPatch.written.size() + itemPatch.written.size());
     // Both lists always end up present, also when empty.
-    if (!orderPatch.empty() || (t.orders.isEmpty() && t.offOrders.isEmpty() && t.rawOrderSeqs.empty()))
+    if (!orderPatch.empty() || (t.orders.isEmpty() && !storedBeyondMemory(m_store, t, false)))
         batch.patchStringList(prefkeys::genericOrders, std::move(orderPatch));
-    if (!itemPatch.empty() || (t.items.isEmpty() && t.offItems.isEmpty() && t.rawItemSeqs.empty()))
+    if (!itemPatch.empty() || (t.items.isEmpty() && !storedBeyondMemory(m_store, t, true)))
         batch.patchStringList(prefkeys::genericOrderItems, std::move(itemPatch));
     appTrace(QStringLiteral("[OrdersRepository] Salvos %1 pedidos (%2 elementos escritos)").arg(orders.size()).arg(writtenCount));
     if (keepIndex) {
@@ -1194,6 +1284,7 @@ void OrdersRepository::removeAll()
 
 OrdersSnapshot OrdersRepository::storedOutsideMemory() const
 {
+    learnEveryId(m_store, *m_tracker);
     OrdersSnapshot snapshot;
     const auto& t = *m_tracker;
     for (auto it = t.offOrders.cbegin(); it != t.offOrders.cend(); ++it) {
@@ -1219,6 +1310,7 @@ std::optional<OrdersRepository::StoredOrder> OrdersRepository::loadStored(const 
     const auto& t = *m_tracker;
     std::vector<StoredOrderIndex::Place> places;
     if (t.indexKept) {
+        learnId(m_store, *m_tracker, id);
         places = StoredOrderIndex(m_store).placesOf(id);
     } else {
         // Without a current index: what this process knows of the store.
