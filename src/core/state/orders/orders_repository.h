@@ -5,6 +5,7 @@
 #include "state/store/preference_store.h"
 
 #include <QList>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 #include <functional>
 #include <memory>
@@ -96,6 +97,9 @@ public:
         std::optional<int> orderNumber;
     };
     std::optional<std::vector<NumberedOrder>> numberedOrders() const;
+    // The creator names, as stored, of the stored orders without a commission percent, each once, through the
+    // index; none when the index is not current.
+    std::optional<QStringList> unratedCreators() const;
 
     // Elements kept because they could not be read (orders, item lists).
     int keptUnreadableOrders() const;

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -109,6 +110,8 @@ public:
     };
     // Every stored order's id, creation time and number, by seq.
     std::vector<NumberedOrder> numberedOrders() const;
+    // The creator names, as stored, of the stored orders without a commission percent, each once.
+    QStringList unratedCreators() const;
 
 private:
     PreferenceStore& m_store;
