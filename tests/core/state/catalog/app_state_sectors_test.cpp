@@ -1,5 +1,6 @@
 #include "../app_state_fixture.h"
 #include "support/task_wait.h"
+#include "core/state/store/refused_writes.h"
 
 #include "models/clock.h"
 #include "state/orders/orders_repository.h"
@@ -302,6 +303,30 @@ TEST_F(AppStateSectorsTest, TheRateSaveStampsTheMembersOldStoredOrders)
     test::waitOrThrow(state->updateWaiterCommissionRate(angela.id, QStringLiteral("Ângela Lima"), 12));
     EXPECT_EQ(OrdersRepository(store).loadStored(QStringLiteral("plain"))->order->waiterCommissionPercent, 8);
     EXPECT_EQ(state->waiterCommissionMembers().constFirst().commissionPercent, 12);
+}
+
+// A team the store refuses takes its stamps back: memory and the store keep the orders unrated and the old
+// rate, and the next save stamps them.
+TEST_F(AppStateSectorsTest, ARateSaveTheStoreRefusesStampsNothing)
+{
+    OrdersRepository(store).saveNow({soldBy("o1", QStringLiteral("Ana"))}, {});
+    const WaiterCommissionMember ana{QStringLiteral("a"), QStringLiteral("Ana"), {}, 10};
+    WaiterCommissionRepository(store).save({ana});
+    buildAndLoad();
+    drain();
+    {
+        test::RefusedWrites full(dir.filePath(QStringLiteral("prefs.sqlite")), prefkeys::waiterCommissionMembers);
+        EXPECT_ANY_THROW(test::waitOrThrow(state->updateWaiterCommissionRate(ana.id, QStringLiteral("Ana"), 12)));
+    }
+    EXPECT_FALSE(inMemory(QStringLiteral("o1"))->waiterCommissionPercent);
+    EXPECT_FALSE(inMemory(QStringLiteral("o1"))->waiterCommissionMemberId);
+    EXPECT_FALSE(OrdersRepository(store).loadStored(QStringLiteral("o1"))->order->waiterCommissionPercent);
+    EXPECT_EQ(state->waiterCommissionMembers().constFirst().commissionPercent, 10);
+    EXPECT_EQ(WaiterCommissionRepository(store).load().constFirst().commissionPercent, 10);
+
+    test::waitOrThrow(state->updateWaiterCommissionRate(ana.id, QStringLiteral("Ana"), 12));
+    EXPECT_EQ(OrdersRepository(store).loadStored(QStringLiteral("o1"))->order->waiterCommissionPercent, 10);
+    EXPECT_EQ(WaiterCommissionRepository(store).load().constFirst().commissionPercent, 12);
 }
 
 TEST_F(AppStateSectorsTest, OverlappingCustomerOperationsKeepBothResults)
