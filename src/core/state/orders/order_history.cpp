@@ -125,13 +125,15 @@ OrderSelection OrderSelection::operator||(const OrderSelection& other) const
 OrdersSnapshot OrderHistory::orders(const OrderSelection& selection, std::optional<int> limit) const
 {
     OrdersSnapshot out;
-    QSet<QString> held;
-    held.reserve(m_memory.orders.size());
-    for (const auto& order : m_memory.orders)
-        if (order)
-            held.insert(order->id);
     // The stored orders memory let go of come first: memory only ever appends.
     const OrdersSnapshot stored = m_repository.storedOutsideMemory();
+    QSet<QString> held;
+    if (!stored.orders.isEmpty()) {
+        held.reserve(m_memory.orders.size());
+        for (const auto& order : m_memory.orders)
+            if (order)
+                held.insert(order->id);
+    }
     for (const auto& order : stored.orders) {
         if (held.contains(order->id) || !selection.matches(*order))
             continue;
