@@ -324,7 +324,7 @@ void BM_PlainPassOverOrders(benchmark::State& s)
 }
 
 // The floor of a save that freezes rates: storing once, in one batch, the orders it stamps (the unrated
-// orders of the team's members), whatever else the save does.
+// orders of the team's members, stored ones memory does not hold included), whatever else the save does.
 void BM_StoreTheOrdersASaveStamps(benchmark::State& s)
 {
     auto& state = *world().state;
@@ -334,15 +334,28 @@ void BM_StoreTheOrdersASaveStamps(benchmark::State& s)
         for (const auto& alias : member.aliases)
             names.insert(WaiterCommissionMember::normalizeName(alias));
     }
+    const auto unrated = state.orderHistory().orders(OrderSelection::where_(
+        QStringLiteral("commission_percent IS NULL"), {}, [](const GenericOrder& o) { return !o.waiterCommissionPercent; }));
     QList<GenericOrderPtr> stamped;
-    for (const auto& order : state.genericOrders())
-        if (!order->waiterCommissionPercent && names.contains(WaiterCommissionMember::normalizeName(order->createdBy)))
+    for (const auto& order : unrated.orders)
+        if (names.contains(WaiterCommissionMember::normalizeName(order->createdBy)))
             stamped.append(order);
+    // Memory's orders, and the stamped ones it does not hold as other records of their ids.
+    QList<GenericOrderPtr> orders = state.genericOrders();
+    OrderItemsById items = state.genericOrderItems();
+    QSet<const GenericOrder*> held;
+    for (const auto& order : orders)
+        held.insert(order.get());
+    for (const auto& order : stamped)
+        if (!held.contains(order.get())) {
+            orders.append(order);
+            items.insert(order->id, unrated.items.value(order->id));
+        }
     OrdersRepository repository(*world().store);
     for (auto _ : s) {
         for (const auto& order : stamped)
             repository.markChanged(order);
-        repository.saveNow(state.genericOrders(), state.genericOrderItems());
+        repository.saveNow(orders, items);
     }
     s.counters["orders"] = double(stamped.size());
 }

@@ -183,10 +183,13 @@ bool LocalNetHostIoService::sendOrderDetail(const QString& clientId, const QStri
     AppState* state = m_state();
     if (!state)
         return false;
-    const GenericOrderPtr order = state->findGenericOrder(orderId);
-    if (!order)
+    if (const GenericOrderPtr order = state->findGenericOrder(orderId))
+        return m_host.sendToClient(clientId, m_frames.orderDetail(*order, state->genericOrderItems().value(orderId)));
+    // One memory let go of is read back from the store with its lines.
+    const auto stored = state->orderHistory().orders(OrderSelection::withIds({orderId}), 1);
+    if (stored.orders.isEmpty())
         return false;
-    return m_host.sendToClient(clientId, m_frames.orderDetail(*order, state->genericOrderItems().value(orderId)));
+    return m_host.sendToClient(clientId, m_frames.orderDetail(*stored.orders.first(), stored.items.value(orderId)));
 }
 
 void LocalNetHostIoService::sendAckWithOrderDetail(const QString& clientId, const QString& orderId,

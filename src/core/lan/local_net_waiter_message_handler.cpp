@@ -163,10 +163,7 @@ QCoro::Task<void> LocalNetWaiterMessageHandler::answerQuery(Context context, QSt
             }
             const QString orderId = json::requireText(message, "orderId");
             if (!context.io->sendOrderDetail(clientId, orderId)) {
-                bool known = false;
-                for (const auto& order : state->genericOrders())
-                    known = known || order->id == orderId;
-                if (!known)
+                if (!state->orderHistory().any(OrderSelection::withIds({orderId})))
                     throw std::runtime_error(localNetAppLocalizations()->errorOrderNotFound().toStdString());
                 co_return;
             }

@@ -4,9 +4,12 @@
 // sync looks at those few and not at every stored order. Orders are appended at the end of the list; the
 // appended tail is read at the next use. Anything else (an order removed, the list reloaded or restored, an
 // indexed order object replaced) is caught by the indexed positions, or the last one read, no longer holding
-// their orders, and rebuilds the index from the whole list. Defined beside the runtime, its one user.
+// their orders, and rebuilds the index from the whole list. An order memory let go of is asked of the
+// history by its reference, one indexed read, so a sync costs the same however long the history is. Defined
+// beside the runtime, its one user.
 
 #include "models/generic_order.h"
+#include "state/orders/order_history.h"
 
 #include <QHash>
 #include <QList>
@@ -23,6 +26,9 @@ public:
     void follow(const QList<GenericOrderPtr>& orders);
 
     GenericOrderPtr find(const QString& onlineId) const;
+    // Memory's order of that online id or, when memory holds none, the first stored one (a record read back
+    // through the history's index); none when no order of that id was ever imported.
+    GenericOrderPtr find(const QString& onlineId, const OrderHistory& history) const;
     // The online ids of the closed ones, by the orders' status now.
     QSet<QString> closedIds() const;
     qsizetype size() const { return m_entries.size(); }

@@ -234,6 +234,10 @@ OnlineOrdersCallbacks OnlineOrdersRuntime::callbacks()
             m_closedCache = localOrders().closedIds();
         return *m_closedCache;
     };
+    c.closedLocally = [this](const QString& id) {
+        const GenericOrderPtr order = localOrders().find(id, m_state.orderHistory());
+        return order && order->status == GenericOrderStatus::closed;
+    };
     c.importOrder = [this](OnlineOrderSnapshot snapshot) { return importOrder(std::move(snapshot)); };
     c.printOrder = [this](Json record) { return printOnce(std::move(record)); };
     c.announceOrder = [this](Json record) -> QCoro::Task<> {
@@ -264,7 +268,7 @@ QCoro::Task<> OnlineOrdersRuntime::importOrder(OnlineOrderSnapshot snapshot)
     const QString id = snapshot.id;
     // An order already here with that status would be left as it is: the state's import, which looks for it
     // among every stored order, is spared.
-    const GenericOrderPtr existing = localOrders().find(id);
+    const GenericOrderPtr existing = localOrders().find(id, m_state.orderHistory());
     if (!existing || (existing->status != GenericOrderStatus::closed && existing->onlineStatus != snapshot.status)) {
         auto importing = m_state.importOnlineOrder(std::move(snapshot));
         co_await std::move(importing);
@@ -369,6 +373,14 @@ GenericOrderPtr OnlineLocalOrders::find(const QString& onlineId) const
 {
     const auto it = m_entries.constFind(onlineId);
     return it == m_entries.cend() ? GenericOrderPtr() : it->order;
+}
+
+GenericOrderPtr OnlineLocalOrders::find(const QString& onlineId, const OrderHistory& history) const
+{
+    if (GenericOrderPtr held = find(onlineId))
+        return held;
+    const auto stored = history.orders(OrderSelection::withSourceReference(kReferencePrefix + onlineId), 1);
+    return stored.orders.isEmpty() ? GenericOrderPtr() : stored.orders.first();
 }
 
 QSet<QString> OnlineLocalOrders::closedIds() const

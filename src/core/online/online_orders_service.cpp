@@ -853,6 +853,13 @@ QCoro::Task<> OnlineOrdersService::importConfirmedOrders()
             continue;
         if (m_closureSet.contains(id) || (m_callbacks.closedOrderIds && m_callbacks.closedOrderIds().contains(id)))
             continue;
+        if (m_callbacks.closedLocally && m_callbacks.closedLocally(id)) {
+            // Closed here long ago and never told: told now, as memory's closed orders are.
+            m_closureSet.insert(id);
+            m_closures.push_back(id);
+            writeClosures();
+            continue;
+        }
         std::exception_ptr failure;
         bool imported = false;
         try {

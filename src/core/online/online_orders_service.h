@@ -37,6 +37,9 @@ struct OnlineOrdersCallbacks {
     using Json = nlohmann::ordered_json;
     std::function<bool()> canAccept;
     std::function<QSet<QString>()> closedOrderIds;
+    // Whether the local order of an online id is closed, also one memory no longer holds (closedOrderIds
+    // tells memory's only).
+    std::function<bool(const QString& id)> closedLocally;
     std::function<QCoro::Task<>(Json record)> printOrder;
     // Creates the local order or applies the online status to it; throws with the user's text.
     std::function<QCoro::Task<>(OnlineOrderSnapshot snapshot)> importOrder;

@@ -224,7 +224,8 @@ QString onlinePaymentLabel(const QString& method)
     return method;
 }
 
-QList<OnlineRecord> unimportedOnlineOrders(const online::OnlineOrdersService* receiver, const QList<GenericOrderPtr>& orders)
+QList<OnlineRecord> unimportedOnlineOrders(const online::OnlineOrdersService* receiver, const QList<GenericOrderPtr>& orders,
+                                           const OrderHistory* history)
 {
     QList<OnlineRecord> pending;
     if (!receiver)
@@ -235,8 +236,13 @@ QList<OnlineRecord> unimportedOnlineOrders(const online::OnlineOrdersService* re
             imported.insert(*order->sourceReference);
     }
     for (const OnlineRecord& record : receiver->orders()) {
-        if (isPendingStatus(recordText(record, "status")) && !imported.contains(kOnlinePrefix + recordText(record, "id")))
-            pending.push_back(record);
+        const QString reference = kOnlinePrefix + recordText(record, "id");
+        if (!isPendingStatus(recordText(record, "status")) || imported.contains(reference))
+            continue;
+        // Imported long ago: memory let go of its order, the store still has it.
+        if (history && history->any(OrderSelection::withSourceReference(reference)))
+            continue;
+        pending.push_back(record);
     }
     return pending;
 }

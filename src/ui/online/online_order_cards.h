@@ -5,6 +5,7 @@
 // every text from the service is shown as plain text.
 
 #include "models/generic_order.h"
+#include "state/orders/order_history.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,8 +39,10 @@ QString onlineMoneyOf(const OnlineRecord& record, const char* key);
 std::optional<QString> onlineStatusLabel(const QString& status);
 QString onlinePaymentLabel(const QString& method);
 
-// The receiver's records awaiting or about to be imported that no local order refers to yet.
-QList<OnlineRecord> unimportedOnlineOrders(const online::OnlineOrdersService* receiver, const QList<GenericOrderPtr>& orders);
+// The receiver's records awaiting or about to be imported that no local order refers to yet: none of
+// `orders` (memory's) and, with a history, no stored order either.
+QList<OnlineRecord> unimportedOnlineOrders(const online::OnlineOrdersService* receiver, const QList<GenericOrderPtr>& orders,
+                                           const OrderHistory* history = nullptr);
 // The display order the board lists before its own ("pending-online:" + id); never stored.
 GenericOrderPtr pendingOnlinePresentation(const OnlineRecord& record);
 

@@ -6,6 +6,7 @@
 #include "online/online_order_cards.h"
 #include "online/online_orders_runtime.h"
 #include "shell/desktop_scope.h"
+#include "state/app_state.h"
 
 namespace mesavo::ui {
 
@@ -35,7 +36,7 @@ public:
     bool hasOrdersService() const override { return receiver() != nullptr; }
     QList<Json> unimportedOrders(const QList<GenericOrderPtr>& orders) const override
     {
-        return unimportedOnlineOrders(receiver(), orders);
+        return unimportedOnlineOrders(receiver(), orders, &m_scope->state.orderHistory());
     }
     GenericOrderPtr presentation(const Json& raw) const override { return pendingOnlinePresentation(raw); }
     QWidget* pendingOrderCard(const Json& raw, QWidget* parent) override

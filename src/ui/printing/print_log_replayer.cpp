@@ -18,18 +18,35 @@ PrintDependencies StatePrintLogReplayer::dependencies() const
     return m_printing ? m_printing() : PrintDependencies::forProgram();
 }
 
-GenericOrderPtr StatePrintLogReplayer::findOrder(const QString& reference) const
+std::optional<StatePrintLogReplayer::FoundOrder> StatePrintLogReplayer::findOrder(const QString& reference) const
 {
+    const auto held = [this](const GenericOrderPtr& order) {
+        return FoundOrder{order, m_state.genericOrderItems().value(order->id)};
+    };
     if (GenericOrderPtr order = m_state.findGenericOrder(reference))
-        return order;
+        return held(order);
     static const QString remote = QStringLiteral("remote_");
-    if (reference.startsWith(remote))
-        if (GenericOrderPtr order = m_state.findGenericOrder(reference.mid(remote.size())))
-            return order;
+    const QString remoteId = reference.startsWith(remote) ? reference.mid(remote.size()) : QString();
+    if (!remoteId.isEmpty())
+        if (GenericOrderPtr order = m_state.findGenericOrder(remoteId))
+            return held(order);
     for (const GenericOrderPtr& order : m_state.genericOrders())
         if (order && order->sourceReference == reference)
-            return order;
-    return nullptr;
+            return held(order);
+    // Stored orders memory let go of, by the same rules in the same order of preference.
+    QStringList ids{reference};
+    if (!remoteId.isEmpty())
+        ids << remoteId;
+    const auto stored = m_state.orderHistory().orders(OrderSelection::withIds(ids)
+                                                      || OrderSelection::withSourceReference(reference));
+    const auto rank = [&](const GenericOrder& o) { return o.id == reference ? 0 : o.id == remoteId ? 1 : 2; };
+    const GenericOrderPtr* best = nullptr;
+    for (const auto& order : stored.orders)
+        if (!best || rank(*order) < rank(**best))
+            best = &order;
+    if (best)
+        return FoundOrder{*best, stored.items.value((*best)->id)};
+    return std::nullopt;
 }
 
 bool StatePrintLogReplayer::canBuild(const PrintLogReplayTarget& target) const
@@ -38,7 +55,7 @@ bool StatePrintLogReplayer::canBuild(const PrintLogReplayTarget& target) const
     switch (target.kind) {
     case Kind::detailedReceipt:
     case Kind::productionTicket:
-        return findOrder(target.key) != nullptr;
+        return findOrder(target.key).has_value();
     case Kind::cashReport:
         for (const CashSessionPtr& session : m_state.cashSessions())
             if (session && session->id == target.key)
@@ -70,14 +87,13 @@ QCoro::Task<PrintLogReplayOutcome> StatePrintLogReplayer::replay(PrintLogEntry r
     bool printed = false;
     switch (target->kind) {
     case Kind::detailedReceipt: {
-        const GenericOrderPtr order = findOrder(target->key);
-        const QList<GenericOrderItem> items = m_state.genericOrderItems().value(order->id);
-        auto job = service.printGenericOrderDetailed(items, *order, m_state.products(), target->key);
+        const auto found = findOrder(target->key);
+        auto job = service.printGenericOrderDetailed(found->lines, *found->order, m_state.products(), target->key);
         printed = co_await std::move(job);
         break;
     }
     case Kind::productionTicket: {
-        auto reprinting = reprintTicket(findOrder(target->key), *target);
+        auto reprinting = reprintTicket(*findOrder(target->key), *target);
         co_return co_await std::move(reprinting);
     }
     case Kind::cashReport: {
@@ -107,14 +123,15 @@ QCoro::Task<PrintLogReplayOutcome> StatePrintLogReplayer::replay(PrintLogEntry r
     co_return PrintLogReplayOutcome{printed, printed ? m_l10n.uiReimpresso() : m_l10n.uiFalhaReimpressao()};
 }
 
-QCoro::Task<PrintLogReplayOutcome> StatePrintLogReplayer::reprintTicket(GenericOrderPtr order, PrintLogReplayTarget target)
+QCoro::Task<PrintLogReplayOutcome> StatePrintLogReplayer::reprintTicket(FoundOrder found, PrintLogReplayTarget target)
 {
+    const GenericOrderPtr order = found.order;
     // What the failed ticket would have printed: the sector's items still pending, marked as sent once they
     // print. When nothing is pending any more (a ticket the queue took and the printer then lost was marked
     // sent), the sector's unserved items as a reprint.
     ProductionPrintRequest request;
     request.categories = m_state.categories();
-    request.items = m_state.genericOrderItems().value(order->id);
+    request.items = found.lines;
     request.mode = target.sectorId == kCompleteTicketSectorId ? ProductionPrintMode::complete : ProductionPrintMode::sector;
     request.order = order;
     request.catalog = m_state.products();

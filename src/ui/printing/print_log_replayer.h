@@ -31,8 +31,8 @@ public:
     virtual QCoro::Task<PrintLogReplayOutcome> replay(PrintLogEntry row) = 0;
 };
 
-// Over the application state: receipts and tickets of orders it still holds (by id, "remote_" + id, or an
-// online order's source reference), cash reports of its sessions, daily summaries of any day, test pages.
+// Over the application state: receipts and tickets of its orders, stored ones too (by id, "remote_" + id, or
+// an online order's source reference), cash reports of its sessions, daily summaries of any day, test pages.
 // A reprint is a logged job of the same type and reference.
 class StatePrintLogReplayer final : public PrintLogReplayer {
 public:
@@ -42,9 +42,13 @@ public:
     QCoro::Task<PrintLogReplayOutcome> replay(PrintLogEntry row) override;
 
 private:
-    GenericOrderPtr findOrder(const QString& reference) const;
+    struct FoundOrder {
+        GenericOrderPtr order;
+        QList<GenericOrderItem> lines;
+    };
+    std::optional<FoundOrder> findOrder(const QString& reference) const;
     bool canBuild(const PrintLogReplayTarget& target) const;
-    QCoro::Task<PrintLogReplayOutcome> reprintTicket(GenericOrderPtr order, PrintLogReplayTarget target);
+    QCoro::Task<PrintLogReplayOutcome> reprintTicket(FoundOrder found, PrintLogReplayTarget target);
     PrintDependencies dependencies() const;
 
     AppState& m_state;

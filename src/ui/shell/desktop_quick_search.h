@@ -2,6 +2,7 @@
 
 #include "models/generic_order.h"
 #include "models/product.h"
+#include "state/orders/order_history.h"
 
 #include <QList>
 #include <QString>
@@ -17,6 +18,10 @@ QString normalizeQuickSearchQuery(const QString& text);
 bool matchesOrder(const GenericOrder& order, const QString& query);
 // The first five matching orders, in the order given (creation order).
 QList<GenericOrderPtr> quickSearchOrders(const QList<GenericOrderPtr>& orders, const QString& query);
+// The same match as a history selection: the stored orders are picked in the index by the same rule.
+OrderSelection quickSearchSelection(const QString& query);
+// The first five matching orders of every order, stored ones included, in creation order.
+QList<GenericOrderPtr> quickSearchOrders(const OrderHistory& history, const QString& query);
 // The first five active products whose name contains the query, in catalog order.
 QList<Product> quickSearchProducts(const QList<Product>& products, const QString& query);
 // The label trimmed, or "Mesa", "Balcao", "Delivery" by type when it is blank.

@@ -206,7 +206,7 @@ void DesktopQuickSearchDialog::rebuildResults()
         m_resultsLayout->addStretch();
         return;
     }
-    const auto orders = quickSearchOrders(m_state.genericOrders(), query);
+    const auto orders = quickSearchOrders(m_state.orderHistory(), query);
     const auto products = quickSearchProducts(m_state.products(), query);
     if (!orders.isEmpty()) {
         m_resultsLayout->addWidget(sectionTitle(QStringLiteral("Pedidos"), m_results));

@@ -602,4 +602,38 @@ TEST_F(WaiterCommandsTest, DirectQueries)
 }
 
 } // namespace
+// An order closed long ago (its session closed weeks before) is answered with its detail, lines included,
+// once the store alone holds it as well as today.
+class WaiterOldOrderTest : public WaiterNetworkFixture {
+public:
+    void SetUp() override
+    {
+        CashSession old;
+        old.id = QStringLiteral("s_old");
+        old.openedAt = LocalDateTime::fromParts(2026, 1, 10, 8);
+        old.closedAt = old.openedAt + std::chrono::hours(14);
+        auto order = std::make_shared<GenericOrder>(QStringLiteral("old_1"), QStringLiteral("Mesa 9"), GenericOrderType::mesa,
+                                                    GenericOrderStatus::closed, std::nullopt,
+                                                    old.openedAt + std::chrono::hours(2));
+        order->closedAt = order->createdAt + std::chrono::hours(1);
+        order->cashSessionId = old.id;
+        GenericOrderItem line;
+        line.productId = QStringLiteral("burger");
+        line.quantity = 2;
+        line.unitPrice = 25;
+        OrdersRepository(store).saveNow({order}, {{order->id, {line}}});
+        WaiterNetworkFixture::SetUp();
+    }
+};
+
+TEST_F(WaiterOldOrderTest, AnOrderClosedLongAgoIsAnsweredWithItsDetail)
+{
+    Waiter& ana = connect(QStringLiteral("dev-ana"), QStringLiteral("Ana"));
+    const Json detail = ask(ana, LocalNetProtocol::encodeGetOrderDetail(QStringLiteral("old_1")), QStringLiteral("order_detail"));
+    ASSERT_FALSE(detail.is_null());
+    const QString text = QString::fromStdString(detail.dump());
+    EXPECT_TRUE(text.contains(QStringLiteral("old_1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("burger")));
+}
+
 } // namespace mesavo::lan::test

@@ -20,6 +20,8 @@ struct OnlineReceiverDouble {
     bool canAccept = true;
     QSet<QString> closed;
     int closedAsked = 0;
+    QSet<QString> closedInTheStore; // closed long ago: memory does not tell them
+    QStringList closedLocallyAsked;
     QStringList announced;
     QStringList ended;
     QStringList printed;
@@ -37,6 +39,10 @@ inline online::OnlineOrdersCallbacks onlineCallbacksFor(OnlineReceiverDouble& d)
     callbacks.closedOrderIds = [&d] {
         ++d.closedAsked;
         return d.closed;
+    };
+    callbacks.closedLocally = [&d](const QString& id) {
+        d.closedLocallyAsked << id;
+        return d.closed.contains(id) || d.closedInTheStore.contains(id);
     };
     callbacks.printOrder = [&d](Json record) -> QCoro::Task<> {
         d.printed << QString::fromStdString(record.value("id", ""));

@@ -10,7 +10,9 @@
 #include "online/online_orders_runtime.h"
 #include "online/online_restore_quiesce.h"
 #include "printing/database_service.h"
+#include "state/orders/order_history.h"
 #include "state/orders/orders_repository.h"
+#include "state/orders/orders_state_store.h"
 
 namespace mesavo::online {
 namespace {
@@ -431,6 +433,47 @@ TEST(OnlineLocalOrdersTest, OfTwoOrdersWithOneReferenceTheFirstIsFound)
     OnlineLocalOrders index;
     index.follow(orders);
     EXPECT_EQ(index.find(QStringLiteral("a")), orders[1]);
+}
+
+// An online order whose local order memory let go of is still found, through the store, with its status
+// there; memory's own is found without asking, and an id never imported is not found.
+TEST(OnlineLocalOrdersTest, AnOrderMemoryLetGoOfIsFoundInTheStore)
+{
+    test::TempDataDir dir;
+    PreferenceStore store(dir.filePath(QStringLiteral("prefs.sqlite")));
+    OrdersRepository repository(store);
+    const QList<GenericOrderPtr> stored = localOrdersFixtureList();
+    repository.saveNow(stored, {});
+    OrdersStateStore memory;
+    memory.orders = stored.mid(4); // o1 (online "a", open) and o3 (online "b", closed) let go of
+    repository.saveNow(memory.orders, {});
+    const OrderHistory history(memory, repository);
+    OnlineLocalOrders index;
+    index.follow(memory.orders);
+
+    EXPECT_EQ(index.find(QStringLiteral("b")), nullptr) << "memory alone does not hold it";
+    const struct {
+        const char* onlineId;
+        const char* orderId; // none: not found
+        std::optional<GenericOrderStatus> status;
+    } cases[] = {
+        {"b", "o3", GenericOrderStatus::closed},
+        {"a", "o1", GenericOrderStatus::open},
+        {"c", "o4", GenericOrderStatus::open},
+        {"zz", nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.onlineId);
+        const GenericOrderPtr found = index.find(QString::fromUtf8(c.onlineId), history);
+        if (!c.orderId) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->id, QString::fromUtf8(c.orderId));
+        EXPECT_EQ(found->status, *c.status);
+    }
+    EXPECT_EQ(index.find(QStringLiteral("c"), history), memory.orders[0]) << "memory's own record";
 }
 
 } // namespace

@@ -145,6 +145,32 @@ TEST_F(OnlineOrdersServiceTest, ALocallyClosedOrderIsCompletedOnceAndNeverImport
     EXPECT_TRUE(readFile(d.receiver->closuresFilePath()).contains("o-5"));
 }
 
+// Its local order closed long ago and left memory, and the queue does not know it (a new device's copy): the
+// order is neither imported nor printed again, and the service hears it is completed.
+TEST_F(OnlineOrdersServiceTest, AnOrderClosedLocallyLongAgoIsCompletedNotImported)
+{
+    Device& d = receivingDevice();
+    d.calls.closedInTheStore.insert(QStringLiteral("o-9"));
+    server.addOrder(onlineOrderRecord(QStringLiteral("o-9"), QStringLiteral("confirmed")));
+    server.addOrder(onlineOrderRecord(QStringLiteral("o-10"), QStringLiteral("confirmed")));
+    syncNow(*d.receiver);
+    ASSERT_EQ(d.calls.imported.size(), 1);
+    EXPECT_EQ(d.calls.imported.front().id, QStringLiteral("o-10"));
+    EXPECT_EQ(d.calls.printed, QStringList{QStringLiteral("o-10")});
+    EXPECT_EQ(server.onlineOrder(QStringLiteral("o-9"))->value("status", ""), "completed");
+    EXPECT_TRUE(readFile(d.receiver->closuresFilePath()).contains("o-9"));
+    // Told once: later syncs neither ask again nor complete it twice.
+    const qsizetype asked = d.calls.closedLocallyAsked.count(QStringLiteral("o-9"));
+    syncNow(*d.receiver);
+    EXPECT_EQ(d.calls.closedLocallyAsked.count(QStringLiteral("o-9")), asked);
+    int completions = 0;
+    for (const Json& change : server.appliedChanges())
+        completions += jsonTextOf(change, "status") == QLatin1String("completed") ? 1 : 0;
+    EXPECT_EQ(completions, 1);
+    for (const auto& snapshot : d.calls.imported)
+        EXPECT_NE(snapshot.id, QStringLiteral("o-9"));
+}
+
 TEST_F(OnlineOrdersServiceTest, AStatusChangeWhoseReplyIsLostIsSentAgainFirstWithTheSameRequestAfterARestart)
 {
     Device& d = receivingDevice();

@@ -5,6 +5,8 @@
 #include "online/online_menu_quick_access_card.h"
 #include "online/online_order_cards.h"
 #include "orders/order_list_item_card.h"
+#include "state/orders/orders_repository.h"
+#include "state/orders/orders_state_store.h"
 #include "support/test_environment.h"
 
 #include <QAbstractButton>
@@ -101,6 +103,33 @@ TEST_F(OnlineCardsTest, MoneyInTheStoresFormat)
     for (const auto& [cents, text] : cases)
         EXPECT_EQ(onlineMoney(cents), QString::fromUtf16(text));
     EXPECT_EQ(onlineCurrencySymbol(), QStringLiteral("R$"));
+}
+
+// A record whose local order memory let go of is imported all the same: the store still holds its reference.
+TEST_F(OnlineCardsTest, UnimportedOrdersLeaveOutOnesImportedLongAgo)
+{
+    Device& d = receivingDevice();
+    server.addOrder(onlineOrderRecord(QStringLiteral("u-1")));
+    server.addOrder(onlineOrderRecord(QStringLiteral("u-2"), QStringLiteral("confirmed")));
+    syncNow(*d.receiver);
+    mesavo::test::TempDataDir dir;
+    PreferenceStore store(dir.filePath(QStringLiteral("prefs.sqlite")));
+    auto old = std::make_shared<GenericOrder>(QStringLiteral("l1"), QStringLiteral("x"), GenericOrderType::delivery,
+                                              GenericOrderStatus::closed);
+    old->sourceReference = QStringLiteral("online:u-2");
+    auto kept = std::make_shared<GenericOrder>(QStringLiteral("l2"), QStringLiteral("y"), GenericOrderType::mesa);
+    OrdersRepository repository(store);
+    repository.saveNow({old, kept}, {});
+    OrdersStateStore memory;
+    memory.orders = {kept}; // the imported one let go of
+    repository.saveNow(memory.orders, {});
+    const OrderHistory history(memory, repository);
+
+    const QList<OnlineRecord> withoutHistory = unimportedOnlineOrders(d.receiver.get(), memory.orders);
+    EXPECT_EQ(withoutHistory.size(), 2) << "memory alone does not know it";
+    const QList<OnlineRecord> pending = unimportedOnlineOrders(d.receiver.get(), memory.orders, &history);
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].value("id", ""), "u-1");
 }
 
 TEST_F(OnlineCardsTest, UnimportedOrdersLeaveOutTheImportedAndTheFinished)

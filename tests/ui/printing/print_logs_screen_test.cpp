@@ -376,6 +376,46 @@ TEST_F(PrintLogsReplayTest, TheReplayMarkFollowsWhatTheRowNames)
         EXPECT_EQ(marked(ids[i]), cases[i].marked) << cases[i].tipo << " " << cases[i].referencia.toStdString();
 }
 
+// An order closed weeks ago, which memory need not hold, is found by each of the row's references.
+class PrintLogsOldOrderTest : public PrintLogsScreenTest {
+protected:
+    PrintLogsOldOrderTest()
+    {
+        mesavo::test::seedEngineStore(store);
+        auto old = std::make_shared<GenericOrder>(QStringLiteral("old_1"), QStringLiteral("Mesa 9"), GenericOrderType::mesa,
+                                                  GenericOrderStatus::closed, std::nullopt, LocalDateTime::fromParts(2025, 1, 20, 12));
+        old->closedAt = old->createdAt + std::chrono::hours(1);
+        old->cashSessionId = QStringLiteral("s_old");
+        old->sourceReference = QStringLiteral("online:old");
+        GenericOrderItem line;
+        line.productId = QStringLiteral("burger");
+        line.quantity = 1;
+        line.unitPrice = 25;
+        OrdersRepository(store).saveNow({old}, {{old->id, {line}}});
+        QCoro::waitFor(state.initialize());
+        settle();
+    }
+};
+
+TEST_F(PrintLogsOldOrderTest, AnOrderClosedLongAgoCanBePrintedAgain)
+{
+    StatePrintLogReplayer replayer(state, *l10n, deps.factory());
+    const struct {
+        const char* tipo;
+        QString referencia;
+        bool replayable;
+    } cases[] = {
+        {"pedido_detalhado", QStringLiteral("old_1"), true},
+        {"pedido_detalhado", QStringLiteral("remote_old_1"), true},
+        {"pedido_detalhado", QStringLiteral("online:old"), true},
+        {"pedido_producao_kitchen", QStringLiteral("old_1|setor=Cozinha|impressora=padrao"), true},
+        {"pedido_detalhado", QStringLiteral("old_2"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(replayer.canReplay(deps.log.registrarLogImpressao(c.tipo, c.referencia, false, std::nullopt)), c.replayable)
+            << c.referencia.toStdString();
+}
+
 // Without a way to rebuild jobs, only legacy orders are offered.
 TEST_F(PrintLogsReplayTest, WithoutAReplayerOnlyLegacyOrdersAreMarked)
 {

@@ -4,6 +4,8 @@
 #include "models/clock.h"
 #include "state/state_argument_error.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <exception>
 
@@ -31,6 +33,56 @@ ProductionPrintDestination destinationFor(const QString& sectorId)
         return ProductionPrintDestination::none;
     return ProductionPrintDestination::kitchen;
 }
+// Who claims an unrated order, and at which rate; the first claim in the list's order wins, as if the changes
+// had been saved one after the other.
+struct CommissionClaim {
+    QString memberId;
+    QStringList waiterNames; // normalised
+    double previousRate;
+};
+
+// The unrated orders any claim reaches: by the creator's name, normalised, or by the member's id already filed.
+// The index keeps names as written, so the stored names are normalised here and those that match are
+// selected as written; each branch is one seek in the unrated orders' indexes, whatever the history holds.
+OrderSelection unratedOrdersClaimed(const OrderHistory& history, const QList<CommissionClaim>& claims)
+{
+    QSet<QString> names;
+    QSet<QString> memberIds;
+    for (const auto& claim : claims) {
+        for (const QString& name : claim.waiterNames)
+            names.insert(name);
+        memberIds.insert(claim.memberId);
+    }
+    QStringList branches;
+    QVariantList binds;
+    const auto branch = [&](const char* column, const QStringList& values) {
+        if (values.isEmpty())
+            return;
+        QStringList marks;
+        for (const QString& value : values) {
+            marks << QStringLiteral("?");
+            binds << value;
+        }
+        branches << QStringLiteral("SELECT seq FROM stored_order_index WHERE commission_percent IS NULL AND %1 IN (%2)")
+                        .arg(QLatin1String(column), marks.join(QLatin1Char(',')));
+    };
+    QStringList creators;
+    for (const QString& written : history.unratedCreators())
+        if (names.contains(WaiterCommissionMember::normalizeName(written)))
+            creators << written;
+    branch("created_by", creators);
+    branch("commission_member_id", QStringList(memberIds.cbegin(), memberIds.cend()));
+    if (branches.isEmpty())
+        return OrderSelection::none();
+    return OrderSelection::where_(QStringLiteral("seq IN (%1)").arg(branches.join(QStringLiteral(" UNION "))), binds,
+                                  [names, memberIds](const GenericOrder& o) {
+                                      return !o.waiterCommissionPercent
+                                             && (names.contains(WaiterCommissionMember::normalizeName(o.createdBy))
+                                                 || (o.waiterCommissionMemberId
+                                                     && memberIds.contains(*o.waiterCommissionMemberId)));
+                                  });
+}
+
 } // namespace
 
 // Each sector change saves the list, then the state's listeners, the menu stream and the waiters' menu.
@@ -167,14 +219,7 @@ QCoro::Task<QList<WaiterCommissionMember>> AppState::updateWaiterCommissionRates
             result.append(WaiterCommissionMember::normalizeName(alias));
         return result;
     };
-    // Who claims an unrated order, and at which rate; the first claim in the list's order wins, as if the
-    // changes had been saved one after the other.
-    struct Claim {
-        QString memberId;
-        QStringList waiterNames;
-        double previousRate;
-    };
-    QList<Claim> claims;
+    QList<CommissionClaim> claims;
     QList<WaiterCommissionMember> team = m_team;
     QList<WaiterCommissionMember> saved;
     std::exception_ptr refusal;
@@ -231,24 +276,59 @@ QCoro::Task<QList<WaiterCommissionMember>> AppState::updateWaiterCommissionRates
     }
 
     if (!saved.isEmpty()) {
-        // Orders sold before the change keep the rate that applied to them.
-        for (const auto& order : m_orders.orders) {
-            if (!order || order->waiterCommissionPercent)
+        // Orders sold before the change keep the rate that applied to them: every unrated order a claim reaches,
+        // memory's and stored.
+        const OrdersSnapshot candidates = m_orderHistory.orders(unratedOrdersClaimed(m_orderHistory, claims));
+        struct Stamp {
+            GenericOrderPtr order;
+            std::optional<QString> memberId;
+        };
+        std::vector<Stamp> stamped;
+        for (const auto& order : candidates.orders) {
+            if (order->waiterCommissionPercent)
                 continue;
             const QString seller = WaiterCommissionMember::normalizeName(order->createdBy);
             for (const auto& claim : claims) {
                 if (!claim.waiterNames.contains(seller) && order->waiterCommissionMemberId != claim.memberId)
                     continue;
+                stamped.push_back({order, order->waiterCommissionMemberId});
                 order->waiterCommissionMemberId = claim.memberId;
                 order->waiterCommissionPercent = claim.previousRate;
-                order->notifyListeners();
+                order->notifyListeners(); // named to the orders save: closed orders are not looked at otherwise
                 break;
             }
         }
-        // One store of the orders and the team for the whole list.
-        auto saveOrders = m_ordersRepository.save(m_orders.orders, m_orders.items);
-        co_await saveOrders;
-        m_teamRepository.save(team);
+        // The stored orders memory does not hold are handed as other records of their ids: saved in place.
+        QList<GenericOrderPtr> orders = m_orders.orders;
+        OrderItemsById items = m_orders.items;
+        if (!stamped.empty()) {
+            QSet<const GenericOrder*> held;
+            held.reserve(m_orders.orders.size());
+            for (const auto& order : m_orders.orders)
+                held.insert(order.get());
+            for (const auto& stamp : stamped) {
+                if (held.contains(stamp.order.get()))
+                    continue;
+                orders.append(stamp.order);
+                if (const auto lines = candidates.items.constFind(stamp.order->id); lines != candidates.items.cend())
+                    items.insert(stamp.order->id, *lines);
+            }
+        }
+        // The stamps and the team land together or not at all.
+        try {
+            PreferenceBatch batch;
+            const auto ordersSaved = m_ordersRepository.addToBatch(batch, orders, items);
+            m_teamRepository.addToBatch(batch, team);
+            m_store.commit(batch);
+            ordersSaved();
+        } catch (...) {
+            for (const auto& stamp : stamped) {
+                stamp.order->waiterCommissionMemberId = stamp.memberId;
+                stamp.order->waiterCommissionPercent.reset();
+                stamp.order->notifyListeners();
+            }
+            throw;
+        }
         m_team = team;
         notify();
     }

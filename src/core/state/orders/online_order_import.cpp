@@ -1,5 +1,6 @@
 #include "state/orders/orders_state_facade.h"
 
+#include "state/orders/order_history.h"
 #include "state/orders/order_line_rules.h"
 #include "state/orders/order_stock_rules.h"
 #include "state/state_error.h"
@@ -28,6 +29,17 @@ QCoro::Task<GenericOrderPtr> OrdersStateFacade::importOnlineOrder(OnlineOrderSna
     for (const auto& existing : m_orders.orders) {
         if (existing && existing->sourceReference == reference) {
             GenericOrderPtr order = existing;
+            auto apply = applyOnlineStatus(order, snapshot.status);
+            co_await apply;
+            co_return order;
+        }
+    }
+    // An online order comes in once, however long ago its local order left memory.
+    if (m_orders.saves) {
+        const OrderHistory history(m_orders, *m_orders.saves);
+        const auto stored = history.orders(OrderSelection::withSourceReference(reference), 1);
+        if (!stored.orders.isEmpty()) {
+            GenericOrderPtr order = stored.orders.first();
             auto apply = applyOnlineStatus(order, snapshot.status);
             co_await apply;
             co_return order;

@@ -133,13 +133,15 @@ OrdersSnapshot ordersWithoutIndex(const OrdersStateStore& memory, const OrdersRe
                                   const OrderSelection& selection, std::optional<int> limit)
 {
     OrdersSnapshot out;
-    QSet<QString> held;
-    held.reserve(memory.orders.size());
-    for (const auto& order : memory.orders)
-        if (order)
-            held.insert(order->id);
     // The stored orders memory let go of come first: memory only ever appends.
     const OrdersSnapshot stored = repository.storedOutsideMemory();
+    QSet<QString> held;
+    if (!stored.orders.isEmpty()) {
+        held.reserve(memory.orders.size());
+        for (const auto& order : memory.orders)
+            if (order)
+                held.insert(order->id);
+    }
     for (const auto& order : stored.orders) {
         if (held.contains(order->id) || !selection.matches(*order))
             continue;
@@ -296,4 +298,30 @@ OrdersSnapshot OrderHistory::ofSession(const CashSession& session) const
     return orders(OrderSelection::createdBetween(session.openedAt, end + std::chrono::microseconds(1)));
 }
 
+QStringList OrderHistory::unratedCreators() const
+{
+    QStringList out;
+    QSet<QString> seen;
+    const auto add = [&](const QString& name) {
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            out << name;
+        }
+    };
+    // Memory's records first: their changes may not be saved yet.
+    for (const auto& order : m_memory.orders)
+        if (order && !order->waiterCommissionPercent)
+            add(order->createdBy);
+    if (const auto stored = m_repository.unratedCreators()) {
+        for (const QString& name : *stored)
+            add(name);
+    } else {
+        for (const auto& order : m_repository.storedOutsideMemory().orders)
+            if (!order->waiterCommissionPercent)
+                add(order->createdBy);
+    }
+    return out;
+}
+
 } // namespace mesavo
+

@@ -75,6 +75,9 @@ public:
     // A cash session's orders: those filed under its id; when there are none, those created while it was
     // open (until now for an open one).
     OrdersSnapshot ofSession(const CashSession& session) const;
+    // The creator names, as written, of every order without a commission percent, memory's and stored, each
+    // once, without decoding an order when the index can tell.
+    QStringList unratedCreators() const;
 
 private:
     // The ids whose stored orders memory answers for (or that a pending delete takes out).

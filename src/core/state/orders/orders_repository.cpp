@@ -1287,8 +1287,11 @@ OrdersSnapshot OrdersRepository::storedOutsideMemory() const
     learnEveryId(m_store, *m_tracker);
     OrdersSnapshot snapshot;
     const auto& t = *m_tracker;
-    for (auto it = t.offOrders.cbegin(); it != t.offOrders.cend(); ++it) {
-        auto decoded = decodeOrder(m_store.getListElement(prefkeys::genericOrders, it.value()).value_or(QString()));
+    // In the store's order (creation order), which the tracking's hash does not keep.
+    std::vector<qint64> seqs(t.offOrders.cbegin(), t.offOrders.cend());
+    std::sort(seqs.begin(), seqs.end());
+    for (const qint64 seq : seqs) {
+        auto decoded = decodeOrder(m_store.getListElement(prefkeys::genericOrders, seq).value_or(QString()));
         if (decoded.order)
             snapshot.orders.append(std::move(decoded.order));
     }
@@ -1535,6 +1538,13 @@ std::optional<int> OrdersRepository::highestNumberBetween(const LocalDateTime& f
     if (!m_tracker->indexKept)
         return std::nullopt;
     return StoredOrderIndex(m_store).highestNumberBetween(from, to).value_or(0);
+}
+
+std::optional<QStringList> OrdersRepository::unratedCreators() const
+{
+    if (!m_tracker->indexKept)
+        return std::nullopt;
+    return StoredOrderIndex(m_store).unratedCreators();
 }
 
 } // namespace mesavo

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 #include <functional>
 #include <memory>
@@ -121,6 +122,9 @@ public:
         std::optional<int> orderNumber;
     };
     std::optional<std::vector<NumberedOrder>> numberedOrders() const;
+    // The creator names, as stored, of the stored orders without a commission percent, each once, through the
+    // index; none when the index is not current.
+    std::optional<QStringList> unratedCreators() const;
 
     // For the history reader (OrderHistory). Whether the stored orders can be selected through the index
     // (the tracking is learnt first when this process has not saved or loaded yet).

@@ -220,6 +220,13 @@ void StoredOrderIndex::ensureSchema()
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_created ON stored_order_index (created_at, order_number)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed ON stored_order_index (closed_at)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_session ON stored_order_index (cash_session_id)")
+           // An online order's duplicate check and the commission save's unrated orders, found without a walk.
+           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_source ON stored_order_index (source_reference) "
+                             "WHERE source_reference IS NOT NULL")
+           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_unrated_creator ON stored_order_index (created_by) "
+                             "WHERE commission_percent IS NULL")
+           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_unrated_member ON stored_order_index "
+                             "(commission_member_id) WHERE commission_percent IS NULL")
            << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_payments (seq INTEGER NOT NULL, method TEXT NOT NULL, "
                              "cents INTEGER NOT NULL, PRIMARY KEY (seq, method)) WITHOUT ROWID")
            << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_index_state (name TEXT PRIMARY KEY NOT NULL, "
@@ -406,6 +413,19 @@ std::optional<int> StoredOrderIndex::highestNumberBetween(const LocalDateTime& f
                        if (!q.value(0).isNull())
                            out = q.value(0).toInt();
                    });
+    return out;
+}
+
+QStringList StoredOrderIndex::unratedCreators() const
+{
+    // One seek per name through the unrated orders' creator index, however many orders each name has.
+    QStringList out;
+    m_store.select("WITH RECURSIVE names(name) AS ("
+                   "SELECT MIN(created_by) FROM stored_order_index WHERE commission_percent IS NULL "
+                   "UNION ALL SELECT (SELECT MIN(created_by) FROM stored_order_index WHERE commission_percent IS NULL "
+                   "AND created_by > name) FROM names WHERE name IS NOT NULL) "
+                   "SELECT name FROM names WHERE name IS NOT NULL",
+                   {}, [&](const QSqlQuery& q) { out << q.value(0).toString(); });
     return out;
 }
 

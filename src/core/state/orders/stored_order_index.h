@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -111,6 +112,8 @@ public:
     std::vector<NumberedOrder> numberedOrders() const;
     // The rows a condition over the columns selects (? for each bind), by seq, payments included.
     std::vector<StoredOrderRow> rowsWhere(const QString& where, const QVariantList& binds) const;
+    // The creator names, as stored, of the stored orders without a commission percent, each once.
+    QStringList unratedCreators() const;
 
 private:
     PreferenceStore& m_store;

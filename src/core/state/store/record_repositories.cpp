@@ -264,6 +264,16 @@ std::function<void()> WaiterCommissionRepository::addReplacementToBatch(Preferen
     return addJsonListReplacement(m_store, batch, prefkeys::waiterCommissionMembers, list);
 }
 
+void WaiterCommissionRepository::addToBatch(PreferenceBatch& batch, const QList<WaiterCommissionMember>& members)
+{
+    Json list = Json::array();
+    for (const auto& m : members)
+        list.push_back(m.toJson());
+    for (const Json& element : kept(m_store).json.value(prefkeys::waiterCommissionMembers))
+        list.push_back(element);
+    batch.setString(prefkeys::waiterCommissionMembers, QString::fromStdString(list.dump()));
+}
+
 void WaiterCommissionRepository::save(const QList<WaiterCommissionMember>& members)
 {
     Json list = Json::array();

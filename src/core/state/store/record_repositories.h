@@ -75,6 +75,8 @@ public:
     explicit WaiterCommissionRepository(PreferenceStore& store) : m_store(store) {}
     QList<WaiterCommissionMember> load();
     void save(const QList<WaiterCommissionMember>& members);
+    // The same save into a batch, kept elements written back: the team lands with the orders its rates stamp.
+    void addToBatch(PreferenceBatch& batch, const QList<WaiterCommissionMember>& members);
     // A restore's replacement: kept elements are left out; call the returned function once committed.
     std::function<void()> addReplacementToBatch(PreferenceBatch& batch, const QList<WaiterCommissionMember>& members);
 

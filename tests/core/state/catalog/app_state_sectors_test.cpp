@@ -1,5 +1,6 @@
 #include "../app_state_fixture.h"
 #include "support/task_wait.h"
+#include "core/state/store/refused_writes.h"
 
 #include "models/clock.h"
 #include "state/orders/orders_repository.h"
@@ -243,6 +244,89 @@ TEST_F(AppStateSectorsTest, ARateListIsSavedInOrderAtOnceAndStopsAtARefusedMembe
         EXPECT_EQ((*it)->waiterCommissionPercent, e.rate);
     }
     EXPECT_EQ(WaiterCommissionRepository(store).load(), team);
+}
+
+// A member's unrated orders from long ago (closed days before, their session closed) are stamped in the store,
+// found by the creator's name however it was written, or by the member's id already filed; what is rated,
+// another waiter's and the team land in one store.
+TEST_F(AppStateSectorsTest, TheRateSaveStampsTheMembersOldStoredOrders)
+{
+    CashSession old;
+    old.id = QStringLiteral("s_old");
+    old.openedAt = kSectorsNow.addDays(-40);
+    old.closedAt = old.openedAt + std::chrono::hours(12);
+    CashSessionsRepository(store).save({old});
+    const auto soldLongAgo = [&old](const char* id, const QString& waiter) {
+        auto o = soldBy(QString::fromUtf8(id), waiter);
+        o->createdAt = old.openedAt + std::chrono::hours(1);
+        o->closedAt = o->createdAt + std::chrono::minutes(30);
+        o->cashSessionId = old.id;
+        return o;
+    };
+    auto rated = soldLongAgo("rated", QStringLiteral("Ângela Lima"));
+    rated->waiterCommissionMemberId = QStringLiteral("someone");
+    rated->waiterCommissionPercent = 4;
+    auto filed = soldLongAgo("filed", QStringLiteral("Caixa"));
+    filed->waiterCommissionMemberId = QStringLiteral("a");
+    OrdersRepository(store).saveNow({soldLongAgo("plain", QStringLiteral("Ângela Lima")),
+                                     soldLongAgo("spaced", QStringLiteral("  ÂNGELA \t  LIMA ")), rated, filed,
+                                     soldLongAgo("other", QStringLiteral("Bruno")),
+                                     soldLongAgo("prefix", QStringLiteral("Ângela Limas"))},
+                                    {});
+    const WaiterCommissionMember angela{QStringLiteral("a"), QStringLiteral("Ângela Lima"), {}, 8};
+    WaiterCommissionRepository(store).save({angela});
+    buildAndLoad();
+    drain();
+
+    test::waitOrThrow(state->updateWaiterCommissionRate(angela.id, QStringLiteral("Ângela Lima"), 11));
+
+    struct Expected {
+        const char* order;
+        std::optional<QString> member;
+        std::optional<double> rate;
+    };
+    const Expected expected[] = {
+        {"plain", angela.id, 8},   {"spaced", angela.id, 8},         {"rated", QStringLiteral("someone"), 4},
+        {"filed", angela.id, 8},   {"other", std::nullopt, std::nullopt}, {"prefix", std::nullopt, std::nullopt},
+    };
+    const OrdersRepository stored(store);
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.order);
+        const auto found = stored.loadStored(QString::fromUtf8(e.order));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->order->waiterCommissionMemberId, e.member);
+        EXPECT_EQ(found->order->waiterCommissionPercent, e.rate);
+    }
+    EXPECT_EQ(WaiterCommissionRepository(store).load(), state->waiterCommissionMembers());
+
+    // Nothing is left to stamp: a second save changes no order.
+    test::waitOrThrow(state->updateWaiterCommissionRate(angela.id, QStringLiteral("Ângela Lima"), 12));
+    EXPECT_EQ(OrdersRepository(store).loadStored(QStringLiteral("plain"))->order->waiterCommissionPercent, 8);
+    EXPECT_EQ(state->waiterCommissionMembers().constFirst().commissionPercent, 12);
+}
+
+// A team the store refuses takes its stamps back: memory and the store keep the orders unrated and the old
+// rate, and the next save stamps them.
+TEST_F(AppStateSectorsTest, ARateSaveTheStoreRefusesStampsNothing)
+{
+    OrdersRepository(store).saveNow({soldBy("o1", QStringLiteral("Ana"))}, {});
+    const WaiterCommissionMember ana{QStringLiteral("a"), QStringLiteral("Ana"), {}, 10};
+    WaiterCommissionRepository(store).save({ana});
+    buildAndLoad();
+    drain();
+    {
+        test::RefusedWrites full(dir.filePath(QStringLiteral("prefs.sqlite")), prefkeys::waiterCommissionMembers);
+        EXPECT_ANY_THROW(test::waitOrThrow(state->updateWaiterCommissionRate(ana.id, QStringLiteral("Ana"), 12)));
+    }
+    EXPECT_FALSE(inMemory(QStringLiteral("o1"))->waiterCommissionPercent);
+    EXPECT_FALSE(inMemory(QStringLiteral("o1"))->waiterCommissionMemberId);
+    EXPECT_FALSE(OrdersRepository(store).loadStored(QStringLiteral("o1"))->order->waiterCommissionPercent);
+    EXPECT_EQ(state->waiterCommissionMembers().constFirst().commissionPercent, 10);
+    EXPECT_EQ(WaiterCommissionRepository(store).load().constFirst().commissionPercent, 10);
+
+    test::waitOrThrow(state->updateWaiterCommissionRate(ana.id, QStringLiteral("Ana"), 12));
+    EXPECT_EQ(OrdersRepository(store).loadStored(QStringLiteral("o1"))->order->waiterCommissionPercent, 10);
+    EXPECT_EQ(WaiterCommissionRepository(store).load().constFirst().commissionPercent, 12);
 }
 
 TEST_F(AppStateSectorsTest, OverlappingCustomerOperationsKeepBothResults)

@@ -198,5 +198,49 @@ TEST_F(OrderEngineSessionTest, AWorkingShiftLeavesTheHistoryVersionsNumbersStock
     EXPECT_EQ(memoryDump(), memory);
 }
 
+// An online order whose local order was closed weeks ago, in a session long closed, is not imported again:
+// the import answers that order, takes no stock and numbers nothing.
+class OnlineImportOfAnOldOrderTest : public OrderEngineFixture {
+public:
+    void SetUp() override
+    {
+        auto old = std::make_shared<GenericOrder>(QStringLiteral("old_online"), QStringLiteral("Online — Joana"),
+                                                  GenericOrderType::delivery, GenericOrderStatus::closed, std::nullopt,
+                                                  LocalDateTime::fromParts(2026, 2, 1, 19, 0));
+        old->closedAt = old->createdAt + std::chrono::minutes(50);
+        old->cashSessionId = QStringLiteral("s_february");
+        old->sourceReference = QStringLiteral("online:feb0000000000000001");
+        old->onlineStatus = QStringLiteral("delivered");
+        OrdersRepository(store).saveNow({old}, {});
+        OrderEngineFixture::SetUp();
+    }
+};
+
+TEST_F(OnlineImportOfAnOldOrderTest, TheOldLocalOrderIsTheImportedOne)
+{
+    OnlineOrderSnapshot online;
+    online.id = QStringLiteral("feb0000000000000001");
+    online.customerName = QStringLiteral("Joana");
+    online.isDelivery = true;
+    online.status = QStringLiteral("out_for_delivery");
+    OnlineOrderSnapshotItem item;
+    item.productId = QStringLiteral("burger");
+    item.quantity = 2;
+    item.unitPrice = 27;
+    online.items = {item};
+    const auto numberedToday = state->orderNumberSequences().find(QStringLiteral("2026-03-07"));
+    const auto found = waitOrThrow(state->importOnlineOrder(online));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->id, QStringLiteral("old_online"));
+    EXPECT_EQ(found->status, GenericOrderStatus::closed);
+    EXPECT_EQ(found->onlineStatus, QStringLiteral("delivered"));
+    EXPECT_EQ(stockOf(QStringLiteral("burger")), 10);
+    EXPECT_EQ(state->orderNumberSequences().find(QStringLiteral("2026-03-07")), numberedToday);
+    EXPECT_EQ(OrdersRepository(store).loadStored(QStringLiteral("old_online"))->order->status, GenericOrderStatus::closed);
+    int stored = 0;
+    StoredOrdersReader(store).forEachOrder([&stored](const GenericOrder&) { ++stored; });
+    EXPECT_EQ(stored, 1);
+}
+
 } // namespace
 } // namespace mesavo::test

@@ -124,5 +124,31 @@ TEST_F(OrderSelectionTest, MemorysRecordAnswersAndStoredOrdersOutsideItAreFound)
     EXPECT_FALSE(history.any(OrderSelection::withIds({"zz"})));
 }
 
+// The creators of unrated orders as written, each once: memory's (saved or not) and the stored ones memory let
+// go of, read from the index without decoding an order; a rated order's creator is not among them.
+TEST_F(OrderSelectionTest, UnratedCreatorsComeFromMemoryAndTheIndexEachOnce)
+{
+    const auto soldBy = [](const char* id, const char* name, std::optional<double> rate = std::nullopt) {
+        auto o = order(QString::fromUtf8(id), GenericOrderType::mesa, GenericOrderStatus::closed, at(1, 12));
+        o->createdBy = QString::fromUtf8(name);
+        o->waiterCommissionPercent = rate;
+        return o;
+    };
+    OrdersRepository(*store).saveNow({soldBy("a", "Ana"), soldBy("b", " ana "), soldBy("c", "Bia", 5), soldBy("d", "Caio"),
+                                      soldBy("e", "Ana"), soldBy("f", "Ester", 3)},
+                                     {});
+    const auto loaded = reopen();
+    OrdersRepository repository(*store);
+    OrdersStateStore memory;
+    memory.orders = {loaded.orders[2], loaded.orders[5]}; // c and f held, the others let go of
+    repository.saveNow(memory.orders, {});
+    memory.orders[1]->waiterCommissionPercent.reset(); // not saved yet
+    memory.orders << soldBy("g", "Davi");               // new, not saved
+    const OrderHistory history(memory, repository);
+
+    ASSERT_TRUE(repository.unratedCreators()) << "the index answers";
+    EXPECT_EQ(sorted(history.unratedCreators()), (QStringList{" ana ", "Ana", "Caio", "Davi", "Ester"}));
+}
+
 } // namespace
 } // namespace mesavo
