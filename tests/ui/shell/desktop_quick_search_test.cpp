@@ -78,7 +78,7 @@ TEST(QuickSearch, AtMostFiveOfEachAndNeverAnInactiveProduct)
     EXPECT_TRUE(quickSearchProducts(products, QStringLiteral("calabresa")).isEmpty());
 }
 
-class QuickSearchStore : public test::OrdersStoreFixture {};
+class QuickSearchStore : public ::mesavo::test::OrdersStoreFixture {};
 
 // The stored orders are picked in the index, the ones memory holds by their records: both forms must find the
 // same orders, upper-case accented labels and characters whose lower case is another letter included.
