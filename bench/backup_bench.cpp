@@ -232,9 +232,10 @@ int main(int argc, char** argv)
     backup::BackupService otherService(backup::BackupServiceDeps{&otherStore, otherDialogs, {}, {}, otherDocs, QString(), {}, {}, {}});
     clock.restart();
     auto picked = benchWait(otherService.pickBackupFileForRestore());
-    benchWaitVoid(otherService.restorePickedBackup(otherState, std::move(*picked)));
+    const auto outcome = benchWait(otherService.restorePickedBackup(otherState, std::move(*picked)));
     const double restoreMs = clock.nsecsElapsed() / 1e6;
-    std::printf("restored: %lld orders in memory\n", static_cast<long long>(otherState.genericOrders().size()));
+    std::printf("restored: %lld orders in memory, %d records skipped\n", static_cast<long long>(otherState.genericOrders().size()),
+                outcome.skippedRecords);
 
     // Baseline of the restore: a bare parse of "backup.json" and one commit of the texts the restore left.
     const QByteArray entry = entryOf(dialogs->save, QStringLiteral("backup.json"));
