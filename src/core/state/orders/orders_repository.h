@@ -96,6 +96,8 @@ public:
         std::optional<int> orderNumber;
     };
     std::optional<std::vector<NumberedOrder>> numberedOrders() const;
+    // The store, for reading the index's derived rows, when its index is current; none otherwise.
+    const PreferenceStore* storeWithCurrentIndex() const;
 
     // Elements kept because they could not be read (orders, item lists).
     int keptUnreadableOrders() const;
