@@ -1021,8 +1021,14 @@ OrdersSnapshot OrdersRepository::storedOutsideMemory() const
 {
     OrdersSnapshot snapshot;
     const auto& t = *m_tracker;
-    for (auto it = t.offOrders.cbegin(); it != t.offOrders.cend(); ++it) {
-        auto decoded = decodeOrder(m_store.getListElement(prefkeys::genericOrders, it.value()).value_or(QString()));
+    // In stored order: readers walk them as the store holds them.
+    std::vector<qint64> seqs;
+    seqs.reserve(size_t(t.offOrders.size()));
+    for (auto it = t.offOrders.cbegin(); it != t.offOrders.cend(); ++it)
+        seqs.push_back(it.value());
+    std::sort(seqs.begin(), seqs.end());
+    for (const qint64 seq : seqs) {
+        auto decoded = decodeOrder(m_store.getListElement(prefkeys::genericOrders, seq).value_or(QString()));
         if (decoded.order)
             snapshot.orders.append(std::move(decoded.order));
     }

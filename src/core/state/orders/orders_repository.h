@@ -75,7 +75,7 @@ public:
     // compares that list.
     void markItemsChanged(const QString& orderId);
 
-    // The stored orders memory no longer holds (let go of by an earlier save), with their lines.
+    // The stored orders memory no longer holds (let go of by an earlier save), with their lines, in stored order.
     OrdersSnapshot storedOutsideMemory() const;
     // One stored order read back by id, as a load reads it, with its lines (none when it has no lines entry):
     // a new record, whether memory holds one of that id or not. None when no readable order of that id is
