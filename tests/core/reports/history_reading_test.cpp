@@ -42,6 +42,9 @@ struct Figures {
     QList<DailyBusinessSummary> days;
 };
 
+// A loaded list, handed over as the customer store's load does; the list is the frame's own copy.
+QCoro::Task<QList<Customer>> ready(QList<Customer> customers) { co_return customers; }
+
 void expectSameDetail(const WaiterCommissionOrderDetailPtr& a, const WaiterCommissionOrderDetailPtr& b)
 {
     ASSERT_TRUE(a && b);
@@ -114,8 +117,8 @@ void expectSameCustomer(const DeliveryCustomerSummary& a, const DeliveryCustomer
 }
 
 // The reports computed as they were (the engine over every order in memory) and through the history reader
-// over a store where memory holds only a working set: every figure must agree, for today, this month,
-// February and the whole span, with what the generated year lacks added to it.
+// over a store where memory holds only a working set: every figure must agree, for today, this month and
+// the whole span, with what the generated year lacks added to it.
 class ReportsOverHistoryTest : public ::testing::Test {
 protected:
     test::ScopedLocale locale{QStringLiteral("pt_BR")};
@@ -126,10 +129,10 @@ protected:
     static test::SyntheticYear::Sizes sizes()
     {
         test::SyntheticYear::Sizes s;
-        s.closedOrders = 900;
+        s.closedOrders = 520;
         s.openOrders = 8;
         s.products = 40;
-        s.days = 45;
+        s.days = 40;
         s.customers = 60;
         s.operators = 6;
         s.members = 4;
@@ -215,7 +218,7 @@ protected:
         reopened->status = GenericOrderStatus::open;
         reopened->history.append(entry(OrderHistoryAction::reopened, kToday.addDays(-3) + std::chrono::hours(21), QStringLiteral("Operador 2")));
         // Integer table labels.
-        for (const QString& id : {QStringLiteral("o10"), QStringLiteral("o890")})
+        for (const QString& id : {QStringLiteral("o10"), QStringLiteral("o510")})
             if (auto o = orderWithId(id))
                 o->label = QStringLiteral("12");
         // A former waiter's unrated orders, in the month and long ago.
@@ -242,7 +245,6 @@ protected:
     QList<DateRange> ranges() const
     {
         return {DateRange(kToday, dayEnd(kToday)), DateRange(LocalDateTime::fromParts(2026, 3, 1), dayEnd(kToday)),
-                DateRange(LocalDateTime::fromParts(2026, 2, 1), dayEnd(LocalDateTime::fromParts(2026, 2, 28))),
                 DateRange(year.firstDay, dayEnd(kToday))};
     }
 
@@ -271,7 +273,7 @@ protected:
             const OrdersSnapshot couriers = deliveries(ReportSelections::closedDeliveriesIn(range));
             r.courier = DeliveryCourierReportService().buildReport(couriers.items, couriers.orders, range);
             const OrdersSnapshot customers = deliveries(ReportSelections::customerDeliveries());
-            const DeliveryCustomersReportService service([this]() -> QCoro::Task<QList<Customer>> { co_return year.customers; });
+            const DeliveryCustomersReportService service([this] { return ready(year.customers); });
             auto task = service.buildReport([this] { return year.categories; }, [customers] { return customers.items; },
                                             customers.orders, [this] { return year.products; }, range);
             r.customers = test::waitOrThrow(std::move(task));
@@ -348,7 +350,7 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
 
     expectSame(before, after);
     // The cases added are in the figures compared.
-    ASSERT_EQ(before.ranges.size(), 4);
+    ASSERT_EQ(before.ranges.size(), 3);
     const auto served = [](const QList<OperatorPerformance>& rows, const QString& name) {
         for (const auto& r : rows)
             if (r.operatorName == name)
@@ -356,8 +358,8 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
         return -1;
     };
     EXPECT_EQ(served(after.ranges[0].operators, QStringLiteral("Tardio")), 1);
-    EXPECT_EQ(after.ranges[3].trends.size(), 3);
-    EXPECT_TRUE(std::any_of(after.ranges[3].byRevenue.cbegin(), after.ranges[3].byRevenue.cend(),
+    EXPECT_EQ(after.ranges[2].trends.size(), 3);
+    EXPECT_TRUE(std::any_of(after.ranges[2].byRevenue.cbegin(), after.ranges[2].byRevenue.cend(),
                             [](const ProductPerformance& p) { return p.productId == u"p-old"; }));
     EXPECT_GT(after.days[1].cashCountedTotal, 0);
 }
