@@ -1,13 +1,16 @@
-// The report engine over a synthetic year (100,000 closed orders): every report for today, this month, the
-// month before it (February) and the whole year against a plain loop that reads what the report must read,
-// the bytes each one allocates, the peak memory of the year's commission report, and three PDFs.
+// The report engine over a synthetic year (100,000 closed orders) written into a store: every report for
+// today, this month, the month before it (February) and the whole year, read through the history reader with
+// memory holding the working set (the open orders and today's), each against a plain SQL read of the rows
+// its design reads (the stored texts of the orders it selects, or the derived rows), the bytes each one
+// allocates, the peak memory of the year's commission report, and three PDFs.
 //
 // reports_bench --write-data=<folder> writes the same year into <folder>/preferences.sqlite, set up as a store
 // in use, and exits: the start-up benchmark's data folders. --closed-orders=N gives the year N closed orders
 // instead of 100,000 (still over 365 days), for the folder written and for the reports timed.
 //
-// Figures over the year in memory (Release, clang 16, 8 cores shared with other builds at a load of about 10;
-// milliseconds; "this month" is the year's last five days):
+// Figures of the year in memory, before the reports read through the history reader (Release, clang 16, 8
+// cores shared with other builds at a load of about 10; milliseconds; "this month" is the year's last five
+// days):
 //
 //   report               today   month  February    year
 //   sales                  1.7     5.9      20.0   224.9
@@ -20,9 +23,6 @@
 //   courier                1.0     3.3       7.0    74.9
 //   delivery_customers   112.4   124.2     115.3   111.3
 //   daily_summary         14.1
-//   baseline               2.8     4.3      20.4   194.8   (closed orders of the period, lines and payments)
-//   baseline_history       2.8     7.2      19.9   203.0
-//   baseline_all_hist.    28.8    35.0      49.0   245.4   (and every order's history entries of the period)
 
 #include "../tests/support/synthetic_year.h"
 
@@ -32,10 +32,14 @@
 #include "reports/delivery_customers_report.h"
 #include "reports/export/export_documents.h"
 #include "reports/export/pdf/pdf_layout.h"
+#include "reports/report_selections.h"
 #include "reports/reports_manager.h"
 #include "l10n/app_localizations_lookup.h"
+#include "state/orders/order_history.h"
 #include "state/orders/orders_repository.h"
+#include "state/orders/orders_state_store.h"
 #include "state/store/global_settings.h"
+#include "state/store/preference_keys.h"
 #include "state/store/preference_store.h"
 #include "state/store/record_repositories.h"
 #include "state/store/shared_prefs_catalog_persistence.h"
@@ -44,6 +48,8 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -94,19 +100,46 @@ test::SyntheticYear& year()
     return y;
 }
 
-ReportsManager& manager()
+// The year written into a store and read back as a start does, memory then letting go of every closed order
+// but today's: the rest is read through the history reader.
+struct StoredYear {
+    QTemporaryDir dir;
+    std::unique_ptr<PreferenceStore> store;
+    std::unique_ptr<OrdersRepository> repository;
+    OrdersStateStore memory;
+    std::unique_ptr<OrderHistory> history;
+    std::unique_ptr<ReportsManager> manager;
+};
+
+StoredYear& stored()
 {
-    static ReportsManager m([] {
-        ReportsDataSources s;
-        s.orders = []() -> const QList<GenericOrderPtr>& { return year().orders; };
-        s.orderItems = []() -> const OrderItemsById& { return year().items; };
-        s.products = []() -> const QList<Product>& { return year().products; };
-        s.categories = []() -> const QList<Category>& { return year().categories; };
-        s.cashSessions = []() -> const QList<std::shared_ptr<CashSession>>& { return year().sessions; };
+    static StoredYear* w = [] {
+        auto* s = new StoredYear;
+        const QString path = s->dir.filePath(QStringLiteral("preferences.sqlite"));
+        OrdersRepository(*std::make_unique<PreferenceStore>(path)).saveNow(year().orders, year().items);
+        s->store = std::make_unique<PreferenceStore>(path);
+        s->repository = std::make_unique<OrdersRepository>(*s->store);
+        const OrdersSnapshot loaded = QCoro::waitFor(s->repository->load());
+        for (const auto& o : loaded.orders)
+            if (o->status != GenericOrderStatus::closed || (o->closedAt && o->closedAt->startOfDay() == year().lastDay)) {
+                s->memory.orders.append(o);
+                if (const auto lines = loaded.items.constFind(o->id); lines != loaded.items.cend())
+                    s->memory.items.insert(o->id, *lines);
+            }
+        s->repository->saveNow(s->memory.orders, s->memory.items);
+        s->history = std::make_unique<OrderHistory>(s->memory, *s->repository);
+        ReportsDataSources sources;
+        sources.history = [s]() -> const OrderHistory& { return *s->history; };
+        sources.products = []() -> const QList<Product>& { return year().products; };
+        sources.categories = []() -> const QList<Category>& { return year().categories; };
+        sources.cashSessions = []() -> const QList<std::shared_ptr<CashSession>>& { return year().sessions; };
+        s->manager = std::make_unique<ReportsManager>(std::move(sources));
         return s;
-    }());
-    return m;
+    }();
+    return *w;
 }
+
+ReportsManager& manager() { return *stored().manager; }
 
 // "This month" of the year is its last five days; the month before it is a whole one.
 enum Period { today, month, previousMonth, wholeYear };
@@ -128,41 +161,21 @@ const char* periodName(int p)
     return names[p];
 }
 
-// What a report must read, summed into one figure: the closed orders of the period, each one's check over
-// its lines, its payments, and where asked its history.
-double baseline(const DateRange& range, bool history, bool deliveriesOnly, bool allTime)
+// The plain read of what a report's design reads: the stored texts of the orders its selection names (the
+// order and its lines), by one SELECT over the index and the lists, in the same run.
+qint64 plainRead(const OrderSelection& selection)
 {
-    static const QList<GenericOrderItem> none;
-    double sum = 0;
-    const auto& items = year().items;
-    for (const GenericOrderPtr& o : std::as_const(year().orders)) {
-        if (o->status != GenericOrderStatus::closed || !o->closedAt)
-            continue;
-        if (deliveriesOnly && o->type != GenericOrderType::delivery)
-            continue;
-        if (!allTime && !range.contains(*o->closedAt))
-            continue;
-        const auto found = items.constFind(o->id);
-        sum += OrderFinancialCheck::evaluate(found != items.cend() ? *found : none, *o).grandTotal;
-        for (const OrderPayment& p : o->payments)
-            sum += p.amount;
-        if (history)
-            for (const OrderHistoryEntry& e : o->history)
-                sum += e.actorName ? e.actorName->size() : 0;
-    }
-    return sum;
-}
-
-// The operator report counts every history entry of the period whatever its order's dates, so it reads every
-// order's history: the entries of the period, counted over all orders.
-double everyHistoryInPeriod(const DateRange& range)
-{
-    double count = 0;
-    for (const GenericOrderPtr& o : std::as_const(year().orders))
-        for (const OrderHistoryEntry& e : std::as_const(o->history))
-            if (range.contains(e.timestamp))
-                ++count;
-    return count;
+    qint64 bytes = 0;
+    const QString text = QStringLiteral("SELECT o.value, l.value FROM stored_order_index i JOIN pref_list o ON o.key = ? "
+                                        "AND o.seq = i.seq LEFT JOIN pref_list l ON l.key = ? AND l.seq = i.lines_seq WHERE ")
+                         + selection.where;
+    const std::string sql = text.toStdString();
+    QVariantList binds{prefkeys::genericOrders, prefkeys::genericOrderItems};
+    binds += selection.binds;
+    stored().store->select(sql.c_str(), binds, [&](const QSqlQuery& q) {
+        bytes += q.value(0).toString().size() + q.value(1).toString().size();
+    });
+    return bytes;
 }
 
 template <typename F>
@@ -191,14 +204,16 @@ void registerReports()
     for (int p = today; p <= wholeYear; ++p) {
         const DateRange r = rangeOf(p);
         const std::string suffix = std::string("/") + periodName(p);
-        timed(("baseline" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return baseline(r, false, false, false); }); });
-        timed(("baseline_twice" + suffix).c_str(), [r](benchmark::State& s) {
-            measure(s, [&] { return baseline(r, false, false, false) + baseline(r.previousPeriod(), false, false, false); });
-        });
-        timed(("baseline_history" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return baseline(r, true, false, false); }); });
-        timed(("baseline_all_histories" + suffix).c_str(), [r](benchmark::State& s) {
-            measure(s, [&] { return baseline(r, true, false, false) + everyHistoryInPeriod(r); });
-        });
+        const auto plain = [suffix](const char* name, OrderSelection selection) {
+            timed((std::string("read_") + name + suffix).c_str(),
+                  [selection](benchmark::State& s) { measure(s, [&] { return plainRead(selection); }); });
+        };
+        plain("closed", ReportSelections::closedIn(r));
+        plain("closed_twice", ReportSelections::closedIn(r) || ReportSelections::closedIn(r.previousPeriod()));
+        plain("closing", ReportSelections::closingIn(r));
+        plain("operators", ReportSelections::operatorsIn(r));
+        plain("deliveries", ReportSelections::closedDeliveriesIn(r));
+        plain("customer_deliveries", ReportSelections::customerDeliveries());
         timed(("sales" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getSalesReport(r).revenue; }); });
         timed(("payment_methods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getPaymentMethodsSummary(r).total; }); });
         timed(("compare_periods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().comparePeriods(r).revenueChange; }); });
@@ -209,24 +224,33 @@ void registerReports()
             measure(s, [&] { return manager().getWaiterCommissionReport(r, members)->ordersCount(); });
         });
         timed(("courier" + suffix).c_str(), [r](benchmark::State& s) {
-            measure(s, [&] { return DeliveryCourierReportService().buildReport(year().items, year().orders, r).entries.size(); });
+            measure(s, [&] {
+                const OrdersSnapshot selected = stored().history->orders(ReportSelections::closedDeliveriesIn(r));
+                return DeliveryCourierReportService().buildReport(selected.items, selected.orders, r).entries.size();
+            });
         });
         timed(("delivery_customers" + suffix).c_str(), [r](benchmark::State& s) {
             DeliveryCustomersReportService service([]() -> QCoro::Task<QList<Customer>> { co_return year().customers; });
             measure(s, [&] {
-                auto task = service.buildReport([] { return year().categories; }, [] { return year().items; }, year().orders,
-                                                [] { return year().products; }, r);
+                const OrdersSnapshot selected = stored().history->orders(ReportSelections::customerDeliveries());
+                auto task = service.buildReport([] { return year().categories; }, [selected] { return selected.items; },
+                                                selected.orders, [] { return year().products; }, r);
                 return QCoro::waitFor(std::move(task))->customers.size();
             });
         });
     }
-    timed("baseline_deliveries/all", [](benchmark::State& s) { measure(s, [] { return baseline({}, false, true, true); }); });
     timed("daily_summary/today", [](benchmark::State& s) {
         measure(s, [] { return manager().getDailyBusinessSummary(year().lastDay + std::chrono::hours(12)).totalSold; });
     });
-    timed("baseline_two_days/today", [](benchmark::State& s) {
-        const DateRange r = rangeOf(today);
-        measure(s, [&] { return baseline(r, false, false, false) + baseline(r.previousPeriod(), false, false, false); });
+    timed("read_daily_summary/today", [](benchmark::State& s) {
+        const LocalDateTime day = year().lastDay;
+        QList<const CashSession*> sessions;
+        for (const auto& session : year().sessions)
+            if (!session->closedAt || session->closedAt->startOfDay() == day)
+                sessions.append(session.get());
+        const OrderSelection today = ReportSelections::dailySummaryOf(day, day.addDays(1), sessions);
+        const OrderSelection yesterday = ReportSelections::dailySummaryOf(day.addDays(-1), day, sessions);
+        measure(s, [&] { return plainRead(today) + plainRead(yesterday); });
     });
     benchmark::RegisterBenchmark("commission_peak_memory/year", [members](benchmark::State& s) {
         long long peakAbove = 0;
@@ -308,7 +332,7 @@ int main(int argc, char** argv)
     }
     if (!dataFolder.isEmpty())
         return writeData(dataFolder);
-    year(); // built before any timing
+    stored(); // built before any timing
     registerReports();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

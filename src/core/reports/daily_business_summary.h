@@ -13,6 +13,8 @@ struct DailyBusinessComparison {
     double soldChange = 0;
     double ordersChange = 0;
     double ticketChange = 0;
+
+    bool operator==(const DailyBusinessComparison&) const = default;
 };
 
 // One calendar day's management figures.
@@ -37,6 +39,8 @@ struct DailyBusinessSummary {
     double cashDifferenceTotal = 0;
     QList<ProductPerformance> topProducts; // at most five, by revenue
     std::optional<DailyBusinessComparison> comparison;
+
+    bool operator==(const DailyBusinessSummary&) const = default;
 };
 
 } // namespace mesavo::reports

@@ -22,6 +22,8 @@ struct DeliveryCourierReportEntry {
     bool hasCourier() const;
     // The id when it is not blank, else "name:" and the lower-cased name; none without courier.
     std::optional<QString> courierKey() const;
+
+    bool operator==(const DeliveryCourierReportEntry&) const = default;
 };
 
 struct DeliveryCourierSummary {
@@ -30,6 +32,8 @@ struct DeliveryCourierSummary {
     int deliveries = 0;
     double deliveryFees = 0;
     double courierCosts = 0;
+
+    bool operator==(const DeliveryCourierSummary&) const = default;
 };
 
 struct DeliveryCourierReport {
@@ -48,6 +52,8 @@ struct DeliveryCourierReport {
     int withoutCourier() const;
 
     DeliveryCourierReport filteredByCourier(const std::optional<QString>& key) const;
+
+    bool operator==(const DeliveryCourierReport&) const = default;
 };
 
 // Stateless; everything in one synchronous step.

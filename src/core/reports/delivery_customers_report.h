@@ -25,6 +25,8 @@ struct DeliveryCustomerRecentOrder {
     double total = 0;
     double received = 0;
     double pending = 0;
+
+    bool operator==(const DeliveryCustomerRecentOrder&) const = default;
 };
 
 struct DeliveryCustomerSummary {
@@ -61,6 +63,8 @@ struct DeliveryCustomerSummary {
         copy.isVip = vip;
         return copy;
     }
+
+    bool operator==(const DeliveryCustomerSummary&) const = default;
 };
 
 struct DeliveryCustomersDashboard {
@@ -68,12 +72,16 @@ struct DeliveryCustomersDashboard {
     int customersToReactivate = 0;
     double grossInPeriod = 0;
     double receivedInPeriod = 0;
+
+    bool operator==(const DeliveryCustomersDashboard&) const = default;
 };
 
 struct DeliveryCustomersReport {
     DeliveryCustomersDashboard dashboard;
     QList<DeliveryCustomerSummary> customers;
     QList<DeliveryCustomerSummary> reactivationOpportunities; // at most three
+
+    bool operator==(const DeliveryCustomersReport&) const = default;
 };
 
 using DeliveryCustomersReportPtr = std::shared_ptr<const DeliveryCustomersReport>;

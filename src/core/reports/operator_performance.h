@@ -14,6 +14,8 @@ struct OperatorPerformance {
     int dispatches = 0;
     double revenue = 0;
     double averageCloseMinutes = 0;
+
+    bool operator==(const OperatorPerformance&) const = default;
 };
 
 } // namespace mesavo::reports

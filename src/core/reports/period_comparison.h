@@ -18,6 +18,8 @@ struct PeriodComparison {
     QString ordersChangeDescription(QChar separator) const { return describeChange(ordersChange, separator); }
     QString ticketChangeDescription(QChar separator) const { return describeChange(ticketChange, separator); }
     QString toString() const;
+
+    bool operator==(const PeriodComparison&) const = default;
 };
 
 } // namespace mesavo::reports

@@ -23,6 +23,8 @@ struct ProductPerformance {
     int lineCount = 0;
 
     QString toString() const;
+
+    bool operator==(const ProductPerformance&) const = default;
 };
 
 } // namespace mesavo::reports

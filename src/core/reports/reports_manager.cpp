@@ -4,6 +4,7 @@
 #include "models/catalogue_access.h"
 #include "models/money.h"
 #include "models/order_financial_check.h"
+#include "reports/report_selections.h"
 
 #include <QHash>
 #include <QSet>
@@ -90,6 +91,11 @@ ReportsManager::ReportsManager(ReportsDataSources sources, Trace trace)
 {
 }
 
+OrdersSnapshot ReportsManager::select(const OrderSelection& selection) const
+{
+    return m_sources.history().orders(selection);
+}
+
 void ReportsManager::invalidateCache()
 {
     if (m_trace)
@@ -109,8 +115,9 @@ PeriodComparison ReportsManager::comparePeriods(const DateRange& range) const
 
 DailySalesReport ReportsManager::getSalesReport(const DateRange& range) const
 {
-    const QList<GenericOrderPtr>& orders = m_sources.orders();
-    const OrderItemsById& items = m_sources.orderItems();
+    const OrdersSnapshot selected = select(ReportSelections::closedIn(range));
+    const QList<GenericOrderPtr>& orders = selected.orders;
+    const OrderItemsById& items = selected.items;
     DailySalesReport r = DailySalesReport::empty(range.start);
     double revenue = 0;
     const PeriodBounds bounds(range);
@@ -145,7 +152,8 @@ DailySalesReport ReportsManager::getSalesReport(const DateRange& range) const
 PaymentMethodsSummary ReportsManager::getPaymentMethodsSummary(const DateRange& range) const
 {
     PaymentMethodsSummary s;
-    const QList<GenericOrderPtr>& orders = m_sources.orders();
+    const OrdersSnapshot selected = select(ReportSelections::closedIn(range));
+    const QList<GenericOrderPtr>& orders = selected.orders;
     const PeriodBounds bounds(range);
     for (qsizetype i = 0; i < orders.size(); ++i) {
         if (i + kOrdersAhead < orders.size())
@@ -185,23 +193,17 @@ public:
 
     void add(const QList<GenericOrderItem>& lines)
     {
-        for (const GenericOrderItem& item : lines) {
-            const auto product = m_productsById.constFind(item.productId);
-            if (product == m_productsById.cend())
-                continue;
-            auto slot = m_index.constFind(item.productId);
-            if (slot == m_index.cend()) {
-                slot = m_index.insert(item.productId, m_accumulators.size());
-                m_accumulators.append(Accumulator{*product});
-            }
-            Accumulator& acc = m_accumulators[*slot];
-            const double quantity = item.effectiveQuantity();
-            acc.quantity += quantity;
-            acc.revenue += item.total();
-            acc.charged.append(item.amountTerms());
-            acc.quantities.append(quantity);
-            ++acc.lineCount;
-        }
+        for (const GenericOrderItem& item : lines)
+            if (Accumulator* acc = accumulatorOf(item.productId))
+                acc->add(StoredOrderDetails::quantityMicrosOf(item), StoredOrderDetails::chargedMicrosOf(item),
+                         item.total().cents(), 1);
+    }
+    // The same figures already summed by the store's derived rows, in the order their products were met.
+    void add(const std::vector<StoredOrderDetails::ProductTotal>& totals)
+    {
+        for (const auto& t : totals)
+            if (Accumulator* acc = accumulatorOf(t.productId))
+                acc->add(t.quantityMicros, t.chargedMicros, t.cents, t.lines);
     }
 
     QList<ProductPerformance> rows(const QList<Category>& categories, ProductPerformance::SortBy sortBy) const
@@ -231,12 +233,11 @@ public:
             row.productId = acc.product->id;
             row.productName = acc.product->name;
             row.categoryName = categoryName(*acc.product);
-            row.quantity = acc.quantity;
+            row.quantity = double(acc.quantityMicros) / 1e6;
             row.saleMode = acc.product->saleMode;
             row.revenue = acc.revenue.toReal();
             row.revenueShare = periodRevenue > 0 ? row.revenue / periodRevenue * 100.0 : 0.0;
-            // The prices charged weighed by what was sold, rounded once: a line's rounding stays out of it.
-            row.averagePrice = Money::quotient(acc.charged, acc.quantities).toReal();
+            row.averagePrice = acc.averagePrice().toReal();
             row.lineCount = acc.lineCount;
             rows.append(std::move(row));
         }
@@ -245,14 +246,50 @@ public:
     }
 
 private:
+    // Quantities and charges in millionths: exact sums, whatever order the orders and the stored figures come in.
     struct Accumulator {
-        const Product* product;
-        double quantity = 0;
-        Money revenue; // each line's amount, additions included
-        QList<Money::Term> charged; // every line's price × quantity and additions, unrounded
-        QList<double> quantities;
+        const Product* product = nullptr;
+        qint64 quantityMicros = 0;
+        qint64 chargedMicros = 0; // every line's price × quantity and additions, unrounded
+        Money revenue;             // each line's amount, additions included
         int lineCount = 0;
+
+        void add(qint64 quantity, qint64 charged, qint64 cents, int lines)
+        {
+            quantityMicros += quantity;
+            chargedMicros += charged;
+            revenue += Money::fromCents(cents);
+            lineCount += lines;
+        }
+        // The prices charged weighed by what was sold, rounded once, halves away from zero: a line's rounding
+        // stays out of it.
+        Money averagePrice() const
+        {
+            if (quantityMicros <= 0)
+                return Money();
+            const __int128 top = static_cast<__int128>(chargedMicros < 0 ? -chargedMicros : chargedMicros) * 100;
+            __int128 cents = top / quantityMicros;
+            const __int128 rest = top % quantityMicros;
+            if (rest >= quantityMicros - rest)
+                ++cents;
+            return Money::fromCents(static_cast<qint64>(chargedMicros < 0 ? -cents : cents));
+        }
     };
+    Accumulator* accumulatorOf(const QString& productId)
+    {
+        const auto product = m_productsById.constFind(productId);
+        if (product == m_productsById.cend())
+            return nullptr;
+        auto slot = m_index.constFind(productId);
+        if (slot == m_index.cend()) {
+            slot = m_index.insert(productId, m_accumulators.size());
+            Accumulator a;
+            a.product = *product;
+            m_accumulators.append(a);
+        }
+        return &m_accumulators[*slot];
+    }
+
     QHash<QString, const Product*> m_productsById;
     QList<Accumulator> m_accumulators;
     QHash<QString, qsizetype> m_index;
@@ -264,9 +301,20 @@ QList<ProductPerformance> ReportsManager::getProductPerformance(const DateRange&
                                                                 ProductPerformance::SortBy sortBy) const
 {
     ReportProductTally accumulator(m_sources.products());
-    const OrderItemsById& items = m_sources.orderItems();
-    const QList<GenericOrderPtr>& orders = m_sources.orders();
+    const OrderSelection selection = ReportSelections::closedIn(range);
     const PeriodBounds bounds(range);
+    // The stored orders memory let go of through the store's derived rows, memory's own from their records.
+    if (const auto stored = m_sources.history().storedProductTotals(selection)) {
+        accumulator.add(*stored);
+        const OrdersSnapshot held = m_sources.history().inMemory(selection);
+        for (const GenericOrderPtr& order : held.orders)
+            if (order && isCounted(*order, bounds))
+                accumulator.add(itemsOf(held.items, order->id));
+        return accumulator.rows(m_sources.categories(), sortBy);
+    }
+    const OrdersSnapshot selected = select(selection);
+    const OrderItemsById& items = selected.items;
+    const QList<GenericOrderPtr>& orders = selected.orders;
     for (qsizetype i = 0; i < orders.size(); ++i) {
         if (i + kOrdersAhead < orders.size())
             prefetchReportOrder(orders[i + kOrdersAhead].get());
@@ -331,8 +379,34 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
 
     DailyBusinessSummary s;
     s.date = dayStart;
-    const QList<GenericOrderPtr>& orders = m_sources.orders();
-    const OrderItemsById& items = m_sources.orderItems();
+    QList<const CashSession*> considered;
+    QList<const CashSession*> stillOpen;
+    QSet<QString> seen;
+    for (const auto& session : m_sources.cashSessions()) {
+        if (!session)
+            continue;
+        if (onDay(session->openedAt))
+            ++s.cashSessionsOpened;
+        if (session->closedAt && onDay(*session->closedAt)) {
+            ++s.cashSessionsClosed;
+            if (!seen.contains(session->id)) {
+                seen.insert(session->id);
+                considered.append(session.get());
+            }
+        }
+        if (!session->closedAt && session->openedAt < nextDay)
+            stillOpen.append(session.get());
+    }
+    for (const CashSession* session : std::as_const(stillOpen)) {
+        if (!seen.contains(session->id)) {
+            seen.insert(session->id);
+            considered.append(session);
+        }
+    }
+    // The day's orders and those of the sessions it considers, in one selection.
+    const OrdersSnapshot selected = select(ReportSelections::dailySummaryOf(dayStart, nextDay, considered));
+    const QList<GenericOrderPtr>& orders = selected.orders;
+    const OrderItemsById& items = selected.items;
     for (qsizetype i = 0; i < orders.size(); ++i) {
         if (i + kOrdersAhead < orders.size())
             prefetchReportOrder(orders[i + kOrdersAhead].get());
@@ -358,30 +432,6 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
         }
     }
 
-    QList<const CashSession*> considered;
-    QList<const CashSession*> stillOpen;
-    QSet<QString> seen;
-    for (const auto& session : m_sources.cashSessions()) {
-        if (!session)
-            continue;
-        if (onDay(session->openedAt))
-            ++s.cashSessionsOpened;
-        if (session->closedAt && onDay(*session->closedAt)) {
-            ++s.cashSessionsClosed;
-            if (!seen.contains(session->id)) {
-                seen.insert(session->id);
-                considered.append(session.get());
-            }
-        }
-        if (!session->closedAt && session->openedAt < nextDay)
-            stillOpen.append(session.get());
-    }
-    for (const CashSession* session : std::as_const(stillOpen)) {
-        if (!seen.contains(session->id)) {
-            seen.insert(session->id);
-            considered.append(session);
-        }
-    }
     const QList<CashSessionFinancialSummary> summaries = evaluateCashSessionSummaries(items, orders, considered);
     for (qsizetype i = 0; i < considered.size(); ++i) {
         const CashSession& session = *considered[i];
@@ -448,8 +498,31 @@ QList<OperatorPerformance> ReportsManager::getOperatorPerformance(const DateRang
         return aggregates[*slot];
     };
 
-    const OrderItemsById& items = m_sources.orderItems();
-    const QList<GenericOrderPtr>& orders = m_sources.orders();
+    // The stored orders memory let go of through the store's derived rows (in the order their names are first
+    // met), memory's own from their records.
+    const OrderSelection selection = ReportSelections::operatorsIn(range);
+    OrdersSnapshot selected;
+    if (const auto stored = m_sources.history().storedOperatorTotals(ReportSelections::firstAdmitted(range),
+                                                                     ReportSelections::pastAdmitted(range))) {
+        const auto entries = [](const StoredOrderDetails::OperatorTotal& t, OrderHistoryAction action) {
+            return t.entriesByAction.value(toStorage(action));
+        };
+        for (const auto& t : *stored) {
+            Aggregate& a = aggregateOf(t.name);
+            a.row.ordersOpened += t.opened;
+            a.row.ordersClosed += t.closed;
+            addMoney(a.row.revenue, Money::fromCents(t.closedCents).toReal());
+            a.totalCloseMinutes += double(t.closeMinutes);
+            a.row.itemsServed += entries(t, OrderHistoryAction::itemServed);
+            a.row.itemsReady += entries(t, OrderHistoryAction::productionReady);
+            a.row.dispatches += entries(t, OrderHistoryAction::deliveryDispatched) + entries(t, OrderHistoryAction::outForDelivery);
+        }
+        selected = m_sources.history().inMemory(selection);
+    } else {
+        selected = select(selection);
+    }
+    const OrderItemsById& items = selected.items;
+    const QList<GenericOrderPtr>& orders = selected.orders;
     const PeriodBounds bounds(range);
     for (qsizetype i = 0; i < orders.size(); ++i) {
         // Every order's history is read, and each order, its history and its entries sit apart in memory:
@@ -568,7 +641,8 @@ WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRa
 
     // The period's orders first, so that all their details fit in one block: one allocation instead of one
     // per order, each detail handed out as a pointer into the block that keeps it alive.
-    const QList<GenericOrderPtr>& orders = m_sources.orders();
+    const OrdersSnapshot selected = select(ReportSelections::closingIn(range));
+    const QList<GenericOrderPtr>& orders = selected.orders;
     std::vector<const GenericOrder*> counted;
     const PeriodBounds bounds(range);
     for (qsizetype i = 0; i < orders.size(); ++i) {
@@ -580,7 +654,7 @@ WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRa
     }
     const auto block = std::make_shared<std::vector<WaiterCommissionOrderDetail>>(counted.size());
 
-    const OrderItemsById& items = m_sources.orderItems();
+    const OrderItemsById& items = selected.items;
     for (std::size_t n = 0; n < counted.size(); ++n) {
         if (n + kOrdersAhead < counted.size())
             prefetchReportOrder(counted[n + kOrdersAhead]);

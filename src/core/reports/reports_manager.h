@@ -13,6 +13,7 @@
 #include "reports/product_performance.h"
 #include "reports/sales_report.h"
 #include "reports/waiter_commission_report.h"
+#include "state/orders/order_history.h"
 
 #include <QList>
 #include <functional>
@@ -21,17 +22,17 @@
 
 namespace mesavo::reports {
 
-// The state's live collections, looked up on every call. The orders list and the line map are implicitly
-// shared: the engine walks them through const references and copies nothing.
+// The state's live collections, looked up on every call. Orders come through the one reader of order
+// history, each report asking for its own selection (ReportSelections); the catalogue and the sessions are
+// walked in place through const references.
 struct ReportsDataSources {
-    std::function<const QList<GenericOrderPtr>&()> orders;
-    std::function<const OrderItemsById&()> orderItems;
+    std::function<const OrderHistory&()> history;
     std::function<const QList<Product>&()> products;
     std::function<const QList<Category>&()> categories;
     std::function<const QList<std::shared_ptr<CashSession>>&()> cashSessions;
 };
 
-// Every report computed anew from the stores on every call; nothing is cached.
+// Every report computed anew from the stores on every call; the engine keeps nothing between calls.
 class ReportsManager {
 public:
     using Trace = std::function<void(const QString&)>;
@@ -65,6 +66,8 @@ public:
                                                         const QList<WaiterCommissionMember>& members) const;
 
 private:
+    OrdersSnapshot select(const OrderSelection& selection) const;
+
     ReportsDataSources m_sources;
     Trace m_trace;
 };

@@ -26,6 +26,8 @@ struct DailySalesReport {
 
     static DailySalesReport empty(const LocalDateTime& date);
     QString toString() const;
+
+    bool operator==(const DailySalesReport&) const = default;
 };
 
 struct PaymentMethodsSummary {
@@ -38,6 +40,8 @@ struct PaymentMethodsSummary {
     // Largest amount first; equal amounts keep their first-seen order.
     QStringList methodsSortedByValue() const;
     QString toString() const;
+
+    bool operator==(const PaymentMethodsSummary&) const = default;
 };
 
 } // namespace mesavo::reports

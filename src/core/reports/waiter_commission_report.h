@@ -16,6 +16,8 @@ struct WaiterCommissionOrderAddition {
     QString name;
     int quantity = 0;
     double total = 0;
+
+    bool operator==(const WaiterCommissionOrderAddition&) const = default;
 };
 
 struct WaiterCommissionOrderItem {
@@ -23,11 +25,15 @@ struct WaiterCommissionOrderItem {
     QString quantityLabel;
     double total = 0; // line and its additions
     QList<WaiterCommissionOrderAddition> additions;
+
+    bool operator==(const WaiterCommissionOrderItem&) const = default;
 };
 
 struct WaiterCommissionOrderPayment {
     QString method;
     double amount = 0;
+
+    bool operator==(const WaiterCommissionOrderPayment&) const = default;
 };
 
 struct WaiterCommissionOrderDetail {
@@ -45,6 +51,8 @@ struct WaiterCommissionOrderDetail {
     bool isEstimated = false;
     QList<WaiterCommissionOrderItem> items;
     QList<WaiterCommissionOrderPayment> payments;
+
+    bool operator==(const WaiterCommissionOrderDetail&) const = default;
 };
 
 // One detail is shared by its group's list and its day's list.

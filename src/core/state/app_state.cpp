@@ -32,10 +32,9 @@ AppState::AppState(PreferenceStore& store, AppStatePorts ports)
 
     m_updatesManager = std::make_unique<GarcomUpdatesManager>(store, notifyFn);
 
-    // The engine reads the stores in place: references, so no list is copied or detached.
+    // The engine reads orders through the history reader and the catalogue and sessions in place.
     reports::ReportsDataSources sources;
-    sources.orders = [this]() -> const QList<GenericOrderPtr>& { return m_orders.orders; };
-    sources.orderItems = [this]() -> const OrderItemsById& { return m_orders.items; };
+    sources.history = [this]() -> const OrderHistory& { return m_orderHistory; };
     sources.products = [this]() -> const QList<Product>& { return m_catalog.products; };
     sources.categories = [this]() -> const QList<Category>& { return m_catalog.categories; };
     sources.cashSessions = [this]() -> const QList<CashSessionPtr>& { return m_cash.sessions; };

@@ -7,6 +7,10 @@
 #include "models/generic_order_item.h"
 #include "models/product.h"
 #include "reports/reports_manager.h"
+#include "state/orders/order_history.h"
+#include "state/orders/orders_repository.h"
+#include "state/orders/orders_state_store.h"
+#include "state/store/preference_store.h"
 
 #include "support/test_environment.h"
 
@@ -24,8 +28,14 @@ inline LocalDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, 
 class ReportFixture : public ::testing::Test {
 protected:
     ScopedLocale locale{QStringLiteral("pt_BR")};
-    QList<GenericOrderPtr> orders;
-    OrderItemsById items;
+    // The engine reads through the history reader: here memory holds every order.
+    TempDataDir dir;
+    std::unique_ptr<PreferenceStore> store = std::make_unique<PreferenceStore>(dir.filePath(QStringLiteral("prefs.sqlite")));
+    OrdersRepository repository{*store};
+    OrdersStateStore memory;
+    OrderHistory history{memory, repository};
+    QList<GenericOrderPtr>& orders = memory.orders;
+    OrderItemsById& items = memory.items;
     QList<Product> products;
     QList<Category> categories;
     QList<std::shared_ptr<CashSession>> sessions;
@@ -33,8 +43,7 @@ protected:
     reports::ReportsDataSources sources()
     {
         reports::ReportsDataSources s;
-        s.orders = [this]() -> const QList<GenericOrderPtr>& { return orders; };
-        s.orderItems = [this]() -> const OrderItemsById& { return items; };
+        s.history = [this]() -> const OrderHistory& { return history; };
         s.products = [this]() -> const QList<Product>& { return products; };
         s.categories = [this]() -> const QList<Category>& { return categories; };
         s.cashSessions = [this]() -> const QList<std::shared_ptr<CashSession>>& { return sessions; };

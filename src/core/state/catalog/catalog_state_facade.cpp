@@ -4,6 +4,8 @@
 #include "models/catalogue_access.h"
 #include "models/clock.h"
 #include "state/app_state_sync_service.h"
+#include "state/orders/order_history.h"
+#include "state/orders/orders_state_store.h"
 #include "state/state_error.h"
 
 #include <algorithm>
@@ -494,10 +496,16 @@ QCoro::Task<> CatalogStateFacade::adjustStock(Product product, int amount)
 
 bool CatalogStateFacade::hasProductOrderHistory(const Product& product) const
 {
-    for (auto it = m_orders.items.cbegin(); it != m_orders.items.cend(); ++it)
-        for (const auto& line : it.value())
-            if (line.productId == product.id)
-                return true;
+    // Any line of any order, those memory let go of included: a product sold once keeps its sale mode.
+    if (m_orders.saves) {
+        if (OrderHistory(m_orders, *m_orders.saves).anyLineOf(product.id))
+            return true;
+    } else {
+        for (auto it = m_orders.items.cbegin(); it != m_orders.items.cend(); ++it)
+            for (const auto& line : it.value())
+                if (line.productId == product.id)
+                    return true;
+    }
     for (const auto& order : m_tables.orders)
         if (order)
             for (const auto& item : order->items)

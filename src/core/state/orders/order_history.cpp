@@ -2,6 +2,7 @@
 
 #include "models/clock.h"
 #include "state/orders/orders_state_store.h"
+#include "state/orders/stored_order_details.h"
 #include "state/orders/stored_order_index.h"
 
 #include <QHash>
@@ -321,6 +322,113 @@ QStringList OrderHistory::unratedCreators() const
                 add(order->createdBy);
     }
     return out;
+}
+
+namespace {
+
+QSet<QString> idsMemoryHolds(const OrdersStateStore& memory, bool withLines)
+{
+    QSet<QString> held;
+    held.reserve(memory.orders.size() + (withLines ? memory.items.size() : 0));
+    for (const auto& order : memory.orders)
+        if (order)
+            held.insert(order->id);
+    if (withLines)
+        for (auto it = memory.items.cbegin(); it != memory.items.cend(); ++it)
+            held.insert(it.key());
+    return held;
+}
+
+} // namespace
+
+bool OrderHistory::anyLineOf(const QString& productId) const
+{
+    const auto hasLine = [&](const QList<GenericOrderItem>& lines) {
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const GenericOrderItem& l) { return l.productId == productId; });
+    };
+    for (auto it = m_memory.items.cbegin(); it != m_memory.items.cend(); ++it)
+        if (hasLine(it.value()))
+            return true;
+    // Memory's lines answer for every id it holds, its orders' and the lines filed without one.
+    const QSet<QString> held = idsMemoryHolds(m_memory, true);
+    if (const PreferenceStore* store = m_repository.storeWithCurrentIndex())
+        return StoredOrderDetails::storedLineOf(*store, productId, held);
+    const OrdersSnapshot stored = m_repository.storedOutsideMemory();
+    for (auto it = stored.items.cbegin(); it != stored.items.cend(); ++it)
+        if (!held.contains(it.key()) && hasLine(it.value()))
+            return true;
+    return false;
+}
+
+OrderHistory::CreatorNames OrderHistory::CreatorNames::of(const QList<GenericOrderPtr>& orders)
+{
+    CreatorNames out;
+    for (const auto& order : orders) {
+        if (!order)
+            continue;
+        out.creators << order->createdBy;
+        for (const auto& entry : order->history)
+            if (entry.action == OrderHistoryAction::created)
+                out.createdEntries << (entry.actorName ? *entry.actorName : entry.user);
+    }
+    return out;
+}
+
+OrderHistory::CreatorNames OrderHistory::creatorNames() const
+{
+    CreatorNames out;
+    const QSet<QString> held = idsMemoryHolds(m_memory, false);
+    if (const PreferenceStore* store = m_repository.storeWithCurrentIndex()) {
+        auto stored = StoredOrderDetails::storedCreatorNames(*store, held);
+        out.creators = std::move(stored.creators);
+        out.createdEntries = std::move(stored.createdEntries);
+    } else {
+        QList<GenericOrderPtr> outside;
+        for (const auto& order : m_repository.storedOutsideMemory().orders)
+            if (!held.contains(order->id))
+                outside.append(order);
+        out = CreatorNames::of(outside);
+    }
+    const CreatorNames memory = CreatorNames::of(m_memory.orders);
+    out.creators += memory.creators;
+    out.createdEntries += memory.createdEntries;
+    return out;
+}
+
+OrdersSnapshot OrderHistory::inMemory(const OrderSelection& selection) const
+{
+    OrdersSnapshot out;
+    for (const auto& order : m_memory.orders) {
+        if (!order || !selection.matches(*order))
+            continue;
+        out.orders.append(order);
+        if (const auto lines = m_memory.items.constFind(order->id); lines != m_memory.items.cend())
+            out.items.insert(order->id, *lines);
+    }
+    return out;
+}
+
+std::optional<std::vector<StoredOrderDetails::ProductTotal>> OrderHistory::storedProductTotals(const OrderSelection& selection) const
+{
+    const PreferenceStore* store = m_repository.storeWithCurrentIndex();
+    if (!store)
+        return std::nullopt;
+    return StoredOrderDetails::storedProductTotals(*store, selection.where, selection.binds, idsMemoryHolds(m_memory, false));
+}
+
+std::optional<std::vector<StoredOrderDetails::OperatorTotal>> OrderHistory::storedOperatorTotals(const LocalDateTime& from,
+                                                                                               const LocalDateTime& to) const
+{
+    const PreferenceStore* store = m_repository.storeWithCurrentIndex();
+    if (!store)
+        return std::nullopt;
+    // An entry's time is whole milliseconds: the first at or after `from`, the first at or after `to`.
+    const auto firstMillisecondFrom = [](const LocalDateTime& t) {
+        const qint64 us = t.toEpochMicroseconds();
+        return us / 1000 + (us % 1000 > 0 ? 1 : 0);
+    };
+    return StoredOrderDetails::storedOperatorTotals(*store, wall(from), wall(to), firstMillisecondFrom(from),
+                                                    firstMillisecondFrom(to), idsMemoryHolds(m_memory, false));
 }
 
 } // namespace mesavo

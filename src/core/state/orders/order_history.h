@@ -4,6 +4,7 @@
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
 #include "state/orders/orders_repository.h"
+#include "state/orders/stored_order_details.h"
 #include "state/orders/stored_order_index.h"
 
 #include <QList>
@@ -78,6 +79,27 @@ public:
     // The creator names, as written, of every order without a commission percent, memory's and stored, each
     // once, without decoding an order when the index can tell.
     QStringList unratedCreators() const;
+
+    // Whether any order, stored or in memory, has a line of the product: memory's lines for the ids it
+    // holds, the index's derived rows for the others.
+    bool anyLineOf(const QString& productId) const;
+    // Every order's creator and the names of its "created" history entries (actor name, else user), in the
+    // order of the orders (as orders() gives them); a name may come more than once, untrimmed.
+    struct CreatorNames {
+        QStringList creators;
+        QStringList createdEntries;
+        static CreatorNames of(const QList<GenericOrderPtr>& orders);
+    };
+    CreatorNames creatorNames() const;
+    // Memory's orders the selection picks, with their lines: the part of orders() memory answers.
+    OrdersSnapshot inMemory(const OrderSelection& selection) const;
+    // The product figures of the selected stored orders memory does not hold, from the index's derived rows
+    // (in the order products are first met); none when the index is not current (read orders() then).
+    std::optional<std::vector<StoredOrderDetails::ProductTotal>> storedProductTotals(const OrderSelection& selection) const;
+    // What each name did on the stored orders memory does not hold, for the operator report over the local
+    // range [from, to) (each history entry by its own time); none when the index is not current.
+    std::optional<std::vector<StoredOrderDetails::OperatorTotal>> storedOperatorTotals(const LocalDateTime& from,
+                                                                                       const LocalDateTime& to) const;
 
 private:
     // The ids whose stored orders memory answers for (or that a pending delete takes out).

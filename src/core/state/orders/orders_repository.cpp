@@ -1533,6 +1533,11 @@ std::optional<std::vector<OrdersRepository::NumberedOrder>> OrdersRepository::nu
     return out;
 }
 
+const PreferenceStore* OrdersRepository::storeWithCurrentIndex() const
+{
+    return selectsThroughIndex() ? &m_store : nullptr;
+}
+
 std::optional<int> OrdersRepository::highestNumberBetween(const LocalDateTime& from, const LocalDateTime& to) const
 {
     if (!m_tracker->indexKept)

@@ -156,6 +156,8 @@ public:
     int addLinesRepair(PreferenceBatch& batch,
                        const std::function<bool(const QString& orderId, QList<GenericOrderItem>& lines)>& repair,
                        int pageSize = 4096);
+    // The store, for reading the index's derived rows, when its index is current; none otherwise.
+    const PreferenceStore* storeWithCurrentIndex() const;
 
     // Elements kept because they could not be read (orders, item lists).
     int keptUnreadableOrders() const;

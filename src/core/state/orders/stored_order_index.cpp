@@ -18,7 +18,7 @@ namespace mesavo {
 namespace {
 
 // Raised whenever what a row holds or how it is derived changes: the index is then built again.
-constexpr qint64 kIndexVersion = 1;
+constexpr qint64 kIndexVersion = 2;
 
 struct IndexSchemaReady {
     bool done = false;
@@ -118,6 +118,7 @@ void addRowStatements(PreferenceBatch& batch, std::shared_ptr<std::vector<Stored
         });
     addManyRows(batch, kUpsertRow, upsertRows(), kRowsAtOnce, rows->size(),
                 [rows](size_t k, QVariantList& out) { bindRow((*rows)[k], out); });
+    StoredOrderDetails::addWritten(batch, rows, replacePayments);
     auto payments = std::make_shared<std::vector<std::tuple<qint64, QString, qint64>>>();
     for (const auto& row : *rows)
         for (const auto& [method, cents] : row.paidByMethod)
@@ -188,6 +189,7 @@ StoredOrderRow StoredOrderRow::of(qint64 seq, const GenericOrder& order, const Q
             at->second += cents;
     }
     std::sort(r.paidByMethod.begin(), r.paidByMethod.end());
+    r.details = StoredOrderDetails::of(order, lines);
     return r;
 }
 
@@ -207,7 +209,7 @@ void StoredOrderIndex::ensureSchema()
     if (present && version != kIndexVersion)
         script << QStringLiteral("DROP TABLE IF EXISTS stored_order_index")
                << QStringLiteral("DROP TABLE IF EXISTS stored_order_payments")
-               << QStringLiteral("DROP TABLE IF EXISTS stored_order_index_state");
+               << QStringLiteral("DROP TABLE IF EXISTS stored_order_index_state") << StoredOrderDetails::dropped();
     script << QStringLiteral(
         "CREATE TABLE IF NOT EXISTS stored_order_index (seq INTEGER PRIMARY KEY, lines_seq INTEGER, id TEXT NOT NULL, status TEXT NOT NULL, "
         "type TEXT NOT NULL, order_number INTEGER, label TEXT NOT NULL, source_reference TEXT, created_at INTEGER NOT NULL, "
@@ -229,6 +231,7 @@ void StoredOrderIndex::ensureSchema()
                              "(commission_member_id) WHERE commission_percent IS NULL")
            << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_payments (seq INTEGER NOT NULL, method TEXT NOT NULL, "
                              "cents INTEGER NOT NULL, PRIMARY KEY (seq, method)) WITHOUT ROWID")
+           << StoredOrderDetails::schema()
            << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_index_state (name TEXT PRIMARY KEY NOT NULL, "
                              "value INTEGER NOT NULL) WITHOUT ROWID")
            // A new index starts stale: it is built from the texts at the next load.
@@ -285,6 +288,7 @@ void StoredOrderIndex::addRemoved(PreferenceBatch& batch, const std::vector<qint
         batch.execute(kDeleteRow, {seq});
         batch.execute(kDeletePayments, {seq});
     }
+    StoredOrderDetails::addRemoved(batch, seqs);
 }
 
 void StoredOrderIndex::addLinesChanged(PreferenceBatch& batch, const Place& place, const QList<GenericOrderItem>& lines,
@@ -297,12 +301,14 @@ void StoredOrderIndex::addLinesChanged(PreferenceBatch& batch, const Place& plac
     batch.execute("UPDATE stored_order_index SET lines_seq = ?, items_cents = ?, service_fee_cents = ?, total_cents = ? "
                   "WHERE seq = ?",
                   {integer(linesSeq), items.cents(), fee.cents(), total, place.seq});
+    StoredOrderDetails::addLinesChanged(batch, place.seq, lines);
 }
 
 void StoredOrderIndex::addRebuilt(PreferenceBatch& batch, std::vector<StoredOrderRow> rows)
 {
     batch.execute("DELETE FROM stored_order_payments");
     batch.execute("DELETE FROM stored_order_index");
+    StoredOrderDetails::addAllRemoved(batch);
     if (!rows.empty())
         addRowStatements(batch, std::make_shared<std::vector<StoredOrderRow>>(std::move(rows)), false);
     batch.execute("UPDATE stored_order_index_state SET value = 0 WHERE name = 'stale'");
@@ -363,6 +369,7 @@ std::vector<StoredOrderRow> StoredOrderIndex::rows() const
     });
     for (auto& row : out)
         std::sort(row.paidByMethod.begin(), row.paidByMethod.end());
+    StoredOrderDetails::readInto(m_store, out);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
+#include "state/orders/stored_order_details.h"
 #include "state/store/preference_store.h"
 
 #include <QList>
@@ -45,6 +46,7 @@ struct StoredOrderRow {
     qint64 totalCents = 0;
     qint64 paidCents = 0;
     std::vector<std::pair<QString, qint64>> paidByMethod; // by the method's text as stored, in text order
+    StoredOrderDetails details; // its lines per product and its history entries, in tables of their own
 
     static StoredOrderRow of(qint64 seq, const GenericOrder& order, const QList<GenericOrderItem>& lines,
                              std::optional<qint64> linesSeq);

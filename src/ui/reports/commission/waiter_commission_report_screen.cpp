@@ -836,7 +836,7 @@ QCoro::Task<> WaiterCommissionReportScreen::editTeam()
 {
     QPointer<WaiterCommissionReportScreen> self(this);
     const auto clients = m_lanHost ? m_lanHost->clients() : QList<GarcomClientInfo>{};
-    const auto names = discoverWaiterNames(m_state.genericOrders(), clients);
+    const auto names = discoverWaiterNames(m_state.orderHistory().creatorNames(), clients);
     auto members = buildTeamEditingList(m_state.waiterCommissionMembers(), names, Clock::currentEpochMicroseconds());
     auto* content = new WaiterTeamSheet(m_state, std::move(members));
     QPointer<BottomSheet> sheet = new BottomSheet(content, this, false, 640);

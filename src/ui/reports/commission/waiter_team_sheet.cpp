@@ -37,6 +37,11 @@ using namespace waiter_team_sheet_detail;
 
 QStringList discoverWaiterNames(const QList<GenericOrderPtr>& orders, const QList<GarcomClientInfo>& clients)
 {
+    return discoverWaiterNames(OrderHistory::CreatorNames::of(orders), clients);
+}
+
+QStringList discoverWaiterNames(const OrderHistory::CreatorNames& orders, const QList<GarcomClientInfo>& clients)
+{
     QStringList names;
     QSet<QString> seen;
     const auto add = [&](const QString& raw) {
@@ -46,12 +51,10 @@ QStringList discoverWaiterNames(const QList<GenericOrderPtr>& orders, const QLis
         seen.insert(name);
         names.append(name);
     };
-    for (const auto& order : orders)
-        add(order->createdBy);
-    for (const auto& order : orders)
-        for (const auto& entry : order->history)
-            if (entry.action == OrderHistoryAction::created)
-                add(entry.actorName ? *entry.actorName : entry.user);
+    for (const QString& creator : orders.creators)
+        add(creator);
+    for (const QString& name : orders.createdEntries)
+        add(name);
     for (const auto& client : clients)
         add(client.name);
     return names;

@@ -3,6 +3,7 @@
 #include "models/garcom_client_info.h"
 #include "models/generic_order.h"
 #include "models/waiter_commission_member.h"
+#include "state/orders/order_history.h"
 
 #include <QList>
 #include <QStringList>
@@ -21,6 +22,8 @@ namespace mesavo::ui {
 // host's terminals, trimmed, each once by exact text; blanks and "servidor" left out. A terminal counts by
 // its given name only: its display name would enrol an unnamed terminal as "Garcom" + its address.
 QStringList discoverWaiterNames(const QList<GenericOrderPtr>& orders, const QList<GarcomClientInfo>& clients);
+// The same over every order's names as the history reader gives them, stored orders memory let go of included.
+QStringList discoverWaiterNames(const OrderHistory::CreatorNames& orders, const QList<GarcomClientInfo>& clients);
 // The team followed by one new member at 0 % for every discovered name that no member's name or alias
 // already covers.
 QList<WaiterCommissionMember> buildTeamEditingList(const QList<WaiterCommissionMember>& team, const QStringList& names,

@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "models/clock.h"
 #include "printing/print_service.h"
+#include "reports/report_selections.h"
 #include "reports/common/report_date_dialogs.h"
 #include "reports/common/report_fingerprint.h"
 #include "reports/common/report_layouts.h"
@@ -97,8 +98,8 @@ reports::DateRange DeliveryCourierReportScreen::lastDays(int n)
 
 reports::DeliveryCourierReport DeliveryCourierReportScreen::fullReport() const
 {
-    const auto& state = m_scope.state;
-    return m_service.buildReport(state.genericOrderItems(), state.genericOrders(), m_period);
+    const OrdersSnapshot selected = m_scope.state.orderHistory().orders(reports::ReportSelections::closedDeliveriesIn(m_period));
+    return m_service.buildReport(selected.items, selected.orders, m_period);
 }
 
 reports::DeliveryCourierReport DeliveryCourierReportScreen::shownReport() const

@@ -10,6 +10,7 @@
 #include "kit/progress_ring.h"
 #include "l10n/app_localizations.h"
 #include "reports/common/period_selector.h"
+#include "reports/report_selections.h"
 #include "reports/common/report_layouts.h"
 #include "reports/common/report_widgets.h"
 #include "reports/daily_summary/report_busy_layer.h"
@@ -296,12 +297,25 @@ QCoro::Task<> DeliveryCustomersReportScreen::load(int generation)
     AppState* state = &m_scope.state;
     const reports::DeliveryCustomersReportService service(m_loader);
     reports::DeliveryCustomersReportService::CategoriesAccessor categories = [state] { return state->categories(); };
-    reports::DeliveryCustomersReportService::ItemsAccessor items = [state] { return state->genericOrderItems(); };
+    // Every closed delivery with a customer, stored or in memory, taken before the customers load; their lines
+    // are read after it, memory's as they are then.
+    auto selected = std::make_shared<const OrdersSnapshot>(
+        state->orderHistory().orders(reports::ReportSelections::customerDeliveries()));
+    reports::DeliveryCustomersReportService::ItemsAccessor items = [state, alive, selected] {
+        OrderItemsById lines = selected->items;
+        if (!*alive)
+            return lines;
+        const OrderItemsById& memory = state->genericOrderItems();
+        for (const auto& order : selected->orders)
+            if (const auto now = memory.constFind(order->id); now != memory.cend())
+                lines.insert(order->id, *now);
+        return lines;
+    };
     reports::DeliveryCustomersReportService::ProductsAccessor products = [state] { return state->products(); };
     reports::DeliveryCustomersReportPtr report;
     std::optional<QString> error;
     try {
-        auto task = service.buildReport(std::move(categories), std::move(items), state->genericOrders(), std::move(products), m_period);
+        auto task = service.buildReport(std::move(categories), std::move(items), selected->orders, std::move(products), m_period);
         report = co_await std::move(task);
     } catch (const std::exception& e) {
         error = userErrorText(e);

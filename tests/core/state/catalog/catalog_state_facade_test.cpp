@@ -380,3 +380,36 @@ TEST_F(CatalogStateFacadeTest, TemporaryCategoriesAreNeverStored)
 
 } // namespace
 } // namespace mesavo
+
+namespace mesavo {
+namespace {
+
+// A product sold only in an order closed weeks ago, of a session long closed, keeps its order history
+// (which locks its sale mode) whether memory holds that order or only the store does.
+TEST_F(CatalogStateFacadeTest, AProductsOrderHistoryReachesOrdersClosedLongAgo)
+{
+    auto old = std::make_shared<GenericOrder>(QStringLiteral("old"), QStringLiteral("Mesa 4"), GenericOrderType::mesa,
+                                              GenericOrderStatus::closed, std::nullopt, kNow.addDays(-40));
+    old->closedAt = kNow.addDays(-40) + std::chrono::hours(1);
+    old->cashSessionId = QStringLiteral("cash_old");
+    auto open = std::make_shared<GenericOrder>(QStringLiteral("open"), QStringLiteral("Mesa 5"), GenericOrderType::mesa,
+                                               GenericOrderStatus::open, std::nullopt, kNow);
+    const auto line = [](const char* productId) {
+        GenericOrderItem l;
+        l.productId = QString::fromUtf8(productId);
+        return l;
+    };
+    OrdersRepository(store).saveNow({old, open}, {{QStringLiteral("old"), {line("sold-long-ago")}},
+                                                  {QStringLiteral("open"), {line("on-the-table")}}});
+    auto& catalog = start({category("main")}, {product("sold-long-ago", "main"), product("on-the-table", "main"),
+                                                product("never-sold", "main")});
+    const struct {
+        const char* product;
+        bool history;
+    } cases[] = {{"sold-long-ago", true}, {"on-the-table", true}, {"never-sold", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(catalog.hasProductOrderHistory(productById(QString::fromUtf8(c.product))), c.history) << c.product;
+}
+
+} // namespace
+} // namespace mesavo

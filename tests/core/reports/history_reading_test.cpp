@@ -1,0 +1,368 @@
+#include "reports/delivery_courier_report.h"
+#include "reports/delivery_customers_report.h"
+#include "reports/report_selections.h"
+#include "reports/reports_manager.h"
+#include "state/orders/order_history.h"
+#include "state/orders/orders_repository.h"
+#include "state/orders/orders_state_store.h"
+#include "state/store/preference_store.h"
+
+#include "support/synthetic_year.h"
+#include "support/task_wait.h"
+#include "support/test_environment.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+namespace mesavo {
+namespace {
+
+using namespace reports;
+
+const LocalDateTime kToday = LocalDateTime::fromParts(2026, 3, 5);
+
+LocalDateTime dayEnd(const LocalDateTime& day) { return day.startOfDay() + std::chrono::hours(23) + std::chrono::minutes(59) + std::chrono::seconds(59); }
+
+// Every figure of every report, for one way of reading the orders.
+struct Figures {
+    struct OfRange {
+        DailySalesReport sales;
+        PaymentMethodsSummary payments;
+        PeriodComparison comparison;
+        QList<ProductPerformance> byRevenue, byQuantity, byName;
+        QList<TrendIndicator> trends;
+        QList<OperatorPerformance> operators;
+        WaiterCommissionReportPtr commission;
+        DeliveryCourierReport courier;
+        DeliveryCustomersReportPtr customers;
+    };
+    QList<OfRange> ranges;
+    QList<DailyBusinessSummary> days;
+};
+
+// A loaded list, handed over as the customer store's load does; the list is the frame's own copy.
+QCoro::Task<QList<Customer>> ready(QList<Customer> customers) { co_return customers; }
+
+void expectSameDetail(const WaiterCommissionOrderDetailPtr& a, const WaiterCommissionOrderDetailPtr& b)
+{
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, *b) << a->orderId.toStdString();
+}
+
+void expectSameCommission(const WaiterCommissionReport& a, const WaiterCommissionReport& b)
+{
+    EXPECT_EQ(a.range, b.range);
+    ASSERT_EQ(a.performances.size(), b.performances.size());
+    for (qsizetype i = 0; i < a.performances.size(); ++i) {
+        const auto& p = a.performances[i];
+        const auto& q = b.performances[i];
+        SCOPED_TRACE(p.name.toStdString());
+        EXPECT_EQ(p.memberId, q.memberId);
+        EXPECT_EQ(p.name, q.name);
+        EXPECT_EQ(p.commissionPercent, q.commissionPercent);
+        EXPECT_EQ(p.ordersCount, q.ordersCount);
+        EXPECT_EQ(p.revenue, q.revenue);
+        EXPECT_EQ(p.commission, q.commission);
+        EXPECT_EQ(p.closedByCounts, q.closedByCounts);
+        EXPECT_EQ(p.hasEstimatedCommission, q.hasEstimatedCommission);
+        ASSERT_EQ(p.orders.size(), q.orders.size());
+        for (qsizetype k = 0; k < p.orders.size(); ++k)
+            expectSameDetail(p.orders[k], q.orders[k]);
+        ASSERT_EQ(p.dailyTotals.size(), q.dailyTotals.size());
+        for (qsizetype d = 0; d < p.dailyTotals.size(); ++d) {
+            const auto& [dayA, totalA] = p.dailyTotals[d];
+            const auto& [dayB, totalB] = q.dailyTotals[d];
+            EXPECT_EQ(dayA, dayB);
+            EXPECT_EQ(totalA.ordersCount, totalB.ordersCount);
+            EXPECT_EQ(totalA.revenue, totalB.revenue);
+            EXPECT_EQ(totalA.commission, totalB.commission);
+            EXPECT_EQ(totalA.hasEstimatedCommission, totalB.hasEstimatedCommission);
+            ASSERT_EQ(totalA.orders.size(), totalB.orders.size());
+            for (qsizetype k = 0; k < totalA.orders.size(); ++k)
+                expectSameDetail(totalA.orders[k], totalB.orders[k]);
+        }
+    }
+}
+
+void expectSameCustomer(const DeliveryCustomerSummary& a, const DeliveryCustomerSummary& b)
+{
+    SCOPED_TRACE(a.customerId.toStdString());
+    EXPECT_EQ(a.customerId, b.customerId);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.phone, b.phone);
+    EXPECT_EQ(a.address, b.address);
+    EXPECT_EQ(a.number, b.number);
+    EXPECT_EQ(a.firstOrderAt, b.firstOrderAt);
+    EXPECT_EQ(a.lastOrderAt, b.lastOrderAt);
+    EXPECT_EQ(a.daysSinceLastOrder, b.daysSinceLastOrder);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.isVip, b.isVip);
+    EXPECT_EQ(a.ordersInPeriod, b.ordersInPeriod);
+    EXPECT_EQ(a.totalOrders, b.totalOrders);
+    EXPECT_EQ(a.grossInPeriod, b.grossInPeriod);
+    EXPECT_EQ(a.receivedInPeriod, b.receivedInPeriod);
+    EXPECT_EQ(a.pendingInPeriod, b.pendingInPeriod);
+    EXPECT_EQ(a.grossTotal, b.grossTotal);
+    EXPECT_EQ(a.receivedTotal, b.receivedTotal);
+    EXPECT_EQ(a.pendingTotal, b.pendingTotal);
+    EXPECT_EQ(a.averageTicketInPeriod, b.averageTicketInPeriod);
+    EXPECT_EQ(a.averageTicket, b.averageTicket);
+    EXPECT_EQ(a.favoriteProductName, b.favoriteProductName);
+    EXPECT_EQ(a.favoriteCategoryName, b.favoriteCategoryName);
+    EXPECT_EQ(a.preferredTimeSlot, b.preferredTimeSlot);
+    EXPECT_EQ(a.preferredWeekday, b.preferredWeekday);
+    EXPECT_EQ(a.recentOrders, b.recentOrders);
+}
+
+// The reports computed as they were (the engine over every order in memory) and through the history reader
+// over a store where memory holds only a working set: every figure must agree, for today, this month and
+// the whole span, with what the generated year lacks added to it.
+class ReportsOverHistoryTest : public ::testing::Test {
+protected:
+    test::ScopedLocale locale{QStringLiteral("pt_BR")};
+    test::TempDataDir dir;
+    QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+    test::SyntheticYear year = test::SyntheticYear::make(kToday, sizes());
+
+    static test::SyntheticYear::Sizes sizes()
+    {
+        test::SyntheticYear::Sizes s;
+        s.closedOrders = 520;
+        s.openOrders = 8;
+        s.products = 40;
+        s.days = 40;
+        s.customers = 60;
+        s.operators = 6;
+        s.members = 4;
+        s.couriers = 8;
+        return s;
+    }
+
+    GenericOrderPtr orderWithId(const QString& id)
+    {
+        for (const auto& o : year.orders)
+            if (o->id == id)
+                return o;
+        return nullptr;
+    }
+    static OrderHistoryEntry entry(OrderHistoryAction action, const LocalDateTime& when, const QString& who)
+    {
+        OrderHistoryEntry e;
+        e.timestamp = when;
+        e.action = action;
+        e.user = who;
+        e.actorName = who;
+        return e;
+    }
+    GenericOrderPtr addOrder(const QString& id, GenericOrderType type, const LocalDateTime& created,
+                             std::optional<LocalDateTime> closed, const QString& creator, const QString& productId)
+    {
+        auto o = std::make_shared<GenericOrder>(id, QStringLiteral("Pedido ") + id, type,
+                                                closed ? GenericOrderStatus::closed : GenericOrderStatus::open,
+                                                std::nullopt, created);
+        o->closedAt = closed;
+        o->createdBy = creator;
+        o->history.append(entry(OrderHistoryAction::created, created, creator));
+        if (closed) {
+            o->history.append(entry(OrderHistoryAction::closed, *closed, QStringLiteral("Operador 1")));
+            o->payments = {OrderPayment(QStringLiteral("Pix"), 12.5)};
+        }
+        GenericOrderItem line;
+        line.productId = productId;
+        line.quantity = 2;
+        line.unitPrice = 6.25;
+        year.items.insert(id, {line});
+        year.orders.append(o);
+        return o;
+    }
+
+    void addWhatTheYearLacks()
+    {
+        // An item served on an order already closed: its entry comes after the closing time, today.
+        GenericOrderPtr servedLate;
+        for (const auto& o : year.orders)
+            if (o->closedAt && o->closedAt->startOfDay() == kToday.addDays(-1)) {
+                servedLate = o;
+                break;
+            }
+        ASSERT_TRUE(servedLate);
+        servedLate->history.append(entry(OrderHistoryAction::itemServed, kToday + std::chrono::hours(10), QStringLiteral("Tardio")));
+        // An order open across the whole span, worked on today.
+        auto across = addOrder(QStringLiteral("across"), GenericOrderType::mesa, year.firstDay + std::chrono::hours(12),
+                               std::nullopt, QStringLiteral("Operador 2"), QStringLiteral("p3"));
+        across->history.append(entry(OrderHistoryAction::itemServed, kToday + std::chrono::hours(11), QStringLiteral("Operador 3")));
+        // Orders without a cash session id, in the window of a session none is filed under.
+        const LocalDateTime bareDay = kToday.addDays(-2);
+        auto bare = std::make_shared<CashSession>();
+        bare->id = QStringLiteral("s-bare");
+        bare->openedAt = bareDay;
+        bare->closedAt = bareDay + std::chrono::hours(8);
+        bare->initialAmount = 40;
+        bare->closingAmount = 90;
+        year.sessions.append(bare);
+        for (int i = 0; i < 4; ++i) {
+            auto o = addOrder(QStringLiteral("bare%1").arg(i), GenericOrderType::balcao, bareDay + std::chrono::hours(1 + i),
+                              bareDay + std::chrono::hours(1 + i) + std::chrono::minutes(20), QStringLiteral("Operador 4"),
+                              QStringLiteral("p7"));
+            o->payments = {OrderPayment(QStringLiteral("Dinheiro"), 12.5)};
+        }
+        // Reopened orders: one closed again by someone else, one left open with its last closing time.
+        auto again = addOrder(QStringLiteral("again"), GenericOrderType::mesa, kToday + std::chrono::hours(9),
+                              kToday + std::chrono::hours(14), QStringLiteral("Operador 0"), QStringLiteral("p2"));
+        again->history.insert(1, entry(OrderHistoryAction::closed, kToday + std::chrono::hours(12), QStringLiteral("Operador 5")));
+        again->history.insert(2, entry(OrderHistoryAction::reopened, kToday + std::chrono::hours(13), QStringLiteral("Operador 5")));
+        auto reopened = addOrder(QStringLiteral("reopened"), GenericOrderType::mesa, kToday.addDays(-3) + std::chrono::hours(19),
+                                 kToday.addDays(-3) + std::chrono::hours(20), QStringLiteral("Operador 1"), QStringLiteral("p4"));
+        reopened->status = GenericOrderStatus::open;
+        reopened->history.append(entry(OrderHistoryAction::reopened, kToday.addDays(-3) + std::chrono::hours(21), QStringLiteral("Operador 2")));
+        // Integer table labels.
+        for (const QString& id : {QStringLiteral("o10"), QStringLiteral("o510")})
+            if (auto o = orderWithId(id))
+                o->label = QStringLiteral("12");
+        // A former waiter's unrated orders, in the month and long ago.
+        addOrder(QStringLiteral("former1"), GenericOrderType::mesa, kToday.addDays(-1) + std::chrono::hours(12),
+                 kToday.addDays(-1) + std::chrono::hours(13), QStringLiteral("Garçom Antigo"), QStringLiteral("p5"));
+        addOrder(QStringLiteral("former2"), GenericOrderType::mesa, year.firstDay.addDays(4) + std::chrono::hours(12),
+                 year.firstDay.addDays(4) + std::chrono::hours(13), QStringLiteral("Garçom Antigo"), QStringLiteral("p5"));
+        // A product sold only in old orders.
+        Product old;
+        old.id = QStringLiteral("p-old");
+        old.name = QStringLiteral("Produto antigo");
+        old.price = 6.25;
+        year.products.append(old);
+        addOrder(QStringLiteral("old-sale"), GenericOrderType::balcao, year.firstDay.addDays(1) + std::chrono::hours(11),
+                 year.firstDay.addDays(1) + std::chrono::hours(12), QStringLiteral("Operador 3"), old.id);
+        // An online order closed long ago, a delivery of a customer.
+        auto online = addOrder(QStringLiteral("online-old"), GenericOrderType::delivery, year.firstDay.addDays(2) + std::chrono::hours(19),
+                               year.firstDay.addDays(2) + std::chrono::hours(20), QStringLiteral("Servidor"), QStringLiteral("p9"));
+        online->sourceReference = QStringLiteral("online:old-1");
+        online->customerId = year.customers.first().id;
+        online->deliveryFee = 7;
+    }
+
+    QList<DateRange> ranges() const
+    {
+        return {DateRange(kToday, dayEnd(kToday)), DateRange(LocalDateTime::fromParts(2026, 3, 1), dayEnd(kToday)),
+                DateRange(year.firstDay, dayEnd(kToday))};
+    }
+
+    // `deliveries` gives what the two delivery services are handed for a range (the screens' part).
+    Figures figures(const OrderHistory& history, const std::function<OrdersSnapshot(const OrderSelection&)>& deliveries)
+    {
+        ReportsDataSources sources;
+        sources.history = [&history]() -> const OrderHistory& { return history; };
+        sources.products = [this]() -> const QList<Product>& { return year.products; };
+        sources.categories = [this]() -> const QList<Category>& { return year.categories; };
+        sources.cashSessions = [this]() -> const QList<std::shared_ptr<CashSession>>& { return year.sessions; };
+        const ReportsManager manager(std::move(sources));
+        Figures f;
+        for (const DateRange& range : ranges()) {
+            Figures::OfRange r;
+            r.sales = manager.getSalesReport(range);
+            r.payments = manager.getPaymentMethodsSummary(range);
+            r.comparison = manager.comparePeriods(range);
+            r.byRevenue = manager.getProductPerformance(range, ProductPerformance::SortBy::revenue);
+            r.byQuantity = manager.getProductPerformance(range, ProductPerformance::SortBy::quantity);
+            r.byName = manager.getProductPerformance(range, ProductPerformance::SortBy::name);
+            for (const QString& id : {QStringLiteral("p1"), QStringLiteral("p7"), QStringLiteral("p-old")})
+                r.trends << manager.getProductTrend(id, range);
+            r.operators = manager.getOperatorPerformance(range);
+            r.commission = manager.getWaiterCommissionReport(range, year.members);
+            const OrdersSnapshot couriers = deliveries(ReportSelections::closedDeliveriesIn(range));
+            r.courier = DeliveryCourierReportService().buildReport(couriers.items, couriers.orders, range);
+            const OrdersSnapshot customers = deliveries(ReportSelections::customerDeliveries());
+            const DeliveryCustomersReportService service([this] { return ready(year.customers); });
+            auto task = service.buildReport([this] { return year.categories; }, [customers] { return customers.items; },
+                                            customers.orders, [this] { return year.products; }, range);
+            r.customers = test::waitOrThrow(std::move(task));
+            f.ranges << r;
+        }
+        for (const LocalDateTime& day : {kToday, kToday.addDays(-2), LocalDateTime::fromParts(2026, 2, 10)})
+            f.days << manager.getDailyBusinessSummary(day + std::chrono::hours(15));
+        return f;
+    }
+
+    static void expectSame(const Figures& before, const Figures& after)
+    {
+        ASSERT_EQ(before.ranges.size(), after.ranges.size());
+        for (qsizetype i = 0; i < before.ranges.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "range " << i);
+            const auto& a = before.ranges[i];
+            const auto& b = after.ranges[i];
+            EXPECT_EQ(a.sales, b.sales);
+            EXPECT_EQ(a.payments, b.payments);
+            EXPECT_EQ(a.comparison, b.comparison);
+            EXPECT_EQ(a.byRevenue, b.byRevenue);
+            EXPECT_EQ(a.byQuantity, b.byQuantity);
+            EXPECT_EQ(a.byName, b.byName);
+            EXPECT_EQ(a.trends, b.trends);
+            EXPECT_EQ(a.operators, b.operators);
+            expectSameCommission(*a.commission, *b.commission);
+            EXPECT_EQ(a.courier, b.courier);
+            EXPECT_EQ(a.customers->dashboard, b.customers->dashboard);
+            EXPECT_EQ(a.customers->reactivationOpportunities, b.customers->reactivationOpportunities);
+            ASSERT_EQ(a.customers->customers.size(), b.customers->customers.size());
+            for (qsizetype k = 0; k < a.customers->customers.size(); ++k)
+                expectSameCustomer(a.customers->customers[k], b.customers->customers[k]);
+        }
+        EXPECT_EQ(before.days, after.days);
+    }
+};
+
+TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHoldsAWorkingSet)
+{
+    addWhatTheYearLacks();
+    // Stored in creation order, as a restaurant's store fills.
+    std::stable_sort(year.orders.begin(), year.orders.end(),
+                     [](const GenericOrderPtr& a, const GenericOrderPtr& b) { return a->createdAt < b->createdAt; });
+    OrdersRepository(*std::make_unique<PreferenceStore>(path)).saveNow(year.orders, year.items);
+
+    // Read back as a start does (the index built), memory then holding the open orders and today's: the
+    // rest stays stored and is read through the reader.
+    PreferenceStore store(path);
+    OrdersRepository repository(store);
+    OrdersStateStore memory;
+    const OrdersSnapshot loaded = QCoro::waitFor(repository.load());
+    for (const auto& o : loaded.orders)
+        if (o->status != GenericOrderStatus::closed || (o->closedAt && o->closedAt->startOfDay() == kToday)) {
+            memory.orders.append(o);
+            if (const auto lines = loaded.items.constFind(o->id); lines != loaded.items.cend())
+                memory.items.insert(o->id, *lines);
+        }
+    repository.saveNow(memory.orders, memory.items);
+    ASSERT_NE(repository.storeWithCurrentIndex(), nullptr);
+    ASSERT_LT(memory.orders.size(), loaded.orders.size() / 10);
+    ASSERT_EQ(repository.storedOutsideMemory().orders.size() + memory.orders.size(), loaded.orders.size());
+    const OrderHistory history(memory, repository);
+    const Figures after = figures(history, [&](const OrderSelection& s) { return history.orders(s); });
+
+    // As it was: every order in memory (in the order the reader gives them), the delivery services handed
+    // the whole list.
+    OrdersStateStore everything;
+    const OrdersSnapshot all = history.orders(OrderSelection::all());
+    ASSERT_EQ(all.orders.size(), loaded.orders.size());
+    everything.orders = all.orders;
+    everything.items = all.items;
+    const OrderHistory inMemory(everything, repository);
+    const Figures before = figures(inMemory, [&](const OrderSelection&) { return all; });
+
+    expectSame(before, after);
+    // The cases added are in the figures compared.
+    ASSERT_EQ(before.ranges.size(), 3);
+    const auto served = [](const QList<OperatorPerformance>& rows, const QString& name) {
+        for (const auto& r : rows)
+            if (r.operatorName == name)
+                return r.itemsServed;
+        return -1;
+    };
+    EXPECT_EQ(served(after.ranges[0].operators, QStringLiteral("Tardio")), 1);
+    EXPECT_EQ(after.ranges[2].trends.size(), 3);
+    EXPECT_TRUE(std::any_of(after.ranges[2].byRevenue.cbegin(), after.ranges[2].byRevenue.cend(),
+                            [](const ProductPerformance& p) { return p.productId == u"p-old"; }));
+    EXPECT_GT(after.days[1].cashCountedTotal, 0);
+}
+
+} // namespace
+} // namespace mesavo

@@ -1,0 +1,146 @@
+#include "state/orders/stored_order_details.h"
+
+#include "state/orders/order_history.h"
+#include "state/orders/orders_repository.h"
+#include "state/orders/orders_state_store.h"
+#include "state/orders/stored_order_index.h"
+
+#include "orders_store_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace mesavo {
+namespace {
+
+LocalDateTime at(int day, int hour) { return LocalDateTime::fromParts(2026, 3, day, hour); }
+
+GenericOrderItem line(const QString& productId, int quantity, double price)
+{
+    GenericOrderItem i;
+    i.productId = productId;
+    i.quantity = quantity;
+    i.unitPrice = price;
+    return i;
+}
+
+GenericOrderItem weighed(const QString& productId, double kg, double price)
+{
+    GenericOrderItem i = line(productId, 1, price);
+    i.saleMode = ProductSaleMode::weight;
+    i.weightKg = kg;
+    return i;
+}
+
+OrderHistoryEntry entry(OrderHistoryAction action, const LocalDateTime& when, const QString& user,
+                        std::optional<QString> actor = std::nullopt)
+{
+    OrderHistoryEntry e;
+    e.timestamp = when;
+    e.action = action;
+    e.user = user;
+    e.actorName = std::move(actor);
+    return e;
+}
+
+GenericOrderPtr order(const QString& id, GenericOrderStatus status, const QString& createdBy, OrderHistoryEntry created)
+{
+    auto o = std::make_shared<GenericOrder>(id, QStringLiteral("Mesa ") + id, GenericOrderType::mesa, status,
+                                            std::nullopt, at(2, 12));
+    o->createdBy = createdBy;
+    o->history.append(std::move(created));
+    if (status == GenericOrderStatus::closed)
+        o->closedAt = at(2, 13);
+    return o;
+}
+
+// Lines of one product add up per kind of line, each line's amount rounded once as the reports add them; a
+// history entry keeps the name that did it as the reports read it.
+TEST(StoredOrderDetailsTest, ProductsAddUpPerKindOfLineAndEntriesKeepTheirNames)
+{
+    GenericOrderItem withAddition = line(QStringLiteral("p1"), 2, 10);
+    withAddition.additions.insert(QStringLiteral("a1"), 1);
+    withAddition.additionPrices.insert(QStringLiteral("a1"), 1.5);
+    const QList<GenericOrderItem> lines{withAddition, line(QStringLiteral("p2"), 1, 4.5), line(QStringLiteral("p1"), 1, 10),
+                                        weighed(QStringLiteral("p1"), 0.35, 49.9)};
+    const auto products = StoredOrderDetails::productsOf(lines);
+    ASSERT_EQ(products.size(), 3u);
+    // 0,35 kg at 49,90 charges 17,465 (the line shows 17,47): the millionths keep the charge exact.
+    EXPECT_EQ(products[0], (StoredProductDetail{QStringLiteral("p1"), false, 3'000'000, 33'000'000, 3300, 2, 0}));
+    EXPECT_EQ(products[1], (StoredProductDetail{QStringLiteral("p1"), true, 350'000, 17'465'000, 1747, 1, 3}));
+    EXPECT_EQ(products[2], (StoredProductDetail{QStringLiteral("p2"), false, 1'000'000, 4'500'000, 450, 1, 1}));
+
+    GenericOrder o(QStringLiteral("o"), QStringLiteral("1"), GenericOrderType::mesa);
+    o.history = {entry(OrderHistoryAction::created, at(1, 10), QStringLiteral("ana"), QStringLiteral(" Ana ")),
+                 entry(OrderHistoryAction::itemServed, at(1, 11), QStringLiteral(" Bia ")),
+                 entry(OrderHistoryAction::closed, at(1, 12), QStringLiteral("Caio"), QStringLiteral(" "))};
+    const auto entries = StoredOrderDetails::entriesOf(o);
+    ASSERT_EQ(entries.size(), 3u);
+    const struct {
+        int action;
+        const char* name;
+    } expected[] = {{toStorage(OrderHistoryAction::created), "Ana"},
+                    {toStorage(OrderHistoryAction::itemServed), "Bia"},
+                    // A blank actor is blank: the user is read only when no actor is recorded.
+                    {toStorage(OrderHistoryAction::closed), ""}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(entries[size_t(k)].position, k);
+        EXPECT_EQ(entries[size_t(k)].action, expected[k].action);
+        EXPECT_EQ(entries[size_t(k)].name, QString::fromUtf8(expected[k].name));
+        EXPECT_EQ(entries[size_t(k)].ms, o.history[k].timestamp.toEpochMilliseconds());
+    }
+}
+
+// The readers of every order's lines and names reach the stored orders memory let go of, and take memory's
+// record for an id it holds (its changes may not be saved yet): through the derived rows when the index is
+// current, and through the stored orders themselves when it is not.
+class StoredOrderDetailsReadTest : public test::OrdersStoreFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoredOrderDetailsReadTest, LinesAndNamesOfOrdersOutsideMemory)
+{
+    const bool indexCurrent = GetParam();
+    auto a = order(QStringLiteral("a"), GenericOrderStatus::closed, QStringLiteral("Ana"),
+                   entry(OrderHistoryAction::created, at(2, 12), QStringLiteral("x"), QStringLiteral("Bia")));
+    auto b = order(QStringLiteral("b"), GenericOrderStatus::closed, QStringLiteral("Caio"),
+                   entry(OrderHistoryAction::created, at(2, 12), QStringLiteral("x"), QStringLiteral("Caio")));
+    auto c = order(QStringLiteral("c"), GenericOrderStatus::open, QStringLiteral(" Davi "),
+                   entry(OrderHistoryAction::created, at(2, 12), QStringLiteral("Eva")));
+    OrderItemsById items{{QStringLiteral("a"), {line(QStringLiteral("p1"), 1, 5), line(QStringLiteral("p2"), 1, 5)}},
+                         {QStringLiteral("b"), {line(QStringLiteral("p3"), 1, 5)}},
+                         {QStringLiteral("c"), {line(QStringLiteral("p4"), 1, 5)}}};
+    OrdersRepository(*store).saveNow({a, b, c}, items);
+
+    std::unique_ptr<OrdersRepository> repository;
+    OrdersStateStore memory;
+    if (indexCurrent) {
+        const auto loaded = reopen();
+        repository = std::make_unique<OrdersRepository>(*store);
+        memory.orders = loaded.orders.mid(1);
+        memory.items = loaded.items;
+    } else {
+        repository = std::make_unique<OrdersRepository>(*store);
+        memory.orders = {b, c};
+        memory.items = items;
+    }
+    memory.items.remove(QStringLiteral("a"));
+    repository->saveNow(memory.orders, memory.items); // a leaves memory, still stored
+    ASSERT_EQ(repository->storeWithCurrentIndex() != nullptr, indexCurrent);
+    ASSERT_EQ(repository->storedOutsideMemory().orders.size(), 1);
+    memory.items[QStringLiteral("b")] = {line(QStringLiteral("p5"), 1, 5)}; // not saved yet
+
+    const OrderHistory history(memory, *repository);
+    const struct {
+        const char* product;
+        bool sold;
+    } cases[] = {{"p1", true}, {"p2", true}, {"p3", false}, {"p5", true}, {"p4", true}, {"p9", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(history.anyLineOf(QString::fromUtf8(c.product)), c.sold) << c.product;
+
+    const auto names = history.creatorNames();
+    EXPECT_EQ(names.creators, (QStringList{QStringLiteral("Ana"), QStringLiteral("Caio"), QStringLiteral(" Davi ")}));
+    EXPECT_EQ(names.createdEntries, (QStringList{QStringLiteral("Bia"), QStringLiteral("Caio"), QStringLiteral("Eva")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexCurrentOrNot, StoredOrderDetailsReadTest, ::testing::Values(true, false));
+
+} // namespace
+} // namespace mesavo
