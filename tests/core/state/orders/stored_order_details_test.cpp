@@ -12,9 +12,9 @@
 namespace mesavo {
 namespace {
 
-LocalDateTime at(int day, int hour) { return LocalDateTime::fromParts(2026, 3, day, hour); }
+LocalDateTime dayAt(int day, int hour) { return LocalDateTime::fromParts(2026, 3, day, hour); }
 
-GenericOrderItem line(const QString& productId, int quantity, double price)
+GenericOrderItem countedLine(const QString& productId, int quantity, double price)
 {
     GenericOrderItem i;
     i.productId = productId;
@@ -25,7 +25,7 @@ GenericOrderItem line(const QString& productId, int quantity, double price)
 
 GenericOrderItem weighed(const QString& productId, double kg, double price)
 {
-    GenericOrderItem i = line(productId, 1, price);
+    GenericOrderItem i = countedLine(productId, 1, price);
     i.saleMode = ProductSaleMode::weight;
     i.weightKg = kg;
     return i;
@@ -45,11 +45,11 @@ OrderHistoryEntry entry(OrderHistoryAction action, const LocalDateTime& when, co
 GenericOrderPtr order(const QString& id, GenericOrderStatus status, const QString& createdBy, OrderHistoryEntry created)
 {
     auto o = std::make_shared<GenericOrder>(id, QStringLiteral("Mesa ") + id, GenericOrderType::mesa, status,
-                                            std::nullopt, at(2, 12));
+                                            std::nullopt, dayAt(2, 12));
     o->createdBy = createdBy;
     o->history.append(std::move(created));
     if (status == GenericOrderStatus::closed)
-        o->closedAt = at(2, 13);
+        o->closedAt = dayAt(2, 13);
     return o;
 }
 
@@ -57,10 +57,10 @@ GenericOrderPtr order(const QString& id, GenericOrderStatus status, const QStrin
 // history entry keeps the name that did it as the reports read it.
 TEST(StoredOrderDetailsTest, ProductsAddUpPerKindOfLineAndEntriesKeepTheirNames)
 {
-    GenericOrderItem withAddition = line(QStringLiteral("p1"), 2, 10);
+    GenericOrderItem withAddition = countedLine(QStringLiteral("p1"), 2, 10);
     withAddition.additions.insert(QStringLiteral("a1"), 1);
     withAddition.additionPrices.insert(QStringLiteral("a1"), 1.5);
-    const QList<GenericOrderItem> lines{withAddition, line(QStringLiteral("p2"), 1, 4.5), line(QStringLiteral("p1"), 1, 10),
+    const QList<GenericOrderItem> lines{withAddition, countedLine(QStringLiteral("p2"), 1, 4.5), countedLine(QStringLiteral("p1"), 1, 10),
                                         weighed(QStringLiteral("p1"), 0.35, 49.9)};
     const auto products = StoredOrderDetails::productsOf(lines);
     ASSERT_EQ(products.size(), 3u);
@@ -70,9 +70,9 @@ TEST(StoredOrderDetailsTest, ProductsAddUpPerKindOfLineAndEntriesKeepTheirNames)
     EXPECT_EQ(products[2], (StoredProductDetail{QStringLiteral("p2"), false, 1'000'000, 4'500'000, 450, 1, 1}));
 
     GenericOrder o(QStringLiteral("o"), QStringLiteral("1"), GenericOrderType::mesa);
-    o.history = {entry(OrderHistoryAction::created, at(1, 10), QStringLiteral("ana"), QStringLiteral(" Ana ")),
-                 entry(OrderHistoryAction::itemServed, at(1, 11), QStringLiteral(" Bia ")),
-                 entry(OrderHistoryAction::closed, at(1, 12), QStringLiteral("Caio"), QStringLiteral(" "))};
+    o.history = {entry(OrderHistoryAction::created, dayAt(1, 10), QStringLiteral("ana"), QStringLiteral(" Ana ")),
+                 entry(OrderHistoryAction::itemServed, dayAt(1, 11), QStringLiteral(" Bia ")),
+                 entry(OrderHistoryAction::closed, dayAt(1, 12), QStringLiteral("Caio"), QStringLiteral(" "))};
     const auto entries = StoredOrderDetails::entriesOf(o);
     ASSERT_EQ(entries.size(), 3u);
     const struct {
@@ -99,14 +99,14 @@ TEST_P(StoredOrderDetailsReadTest, LinesAndNamesOfOrdersOutsideMemory)
 {
     const bool indexCurrent = GetParam();
     auto a = order(QStringLiteral("a"), GenericOrderStatus::closed, QStringLiteral("Ana"),
-                   entry(OrderHistoryAction::created, at(2, 12), QStringLiteral("x"), QStringLiteral("Bia")));
+                   entry(OrderHistoryAction::created, dayAt(2, 12), QStringLiteral("x"), QStringLiteral("Bia")));
     auto b = order(QStringLiteral("b"), GenericOrderStatus::closed, QStringLiteral("Caio"),
-                   entry(OrderHistoryAction::created, at(2, 12), QStringLiteral("x"), QStringLiteral("Caio")));
+                   entry(OrderHistoryAction::created, dayAt(2, 12), QStringLiteral("x"), QStringLiteral("Caio")));
     auto c = order(QStringLiteral("c"), GenericOrderStatus::open, QStringLiteral(" Davi "),
-                   entry(OrderHistoryAction::created, at(2, 12), QStringLiteral("Eva")));
-    OrderItemsById items{{QStringLiteral("a"), {line(QStringLiteral("p1"), 1, 5), line(QStringLiteral("p2"), 1, 5)}},
-                         {QStringLiteral("b"), {line(QStringLiteral("p3"), 1, 5)}},
-                         {QStringLiteral("c"), {line(QStringLiteral("p4"), 1, 5)}}};
+                   entry(OrderHistoryAction::created, dayAt(2, 12), QStringLiteral("Eva")));
+    OrderItemsById items{{QStringLiteral("a"), {countedLine(QStringLiteral("p1"), 1, 5), countedLine(QStringLiteral("p2"), 1, 5)}},
+                         {QStringLiteral("b"), {countedLine(QStringLiteral("p3"), 1, 5)}},
+                         {QStringLiteral("c"), {countedLine(QStringLiteral("p4"), 1, 5)}}};
     OrdersRepository(*store).saveNow({a, b, c}, items);
 
     std::unique_ptr<OrdersRepository> repository;
@@ -125,7 +125,7 @@ TEST_P(StoredOrderDetailsReadTest, LinesAndNamesOfOrdersOutsideMemory)
     repository->saveNow(memory.orders, memory.items); // a leaves memory, still stored
     ASSERT_EQ(repository->storeWithCurrentIndex() != nullptr, indexCurrent);
     ASSERT_EQ(repository->storedOutsideMemory().orders.size(), 1);
-    memory.items[QStringLiteral("b")] = {line(QStringLiteral("p5"), 1, 5)}; // not saved yet
+    memory.items[QStringLiteral("b")] = {countedLine(QStringLiteral("p5"), 1, 5)}; // not saved yet
 
     const OrderHistory history(memory, *repository);
     const struct {
