@@ -571,7 +571,10 @@ QList<OperatorPerformance> ReportsManager::getOperatorPerformance(const DateRang
         a.row.averageCloseMinutes = a.row.ordersClosed > 0 ? a.totalCloseMinutes / a.row.ordersClosed : 0.0;
         rows.append(std::move(a.row));
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
+    // Equal revenues by name: the order operators are first met in depends on where their orders are read.
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return a.revenue != b.revenue ? a.revenue > b.revenue : a.operatorName < b.operatorName;
+    });
     return rows;
 }
 
