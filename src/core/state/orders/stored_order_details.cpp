@@ -38,19 +38,6 @@ QString heldIdsJson(const QSet<QString>& ids)
 using ProductRow = std::tuple<qint64, StoredProductDetail>;
 using EntryRow = std::tuple<qint64, StoredEntryDetail>;
 
-// The same statement over many rows at once: a year's rebuild writes over a million of them, and the
-// driver's cost per statement would be most of it.
-std::string repeatedValues(const char* single, int count)
-{
-    const std::string sql(single);
-    const auto values = sql.find("VALUES ") + 7;
-    const std::string group = sql.substr(values);
-    std::string out = sql.substr(0, values);
-    for (int i = 0; i < count; ++i)
-        out += (i ? ", " : "") + group;
-    return out;
-}
-
 constexpr int kProductsAtOnce = 120; // 8 values each, under SQLite's oldest limit of 999
 constexpr int kEntriesAtOnce = 180;  // 5 each
 
@@ -91,13 +78,13 @@ void bindEntry(const EntryRow& row, QVariantList& out)
 
 void addProductRows(PreferenceBatch& batch, std::shared_ptr<std::vector<ProductRow>> rows)
 {
-    static const std::string many = repeatedValues(kInsertProduct, kProductsAtOnce);
+    static const std::string many = repeatedRowValues(kInsertProduct, kProductsAtOnce);
     addRowsInGroups<ProductRow>(batch, kInsertProduct, many.c_str(), kProductsAtOnce, std::move(rows), &bindProduct);
 }
 
 void addEntryRows(PreferenceBatch& batch, std::shared_ptr<std::vector<EntryRow>> rows)
 {
-    static const std::string many = repeatedValues(kInsertEntry, kEntriesAtOnce);
+    static const std::string many = repeatedRowValues(kInsertEntry, kEntriesAtOnce);
     addRowsInGroups<EntryRow>(batch, kInsertEntry, many.c_str(), kEntriesAtOnce, std::move(rows), &bindEntry);
 }
 
@@ -371,6 +358,17 @@ std::vector<StoredOrderDetails::OperatorTotal> StoredOrderDetails::storedOperato
                      t.entriesByAction[q.value(1).toInt()] += q.value(2).toInt();
                  });
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.firstMet < b.firstMet; });
+    return out;
+}
+
+std::string repeatedRowValues(const char* single, int count)
+{
+    const std::string sql(single);
+    const auto values = sql.find("VALUES ") + 7;
+    const std::string group = sql.substr(values);
+    std::string out = sql.substr(0, values);
+    for (int i = 0; i < count; ++i)
+        out += (i ? ", " : "") + group;
     return out;
 }
 

@@ -11,9 +11,14 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace mesavo {
+
+// An INSERT of one row ("... VALUES (?, ?)") over `count` rows at once: the driver's cost per statement is
+// most of a bulk write of derived rows.
+std::string repeatedRowValues(const char* single, int count);
 
 struct StoredOrderRow;
 

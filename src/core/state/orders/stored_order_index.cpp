@@ -58,29 +58,17 @@ void bindRow(const StoredOrderRow& r, QVariantList& out)
                 r.totalCents, r.paidCents});
 }
 
-// The same statement over `count` rows at once: the driver's cost per statement is most of a bulk write.
-std::string manyValues(const char* single, int count)
-{
-    const std::string sql(single);
-    const auto values = sql.find("VALUES ") + 7;
-    const std::string group = sql.substr(values);
-    std::string out = sql.substr(0, values);
-    for (int i = 0; i < count; ++i)
-        out += (i ? ", " : "") + group;
-    return out;
-}
-
 constexpr int kRowsAtOnce = 32;      // 27 values each, under SQLite's oldest limit of 999
 constexpr int kPaymentsAtOnce = 100; // 3 each
 
 const char* upsertRows()
 {
-    static const std::string sql = manyValues(kUpsertRow, kRowsAtOnce);
+    static const std::string sql = repeatedRowValues(kUpsertRow, kRowsAtOnce);
     return sql.c_str();
 }
 const char* insertPayments()
 {
-    static const std::string sql = manyValues(kInsertPayment, kPaymentsAtOnce);
+    static const std::string sql = repeatedRowValues(kInsertPayment, kPaymentsAtOnce);
     return sql.c_str();
 }
 
@@ -321,54 +309,7 @@ void StoredOrderIndex::addClose(PreferenceBatch& batch)
 
 std::vector<StoredOrderRow> StoredOrderIndex::rows() const
 {
-    std::vector<StoredOrderRow> out;
-    QHash<qint64, size_t> at;
-    m_store.select(
-        "SELECT seq, id, status, type, order_number, label, source_reference, created_at, closed_at, first_entry_ms, "
-        "last_entry_ms, cash_session_id, customer_id, courier_id, courier_name, created_by, closed_by, "
-        "commission_member_id, commission_percent, items_cents, service_fee_cents, discount_cents, delivery_fee_cents, "
-        "total_cents, paid_cents, lines_seq, service_fee_percent FROM stored_order_index ORDER BY seq",
-        {}, [&](const QSqlQuery& q) {
-            StoredOrderRow r;
-            r.seq = q.value(0).toLongLong();
-            r.id = q.value(1).toString();
-            r.status = q.value(2).toString();
-            r.type = q.value(3).toString();
-            if (!q.value(4).isNull())
-                r.orderNumber = q.value(4).toInt();
-            r.label = q.value(5).toString();
-            r.sourceReference = optionalText(q.value(6));
-            r.createdAt = q.value(7).toLongLong();
-            r.closedAt = optionalInteger(q.value(8));
-            r.firstEntryMs = optionalInteger(q.value(9));
-            r.lastEntryMs = optionalInteger(q.value(10));
-            r.cashSessionId = optionalText(q.value(11));
-            r.customerId = optionalText(q.value(12));
-            r.courierId = optionalText(q.value(13));
-            r.courierName = optionalText(q.value(14));
-            r.createdBy = q.value(15).toString();
-            r.closedBy = optionalText(q.value(16));
-            r.commissionMemberId = optionalText(q.value(17));
-            if (!q.value(18).isNull())
-                r.commissionPercent = q.value(18).toDouble();
-            r.itemsCents = q.value(19).toLongLong();
-            r.serviceFeeCents = q.value(20).toLongLong();
-            r.discountCents = q.value(21).toLongLong();
-            r.deliveryFeeCents = q.value(22).toLongLong();
-            r.totalCents = q.value(23).toLongLong();
-            r.paidCents = q.value(24).toLongLong();
-            r.linesSeq = optionalInteger(q.value(25));
-            r.serviceFeePercent = q.value(26).toDouble();
-            at.insert(r.seq, out.size());
-            out.push_back(std::move(r));
-        });
-    m_store.select("SELECT seq, method, cents FROM stored_order_payments", {}, [&](const QSqlQuery& q) {
-        const auto found = at.constFind(q.value(0).toLongLong());
-        if (found != at.cend())
-            out[*found].paidByMethod.emplace_back(q.value(1).toString(), q.value(2).toLongLong());
-    });
-    for (auto& row : out)
-        std::sort(row.paidByMethod.begin(), row.paidByMethod.end());
+    auto out = rowsWhere(QStringLiteral("1"), {});
     StoredOrderDetails::readInto(m_store, out);
     return out;
 }
