@@ -688,7 +688,12 @@ void OrdersPage::handleCommand(const DesktopWorkspaceCommand& command)
     case DesktopWorkspaceCommandType::searchOrders: {
         if (!command.orderId)
             break;
-        const auto order = orderById(*command.orderId);
+        auto order = orderById(*command.orderId);
+        if (!order && m_state.findGenericOrder(*command.orderId)) {
+            // An order of the history (found by the quick search) joins memory when asked for by id.
+            load();
+            order = orderById(*command.orderId);
+        }
         if (!order)
             break;
         // An order out for delivery is not open: it sets the closed filter, its detail opens all the same.
