@@ -249,9 +249,10 @@ TEST_F(CloseCashSheetTest, PrintToFileWritesThePdf)
     EXPECT_EQ(fileTarget.outputFile, dataDir.filePath(QStringLiteral("relatorio.pdf")));
     EXPECT_TRUE(fileTarget.printerId.isEmpty());
     QPrinter toQueue;
-    toQueue.setPrinterName(QStringLiteral("mesavo-capture"));
+    // A queue that exists: Qt puts another printer in place of an unknown name.
+    toQueue.setPrinterName(mesavo::test::kCaptureQueue);
     toQueue.setOutputFormat(QPrinter::NativeFormat);
-    EXPECT_EQ(pdfPrintTargetOf(toQueue).printerId, QStringLiteral("mesavo-capture"));
+    EXPECT_EQ(pdfPrintTargetOf(toQueue).printerId, mesavo::test::kCaptureQueue);
     EXPECT_TRUE(pdfPrintTargetOf(toQueue).outputFile.isEmpty());
 
     auto documents = std::make_shared<FakeCashDocuments>();
