@@ -122,9 +122,15 @@ protected:
                 return w;
         return nullptr;
     }
+    // Waits for the control first: on a busy machine the ticket's panels are laid out a few turns later.
+    QWidget* shown(const QString& name) const
+    {
+        waitUntil([&] { return visible(name) != nullptr; });
+        return visible(name);
+    }
     void press(const QString& name)
     {
-        auto* w = visible(name);
+        auto* w = shown(name);
         ASSERT_TRUE(w) << name.toStdString();
         QTest::mouseClick(w, Qt::LeftButton);
         settle();

@@ -468,7 +468,7 @@ TEST_F(OrderTicketScreenTest, APaymentCompletedInTheSheetIsFollowedByTheTicket)
         settle();
     };
 
-    EXPECT_NE(visible(QStringLiteral("ticket-totals-missing")), nullptr);
+    EXPECT_NE(shown(QStringLiteral("ticket-totals-missing")), nullptr);
     press(QStringLiteral("desktop-ticket-payments"));
     ASSERT_TRUE(inDialog(QStringLiteral("desktop-payments-amount")));
     click(inDialog(QStringLiteral("desktop-payments-method-pix")), "pix");
