@@ -458,12 +458,13 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedPr
                  });
     if (!sums.empty() && !heldIds.isEmpty()) {
         // Memory's orders taken back out of the sums: their rows are few, where testing every row of the
-        // period against them would cost more than the sums themselves.
+        // period against them would cost more than the sums themselves. Read by seq ("+" keeps the planner
+        // off the products' index, which would walk the whole period).
         const QString held = heldIdsJson(heldIds);
         QHash<QString, QSet<qint64>> heldPlaces;
         store.select(QStringLiteral("SELECT product_id, quantity_micros, charged_micros, cents, lines, seq * 1048576 + first_line "
-                                    "FROM stored_order_products WHERE seq IN %1 AND closed_at >= ? AND closed_at < ? AND "
-                                    "product_id IN (SELECT value FROM json_each(?))")
+                                    "FROM stored_order_products WHERE seq IN %1 AND +closed_at >= ? AND +closed_at < ? AND "
+                                    "+product_id IN (SELECT value FROM json_each(?))")
                          .arg(QLatin1String(kHeldSeqs))
                          .toUtf8()
                          .constData(),
