@@ -178,6 +178,59 @@ qint64 plainRead(const OrderSelection& selection)
     return bytes;
 }
 
+// The plain reads of the derived rows the product and operator reports read, row by row, along the same
+// indexes (the catalogue's products; each name's rows), without grouping them.
+qint64 readProductRows(const DateRange& r)
+{
+    static const QString products = [] {
+        QStringList ids;
+        for (const Product& p : year().products)
+            ids << QStringLiteral("\"%1\"").arg(p.id);
+        return QStringLiteral("[%1]").arg(ids.join(QLatin1Char(',')));
+    }();
+    qint64 sum = 0;
+    stored().store->select("SELECT product_id, quantity_micros, charged_micros, cents, lines, seq, first_line "
+                           "FROM stored_order_products WHERE product_id IN (SELECT value FROM json_each(?)) "
+                           "AND closed_at >= ? AND closed_at < ?",
+                           {products, StoredOrderRow::wallClock(ReportSelections::firstAdmitted(r)),
+                            StoredOrderRow::wallClock(ReportSelections::pastAdmitted(r))},
+                           [&](const QSqlQuery& q) {
+                               sum += q.value(0).toString().size() + q.value(1).toLongLong() + q.value(2).toLongLong()
+                                      + q.value(3).toLongLong() + q.value(4).toLongLong() + q.value(5).toLongLong()
+                                      + q.value(6).toLongLong();
+                           });
+    return sum;
+}
+
+qint64 readOperatorRows(const DateRange& r)
+{
+    const qint64 from = StoredOrderRow::wallClock(ReportSelections::firstAdmitted(r));
+    const qint64 to = StoredOrderRow::wallClock(ReportSelections::pastAdmitted(r));
+    const auto ms = [](const LocalDateTime& t) { return (t.toEpochMicroseconds() + 999) / 1000; };
+    const auto names = [](const char* table, const char* column, const char* condition) {
+        return QStringLiteral("(WITH RECURSIVE names(name) AS (SELECT MIN(%2) FROM %1 WHERE %3 UNION ALL SELECT (SELECT MIN(%2) "
+                              "FROM %1 WHERE %2 > names.name AND %3) FROM names WHERE names.name IS NOT NULL) "
+                              "SELECT name FROM names)")
+            .arg(QLatin1String(table), QLatin1String(column), QLatin1String(condition));
+    };
+    const std::string sql =
+        QStringLiteral("SELECT opener, created_at, 0 FROM stored_order_operators WHERE opener IN %1 AND created_at >= ? "
+                       "AND created_at < ? UNION ALL SELECT closer, closed_cents, close_minutes FROM stored_order_operators "
+                       "WHERE closer IN %2 AND closed_at >= ? AND closed_at < ? UNION ALL SELECT name, action, ms FROM "
+                       "stored_order_entries WHERE name IN %3 AND name <> '' AND action IN (6, 9, 10, 14) AND ms >= ? AND ms < ?")
+            .arg(names("stored_order_operators", "opener", "opener IS NOT NULL"),
+                 names("stored_order_operators", "closer", "closer IS NOT NULL"),
+                 names("stored_order_entries", "name", "name <> ''"))
+            .toStdString();
+    qint64 sum = 0;
+    stored().store->select(sql.c_str(),
+                           {from, to, from, to, ms(ReportSelections::firstAdmitted(r)), ms(ReportSelections::pastAdmitted(r))},
+                           [&](const QSqlQuery& q) {
+                               sum += q.value(0).toString().size() + q.value(1).toLongLong() + q.value(2).toLongLong();
+                           });
+    return sum;
+}
+
 template <typename F>
 void measure(benchmark::State& state, F&& body)
 {
@@ -214,6 +267,8 @@ void registerReports()
         plain("operators", ReportSelections::operatorsIn(r));
         plain("deliveries", ReportSelections::closedDeliveriesIn(r));
         plain("customer_deliveries", ReportSelections::customerDeliveries());
+        timed(("read_product_rows" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return readProductRows(r); }); });
+        timed(("read_operator_rows" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return readOperatorRows(r); }); });
         timed(("sales" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getSalesReport(r).revenue; }); });
         timed(("payment_methods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getPaymentMethodsSummary(r).total; }); });
         timed(("compare_periods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().comparePeriods(r).revenueChange; }); });

@@ -297,22 +297,31 @@ private:
 
 } // namespace
 
-QList<ProductPerformance> ReportsManager::getProductPerformance(const DateRange& range,
-                                                                ProductPerformance::SortBy sortBy) const
+namespace {
+
+// The product figures of the period's closed orders over `products`: the stored orders memory let go of
+// through the store's derived rows (grouped in SQL, for these products alone), memory's own from their
+// records. `products` must outlive the tally.
+ReportProductTally closedProductTally(const ReportsDataSources& sources, const QList<Product>& products, const DateRange& range)
 {
-    ReportProductTally accumulator(m_sources.products());
+    ReportProductTally tally(products);
+    const OrderHistory& history = sources.history();
     const OrderSelection selection = ReportSelections::closedIn(range);
     const PeriodBounds bounds(range);
-    // The stored orders memory let go of through the store's derived rows, memory's own from their records.
-    if (const auto stored = m_sources.history().storedProductTotals(selection)) {
-        accumulator.add(*stored);
-        const OrdersSnapshot held = m_sources.history().inMemory(selection);
+    QStringList ids;
+    ids.reserve(products.size());
+    for (const Product& p : products)
+        ids << p.id;
+    if (const auto stored = history.storedProductTotals(ReportSelections::firstAdmitted(range),
+                                                        ReportSelections::pastAdmitted(range), ids)) {
+        tally.add(*stored);
+        const OrdersSnapshot held = history.inMemory(selection);
         for (const GenericOrderPtr& order : held.orders)
             if (order && isCounted(*order, bounds))
-                accumulator.add(itemsOf(held.items, order->id));
-        return accumulator.rows(m_sources.categories(), sortBy);
+                tally.add(itemsOf(held.items, order->id));
+        return tally;
     }
-    const OrdersSnapshot selected = select(selection);
+    const OrdersSnapshot selected = history.orders(selection);
     const OrderItemsById& items = selected.items;
     const QList<GenericOrderPtr>& orders = selected.orders;
     for (qsizetype i = 0; i < orders.size(); ++i) {
@@ -320,9 +329,17 @@ QList<ProductPerformance> ReportsManager::getProductPerformance(const DateRange&
             prefetchReportOrder(orders[i + kOrdersAhead].get());
         const GenericOrderPtr& order = orders[i];
         if (order && isCounted(*order, bounds))
-            accumulator.add(itemsOf(items, order->id));
+            tally.add(itemsOf(items, order->id));
     }
-    return accumulator.rows(m_sources.categories(), sortBy);
+    return tally;
+}
+
+} // namespace
+
+QList<ProductPerformance> ReportsManager::getProductPerformance(const DateRange& range,
+                                                                ProductPerformance::SortBy sortBy) const
+{
+    return closedProductTally(m_sources, m_sources.products(), range).rows(m_sources.categories(), sortBy);
 }
 
 void ReportsManager::sortProductPerformance(QList<ProductPerformance>& rows, ProductPerformance::SortBy sortBy)
@@ -344,19 +361,23 @@ void ReportsManager::sortProductPerformance(QList<ProductPerformance>& rows, Pro
 
 TrendIndicator ReportsManager::getProductTrend(const QString& productId, const DateRange& range) const
 {
-    const auto find = [&](const QList<ProductPerformance>& rows) -> const ProductPerformance* {
-        for (const auto& row : rows)
+    // The product's own figures alone: its revenue in each period, when it sold in both.
+    QList<Product> product;
+    for (const Product& p : m_sources.products())
+        if (p.id == productId)
+            product.append(p);
+    const auto revenueIn = [&](const DateRange& r) -> std::optional<double> {
+        for (const auto& row : closedProductTally(m_sources, product, r).rows(m_sources.categories(),
+                                                                               ProductPerformance::SortBy::revenue))
             if (row.productId == productId)
-                return &row;
-        return nullptr;
+                return row.revenue;
+        return std::nullopt;
     };
-    const QList<ProductPerformance> current = getProductPerformance(range);
-    const QList<ProductPerformance> previous = getProductPerformance(getPreviousPeriod(range));
-    const ProductPerformance* now = find(current);
-    const ProductPerformance* before = find(previous);
+    const std::optional<double> now = revenueIn(range);
+    const std::optional<double> before = revenueIn(getPreviousPeriod(range));
     if (!now || !before)
         return TrendIndicator::stable;
-    const double change = percentChange(before->revenue, now->revenue);
+    const double change = percentChange(*before, *now);
     if (change > 10)
         return TrendIndicator::up;
     if (change < -10)
@@ -498,8 +519,8 @@ QList<OperatorPerformance> ReportsManager::getOperatorPerformance(const DateRang
         return aggregates[*slot];
     };
 
-    // The stored orders memory let go of through the store's derived rows (in the order their names are first
-    // met), memory's own from their records.
+    // The stored orders memory let go of through the store's derived rows (by name), memory's own from their
+    // records.
     const OrderSelection selection = ReportSelections::operatorsIn(range);
     OrdersSnapshot selected;
     if (const auto stored = m_sources.history().storedOperatorTotals(ReportSelections::firstAdmitted(range),

@@ -319,14 +319,16 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
                      [](const GenericOrderPtr& a, const GenericOrderPtr& b) { return a->createdAt < b->createdAt; });
     OrdersRepository(*std::make_unique<PreferenceStore>(path)).saveNow(year.orders, year.items);
 
-    // Read back as a start does (the index built), memory then holding the open orders and today's: the
-    // rest stays stored and is read through the reader.
+    // Read back as a start does (the index built), memory then holding the open orders and today's, and two
+    // old closed orders brought into it (as opening one from a search does): the rest stays stored and is
+    // read through the reader.
     PreferenceStore store(path);
     OrdersRepository repository(store);
     OrdersStateStore memory;
     const OrdersSnapshot loaded = QCoro::waitFor(repository.load());
     for (const auto& o : loaded.orders)
-        if (o->status != GenericOrderStatus::closed || (o->closedAt && o->closedAt->startOfDay() == kToday)) {
+        if (o->status != GenericOrderStatus::closed || (o->closedAt && o->closedAt->startOfDay() == kToday)
+            || o->id == u"old-sale" || o->id == u"former2") {
             memory.orders.append(o);
             if (const auto lines = loaded.items.constFind(o->id); lines != loaded.items.cend())
                 memory.items.insert(o->id, *lines);

@@ -416,6 +416,16 @@ std::optional<std::vector<StoredOrderDetails::ProductTotal>> OrderHistory::store
     return StoredOrderDetails::storedProductTotals(*store, selection.where, selection.binds, idsMemoryHolds(m_memory, false));
 }
 
+std::optional<std::vector<StoredOrderDetails::ProductTotal>>
+OrderHistory::storedProductTotals(const LocalDateTime& from, const LocalDateTime& to, const QStringList& productIds) const
+{
+    const PreferenceStore* store = m_repository.storeWithCurrentIndex();
+    if (!store)
+        return std::nullopt;
+    return StoredOrderDetails::storedClosedProductTotals(*store, wall(from), wall(to), productIds,
+                                                         idsMemoryHolds(m_memory, false));
+}
+
 std::optional<std::vector<StoredOrderDetails::OperatorTotal>> OrderHistory::storedOperatorTotals(const LocalDateTime& from,
                                                                                                const LocalDateTime& to) const
 {

@@ -96,6 +96,10 @@ public:
     // The product figures of the selected stored orders memory does not hold, from the index's derived rows
     // (in the order products are first met); none when the index is not current (read orders() then).
     std::optional<std::vector<StoredOrderDetails::ProductTotal>> storedProductTotals(const OrderSelection& selection) const;
+    // The same for the closed orders whose closing time is in the local range [from, to), over the products
+    // of `productIds` alone (the products a report names), grouped in SQL along the products' index.
+    std::optional<std::vector<StoredOrderDetails::ProductTotal>>
+    storedProductTotals(const LocalDateTime& from, const LocalDateTime& to, const QStringList& productIds) const;
     // What each name did on the stored orders memory does not hold, for the operator report over the local
     // range [from, to) (each history entry by its own time); none when the index is not current.
     std::optional<std::vector<StoredOrderDetails::OperatorTotal>> storedOperatorTotals(const LocalDateTime& from,

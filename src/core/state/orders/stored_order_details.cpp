@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
@@ -17,14 +18,23 @@ namespace {
 
 constexpr const char* kInsertProduct =
     "INSERT OR REPLACE INTO stored_order_products (seq, product_id, weighed, quantity_micros, charged_micros, cents, lines, "
-    "first_line) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    "first_line, closed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kInsertEntry =
     "INSERT OR REPLACE INTO stored_order_entries (seq, position, action, name, ms) VALUES (?, ?, ?, ?, ?)";
+constexpr const char* kInsertOperators =
+    "INSERT OR REPLACE INTO stored_order_operators (seq, created_at, opener, closed_at, closer, closed_cents, close_minutes) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kDeleteProducts = "DELETE FROM stored_order_products WHERE seq = ?";
 constexpr const char* kDeleteEntries = "DELETE FROM stored_order_entries WHERE seq = ?";
+constexpr const char* kDeleteOperators = "DELETE FROM stored_order_operators WHERE seq = ?";
 
 // A null QString would bind as SQL NULL; the tables keep the empty text.
 QVariant detailText(const QString& value) { return value.isNull() ? QVariant(QString::fromLatin1("")) : QVariant(value); }
+QVariant optionalText(const std::optional<QString>& value) { return value ? detailText(*value) : QVariant(QMetaType(QMetaType::QString)); }
+QVariant optionalInteger(const std::optional<qint64>& value)
+{
+    return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::LongLong));
+}
 
 // The ids memory holds, as one bound value the SQL opens with json_each: no text of them is pasted into SQL.
 QString heldIdsJson(const QSet<QString>& ids)
@@ -35,11 +45,65 @@ QString heldIdsJson(const QSet<QString>& ids)
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
 
-using ProductRow = std::tuple<qint64, StoredProductDetail>;
+// The seqs of the stored orders memory answers for, as a subquery over one bound JSON value.
+constexpr const char* kHeldSeqs = "(SELECT seq FROM stored_order_index WHERE id IN (SELECT value FROM json_each(?)))";
+
+QString idsJson(const QStringList& ids)
+{
+    QJsonArray list;
+    for (const QString& id : ids)
+        list.append(id);
+    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+// seq, the order's closing time while it is closed, the product's figures.
+using ProductRow = std::tuple<qint64, std::optional<qint64>, StoredProductDetail>;
 using EntryRow = std::tuple<qint64, StoredEntryDetail>;
 
-constexpr int kProductsAtOnce = 120; // 8 values each, under SQLite's oldest limit of 999
-constexpr int kEntriesAtOnce = 180;  // 5 each
+// One order as the operator report names and counts it.
+struct OperatorRow {
+    qint64 seq = 0;
+    qint64 createdAt = 0;
+    std::optional<QString> opener; // none when the order counts as opened by nobody
+    std::optional<qint64> closedAt;
+    std::optional<QString> closer;
+    qint64 closedCents = 0;
+    qint64 closeMinutes = 0;
+};
+
+OperatorRow operatorRowOf(const StoredOrderRow& row)
+{
+    const auto newest = [&](OrderHistoryAction action) -> std::optional<QString> {
+        const auto& entries = row.details.entries;
+        for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+            if (it->action == toStorage(action) && !it->name.isEmpty())
+                return it->name;
+        return std::nullopt;
+    };
+    OperatorRow out;
+    out.seq = row.seq;
+    out.createdAt = row.createdAt;
+    out.opener = newest(OrderHistoryAction::created);
+    // The creator as written, counted only when it is not blank.
+    if (!out.opener && !row.createdBy.trimmed().isEmpty())
+        out.opener = row.createdBy;
+    out.closedAt = row.closedAt;
+    out.closer = newest(OrderHistoryAction::closed);
+    // The index's total is the amounts' sum, which the check never lets fall below zero.
+    out.closedCents = std::max<qint64>(row.totalCents, 0);
+    if (row.closedAt)
+        out.closeMinutes = std::max<qint64>(0, (*row.closedAt - row.createdAt) / 60'000'000);
+    return out;
+}
+
+std::optional<qint64> closedTimeOf(const StoredOrderRow& row)
+{
+    return row.status == toStorage(GenericOrderStatus::closed) ? row.closedAt : std::nullopt;
+}
+
+constexpr int kProductsAtOnce = 110;  // 9 values each, under SQLite's oldest limit of 999
+constexpr int kEntriesAtOnce = 180;   // 5 each
+constexpr int kOperatorsAtOnce = 140; // 7 each
 
 template <typename Row>
 void addRowsInGroups(PreferenceBatch& batch, const char* single, const char* many, int perStatement,
@@ -66,14 +130,21 @@ void addRowsInGroups(PreferenceBatch& batch, const char* single, const char* man
 
 void bindProduct(const ProductRow& row, QVariantList& out)
 {
-    const auto& [seq, p] = row;
-    out.append({seq, detailText(p.productId), p.weighed ? 1 : 0, p.quantityMicros, p.chargedMicros, p.cents, p.lines, p.firstLine});
+    const auto& [seq, closedAt, p] = row;
+    out.append({seq, detailText(p.productId), p.weighed ? 1 : 0, p.quantityMicros, p.chargedMicros, p.cents, p.lines, p.firstLine,
+                optionalInteger(closedAt)});
 }
 
 void bindEntry(const EntryRow& row, QVariantList& out)
 {
     const auto& [seq, e] = row;
     out.append({seq, e.position, e.action, detailText(e.name), e.ms});
+}
+
+void bindOperators(const OperatorRow& r, QVariantList& out)
+{
+    out.append({r.seq, r.createdAt, optionalText(r.opener), optionalInteger(r.closedAt), optionalText(r.closer), r.closedCents,
+                r.closeMinutes});
 }
 
 void addProductRows(PreferenceBatch& batch, std::shared_ptr<std::vector<ProductRow>> rows)
@@ -86,6 +157,12 @@ void addEntryRows(PreferenceBatch& batch, std::shared_ptr<std::vector<EntryRow>>
 {
     static const std::string many = repeatedRowValues(kInsertEntry, kEntriesAtOnce);
     addRowsInGroups<EntryRow>(batch, kInsertEntry, many.c_str(), kEntriesAtOnce, std::move(rows), &bindEntry);
+}
+
+void addOperatorRows(PreferenceBatch& batch, std::shared_ptr<std::vector<OperatorRow>> rows)
+{
+    static const std::string many = repeatedRowValues(kInsertOperators, kOperatorsAtOnce);
+    addRowsInGroups<OperatorRow>(batch, kInsertOperators, many.c_str(), kOperatorsAtOnce, std::move(rows), &bindOperators);
 }
 
 } // namespace
@@ -155,19 +232,32 @@ QStringList StoredOrderDetails::schema()
 {
     return {QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_products (seq INTEGER NOT NULL, product_id TEXT NOT NULL, "
                            "weighed INTEGER NOT NULL, quantity_micros INTEGER NOT NULL, charged_micros INTEGER NOT NULL, "
-                           "cents INTEGER NOT NULL, lines INTEGER NOT NULL, first_line INTEGER NOT NULL, "
+                           "cents INTEGER NOT NULL, lines INTEGER NOT NULL, first_line INTEGER NOT NULL, closed_at INTEGER, "
                            "PRIMARY KEY (seq, product_id, weighed)) WITHOUT ROWID"),
             QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_products_product ON stored_order_products (product_id)"),
+            // The product report: a product's closed rows by closing time, with all it adds (and the seq).
+            QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_products_closed ON stored_order_products (product_id, "
+                           "closed_at, quantity_micros, charged_micros, cents, lines, first_line) WHERE closed_at IS NOT NULL"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_entries (seq INTEGER NOT NULL, position INTEGER NOT NULL, "
                            "action INTEGER NOT NULL, name TEXT NOT NULL, ms INTEGER NOT NULL, PRIMARY KEY (seq, position)) "
                            "WITHOUT ROWID"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_entries_ms ON stored_order_entries (ms)")};
+            // The operator report: a name's entries of one action by time.
+            QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_entries_named ON stored_order_entries (name, action, ms) "
+                           "WHERE name <> ''"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_operators (seq INTEGER PRIMARY KEY, created_at INTEGER NOT NULL, "
+                           "opener TEXT, closed_at INTEGER, closer TEXT, closed_cents INTEGER NOT NULL, "
+                           "close_minutes INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_operators_opener ON stored_order_operators (opener, created_at) "
+                           "WHERE opener IS NOT NULL"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_operators_closer ON stored_order_operators (closer, closed_at, "
+                           "closed_cents, close_minutes) WHERE closer IS NOT NULL")};
 }
 
 QStringList StoredOrderDetails::dropped()
 {
     return {QStringLiteral("DROP TABLE IF EXISTS stored_order_products"),
-            QStringLiteral("DROP TABLE IF EXISTS stored_order_entries")};
+            QStringLiteral("DROP TABLE IF EXISTS stored_order_entries"),
+            QStringLiteral("DROP TABLE IF EXISTS stored_order_operators")};
 }
 
 void StoredOrderDetails::addWritten(PreferenceBatch& batch, const std::shared_ptr<std::vector<StoredOrderRow>>& rows,
@@ -189,14 +279,20 @@ void StoredOrderDetails::addWritten(PreferenceBatch& batch, const std::shared_pt
     }
     auto products = std::make_shared<std::vector<ProductRow>>();
     auto entries = std::make_shared<std::vector<EntryRow>>();
+    auto operators = std::make_shared<std::vector<OperatorRow>>();
+    operators->reserve(rows->size());
     for (const StoredOrderRow& row : *rows) {
+        const std::optional<qint64> closedAt = closedTimeOf(row);
         for (const auto& p : row.details.products)
-            products->emplace_back(row.seq, p);
+            products->emplace_back(row.seq, closedAt, p);
         for (const auto& e : row.details.entries)
             entries->emplace_back(row.seq, e);
+        operators->push_back(operatorRowOf(row));
     }
     addProductRows(batch, std::move(products));
     addEntryRows(batch, std::move(entries));
+    // One row per seq: INSERT OR REPLACE takes the place of what a row written again had.
+    addOperatorRows(batch, std::move(operators));
 }
 
 void StoredOrderDetails::addRemoved(PreferenceBatch& batch, const std::vector<qint64>& seqs)
@@ -204,6 +300,7 @@ void StoredOrderDetails::addRemoved(PreferenceBatch& batch, const std::vector<qi
     for (qint64 seq : seqs) {
         batch.execute(kDeleteProducts, {seq});
         batch.execute(kDeleteEntries, {seq});
+        batch.execute(kDeleteOperators, {seq});
     }
 }
 
@@ -212,14 +309,23 @@ void StoredOrderDetails::addLinesChanged(PreferenceBatch& batch, qint64 seq, con
     batch.execute(kDeleteProducts, {seq});
     auto rows = std::make_shared<std::vector<ProductRow>>();
     for (auto& p : productsOf(lines))
-        rows->emplace_back(seq, std::move(p));
+        rows->emplace_back(seq, std::nullopt, std::move(p));
     addProductRows(batch, std::move(rows));
+    // The order's times and status are as its index row holds them, its total as the lines now make it
+    // (the index row is updated first).
+    batch.execute("UPDATE stored_order_products SET closed_at = (SELECT closed_at FROM stored_order_index WHERE seq = ? "
+                  "AND status = ?) WHERE seq = ?",
+                  {seq, toStorage(GenericOrderStatus::closed), seq});
+    batch.execute("UPDATE stored_order_operators SET closed_cents = (SELECT MAX(total_cents, 0) FROM stored_order_index "
+                  "WHERE seq = ?) WHERE seq = ?",
+                  {seq, seq});
 }
 
 void StoredOrderDetails::addAllRemoved(PreferenceBatch& batch)
 {
     batch.execute("DELETE FROM stored_order_products");
     batch.execute("DELETE FROM stored_order_entries");
+    batch.execute("DELETE FROM stored_order_operators");
 }
 
 void StoredOrderDetails::readInto(const PreferenceStore& store, std::vector<StoredOrderRow>& rows)
@@ -300,64 +406,203 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedProductT
     return out;
 }
 
+namespace {
+
+QStringList distinct(const QStringList& ids)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& id : ids)
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            out << id;
+        }
+    return out;
+}
+
+// Every value of a column an index leads with, one seek each ("names"), so that a query can ask for its
+// rows name by name along that index and group them in its order, without sorting them.
+QString namesOf(const char* table, const char* column, const char* condition)
+{
+    return QStringLiteral("WITH RECURSIVE names(name) AS (SELECT MIN(%2) FROM %1 WHERE %3 UNION ALL "
+                          "SELECT (SELECT MIN(%2) FROM %1 WHERE %2 > names.name AND %3) FROM names "
+                          "WHERE names.name IS NOT NULL) ")
+        .arg(QLatin1String(table), QLatin1String(column), QLatin1String(condition));
+}
+
+} // namespace
+
+std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedProductTotals(const PreferenceStore& store,
+                                                                                          qint64 fromWall, qint64 toWall,
+                                                                                          const QStringList& productIds,
+                                                                                          const QSet<QString>& heldIds)
+{
+    struct Sum {
+        ProductTotal total;
+        qint64 first = 0;
+    };
+    std::vector<Sum> sums;
+    QHash<QString, size_t> at;
+    if (productIds.isEmpty())
+        return {};
+    const QString products = idsJson(distinct(productIds));
+    // Product by product in the index's order, each one's closed rows of the period in a row of the index.
+    store.select("SELECT product_id, SUM(quantity_micros), SUM(charged_micros), SUM(cents), SUM(lines), "
+                 "MIN(seq * 1048576 + first_line) FROM stored_order_products WHERE product_id IN "
+                 "(SELECT value FROM json_each(?)) AND closed_at >= ? AND closed_at < ? GROUP BY product_id",
+                 {products, fromWall, toWall}, [&](const QSqlQuery& q) {
+                     at.insert(q.value(0).toString(), sums.size());
+                     sums.push_back({{q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toLongLong(),
+                                      q.value(3).toLongLong(), q.value(4).toInt()},
+                                     q.value(5).toLongLong()});
+                 });
+    if (!sums.empty() && !heldIds.isEmpty()) {
+        // Memory's orders taken back out of the sums: their rows are few, where testing every row of the
+        // period against them would cost more than the sums themselves. Read by seq ("+" keeps the planner
+        // off the products' index, which would walk the whole period).
+        const QString held = heldIdsJson(heldIds);
+        QHash<QString, QSet<qint64>> heldPlaces;
+        store.select(QStringLiteral("SELECT product_id, quantity_micros, charged_micros, cents, lines, seq * 1048576 + first_line "
+                                    "FROM stored_order_products WHERE seq IN %1 AND +closed_at >= ? AND +closed_at < ? AND "
+                                    "+product_id IN (SELECT value FROM json_each(?))")
+                         .arg(QLatin1String(kHeldSeqs))
+                         .toUtf8()
+                         .constData(),
+                     {held, fromWall, toWall, products}, [&](const QSqlQuery& q) {
+                         const auto found = at.constFind(q.value(0).toString());
+                         if (found == at.cend())
+                             return;
+                         ProductTotal& t = sums[*found].total;
+                         t.quantityMicros -= q.value(1).toLongLong();
+                         t.chargedMicros -= q.value(2).toLongLong();
+                         t.cents -= q.value(3).toLongLong();
+                         t.lines -= q.value(4).toInt();
+                         heldPlaces[t.productId].insert(q.value(5).toLongLong());
+                     });
+        // A product first met in one of memory's orders is first met in the next stored one, if any is left.
+        QStringList firstMetHeld;
+        for (const Sum& s : sums)
+            if (s.total.lines > 0 && heldPlaces.value(s.total.productId).contains(s.first))
+                firstMetHeld << s.total.productId;
+        if (!firstMetHeld.isEmpty())
+            store.select(QStringLiteral("SELECT product_id, MIN(seq * 1048576 + first_line) FROM stored_order_products "
+                                        "WHERE product_id IN (SELECT value FROM json_each(?)) AND closed_at >= ? AND "
+                                        "closed_at < ? AND seq NOT IN %1 GROUP BY product_id")
+                             .arg(QLatin1String(kHeldSeqs))
+                             .toUtf8()
+                             .constData(),
+                         {idsJson(firstMetHeld), fromWall, toWall, held},
+                         [&](const QSqlQuery& q) { sums[at.value(q.value(0).toString())].first = q.value(1).toLongLong(); });
+    }
+    std::sort(sums.begin(), sums.end(), [](const Sum& a, const Sum& b) { return a.first < b.first; });
+    std::vector<ProductTotal> out;
+    out.reserve(sums.size());
+    for (Sum& s : sums)
+        if (s.total.lines > 0) // none left once memory's are out: not met
+            out.push_back(std::move(s.total));
+    return out;
+}
+
 std::vector<StoredOrderDetails::OperatorTotal> StoredOrderDetails::storedOperatorTotals(const PreferenceStore& store,
                                                                                       qint64 fromWall, qint64 toWall,
                                                                                       qint64 fromMs, qint64 toMs,
                                                                                       const QSet<QString>& heldIds)
 {
-    // Names first met in an order keep its place: seq × 2^21, then 0 for its creator, 1 for its closer and
-    // 2 + the entry's place for its entries.
-    constexpr qint64 kPlace = 2097152;
-    std::vector<OperatorTotal> out;
-    QHash<QString, size_t> at;
-    const auto totalOf = [&](const QString& name, qint64 firstMet) -> OperatorTotal& {
-        auto found = at.constFind(name);
-        if (found == at.cend()) {
-            found = at.insert(name, out.size());
-            OperatorTotal t;
-            t.name = name;
-            t.firstMet = firstMet;
-            out.push_back(std::move(t));
-        }
-        OperatorTotal& t = out[*found];
-        t.firstMet = std::min(t.firstMet, firstMet);
-        return t;
+    struct Named {
+        OperatorTotal total;
+        bool hasEntry = false;
+    };
+    QMap<QString, Named> byName;
+    const auto totalOf = [&](const QString& name) -> OperatorTotal& {
+        Named& n = byName[name];
+        n.total.name = name;
+        return n.total;
     };
     const QString held = heldIdsJson(heldIds);
-    const QString newest = QStringLiteral(
-        "(SELECT e.name FROM stored_order_entries e WHERE e.seq = i.seq AND e.action = %1 AND e.name <> '' "
-        "ORDER BY e.position DESC LIMIT 1)");
-    const QString opened = QStringLiteral(
-                               "SELECT COALESCE(%1, i.created_by) AS creator, COUNT(*), MIN(i.seq) FROM stored_order_index i "
-                               "WHERE i.created_at >= ? AND i.created_at < ? AND i.id NOT IN (SELECT value FROM json_each(?)) "
-                               "GROUP BY creator")
-                               .arg(newest.arg(toStorage(OrderHistoryAction::created)));
-    store.select(opened.toUtf8().constData(), {fromWall, toWall, held}, [&](const QSqlQuery& q) {
-        const QString creator = q.value(0).toString();
-        if (!creator.trimmed().isEmpty())
-            totalOf(creator, q.value(2).toLongLong() * kPlace).opened += q.value(1).toInt();
-    });
-    // The index's total is the amounts' sum, which the check never lets fall below zero.
-    const QString closed = QStringLiteral(
-                               "SELECT closer, COUNT(*), SUM(MAX(total_cents, 0)), SUM(MAX(0, (closed_at - created_at) / 60000000)), "
-                               "MIN(seq) FROM (SELECT i.seq, %1 AS closer, i.total_cents, i.closed_at, i.created_at "
-                               "FROM stored_order_index i WHERE i.closed_at >= ? AND i.closed_at < ? AND "
-                               "i.id NOT IN (SELECT value FROM json_each(?))) WHERE closer IS NOT NULL GROUP BY closer")
-                               .arg(newest.arg(toStorage(OrderHistoryAction::closed)));
-    store.select(closed.toUtf8().constData(), {fromWall, toWall, held}, [&](const QSqlQuery& q) {
-        OperatorTotal& t = totalOf(q.value(0).toString(), q.value(4).toLongLong() * kPlace + 1);
-        t.closed += q.value(1).toInt();
-        t.closedCents += q.value(2).toLongLong();
-        t.closeMinutes += q.value(3).toLongLong();
-    });
-    store.select("SELECT name, action, COUNT(*), MIN(seq * 2097152 + 2 + position) FROM stored_order_entries "
-                 "WHERE ms >= ? AND ms < ? AND name <> '' AND seq NOT IN "
-                 "(SELECT seq FROM stored_order_index WHERE id IN (SELECT value FROM json_each(?))) GROUP BY name, action",
-                 {fromMs, toMs, held}, [&](const QSqlQuery& q) {
-                     OperatorTotal& t = totalOf(q.value(0).toString(), q.value(3).toLongLong());
-                     t.entriesByAction[q.value(1).toInt()] += q.value(2).toInt();
+    // The actions the report counts; a name with an entry of any other in the period is still there.
+    const QList<int> counted{toStorage(OrderHistoryAction::itemServed), toStorage(OrderHistoryAction::productionReady),
+                             toStorage(OrderHistoryAction::deliveryDispatched), toStorage(OrderHistoryAction::outForDelivery)};
+    QStringList countedList;
+    for (int action : counted)
+        countedList << QString::number(action);
+    QStringList everyAction;
+    for (int action = 0; action < kOrderHistoryActionCount; ++action)
+        everyAction << QString::number(action);
+    const auto sql = [](const QString& text) { return text.toUtf8(); };
+
+    // Every stored order, memory's included, each read along the index of its name; memory's are taken
+    // back out below (their rows are few).
+    store.select(sql(namesOf("stored_order_operators", "opener", "opener IS NOT NULL")
+                     + QStringLiteral("SELECT opener, COUNT(*) FROM stored_order_operators WHERE opener IN (SELECT name FROM names) "
+                                      "AND created_at >= ? AND created_at < ? GROUP BY opener"))
+                     .constData(),
+                 {fromWall, toWall}, [&](const QSqlQuery& q) { totalOf(q.value(0).toString()).opened += q.value(1).toInt(); });
+    store.select(sql(namesOf("stored_order_operators", "closer", "closer IS NOT NULL")
+                     + QStringLiteral("SELECT closer, COUNT(*), SUM(closed_cents), SUM(close_minutes) FROM stored_order_operators "
+                                      "WHERE closer IN (SELECT name FROM names) AND closed_at >= ? AND closed_at < ? "
+                                      "GROUP BY closer"))
+                     .constData(),
+                 {fromWall, toWall}, [&](const QSqlQuery& q) {
+                     OperatorTotal& t = totalOf(q.value(0).toString());
+                     t.closed += q.value(1).toInt();
+                     t.closedCents += q.value(2).toLongLong();
+                     t.closeMinutes += q.value(3).toLongLong();
                  });
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.firstMet < b.firstMet; });
+    const QString entryNames = namesOf("stored_order_entries", "name", "name <> ''");
+    store.select(sql(entryNames
+                     + QStringLiteral("SELECT name, action, COUNT(*) FROM stored_order_entries WHERE name IN (SELECT name FROM names) "
+                                      "AND name <> '' AND action IN (%1) AND ms >= ? AND ms < ? GROUP BY name, action")
+                           .arg(countedList.join(QLatin1Char(','))))
+                     .constData(),
+                 {fromMs, toMs}, [&](const QSqlQuery& q) {
+                     totalOf(q.value(0).toString()).entriesByAction[q.value(1).toInt()] += q.value(2).toInt();
+                 });
+    // Whether a name has an entry of the period on an order memory does not hold: the first one found ends
+    // the look.
+    store.select(sql(entryNames
+                     + QStringLiteral("SELECT name FROM names WHERE name IS NOT NULL AND EXISTS (SELECT 1 FROM "
+                                      "stored_order_entries e WHERE e.name = names.name AND e.name <> '' AND e.action IN (%1) "
+                                      "AND e.ms >= ? AND e.ms < ? AND e.seq NOT IN %2)")
+                           .arg(everyAction.join(QLatin1Char(',')), QLatin1String(kHeldSeqs)))
+                     .constData(),
+                 {fromMs, toMs, held}, [&](const QSqlQuery& q) { byName[q.value(0).toString()].hasEntry = true; });
+
+    if (!heldIds.isEmpty()) {
+        store.select(QStringLiteral("SELECT opener, created_at, closer, closed_at, closed_cents, close_minutes "
+                                    "FROM stored_order_operators WHERE seq IN %1")
+                         .arg(QLatin1String(kHeldSeqs))
+                         .toUtf8()
+                         .constData(),
+                     {held}, [&](const QSqlQuery& q) {
+                         const qint64 created = q.value(1).toLongLong();
+                         if (!q.value(0).isNull() && created >= fromWall && created < toWall)
+                             --totalOf(q.value(0).toString()).opened;
+                         const QVariant closedAt = q.value(3);
+                         if (!q.value(2).isNull() && !closedAt.isNull() && closedAt.toLongLong() >= fromWall
+                             && closedAt.toLongLong() < toWall) {
+                             OperatorTotal& t = totalOf(q.value(2).toString());
+                             --t.closed;
+                             t.closedCents -= q.value(4).toLongLong();
+                             t.closeMinutes -= q.value(5).toLongLong();
+                         }
+                     });
+        store.select(QStringLiteral("SELECT name, action FROM stored_order_entries WHERE seq IN %1 AND name <> '' AND "
+                                    "action IN (%2) AND ms >= ? AND ms < ?")
+                         .arg(QLatin1String(kHeldSeqs), countedList.join(QLatin1Char(',')))
+                         .toUtf8()
+                         .constData(),
+                     {held, fromMs, toMs},
+                     [&](const QSqlQuery& q) { --totalOf(q.value(0).toString()).entriesByAction[q.value(1).toInt()]; });
+    }
+
+    std::vector<OperatorTotal> out;
+    for (auto it = byName.begin(); it != byName.end(); ++it) {
+        OperatorTotal& t = it->total;
+        for (auto e = t.entriesByAction.begin(); e != t.entriesByAction.end();)
+            e = e.value() > 0 ? std::next(e) : t.entriesByAction.erase(e);
+        if (t.opened > 0 || t.closed > 0 || it->hasEntry)
+            out.push_back(std::move(t));
+    }
     return out;
 }
 

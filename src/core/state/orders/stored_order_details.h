@@ -30,6 +30,10 @@ struct StoredOrderRow;
 //   as the report adds them), the number of lines and the place of the product's first line;
 // - per history entry, in history order: its action, the name that did it (actor name, else user,
 //   trimmed) and its time in epoch milliseconds, so each entry is counted by its own time.
+// The tables also keep, from the index row, what the reports select by, so that they group along an index
+// of their own instead of sorting the period's rows: a product row the closing time of its order while
+// the order is closed, and one row per order (stored_order_operators) its creation and closing times, who
+// opened and who closed it as the operator report names them, its total and its minutes to close.
 struct StoredProductDetail {
     QString productId;
     bool weighed = false;
@@ -97,16 +101,20 @@ struct StoredOrderDetails {
     };
     static std::vector<ProductTotal> storedProductTotals(const PreferenceStore& store, const QString& where,
                                                          const QVariantList& binds, const QSet<QString>& heldIds);
+    // The same for the closed orders whose closing time (local wall-clock microseconds) is in [fromWall,
+    // toWall), over the products of `productIds` alone, grouped in SQL along the products' own index.
+    static std::vector<ProductTotal> storedClosedProductTotals(const PreferenceStore& store, qint64 fromWall, qint64 toWall,
+                                                               const QStringList& productIds, const QSet<QString>& heldIds);
     // What each name did on the stored orders other than those of `heldIds`, for the operator report over
     // [from, to) (local wall-clock microseconds for the orders' times, epoch milliseconds [fromMs, toMs) for
     // the entries'): orders opened (created in it; the newest non-blank "created" entry's name, else the
     // creator as stored when that is not blank), orders closed (closing time in it, whatever the
     // status, by the newest non-blank "closed" entry's name) with their totals and whole minutes to close,
-    // and every entry of a non-blank name in it by action. In the order the names are first met (by the
-    // order's place: its creator, its closer, then its entries).
+    // and every entry of a non-blank name in it: a name with any entry in it is there, and the entries the
+    // report counts (items served, ready, dispatched, out for delivery) are counted by action. By name (the
+    // report orders its rows by revenue, then name).
     struct OperatorTotal {
         QString name;
-        qint64 firstMet = 0;
         int opened = 0;
         int closed = 0;
         qint64 closedCents = 0;

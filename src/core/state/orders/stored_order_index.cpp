@@ -18,7 +18,7 @@ namespace mesavo {
 namespace {
 
 // Raised whenever what a row holds or how it is derived changes: the index is then built again.
-constexpr qint64 kIndexVersion = 2;
+constexpr qint64 kIndexVersion = 3;
 
 struct IndexSchemaReady {
     bool done = false;

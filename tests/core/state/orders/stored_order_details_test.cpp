@@ -142,5 +142,108 @@ TEST_P(StoredOrderDetailsReadTest, LinesAndNamesOfOrdersOutsideMemory)
 
 INSTANTIATE_TEST_SUITE_P(IndexCurrentOrNot, StoredOrderDetailsReadTest, ::testing::Values(true, false));
 
+// The product and operator figures summed in SQL leave out every order memory holds (its figures taken back
+// out of the sums, a product first met in one of them first met in the next stored order) and follow an
+// order whose lines alone changed (its product rows and its total).
+class StoredReportFiguresTest : public test::OrdersStoreFixture {};
+
+TEST_F(StoredReportFiguresTest, LeaveOutMemorysOrdersAndFollowALinesChange)
+{
+    const auto figuresOrder = [](const QString& id, std::optional<int> closedHour, const QString& createdBy,
+                                 QList<OrderHistoryEntry> history) {
+        auto o = std::make_shared<GenericOrder>(id, QStringLiteral("Mesa ") + id, GenericOrderType::mesa,
+                                                closedHour ? GenericOrderStatus::closed : GenericOrderStatus::open,
+                                                std::nullopt, dayAt(2, 12));
+        o->createdBy = createdBy;
+        if (closedHour)
+            o->closedAt = dayAt(2, *closedHour);
+        o->history = std::move(history);
+        return o;
+    };
+    const OrderHistoryAction created = OrderHistoryAction::created;
+    const OrderHistoryAction closed = OrderHistoryAction::closed;
+    // h is stored first and held by memory, with the only line of p9 and an earlier line of p2 than a's.
+    auto h = figuresOrder(QStringLiteral("h"), 13, QStringLiteral("Ana"),
+                          {entry(created, dayAt(2, 12), QStringLiteral("Ana")), entry(closed, dayAt(2, 13), QStringLiteral("Caio"))});
+    auto a = figuresOrder(QStringLiteral("a"), 13, QStringLiteral(" "),
+                          {entry(created, dayAt(2, 12), QStringLiteral("x"), QStringLiteral("Bia")),
+                           entry(OrderHistoryAction::itemServed, dayAt(2, 12) + std::chrono::minutes(30), QStringLiteral("Davi")),
+                           entry(closed, dayAt(2, 13), QStringLiteral("Caio"))});
+    // A blank "created" entry: the creator as written opens it.
+    auto b = figuresOrder(QStringLiteral("b"), 14, QStringLiteral("Eva"),
+                          {entry(created, dayAt(2, 12), QStringLiteral("x"), QStringLiteral(" ")),
+                           entry(closed, dayAt(2, 14), QStringLiteral("y"), QStringLiteral("Caio"))});
+    auto c = figuresOrder(QStringLiteral("c"), std::nullopt, QStringLiteral(" "), {entry(created, dayAt(2, 12), QString())});
+    const OrderItemsById items{
+        {QStringLiteral("h"), {countedLine(QStringLiteral("p2"), 1, 5), countedLine(QStringLiteral("p9"), 1, 5)}},
+        {QStringLiteral("a"), {countedLine(QStringLiteral("p1"), 1, 5), countedLine(QStringLiteral("p2"), 1, 5)}},
+        {QStringLiteral("b"), {countedLine(QStringLiteral("p1"), 2, 5)}},
+        {QStringLiteral("c"), {countedLine(QStringLiteral("p3"), 1, 5)}}};
+    OrdersRepository(*store).saveNow({h, a, b, c}, items);
+
+    const auto loaded = reopen();
+    OrdersRepository repository(*store);
+    OrdersStateStore memory;
+    for (const auto& o : loaded.orders)
+        if (o->id != u"a") {
+            memory.orders.append(o);
+            memory.items.insert(o->id, loaded.items.value(o->id));
+        }
+    memory.items[QStringLiteral("b")] = {countedLine(QStringLiteral("p1"), 3, 5)};
+    repository.markItemsChanged(QStringLiteral("b"));
+    repository.saveNow(memory.orders, memory.items); // b's lines alone
+    memory.orders.removeIf([](const GenericOrderPtr& o) { return o->id == u"b"; });
+    memory.items.remove(QStringLiteral("b"));
+    repository.saveNow(memory.orders, memory.items); // b leaves memory, still stored
+    ASSERT_NE(repository.storeWithCurrentIndex(), nullptr);
+    const OrderHistory history(memory, repository);
+
+    const auto products = history.storedProductTotals(dayAt(2, 0), dayAt(3, 0),
+                                                      {QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3"),
+                                                       QStringLiteral("p9"), QStringLiteral("p1")});
+    ASSERT_TRUE(products);
+    const struct {
+        const char* product;
+        qint64 quantityMicros;
+        qint64 cents;
+        int lines;
+    } expectedProducts[] = {{"p1", 4'000'000, 2000, 2}, {"p2", 1'000'000, 500, 1}};
+    ASSERT_EQ(products->size(), std::size(expectedProducts));
+    for (size_t k = 0; k < products->size(); ++k) {
+        const auto& p = (*products)[k];
+        SCOPED_TRACE(expectedProducts[k].product);
+        EXPECT_EQ(p.productId, QString::fromUtf8(expectedProducts[k].product));
+        EXPECT_EQ(p.quantityMicros, expectedProducts[k].quantityMicros);
+        EXPECT_EQ(p.chargedMicros, expectedProducts[k].cents * 10'000);
+        EXPECT_EQ(p.cents, expectedProducts[k].cents);
+        EXPECT_EQ(p.lines, expectedProducts[k].lines);
+    }
+    EXPECT_TRUE(history.storedProductTotals(dayAt(3, 0), dayAt(4, 0), {QStringLiteral("p1")})->empty());
+
+    const auto operators = history.storedOperatorTotals(dayAt(2, 0), dayAt(3, 0));
+    ASSERT_TRUE(operators);
+    const struct {
+        const char* name;
+        int opened;
+        int closed;
+        qint64 cents;
+        qint64 minutes;
+        int served;
+    } expectedOperators[] = {{"Bia", 1, 0, 0, 0, 0}, {"Caio", 0, 2, 1000 + 1500, 60 + 120, 0}, {"Davi", 0, 0, 0, 0, 1},
+                             {"Eva", 1, 0, 0, 0, 0}};
+    ASSERT_EQ(operators->size(), std::size(expectedOperators));
+    for (size_t k = 0; k < operators->size(); ++k) {
+        const auto& t = (*operators)[k];
+        const auto& e = expectedOperators[k];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(t.name, QString::fromUtf8(e.name));
+        EXPECT_EQ(t.opened, e.opened);
+        EXPECT_EQ(t.closed, e.closed);
+        EXPECT_EQ(t.closedCents, e.cents);
+        EXPECT_EQ(t.closeMinutes, e.minutes);
+        EXPECT_EQ(t.entriesByAction.value(toStorage(OrderHistoryAction::itemServed)), e.served);
+    }
+}
+
 } // namespace
 } // namespace mesavo
