@@ -48,6 +48,8 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -231,6 +233,28 @@ qint64 readOperatorRows(const DateRange& r)
     return sum;
 }
 
+// The plain read of the commission report's rows: each stored order of the range memory does not hold with
+// the index's columns it is credited and summed by, by one SELECT.
+qint64 commissionRowsRead(const DateRange& range)
+{
+    QJsonArray held;
+    for (const auto& o : stored().memory.orders)
+        held.append(o->id);
+    const QString heldText = QString::fromUtf8(QJsonDocument(held).toJson(QJsonDocument::Compact));
+    qint64 sum = 0;
+    stored().store->select("SELECT seq, commission_member_id, creator_name, commission_percent, closed_at, closer_name, "
+                           "total_cents FROM stored_order_index WHERE closed_at >= ? AND closed_at < ? AND id NOT IN "
+                           "(SELECT value FROM json_each(?))",
+                           {StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range)),
+                            StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range)), heldText},
+                           [&](const QSqlQuery& q) {
+                               sum += q.value(0).toLongLong() + q.value(1).toString().size() + q.value(2).toString().size()
+                                      + qint64(q.value(3).toDouble()) + q.value(4).toLongLong() + q.value(5).toString().size()
+                                      + q.value(6).toLongLong();
+                           });
+    return sum;
+}
+
 template <typename F>
 void measure(benchmark::State& state, F&& body)
 {
@@ -275,6 +299,7 @@ void registerReports()
         timed(("products" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getProductPerformance(r).size(); }); });
         timed(("product_trend" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return int(manager().getProductTrend(QStringLiteral("p7"), r)); }); });
         timed(("operators" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getOperatorPerformance(r).size(); }); });
+        timed(("read_commission_rows" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return commissionRowsRead(r); }); });
         timed(("commission" + suffix).c_str(), [r, members](benchmark::State& s) {
             measure(s, [&] { return manager().getWaiterCommissionReport(r, members)->ordersCount(); });
         });

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -599,155 +600,157 @@ QList<OperatorPerformance> ReportsManager::getOperatorPerformance(const DateRang
     return rows;
 }
 
-WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRange& range,
-                                                                    const QList<WaiterCommissionMember>& members) const
-{
-    QHash<QString, const WaiterCommissionMember*> byName;
-    QHash<QString, const WaiterCommissionMember*> byId;
-    for (const WaiterCommissionMember& m : members) {
-        byName.insert(WaiterCommissionMember::normalizeName(m.name), &m);
-        for (const QString& alias : m.aliases)
-            byName.insert(WaiterCommissionMember::normalizeName(alias), &m);
-        byId.insert(m.id, &m);
-    }
-    const QList<Product>& products = m_sources.products();
-    QHash<QString, const Product*> productsById;
-    productsById.reserve(products.size());
-    for (const Product& p : products)
-        productsById.insert(p.id, &p);
-    const auto productName = [&](const QString& id) {
-        const auto found = productsById.constFind(id);
-        return found != productsById.cend() ? (*found)->name : kUnknownItem;
-    };
-    const auto l10n = catalogue::systemLocale();
-    // A unit line's label ("2x") depends only on its quantity: formatted once per quantity, not per line.
-    QHash<int, QString> unitLabels;
-    const auto quantityLabel = [&](const GenericOrderItem& line) -> QString {
-        if (line.saleMode == ProductSaleMode::weight)
-            return line.displayQuantityLabel(*l10n);
-        auto found = unitLabels.constFind(line.quantity);
-        if (found == unitLabels.cend())
-            found = unitLabels.insert(line.quantity, line.displayQuantityLabel(*l10n));
-        return *found;
-    };
+namespace {
 
-    struct Aggregate {
-        WaiterCommissionPerformance performance;
-        QHash<qint64, qsizetype> dayIndex;
-    };
-    QList<Aggregate> aggregates;
-    QHash<QString, qsizetype> groupIndex;
-    // The creators are a handful of names over thousands of orders: each normalised once, with its legacy
-    // group's id.
-    struct CreatorKey {
-        QString key;
-        QString legacyId;
-    };
-    QHash<QString, CreatorKey> creatorKeys;
-    const auto creatorKeyOf = [&](const QString& name) -> const CreatorKey& {
-        auto found = creatorKeys.constFind(name);
-        if (found == creatorKeys.cend()) {
-            const QString key = WaiterCommissionMember::normalizeName(name);
-            found = creatorKeys.insert(name, CreatorKey{key, QStringLiteral("legacy:") + key});
-        }
-        return *found;
-    };
-    const QString typeNames[] = {toStorage(GenericOrderType::mesa), toStorage(GenericOrderType::balcao),
-                                 toStorage(GenericOrderType::delivery)};
-    const auto typeName = [&](GenericOrderType type) -> const QString& {
-        switch (type) {
-        case GenericOrderType::mesa: return typeNames[0];
-        case GenericOrderType::balcao: return typeNames[1];
-        case GenericOrderType::delivery: break;
-        }
-        return typeNames[2];
-    };
-
-    // The period's orders first, so that all their details fit in one block: one allocation instead of one
-    // per order, each detail handed out as a pointer into the block that keeps it alive.
-    const OrdersSnapshot selected = select(ReportSelections::closingIn(range));
-    const QList<GenericOrderPtr>& orders = selected.orders;
-    std::vector<const GenericOrder*> counted;
-    const PeriodBounds bounds(range);
-    for (qsizetype i = 0; i < orders.size(); ++i) {
-        if (i + kOrdersAhead < orders.size())
-            prefetchReportOrder(orders[i + kOrdersAhead].get());
-        const GenericOrderPtr& order = orders[i];
-        if (order && order->closedAt && bounds.contains(*order->closedAt))
-            counted.push_back(order.get());
-    }
-    const auto block = std::make_shared<std::vector<WaiterCommissionOrderDetail>>(counted.size());
-
-    const OrderItemsById& items = selected.items;
-    for (std::size_t n = 0; n < counted.size(); ++n) {
-        if (n + kOrdersAhead < counted.size())
-            prefetchReportOrder(counted[n + kOrdersAhead]);
-        if (n + kHistoriesAhead < counted.size())
-            prefetchOrderHistory(counted[n + kHistoriesAhead]);
-        const GenericOrder* order = counted[n];
-        const QString creator = operatorNameForAction(*order, OrderHistoryAction::created).value_or(order->createdBy);
-        const CreatorKey& creatorKey = creatorKeyOf(creator);
-        const QString& key = creatorKey.key;
+// Whom an order is credited to: a member by the order's member id, else by the normalised creator name; the
+// server's orders; a former waiter's (legacy) group by that name; or nobody. Each (member id, creator) pair
+// is worked out once: a handful of them covers thousands of orders.
+class CommissionTeam {
+public:
+    struct Group {
+        QString id;
+        QString name; // a legacy group's is its creator trimmed, as its first order writes it
         const WaiterCommissionMember* member = nullptr;
-        if (order->waiterCommissionMemberId)
-            member = byId.value(*order->waiterCommissionMemberId, nullptr);
+        double percent() const { return member ? member->commissionPercent : 0.0; }
+        // The tally's: where its figures are, and whether the pair was met on a stored order.
+        std::optional<size_t> slot;
+        bool storedPair = false;
+    };
+
+    explicit CommissionTeam(QList<WaiterCommissionMember> members) : m_members(std::move(members))
+    {
+        for (const WaiterCommissionMember& m : std::as_const(m_members)) {
+            m_byName.insert(WaiterCommissionMember::normalizeName(m.name), &m);
+            for (const QString& alias : m.aliases)
+                m_byName.insert(WaiterCommissionMember::normalizeName(alias), &m);
+            m_byId.insert(m.id, &m);
+        }
+    }
+    CommissionTeam(const CommissionTeam&) = delete;
+    CommissionTeam& operator=(const CommissionTeam&) = delete;
+
+    // The reference holds until the next call.
+    Group& of(const std::optional<QString>& memberId, const QString& creator)
+    {
+        QHash<QString, Group>& byCreator = memberId ? m_groupsByMember[*memberId] : m_groupsWithoutMember;
+        auto found = byCreator.find(creator);
+        if (found == byCreator.end())
+            found = byCreator.insert(creator, groupOf(memberId, creator));
+        return found.value();
+    }
+    Group& of(const GenericOrder& order) { return of(order.waiterCommissionMemberId, creatorOf(order)); }
+
+    static QString creatorOf(const GenericOrder& order)
+    {
+        return ReportsManager::operatorNameForAction(order, OrderHistoryAction::created).value_or(order.createdBy);
+    }
+
+private:
+    Group groupOf(const std::optional<QString>& memberId, const QString& creator) const
+    {
+        const QString key = WaiterCommissionMember::normalizeName(creator);
+        const WaiterCommissionMember* member = memberId ? m_byId.value(*memberId, nullptr) : nullptr;
         if (!member)
-            member = byName.value(key, nullptr);
-        const bool server = key == u"servidor";
-        const bool legacy = !key.isEmpty() && !server && key != u"garcom";
+            member = m_byName.value(key, nullptr);
+        if (member)
+            return {member->id, member->name, member, {}, false};
+        if (key == u"servidor")
+            return {QStringLiteral("server"), QStringLiteral("Pedidos do servidor"), nullptr, {}, false};
+        if (!key.isEmpty() && key != u"garcom")
+            return {QStringLiteral("legacy:") + key, creator.trimmed(), nullptr, {}, false};
+        return {QStringLiteral("unknown"), kWithoutIdentification, nullptr, {}, false};
+    }
 
-        QString groupId;
-        QString groupName;
-        if (member) {
-            groupId = member->id;
-            groupName = member->name;
-        } else if (server) {
-            groupId = QStringLiteral("server");
-            groupName = QStringLiteral("Pedidos do servidor");
-        } else if (legacy) {
-            groupId = creatorKey.legacyId;
-            groupName = creator.trimmed();
-        } else {
-            groupId = QStringLiteral("unknown");
-            groupName = kWithoutIdentification;
+    QList<WaiterCommissionMember> m_members;
+    QHash<QString, const WaiterCommissionMember*> m_byName;
+    QHash<QString, const WaiterCommissionMember*> m_byId;
+    QHash<QString, QHash<QString, Group>> m_groupsByMember;
+    QHash<QString, Group> m_groupsWithoutMember;
+};
+
+// An order's or a group's place in the store's order: its seq (orders not stored yet last), then its place in
+// memory's list.
+using StorePlace = std::pair<qint64, qint64>;
+
+// Commission of the orders of one percent: the rate applied to their sum, the same whichever side of the
+// store they are read from.
+double commissionOf(const std::map<double, qint64>& centsByPercent)
+{
+    double sum = 0;
+    for (const auto& [percent, cents] : centsByPercent)
+        sum += Money::fromCents(cents).toReal() * percent / 100.0;
+    return sum;
+}
+
+// What the report shows of a group's or a day's orders, read when the screen or a document first asks: the
+// orders of its range and, for the stored ones, of its (member id, creator) pairs, decoded and credited again.
+struct CommissionDetails {
+    ReportsDataSources sources;
+    CommissionTeam team;
+    QHash<QString, WaiterCommissionOrderDetailPtr> read; // by order id: a group and its day share each detail
+
+    CommissionDetails(ReportsDataSources s, const QList<WaiterCommissionMember>& members)
+        : sources(std::move(s)), team(members)
+    {
+    }
+
+    WaiterCommissionOrders::Details of(const QString& groupId, const std::vector<StoredOrderCommissions::Pair>& pairs,
+                                       const LocalDateTime& from, const LocalDateTime& to)
+    {
+        QVariantList binds;
+        const QString stored = StoredOrderCommissions::pairsCondition(pairs, binds);
+        const auto credited = [this, groupId](const GenericOrder& o) { return team.of(o).id == groupId; };
+        const OrderSelection selection = OrderSelection::closedBetween(from, to)
+                                         && OrderSelection::where_(stored, binds, credited);
+        const OrdersSnapshot selected = sources.history().orders(selection);
+        const QList<Product>& products = sources.products();
+        QHash<QString, const Product*> productsById;
+        productsById.reserve(products.size());
+        for (const Product& p : products)
+            productsById.insert(p.id, &p);
+        const auto productName = [&](const QString& id) {
+            const auto found = productsById.constFind(id);
+            return found != productsById.cend() ? (*found)->name : kUnknownItem;
+        };
+        const auto l10n = catalogue::systemLocale();
+        WaiterCommissionOrders::Details out;
+        for (const GenericOrderPtr& order : selected.orders) {
+            if (!order || !order->closedAt || *order->closedAt < from || *order->closedAt >= to || !credited(*order))
+                continue;
+            auto found = read.constFind(order->id);
+            if (found == read.cend())
+                found = read.insert(order->id, detailOf(*order, itemsOf(selected.items, order->id), productName, *l10n));
+            out.append(*found);
         }
-        auto slot = groupIndex.constFind(groupId);
-        if (slot == groupIndex.cend()) {
-            slot = groupIndex.insert(groupId, aggregates.size());
-            Aggregate a;
-            if (member)
-                a.performance.memberId = member->id;
-            a.performance.name = groupName;
-            a.performance.commissionPercent = member ? member->commissionPercent : 0.0;
-            aggregates.append(std::move(a));
-        }
-        Aggregate& agg = aggregates[*slot];
+        return out;
+    }
 
-        const QList<GenericOrderItem>& lines = itemsOf(items, order->id);
-        const double base = OrderFinancialCheck::evaluate(lines, *order).grandTotal;
-        const double percent = order->waiterCommissionPercent.value_or(agg.performance.commissionPercent);
-        const bool estimated = !order->waiterCommissionPercent.has_value();
-        const QString closer = operatorNameForAction(*order, OrderHistoryAction::closed).value_or(kWithoutIdentification);
-        const double commission = base * percent / 100.0;
-
-        WaiterCommissionOrderDetail* detail = &(*block)[n];
-        detail->orderId = order->id;
-        detail->orderNumber = order->orderNumber;
-        detail->orderType = typeName(order->type);
-        detail->label = order->label;
-        detail->createdAt = order->createdAt;
-        detail->closedAt = *order->closedAt;
+    template <typename Name>
+    WaiterCommissionOrderDetailPtr detailOf(const GenericOrder& order, const QList<GenericOrderItem>& lines, const Name& productName,
+                                            const AppLocalizations& l10n)
+    {
+        const CommissionTeam::Group& group = team.of(order);
+        const QString creator = CommissionTeam::creatorOf(order);
+        auto detail = std::make_shared<WaiterCommissionOrderDetail>();
+        const double base = OrderFinancialCheck::evaluate(lines, order).grandTotal;
+        const double percent = order.waiterCommissionPercent.value_or(group.percent());
+        detail->orderId = order.id;
+        detail->orderNumber = order.orderNumber;
+        detail->orderType = toStorage(order.type);
+        detail->label = order.label;
+        detail->createdAt = order.createdAt;
+        detail->closedAt = *order.closedAt;
         detail->openedBy = creator.trimmed().isEmpty() ? kWithoutIdentification : creator;
-        detail->closedBy = closer;
+        detail->closedBy = ReportsManager::operatorNameForAction(order, OrderHistoryAction::closed).value_or(kWithoutIdentification);
         detail->orderTotal = base;
         detail->commissionPercent = percent;
-        detail->commission = commission;
-        detail->isEstimated = estimated;
+        detail->commission = base * percent / 100.0;
+        detail->isEstimated = !order.waiterCommissionPercent.has_value();
         detail->items.reserve(lines.size());
         for (const GenericOrderItem& line : lines) {
             WaiterCommissionOrderItem item;
             item.name = productName(line.productId);
-            item.quantityLabel = quantityLabel(line);
+            item.quantityLabel = line.displayQuantityLabel(l10n);
             item.total = line.total().toReal();
             for (const auto& [additionId, count] : line.additions) {
                 if (count <= 0)
@@ -757,40 +760,213 @@ WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRa
             }
             detail->items.append(std::move(item));
         }
-        detail->payments.reserve(order->payments.size());
-        for (const OrderPayment& p : order->payments)
+        detail->payments.reserve(order.payments.size());
+        for (const OrderPayment& p : order.payments)
             detail->payments.append({p.method, p.amount});
-        const WaiterCommissionOrderDetailPtr shared(block, detail);
+        return detail;
+    }
+};
 
-        WaiterCommissionPerformance& perf = agg.performance;
-        ++perf.ordersCount;
-        perf.revenue += base;
-        perf.commission += commission;
-        perf.hasEstimatedCommission = perf.hasEstimatedCommission || estimated;
-        perf.orders.append(shared);
-        perf.closedByCounts[closer] += 1;
-        const LocalDateTime day = order->closedAt->startOfDay();
-        auto daySlot = agg.dayIndex.constFind(dayNumber(day));
-        if (daySlot == agg.dayIndex.cend()) {
-            daySlot = agg.dayIndex.insert(dayNumber(day), perf.dailyTotals.size());
-            perf.dailyTotals.append({day, WaiterCommissionDailyTotal{}});
+// The report's figures, summed per group, day, closer and percent from grouped stored rows and single orders
+// alike; the first place each is met in orders them as a walk over the orders would.
+class CommissionTally {
+public:
+    explicit CommissionTally(CommissionTeam& team) : m_team(team) {}
+
+    struct Orders {
+        std::optional<QString> memberId;
+        QString creator;
+        std::optional<double> percent;
+        qint64 day = 0;
+        QString closer;
+        int count = 0;
+        qint64 cents = 0;
+        StorePlace place;
+        bool stored = false;
+    };
+
+    void add(const Orders& o)
+    {
+        CommissionTeam::Group& group = m_team.of(o.memberId, o.creator);
+        if (!group.slot) {
+            // Pairs of one group (a name and its alias) share its figures.
+            auto slot = m_index.constFind(group.id);
+            if (slot == m_index.cend()) {
+                slot = m_index.insert(group.id, m_groups.size());
+                GroupTally fresh;
+                fresh.id = group.id;
+                fresh.name = group.name;
+                fresh.member = group.member;
+                fresh.first = o.place;
+                m_groups.push_back(std::move(fresh));
+            }
+            group.slot = *slot;
         }
-        WaiterCommissionDailyTotal& total = perf.dailyTotals[*daySlot].second;
-        ++total.ordersCount;
-        total.revenue += base;
-        total.commission += commission;
-        total.hasEstimatedCommission = total.hasEstimatedCommission || estimated;
-        total.orders.append(shared);
+        GroupTally& g = m_groups[*group.slot];
+        if (o.place < g.first) {
+            g.first = o.place;
+            // A legacy group is named as its first order writes the name.
+            g.name = group.name;
+        }
+        const double percent = o.percent.value_or(group.percent());
+        const bool estimated = !o.percent.has_value();
+        g.count += o.count;
+        g.cents += o.cents;
+        g.centsByPercent[percent] += o.cents;
+        g.estimated = g.estimated || estimated;
+        auto& closer = g.closers[o.closer];
+        closer.first = closer.second == 0 ? o.place : std::min(closer.first, o.place);
+        closer.second += o.count;
+        DayTally& d = g.days[o.day];
+        d.first = d.count == 0 ? o.place : std::min(d.first, o.place);
+        d.count += o.count;
+        d.cents += o.cents;
+        d.centsByPercent[percent] += o.cents;
+        d.estimated = d.estimated || estimated;
+        if (o.stored && !group.storedPair) {
+            group.storedPair = true;
+            g.pairs.push_back({o.memberId, o.creator});
+        }
     }
 
-    auto report = std::make_shared<WaiterCommissionReport>();
-    report->range = range;
-    report->performances.reserve(aggregates.size());
-    for (auto& a : aggregates)
-        report->performances.append(std::move(a.performance));
-    std::stable_sort(report->performances.begin(), report->performances.end(),
-                     [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
-    return report;
+    WaiterCommissionReportPtr report(const DateRange& range, const std::shared_ptr<CommissionDetails>& details) const
+    {
+        const LocalDateTime from = ReportSelections::firstAdmitted(range);
+        const LocalDateTime to = ReportSelections::pastAdmitted(range);
+        const auto reader = [details](QString groupId, std::vector<StoredOrderCommissions::Pair> pairs, LocalDateTime a,
+                                      LocalDateTime b) -> WaiterCommissionOrders::Reader {
+            return [details, groupId = std::move(groupId), pairs = std::move(pairs), a, b] {
+                return details->of(groupId, pairs, a, b);
+            };
+        };
+        std::vector<const GroupTally*> groups;
+        for (const GroupTally& g : m_groups)
+            groups.push_back(&g);
+        std::sort(groups.begin(), groups.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        auto report = std::make_shared<WaiterCommissionReport>();
+        report->range = range;
+        report->performances.reserve(qsizetype(groups.size()));
+        for (const GroupTally* g : groups) {
+            WaiterCommissionPerformance perf;
+            if (g->member)
+                perf.memberId = g->member->id;
+            perf.name = g->name;
+            perf.commissionPercent = g->member ? g->member->commissionPercent : 0.0;
+            perf.ordersCount = g->count;
+            perf.revenue = Money::fromCents(g->cents).toReal();
+            perf.commission = commissionOf(g->centsByPercent);
+            perf.hasEstimatedCommission = g->estimated;
+            perf.orders = WaiterCommissionOrders(g->count, reader(g->id, g->pairs, from, to));
+            std::vector<std::pair<StorePlace, QString>> closers;
+            for (auto it = g->closers.cbegin(); it != g->closers.cend(); ++it)
+                closers.push_back({it->first, it.key()});
+            std::sort(closers.begin(), closers.end());
+            for (const auto& [place, name] : closers)
+                perf.closedByCounts[name] = g->closers.value(name).second;
+            std::vector<std::pair<StorePlace, qint64>> days;
+            for (const auto& [number, d] : g->days)
+                days.push_back({d.first, number});
+            std::sort(days.begin(), days.end());
+            for (const auto& [place, number] : days) {
+                const DayTally& d = g->days.at(number);
+                const LocalDateTime day{LocalDateTime::TimePoint(std::chrono::days(number))};
+                WaiterCommissionDailyTotal total;
+                total.ordersCount = d.count;
+                total.revenue = Money::fromCents(d.cents).toReal();
+                total.commission = commissionOf(d.centsByPercent);
+                total.hasEstimatedCommission = d.estimated;
+                total.orders = WaiterCommissionOrders(d.count, reader(g->id, g->pairs, std::max(from, day),
+                                                                      std::min(to, day.addDays(1))));
+                perf.dailyTotals.append({day, std::move(total)});
+            }
+            report->performances.append(std::move(perf));
+        }
+        // Equal revenues keep the order their groups are first met in.
+        std::stable_sort(report->performances.begin(), report->performances.end(),
+                         [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
+        return report;
+    }
+
+private:
+    struct DayTally {
+        StorePlace first;
+        int count = 0;
+        qint64 cents = 0;
+        std::map<double, qint64> centsByPercent;
+        bool estimated = false;
+    };
+    struct GroupTally {
+        QString id;
+        QString name;
+        const WaiterCommissionMember* member = nullptr;
+        StorePlace first;
+        int count = 0;
+        qint64 cents = 0;
+        std::map<double, qint64> centsByPercent;
+        bool estimated = false;
+        QHash<QString, std::pair<StorePlace, int>> closers;
+        std::map<qint64, DayTally> days;
+        std::vector<StoredOrderCommissions::Pair> pairs; // of its stored orders memory does not hold
+    };
+
+    CommissionTeam& m_team;
+    std::vector<GroupTally> m_groups;
+    QHash<QString, size_t> m_index;
+};
+
+} // namespace
+
+WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRange& range,
+                                                                    const QList<WaiterCommissionMember>& members) const
+{
+    const auto details = std::make_shared<CommissionDetails>(m_sources, members);
+    CommissionTally tally(details->team);
+    const PeriodBounds bounds(range);
+    const auto addOrder = [&](const GenericOrder& order, const QList<GenericOrderItem>& lines, StorePlace place) {
+        if (!order.closedAt || !bounds.contains(*order.closedAt))
+            return;
+        CommissionTally::Orders o;
+        o.memberId = order.waiterCommissionMemberId;
+        o.creator = CommissionTeam::creatorOf(order);
+        o.percent = order.waiterCommissionPercent;
+        o.day = dayNumber(*order.closedAt);
+        o.closer = operatorNameForAction(order, OrderHistoryAction::closed).value_or(kWithoutIdentification);
+        o.count = 1;
+        o.cents = Money::fromReal(OrderFinancialCheck::evaluate(lines, order).grandTotal).cents();
+        o.place = place;
+        tally.add(o);
+    };
+    // The stored orders memory let go of from the index's columns and entries, memory's own from their records.
+    const auto addStored = [&](const StoredOrderCommissions::Row& r) {
+        CommissionTally::Orders o;
+        o.memberId = r.memberId;
+        o.creator = r.creator;
+        o.percent = r.percent;
+        o.day = r.day;
+        o.closer = r.closer.value_or(kWithoutIdentification);
+        o.count = 1;
+        o.cents = r.cents;
+        o.place = {r.seq, 0};
+        o.stored = true;
+        tally.add(o);
+    };
+    if (const auto reading = m_sources.history().commissionReading(ReportSelections::firstAdmitted(range),
+                                                                   ReportSelections::pastAdmitted(range), addStored)) {
+        const QList<GenericOrderPtr>& held = reading->memory.orders;
+        for (qsizetype i = 0; i < held.size(); ++i)
+            if (held[i])
+                addOrder(*held[i], itemsOf(reading->memory.items, held[i]->id), {reading->memoryPlaces[size_t(i)], i});
+        return tally.report(range, details);
+    }
+    const OrdersSnapshot selected = select(ReportSelections::closingIn(range));
+    const QList<GenericOrderPtr>& orders = selected.orders;
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        if (i + kHistoriesAhead < orders.size())
+            prefetchOrderHistory(orders[i + kHistoriesAhead].get());
+        if (orders[i])
+            addOrder(*orders[i], itemsOf(selected.items, orders[i]->id), {i, 0});
+    }
+    return tally.report(range, details);
 }
 
 } // namespace mesavo::reports

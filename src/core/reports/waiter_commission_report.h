@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -58,12 +59,39 @@ struct WaiterCommissionOrderDetail {
 // One detail is shared by its group's list and its day's list.
 using WaiterCommissionOrderDetailPtr = std::shared_ptr<const WaiterCommissionOrderDetail>;
 
+// The details behind a group's or a day's figures, read when first asked for (a year's would cost decoding
+// every order of it), then kept; copies share what was read. Read on the thread that made the report.
+class WaiterCommissionOrders {
+public:
+    using Details = QList<WaiterCommissionOrderDetailPtr>;
+    using Reader = std::function<Details()>;
+
+    WaiterCommissionOrders() = default;
+    explicit WaiterCommissionOrders(Details details);
+    WaiterCommissionOrders(int count, Reader reader);
+
+    // The number of orders the figures count, known without reading them.
+    int count() const { return m_count; }
+    // Store order.
+    const Details& list() const;
+    Details::const_iterator begin() const { return list().cbegin(); }
+    Details::const_iterator end() const { return list().cend(); }
+
+private:
+    struct Read {
+        Reader reader;
+        std::optional<Details> details;
+    };
+    int m_count = 0;
+    std::shared_ptr<Read> m_read;
+};
+
 struct WaiterCommissionDailyTotal {
     int ordersCount = 0;
     double revenue = 0;
     double commission = 0;
     bool hasEstimatedCommission = false;
-    QList<WaiterCommissionOrderDetailPtr> orders; // store order
+    WaiterCommissionOrders orders;
 };
 
 struct WaiterCommissionPerformance {
@@ -77,7 +105,7 @@ struct WaiterCommissionPerformance {
     // Local day at 00:00, in first-seen order.
     QList<std::pair<LocalDateTime, WaiterCommissionDailyTotal>> dailyTotals;
     bool hasEstimatedCommission = false;
-    QList<WaiterCommissionOrderDetailPtr> orders; // store order
+    WaiterCommissionOrders orders;
 
     // The days in ascending date order, as the documents print them.
     QList<std::pair<LocalDateTime, WaiterCommissionDailyTotal>> dailyTotalsByDate() const;

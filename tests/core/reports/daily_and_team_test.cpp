@@ -212,7 +212,7 @@ TEST_F(CommissionReportTest, GroupsByMemberServerLegacyAndUnknown)
     const auto* bia = group(*report, QStringLiteral("Bia"));
     EXPECT_EQ(bia->ordersCount, 2);
     EXPECT_DOUBLE_EQ(bia->commission, 10 + 0.05);
-    EXPECT_FALSE(bia->orders.first()->isEstimated);
+    EXPECT_FALSE(bia->orders.list().first()->isEstimated);
     EXPECT_EQ(group(*report, QStringLiteral("ze"))->ordersCount, 1);
     EXPECT_EQ(group(*report, QStringLiteral("Maria"))->ordersCount, 2);
     const auto* server = group(*report, QStringLiteral("Pedidos do servidor"));
@@ -246,11 +246,11 @@ TEST_F(CommissionReportTest, DetailsAreSharedByTheGroupAndItsDay)
     const auto& first = ana.dailyTotals.first();
     EXPECT_EQ(first.first, at(2026, 3, 5));
     EXPECT_EQ(first.second.ordersCount, 2);
-    ASSERT_EQ(first.second.orders.size(), 2);
-    EXPECT_EQ(first.second.orders[0].get(), ana.orders[0].get());
+    ASSERT_EQ(first.second.orders.list().size(), 2);
+    EXPECT_EQ(first.second.orders.list()[0].get(), ana.orders.list()[0].get());
     EXPECT_EQ(ana.closedByCounts.value(QStringLiteral("Caixa")), 1);
     EXPECT_EQ(ana.closedByCounts.value(QStringLiteral("Sem identificacao")), 2);
-    const auto& detail = *ana.orders[0];
+    const auto& detail = *ana.orders.list()[0];
     EXPECT_DOUBLE_EQ(detail.orderTotal, 27);
     ASSERT_EQ(detail.items.size(), 2);
     EXPECT_EQ(detail.items[0].name, QStringLiteral("Pizza"));
@@ -277,7 +277,7 @@ TEST_F(CommissionReportTest, ADetailKeptAfterItsReportStaysReadable)
         order(QString::fromUtf8(c.id), at(2026, 3, 5, 12), 10, c.type)->createdBy = QStringLiteral("Ana");
     auto report = manager().getWaiterCommissionReport(day, members);
     ASSERT_EQ(report->performances.size(), 1);
-    QList<reports::WaiterCommissionOrderDetailPtr> kept = report->performances.first().orders;
+    QList<reports::WaiterCommissionOrderDetailPtr> kept = report->performances.first().orders.list();
     report.reset();
     ASSERT_EQ(kept.size(), 3);
     for (qsizetype i = 0; i < kept.size(); ++i) {

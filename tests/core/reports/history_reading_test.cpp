@@ -67,9 +67,11 @@ void expectSameCommission(const WaiterCommissionReport& a, const WaiterCommissio
         EXPECT_EQ(p.commission, q.commission);
         EXPECT_EQ(p.closedByCounts, q.closedByCounts);
         EXPECT_EQ(p.hasEstimatedCommission, q.hasEstimatedCommission);
-        ASSERT_EQ(p.orders.size(), q.orders.size());
-        for (qsizetype k = 0; k < p.orders.size(); ++k)
-            expectSameDetail(p.orders[k], q.orders[k]);
+        EXPECT_EQ(p.orders.count(), p.ordersCount);
+        ASSERT_EQ(p.orders.list().size(), q.orders.list().size());
+        EXPECT_EQ(p.orders.list().size(), p.ordersCount);
+        for (qsizetype k = 0; k < p.orders.list().size(); ++k)
+            expectSameDetail(p.orders.list()[k], q.orders.list()[k]);
         ASSERT_EQ(p.dailyTotals.size(), q.dailyTotals.size());
         for (qsizetype d = 0; d < p.dailyTotals.size(); ++d) {
             const auto& [dayA, totalA] = p.dailyTotals[d];
@@ -79,9 +81,10 @@ void expectSameCommission(const WaiterCommissionReport& a, const WaiterCommissio
             EXPECT_EQ(totalA.revenue, totalB.revenue);
             EXPECT_EQ(totalA.commission, totalB.commission);
             EXPECT_EQ(totalA.hasEstimatedCommission, totalB.hasEstimatedCommission);
-            ASSERT_EQ(totalA.orders.size(), totalB.orders.size());
-            for (qsizetype k = 0; k < totalA.orders.size(); ++k)
-                expectSameDetail(totalA.orders[k], totalB.orders[k]);
+            ASSERT_EQ(totalA.orders.list().size(), totalB.orders.list().size());
+            EXPECT_EQ(totalA.orders.list().size(), totalA.ordersCount);
+            for (qsizetype k = 0; k < totalA.orders.list().size(); ++k)
+                expectSameDetail(totalA.orders.list()[k], totalB.orders.list()[k]);
         }
     }
 }

@@ -336,7 +336,7 @@ Document waiterCommissionMemberDocument(const std::optional<QImage>& company, co
         for (const auto& detail : total.orders)
             d.blocks.append(orderCard(*detail));
     }
-    if (p.orders.isEmpty()) {
+    if (p.orders.count() == 0) {
         BoxStyle style;
         style.background = Qt::white;
         style.border = kBorder;

@@ -4,6 +4,7 @@
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
 #include "state/orders/orders_repository.h"
+#include "state/orders/stored_order_commissions.h"
 #include "state/orders/stored_order_details.h"
 #include "state/orders/stored_order_index.h"
 
@@ -104,6 +105,16 @@ public:
     // range [from, to) (each history entry by its own time); none when the index is not current.
     std::optional<std::vector<StoredOrderDetails::OperatorTotal>> storedOperatorTotals(const LocalDateTime& from,
                                                                                        const LocalDateTime& to) const;
+    // The commission report over the local range [from, to) of closing times, whatever the status: the stored
+    // orders memory does not hold handed to `stored` from the index (StoredOrderCommissions), and memory's
+    // orders of the range with their lines and their places in the store (those not stored yet after every
+    // stored one, in memory's order); none, and nothing handed, when the index is not current.
+    struct CommissionReading {
+        OrdersSnapshot memory;
+        std::vector<qint64> memoryPlaces; // one per memory.orders
+    };
+    std::optional<CommissionReading> commissionReading(const LocalDateTime& from, const LocalDateTime& to,
+                                                       const std::function<void(const StoredOrderCommissions::Row&)>& stored) const;
 
 private:
     // The ids whose stored orders memory answers for (or that a pending delete takes out).

@@ -41,8 +41,8 @@ constexpr const char* kUpsertRow =
     "INSERT OR REPLACE INTO stored_order_index (seq, lines_seq, id, status, type, order_number, label, source_reference, "
     "created_at, closed_at, first_entry_ms, last_entry_ms, cash_session_id, customer_id, courier_id, courier_name, "
     "created_by, closed_by, commission_member_id, commission_percent, service_fee_percent, items_cents, "
-    "service_fee_cents, discount_cents, delivery_fee_cents, total_cents, paid_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "service_fee_cents, discount_cents, delivery_fee_cents, total_cents, paid_cents, creator_name, closer_name) VALUES "
+    "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kDeletePayments = "DELETE FROM stored_order_payments WHERE seq = ?";
 constexpr const char* kInsertPayment = "INSERT OR REPLACE INTO stored_order_payments (seq, method, cents) VALUES (?, ?, ?)";
 constexpr const char* kDeleteRow = "DELETE FROM stored_order_index WHERE seq = ?";
@@ -55,10 +55,10 @@ void bindRow(const StoredOrderRow& r, QVariantList& out)
                 integer(r.lastEntryMs), text(r.cashSessionId), text(r.customerId), text(r.courierId),
                 text(r.courierName), text(r.createdBy), text(r.closedBy), text(r.commissionMemberId),
                 real(r.commissionPercent), r.serviceFeePercent, r.itemsCents, r.serviceFeeCents, r.discountCents, r.deliveryFeeCents,
-                r.totalCents, r.paidCents});
+                r.totalCents, r.paidCents, text(r.creatorName), text(r.closerName)});
 }
 
-constexpr int kRowsAtOnce = 32;      // 27 values each, under SQLite's oldest limit of 999
+constexpr int kRowsAtOnce = 32;      // 29 values each, under SQLite's oldest limit of 999
 constexpr int kPaymentsAtOnce = 100; // 3 each
 
 const char* upsertRows()
@@ -157,6 +157,18 @@ StoredOrderRow StoredOrderRow::of(qint64 seq, const GenericOrder& order, const Q
             r.closedBy = it->user;
             break;
         }
+    const auto newestName = [&](OrderHistoryAction action) -> std::optional<QString> {
+        for (auto it = order.history.crbegin(); it != order.history.crend(); ++it) {
+            if (it->action != action)
+                continue;
+            QString name = (it->actorName ? *it->actorName : it->user).trimmed();
+            if (!name.isEmpty())
+                return name;
+        }
+        return std::nullopt;
+    };
+    r.creatorName = newestName(OrderHistoryAction::created).value_or(order.createdBy);
+    r.closerName = newestName(OrderHistoryAction::closed);
     r.commissionMemberId = order.waiterCommissionMemberId;
     r.commissionPercent = order.waiterCommissionPercent;
     r.serviceFeePercent = order.serviceFeePercent;
@@ -205,7 +217,7 @@ void StoredOrderIndex::ensureSchema()
         "courier_id TEXT, courier_name TEXT, created_by TEXT NOT NULL, closed_by TEXT, commission_member_id TEXT, "
         "commission_percent REAL, service_fee_percent REAL NOT NULL, items_cents INTEGER NOT NULL, service_fee_cents INTEGER NOT NULL, "
         "discount_cents INTEGER NOT NULL, delivery_fee_cents INTEGER NOT NULL, total_cents INTEGER NOT NULL, "
-        "paid_cents INTEGER NOT NULL)")
+        "paid_cents INTEGER NOT NULL, creator_name TEXT NOT NULL, closer_name TEXT)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_id ON stored_order_index (id)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_created ON stored_order_index (created_at, order_number)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed ON stored_order_index (closed_at)")
@@ -399,8 +411,8 @@ std::vector<StoredOrderRow> StoredOrderIndex::rowsWhere(const QString& where, co
         QStringLiteral("SELECT seq, id, status, type, order_number, label, source_reference, created_at, closed_at, "
                        "first_entry_ms, last_entry_ms, cash_session_id, customer_id, courier_id, courier_name, created_by, "
                        "closed_by, commission_member_id, commission_percent, items_cents, service_fee_cents, "
-                       "discount_cents, delivery_fee_cents, total_cents, paid_cents, lines_seq, service_fee_percent "
-                       "FROM stored_order_index WHERE (%1) ORDER BY seq")
+                       "discount_cents, delivery_fee_cents, total_cents, paid_cents, lines_seq, service_fee_percent, "
+                       "creator_name, closer_name FROM stored_order_index WHERE (%1) ORDER BY seq")
             .arg(where)
             .toUtf8();
     m_store.select(query.constData(), binds, [&](const QSqlQuery& q) {
@@ -434,6 +446,8 @@ std::vector<StoredOrderRow> StoredOrderIndex::rowsWhere(const QString& where, co
         r.paidCents = q.value(24).toLongLong();
         r.linesSeq = optionalInteger(q.value(25));
         r.serviceFeePercent = q.value(26).toDouble();
+        r.creatorName = q.value(27).toString();
+        r.closerName = optionalText(q.value(28));
         at.insert(r.seq, out.size());
         out.push_back(std::move(r));
     });

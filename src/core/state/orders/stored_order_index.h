@@ -36,6 +36,10 @@ struct StoredOrderRow {
     std::optional<QString> courierName;
     QString createdBy;
     std::optional<QString> closedBy; // the user of its last "closed" history entry
+    // Whom the reports credit: the newest "created" history entry's name that is not blank (actor name, else
+    // user, trimmed), else createdBy; the newest such "closed" entry's name.
+    QString creatorName;
+    std::optional<QString> closerName;
     std::optional<QString> commissionMemberId;
     std::optional<double> commissionPercent;
     double serviceFeePercent = 0;

@@ -742,7 +742,7 @@ BottomSheet* WaiterCommissionReportScreen::showOrdersPanel(const reports::Waiter
                                                            const reports::WaiterCommissionDailyTotal& total)
 {
     const auto money = AppCurrency::formatOf(m_state);
-    auto orders = total.orders;
+    auto orders = total.orders.list();
     std::stable_sort(orders.begin(), orders.end(), [](const auto& a, const auto& b) { return a->closedAt < b->closedAt; });
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("waiter-orders-panel"));

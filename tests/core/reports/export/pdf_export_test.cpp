@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace mesavo {
 namespace {
@@ -52,6 +53,8 @@ protected:
         p.memberId = QStringLiteral("m1");
         p.name = QStringLiteral("Ana Paula");
         p.commissionPercent = 10;
+        QList<WaiterCommissionOrderDetailPtr> all;
+        std::map<LocalDateTime, QList<WaiterCommissionOrderDetailPtr>> byDay;
         for (int i = 0; i < orders; ++i) {
             auto d = std::make_shared<WaiterCommissionOrderDetail>();
             d->orderId = QString::number(i);
@@ -67,7 +70,7 @@ protected:
             d->commission = total / 10;
             d->isEstimated = i == 0;
             d->items = {{QStringLiteral("Pizza"), QStringLiteral("2x"), total, {{QStringLiteral("Borda"), 2, 6}}}};
-            p.orders.append(d);
+            all.append(d);
             p.ordersCount += 1;
             p.revenue += total;
             p.commission += total / 10;
@@ -82,8 +85,11 @@ protected:
             it->second.revenue += total;
             it->second.commission += total / 10;
             it->second.hasEstimatedCommission = it->second.hasEstimatedCommission || d->isEstimated;
-            it->second.orders.append(d);
+            byDay[day].append(d);
         }
+        p.orders = WaiterCommissionOrders(all);
+        for (auto& [day, total] : p.dailyTotals)
+            total.orders = WaiterCommissionOrders(byDay[day]);
         p.closedByCounts.insert(QStringLiteral("Caixa"), orders);
         return p;
     }

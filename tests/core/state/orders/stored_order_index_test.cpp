@@ -168,6 +168,8 @@ TEST_F(StoredOrderIndexTest, ARowHoldsWhatItsOrderAndLinesSay)
     EXPECT_EQ(r.courierName, QStringLiteral("Rui"));
     EXPECT_EQ(r.createdBy, QStringLiteral("Bia"));
     EXPECT_EQ(r.closedBy, QStringLiteral("Caio"));
+    EXPECT_EQ(r.creatorName, QStringLiteral("Bia"));
+    EXPECT_EQ(r.closerName, QStringLiteral("Caio"));
     EXPECT_EQ(r.commissionMemberId, QStringLiteral("waiter_1"));
     EXPECT_EQ(r.commissionPercent, 8);
     // 3 × 9,99 + 4,50 = 34,47; fee 3,45; delivery 6,00; discount 2,50.
@@ -181,8 +183,47 @@ TEST_F(StoredOrderIndexTest, ARowHoldsWhatItsOrderAndLinesSay)
     const StoredOrderRow open = StoredOrderRow::of(0, *day.orders[1], {}, std::nullopt);
     EXPECT_FALSE(open.closedAt);
     EXPECT_FALSE(open.closedBy);
+    EXPECT_FALSE(open.closerName);
     EXPECT_FALSE(open.firstEntryMs);
     EXPECT_EQ(open.totalCents, 0);
+}
+
+// The names the reports credit: the newest entry of the action whose name (actor, else user) is not blank,
+// trimmed; the creator as stored when no "created" entry names anyone.
+TEST_F(StoredOrderIndexTest, ARowCreditsTheNewestNamedCreatorAndCloser)
+{
+    const auto entry = [](OrderHistoryAction action, const QString& user, std::optional<QString> actor) {
+        OrderHistoryEntry e;
+        e.action = action;
+        e.user = user;
+        e.actorName = std::move(actor);
+        return e;
+    };
+    const auto created = OrderHistoryAction::created;
+    const auto closed = OrderHistoryAction::closed;
+    const struct {
+        const char* name;
+        QList<OrderHistoryEntry> history;
+        QString creator;
+        std::optional<QString> closer;
+    } cases[] = {
+        {"newest named", {entry(created, "Ana", {}), entry(created, "Bia", {}), entry(closed, " Caio ", {})}, "Bia", QStringLiteral("Caio")},
+        {"a blank actor is passed over, not its user",
+         {entry(created, "Ana", {}), entry(created, "Bia", QStringLiteral("  ")), entry(closed, "Caio", {}), entry(closed, "Dan", QStringLiteral(""))},
+         "Ana", QStringLiteral("Caio")},
+        {"the actor before the user", {entry(created, "tablet-3", QStringLiteral(" Eva ")), entry(closed, "caixa", QStringLiteral("Rui"))}, "Eva", QStringLiteral("Rui")},
+        {"no one named", {entry(created, " ", {}), entry(OrderHistoryAction::itemAdded, "Ana", {})}, " Zé ", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GenericOrder o(QStringLiteral("o1"), QStringLiteral("1"), GenericOrderType::mesa, GenericOrderStatus::closed,
+                       std::nullopt, LocalDateTime::fromParts(2026, 3, 7, 12));
+        o.createdBy = QStringLiteral(" Zé ");
+        o.history = c.history;
+        const StoredOrderRow r = StoredOrderRow::of(1, o, {}, std::nullopt);
+        EXPECT_EQ(r.creatorName, c.creator);
+        EXPECT_EQ(r.closerName, c.closer);
+    }
 }
 
 // The first start after the upgrade: the lists are there, the index is not; the load builds it from them,

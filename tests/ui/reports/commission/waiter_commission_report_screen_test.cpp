@@ -332,7 +332,7 @@ TEST_F(WaiterCommissionTest, ANewRateCountsForLaterOrdersOnly)
     // The order closed before keeps its frozen rate, no longer estimated.
     const auto report = screen->shownReport();
     ASSERT_EQ(report->performances.size(), 1);
-    const auto& order = *report->performances.first().orders.first();
+    const auto& order = *report->performances.first().orders.list().first();
     EXPECT_EQ(order.commissionPercent, 10);
     EXPECT_FALSE(order.isEstimated);
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("commission-estimated-note")), nullptr);

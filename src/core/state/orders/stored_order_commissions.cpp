@@ -1,0 +1,64 @@
+#include "state/orders/stored_order_commissions.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlQuery>
+#include <QStringList>
+#include <algorithm>
+
+namespace mesavo::StoredOrderCommissions {
+
+namespace {
+
+constexpr qint64 kWallDay = 86400000000; // microseconds
+
+QString heldJson(const QSet<QString>& ids)
+{
+    QJsonArray list;
+    for (const QString& id : ids)
+        list.append(id);
+    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+void forEachRow(const PreferenceStore& store, qint64 fromWall, qint64 toWall, const QSet<QString>& heldIds,
+                const std::function<void(const Row&)>& visit)
+{
+    static const std::string query =
+        QStringLiteral("SELECT seq, commission_member_id, creator_name, commission_percent, closed_at / %1, closer_name, "
+                       "MAX(total_cents, 0) FROM stored_order_index WHERE closed_at >= ? AND closed_at < ? "
+                       "AND id NOT IN (SELECT value FROM json_each(?))")
+            .arg(kWallDay)
+            .toStdString();
+    Row r;
+    store.select(query.c_str(), {fromWall, toWall, heldJson(heldIds)}, [&](const QSqlQuery& q) {
+        r.seq = q.value(0).toLongLong();
+        const QVariant member = q.value(1);
+        r.memberId = member.isNull() ? std::nullopt : std::optional<QString>(member.toString());
+        r.creator = q.value(2).toString();
+        const QVariant percent = q.value(3);
+        r.percent = percent.isNull() ? std::nullopt : std::optional<double>(percent.toDouble());
+        r.day = q.value(4).toLongLong();
+        const QVariant closer = q.value(5);
+        r.closer = closer.isNull() ? std::nullopt : std::optional<QString>(closer.toString());
+        r.cents = q.value(6).toLongLong();
+        visit(r);
+    });
+}
+
+QString pairsCondition(const std::vector<Pair>& pairs, QVariantList& binds)
+{
+    if (pairs.empty())
+        return QStringLiteral("0");
+    // The pairs bound as one JSON value.
+    QJsonArray list;
+    for (const Pair& p : pairs)
+        list.append(QJsonArray{p.memberId ? QJsonValue(*p.memberId) : QJsonValue(), p.creator});
+    binds << QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    return QStringLiteral("EXISTS (SELECT 1 FROM json_each(?) p WHERE json_extract(p.value, '$[0]') IS "
+                          "stored_order_index.commission_member_id AND json_extract(p.value, '$[1]') = "
+                          "stored_order_index.creator_name)");
+}
+
+} // namespace mesavo::StoredOrderCommissions

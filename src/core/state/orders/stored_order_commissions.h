@@ -1,0 +1,46 @@
+#pragma once
+
+#include "state/store/preference_store.h"
+
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace mesavo {
+
+// The waiter commission report's reading of stored orders from the index's columns (the index must be
+// current) instead of decoding the orders.
+namespace StoredOrderCommissions {
+
+// One stored order as the report credits and sums it.
+struct Row {
+    qint64 seq = 0;
+    std::optional<QString> memberId;
+    QString creator; // StoredOrderRow::creatorName
+    std::optional<double> percent;
+    qint64 day = 0;               // the closing time's local day, in days since 1970-01-01
+    std::optional<QString> closer; // StoredOrderRow::closerName
+    qint64 cents = 0; // its total (never below zero, as the financial check gives it)
+};
+
+// The stored orders closing in the local wall-clock range [fromWall, toWall) (microseconds, as the index keeps
+// them), other than those of `heldIds`, handed one by one in no particular order (each carries its seq).
+// Grouped in SQL the year's rows cost more than this read: their keys hardly repeat, and SQLite sorts them.
+void forEachRow(const PreferenceStore& store, qint64 fromWall, qint64 toWall, const QSet<QString>& heldIds,
+                const std::function<void(const Row&)>& visit);
+
+// A condition over stored_order_index's columns (for OrderSelection) picking the orders of any of these
+// (commission member id, creator as Group gives it) pairs; "0" for none.
+struct Pair {
+    std::optional<QString> memberId;
+    QString creator;
+    bool operator==(const Pair&) const = default;
+};
+QString pairsCondition(const std::vector<Pair>& pairs, QVariantList& binds);
+
+} // namespace StoredOrderCommissions
+
+} // namespace mesavo
