@@ -235,9 +235,9 @@ void CashSessionTotals::add(const StoredOrderRow& row)
         ++unsettledOrdersCount;
     }
     Money cash;
-    for (const auto& [method, cents] : row.paidByMethod)
-        if (isCashPaymentMethodName(method))
-            cash += Money::fromCents(cents);
+    for (const StoredMethodPaid& paid : row.paidByMethod)
+        if (isCashPaymentMethodName(paid.method))
+            cash += Money::fromCents(paid.cents);
     cashReceivedTotal = (Money::fromReal(cashReceivedTotal) + cash).toReal();
 }
 
