@@ -431,5 +431,18 @@ std::optional<std::vector<StoredOrderDetails::OperatorTotal>> OrderHistory::stor
                                                     firstMillisecondFrom(to), idsMemoryHolds(m_memory, false));
 }
 
-} // namespace mesavo
+std::optional<OrderHistory::Sums> OrderHistory::sums(const OrderSelection& selection) const
+{
+    const PreferenceStore* store = m_repository.storeWithCurrentIndex();
+    if (!store)
+        return std::nullopt;
+    Sums out;
+    out.stored = StoredOrderSums::of(*store, selection.where, selection.binds, answeredByMemory());
+    out.memory = inMemory(selection);
+    out.memoryPlaces.reserve(size_t(out.memory.orders.size()));
+    for (const auto& order : std::as_const(out.memory.orders))
+        out.memoryPlaces.push_back(m_repository.placeOf(order.get()).value_or(kNotStored));
+    return out;
+}
 
+} // namespace mesavo

@@ -6,6 +6,7 @@
 #include "state/orders/orders_repository.h"
 #include "state/orders/stored_order_details.h"
 #include "state/orders/stored_order_index.h"
+#include "state/orders/stored_order_sums.h"
 
 #include <QList>
 #include <QSet>
@@ -100,6 +101,16 @@ public:
     // range [from, to) (each history entry by its own time); none when the index is not current.
     std::optional<std::vector<StoredOrderDetails::OperatorTotal>> storedOperatorTotals(const LocalDateTime& from,
                                                                                        const LocalDateTime& to) const;
+
+    // The money of the selected orders without decoding the stored ones: those memory does not hold summed by
+    // the index, memory's own records with their places in the store (first-seen orders follow the store's
+    // order, as orders() gives them); none when the index is not current (read orders() then).
+    struct Sums {
+        StoredOrderSums stored;
+        OrdersSnapshot memory;
+        std::vector<qint64> memoryPlaces; // per memory.orders; the largest value for one not stored yet
+    };
+    std::optional<Sums> sums(const OrderSelection& selection) const;
 
 private:
     // The ids whose stored orders memory answers for (or that a pending delete takes out).
