@@ -568,9 +568,10 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
     // records; each figure over its own selection.
     const auto closed = closedTotalsOf(history, OrderSelection::withStatus(GenericOrderStatus::closed)
                                                     && OrderSelection::closedBetween(dayStart, nextDay), closedOnDay);
-    const auto created = closed ? history.sums(OrderSelection::createdBetween(dayStart, nextDay)) : std::nullopt;
-    const auto storedProducts = created ? history.storedProductTotals(productSelection) : std::nullopt;
-    if (storedProducts) {
+    const auto created = history.sums(OrderSelection::createdBetween(dayStart, nextDay));
+    const auto storedProducts = history.storedProductTotals(productSelection);
+    const auto cashOfSessions = cashReceivedOfSessions(history, considered);
+    if (closed && created && storedProducts && cashOfSessions) {
         for (const auto& g : created->stored.groups) {
             s.ordersCreated += g.orders;
             if (!g.closed)
@@ -592,8 +593,7 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
         for (const GenericOrderPtr& order : held.orders)
             if (order && isCounted(*order, productBounds))
                 products.add(itemsOf(held.items, order->id));
-        for (const CashSessionTotals& t : cashSessionTotals(history, considered))
-            cashReceived << t.cashReceivedTotal;
+        cashReceived = *cashOfSessions;
     } else {
         // The day's orders and those of the sessions it considers, in one selection.
         const OrdersSnapshot selected = select(ReportSelections::dailySummaryOf(dayStart, nextDay, considered));
