@@ -240,13 +240,14 @@ protected:
         online->sourceReference = QStringLiteral("online:old-1");
         online->customerId = year.customers.first().id;
         online->deliveryFee = 7;
-        // Money the year lacks: an order left unsettled (one method paid twice around another), one whose
-        // discount takes its total below zero, and closings at both ends of a day's hours.
+        // Money the year lacks: an order left unsettled (one method paid twice around another, both first met
+        // there, listed as paid, not by name), one whose discount takes its total below zero, and closings at
+        // both ends of a day's hours.
         auto unsettled = addOrder(QStringLiteral("unsettled"), GenericOrderType::balcao, kToday.addDays(-1) + std::chrono::hours(8),
                                   kToday.addDays(-1) + std::chrono::hours(8) + std::chrono::minutes(30), QStringLiteral("Operador 2"),
                                   QStringLiteral("p6"));
-        unsettled->payments = {OrderPayment(QStringLiteral("Vale"), 5), OrderPayment(QStringLiteral("Pix"), 3),
-                               OrderPayment(QStringLiteral("Vale"), 2)};
+        unsettled->payments = {OrderPayment(QStringLiteral("Voucher"), 5), OrderPayment(QStringLiteral("Boleto"), 3),
+                               OrderPayment(QStringLiteral("Voucher"), 2)};
         auto belowZero = addOrder(QStringLiteral("below-zero"), GenericOrderType::mesa, kToday.addDays(-2) + std::chrono::hours(23),
                                   kToday.addDays(-1) - std::chrono::microseconds(1), QStringLiteral("Operador 3"),
                                   QStringLiteral("p6"));
@@ -393,7 +394,8 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
     EXPECT_GE(month.sales.totalPending, 2.5);
     EXPECT_TRUE(month.sales.salesByHour.contains(0));
     EXPECT_EQ(month.payments.countsByMethod.value(QStringLiteral("Cheque")), 2);
-    EXPECT_EQ(month.payments.countsByMethod.value(QStringLiteral("Vale")), 3);
+    EXPECT_EQ(month.payments.countsByMethod.value(QStringLiteral("Vale")), 1);
+    EXPECT_EQ(month.payments.countsByMethod.value(QStringLiteral("Voucher")), 2);
     EXPECT_GT(after.days[3].totalPending, 0);
 }
 
