@@ -26,6 +26,7 @@
 
 #include "../tests/support/synthetic_year.h"
 
+#include "cash/cash_session_summaries.h"
 #include "models/clock.h"
 #include "models/order_financial_check.h"
 #include "reports/delivery_courier_report.h"
@@ -255,6 +256,45 @@ qint64 commissionRowsRead(const DateRange& range)
     return sum;
 }
 
+// The plain read of the sales, payment methods and comparison design: the index columns they sum and the
+// payments rows of the orders the selection names, one SELECT each.
+qint64 plainSalesRows(const OrderSelection& selection)
+{
+    qint64 sum = 0;
+    const std::string rows = QString(QStringLiteral("SELECT seq, closed_at, type, status, total_cents, paid_cents FROM "
+                                                    "stored_order_index WHERE ") + selection.where).toStdString();
+    stored().store->select(rows.c_str(), selection.binds, [&](const QSqlQuery& q) {
+        sum += q.value(1).toLongLong() + q.value(4).toLongLong() + q.value(5).toLongLong() + q.value(2).toString().size();
+    });
+    const std::string payments = QString(QStringLiteral("SELECT seq, method, cents, payments, first_place FROM stored_order_payments "
+                                                        "WHERE seq IN (SELECT seq FROM stored_order_index WHERE ")
+                                         + selection.where + QStringLiteral(")")).toStdString();
+    stored().store->select(payments.c_str(), selection.binds, [&](const QSqlQuery& q) {
+        sum += q.value(2).toLongLong() + q.value(3).toLongLong() + q.value(1).toString().size();
+    });
+    return sum;
+}
+
+// The daily summary's: those of the day's closed and created orders and of its sessions' orders, and the
+// product rows of the day's closed orders.
+qint64 plainDailyRows(const LocalDateTime& day, const QList<const CashSession*>& sessions)
+{
+    QStringList ids;
+    for (const CashSession* s : sessions)
+        ids << s->id;
+    const OrderSelection orders = OrderSelection::closedBetween(day, day.addDays(1))
+                                  || OrderSelection::createdBetween(day, day.addDays(1)) || filedUnderCashSessions(ids);
+    qint64 sum = plainSalesRows(orders);
+    const OrderSelection closed = ReportSelections::closedIn(DateRange(day, day.addDays(1) - std::chrono::milliseconds(1)));
+    const std::string products = QString(QStringLiteral("SELECT product_id, quantity_micros, charged_micros, cents, lines FROM "
+                                                        "stored_order_products WHERE seq IN (SELECT seq FROM stored_order_index WHERE ")
+                                         + closed.where + QStringLiteral(")")).toStdString();
+    stored().store->select(products.c_str(), closed.binds, [&](const QSqlQuery& q) {
+        sum += q.value(3).toLongLong() + q.value(0).toString().size();
+    });
+    return sum;
+}
+
 template <typename F>
 void measure(benchmark::State& state, F&& body)
 {
@@ -287,6 +327,12 @@ void registerReports()
         };
         plain("closed", ReportSelections::closedIn(r));
         plain("closed_twice", ReportSelections::closedIn(r) || ReportSelections::closedIn(r.previousPeriod()));
+        const auto salesRows = [suffix](const char* name, OrderSelection selection) {
+            timed((std::string("read_") + name + suffix).c_str(),
+                  [selection](benchmark::State& s) { measure(s, [&] { return plainSalesRows(selection); }); });
+        };
+        salesRows("sales_rows", ReportSelections::closedIn(r));
+        salesRows("sales_rows_twice", ReportSelections::closedIn(r) || ReportSelections::closedIn(r.previousPeriod()));
         plain("closing", ReportSelections::closingIn(r));
         plain("operators", ReportSelections::operatorsIn(r));
         plain("deliveries", ReportSelections::closedDeliveriesIn(r));
@@ -331,6 +377,18 @@ void registerReports()
         const OrderSelection today = ReportSelections::dailySummaryOf(day, day.addDays(1), sessions);
         const OrderSelection yesterday = ReportSelections::dailySummaryOf(day.addDays(-1), day, sessions);
         measure(s, [&] { return plainRead(today) + plainRead(yesterday); });
+    });
+    timed("read_daily_summary_rows/today", [](benchmark::State& s) {
+        const LocalDateTime day = year().lastDay;
+        QList<const CashSession*> sessions;
+        for (const auto& session : year().sessions)
+            if (!session->closedAt || session->closedAt->startOfDay() == day)
+                sessions.append(session.get());
+        QList<const CashSession*> before;
+        for (const auto& session : year().sessions)
+            if (session->closedAt && session->closedAt->startOfDay() == day.addDays(-1))
+                before.append(session.get());
+        measure(s, [&] { return plainDailyRows(day, sessions) + plainDailyRows(day.addDays(-1), before); });
     });
     benchmark::RegisterBenchmark("commission_peak_memory/year", [members](benchmark::State& s) {
         long long peakAbove = 0;

@@ -235,9 +235,9 @@ void CashSessionTotals::add(const StoredOrderRow& row)
         ++unsettledOrdersCount;
     }
     Money cash;
-    for (const auto& [method, cents] : row.paidByMethod)
-        if (isCashPaymentMethodName(method))
-            cash += Money::fromCents(cents);
+    for (const StoredMethodPaid& paid : row.paidByMethod)
+        if (isCashPaymentMethodName(paid.method))
+            cash += Money::fromCents(paid.cents);
     cashReceivedTotal = (Money::fromReal(cashReceivedTotal) + cash).toReal();
 }
 
@@ -279,6 +279,61 @@ QList<CashSessionTotals> cashSessionTotals(const OrderHistory& history,
                                            const QList<std::shared_ptr<CashSession>>& sessions)
 {
     return cashSessionTotals(history, pointersOf(sessions));
+}
+
+namespace {
+
+// The cash of the orders a selection picks: the stored ones' sums per method, memory's payments; and how
+// many orders it picked.
+std::optional<std::pair<Money, int>> cashOf(const OrderHistory& history, const OrderSelection& selection)
+{
+    const auto sums = history.sums(selection);
+    if (!sums)
+        return std::nullopt;
+    Money cash;
+    int orders = 0;
+    for (const auto& g : sums->stored.groups)
+        orders += g.orders;
+    for (const auto& m : sums->stored.methods)
+        if (isCashPaymentMethodName(m.method))
+            cash += Money::fromCents(m.cents);
+    for (const GenericOrderPtr& order : sums->memory.orders) {
+        if (!order)
+            continue;
+        ++orders;
+        for (const OrderPayment& p : order->payments)
+            if (isCashPaymentMethodName(p.method))
+                cash += Money::fromReal(p.amount);
+    }
+    return std::make_pair(cash, orders);
+}
+
+} // namespace
+
+std::optional<QList<double>> cashReceivedOfSessions(const OrderHistory& history, const QList<const CashSession*>& sessions)
+{
+    QList<double> out;
+    std::optional<LocalDateTime> now;
+    for (const CashSession* s : sessions) {
+        if (!s) {
+            out << 0.0;
+            continue;
+        }
+        auto filed = cashOf(history, OrderSelection::ofCashSession(s->id));
+        if (!filed)
+            return std::nullopt;
+        if (filed->second == 0) {
+            // None filed under it: those created within its opening and closing (now while open), both ends in.
+            if (!s->closedAt && !now)
+                now = Clock::now();
+            const LocalDateTime to = s->closedAt ? *s->closedAt : *now;
+            filed = cashOf(history, OrderSelection::createdBetween(s->openedAt, to + std::chrono::microseconds(1)));
+            if (!filed)
+                return std::nullopt;
+        }
+        out << filed->first.toReal();
+    }
+    return out;
 }
 
 } // namespace mesavo

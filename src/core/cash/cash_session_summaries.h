@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace mesavo {
@@ -65,5 +66,10 @@ struct CashSessionTotals {
 QList<CashSessionTotals> cashSessionTotals(const OrderHistory& history, const QList<const CashSession*>& sessions);
 QList<CashSessionTotals> cashSessionTotals(const OrderHistory& history,
                                            const QList<std::shared_ptr<CashSession>>& sessions);
+
+// The cash each session received (CashSessionFinancialSummary::cashReceivedTotal), the same orders picked:
+// its stored orders through the index's sums per method, memory's from their records. Results follow the
+// order of the sessions given (a null session gets 0); none without a current index.
+std::optional<QList<double>> cashReceivedOfSessions(const OrderHistory& history, const QList<const CashSession*>& sessions);
 
 } // namespace mesavo

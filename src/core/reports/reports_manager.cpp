@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -85,6 +87,131 @@ void prefetchOrderHistory(const GenericOrder* order)
 const QString kWithoutIdentification = QStringLiteral("Sem identificacao");
 const QString kUnknownItem = QStringLiteral("Item não identificado");
 
+// Where a walk over the orders in the store's order first meets a figure: its order's place (memory's orders
+// not stored yet last, in memory's order), then where it comes within the order.
+struct MetAt {
+    qint64 place = 0;
+    qsizetype memoryAt = -1;
+    int within = 0;
+    bool operator<(const MetAt& o) const
+    {
+        return std::tie(place, memoryAt, within) < std::tie(o.place, o.memoryAt, o.within);
+    }
+};
+
+// Cents and counts per key, listed as that walk first meets each key (the reports' maps keep that order).
+template <typename Key>
+class FirstMetTotals {
+public:
+    void add(const Key& key, const MetAt& at, qint64 cents, int count)
+    {
+        auto found = std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot& s) { return s.key == key; });
+        if (found == m_slots.end()) {
+            m_slots.push_back({key, at, cents, count});
+            return;
+        }
+        found->first = std::min(found->first, at);
+        found->cents += cents;
+        found->count += count;
+    }
+    void into(OrderedMap<Key, double>& amounts, OrderedMap<Key, int>* counts = nullptr) const
+    {
+        std::vector<const Slot*> met;
+        for (const Slot& s : m_slots)
+            met.push_back(&s);
+        std::stable_sort(met.begin(), met.end(), [](const Slot* a, const Slot* b) { return a->first < b->first; });
+        for (const Slot* s : met) {
+            amounts.insert(s->key, Money::fromCents(s->cents).toReal());
+            if (counts)
+                counts->insert(s->key, s->count);
+        }
+    }
+
+private:
+    struct Slot {
+        Key key;
+        MetAt first;
+        qint64 cents = 0;
+        int count = 0;
+    };
+    std::vector<Slot> m_slots; // a day's hours, a handful of methods
+};
+
+// The money of closed orders as the sales report and the daily summary count it, from the index's sums of
+// the stored orders and memory's records: each sum in cents, as adding each order's figures would give.
+struct ClosedTotals {
+    int orders = 0;
+    int unsettled = 0;
+    int tableOrders = 0;
+    int counterOrders = 0;
+    int deliveryOrders = 0;
+    Money sold;
+    Money received;
+    Money receivable;
+    FirstMetTotals<int> byHour;
+    FirstMetTotals<QString> byMethod;
+
+    void countType(std::optional<GenericOrderType> type, int count)
+    {
+        if (!type)
+            return;
+        switch (*type) {
+        case GenericOrderType::delivery: deliveryOrders += count; break;
+        case GenericOrderType::mesa: tableOrders += count; break;
+        case GenericOrderType::balcao: counterOrders += count; break;
+        }
+    }
+    void add(const StoredOrderSums& stored)
+    {
+        for (const auto& g : stored.groups) {
+            orders += g.orders;
+            if (!g.settled)
+                unsettled += g.orders;
+            countType(g.type, g.orders);
+            sold += Money::fromCents(g.totalCents);
+            received += Money::fromCents(g.paidCents);
+            receivable += Money::fromCents(g.receivableCents);
+            byHour.add(g.hour, {g.firstSeq, -1, 0}, g.totalCents, g.orders);
+        }
+        for (const auto& m : stored.methods)
+            byMethod.add(m.method, {m.firstSeq, -1, m.firstPlace}, m.cents, m.payments);
+    }
+    void add(const GenericOrder& order, const QList<GenericOrderItem>& lines, const MetAt& at)
+    {
+        const auto check = OrderFinancialCheck::evaluate(lines, order);
+        const Money total = Money::fromReal(check.grandTotal);
+        ++orders;
+        if (!check.isSettled)
+            ++unsettled;
+        countType(order.type, 1);
+        sold += total;
+        received += Money::fromReal(check.receivedTotal);
+        receivable += Money::fromReal(check.receivableTotal);
+        byHour.add(order.closedAt ? order.closedAt->hour() : -1, at, total.cents(), 1);
+        for (qsizetype k = 0; k < order.payments.size(); ++k) {
+            const OrderPayment& p = order.payments[k];
+            byMethod.add(p.method, {at.place, at.memoryAt, int(k)}, Money::fromReal(p.amount).cents(), 1);
+        }
+    }
+};
+
+// The closed orders `counted` takes of a selection that picks, among the stored orders, exactly those: the
+// stored ones through the index's sums, memory's by the rule; none without a current index.
+std::optional<ClosedTotals> closedTotalsOf(const OrderHistory& history, const OrderSelection& selection,
+                                           const std::function<bool(const GenericOrder&)>& counted)
+{
+    const auto sums = history.sums(selection);
+    if (!sums)
+        return std::nullopt;
+    ClosedTotals t;
+    t.add(sums->stored);
+    const QList<GenericOrderPtr>& held = sums->memory.orders;
+    for (qsizetype k = 0; k < held.size(); ++k)
+        if (held[k] && counted(*held[k]))
+            t.add(*held[k], itemsOf(sums->memory.items, held[k]->id), {sums->memoryPlaces[size_t(k)], k, 0});
+    return t;
+}
+
 } // namespace
 
 ReportsManager::ReportsManager(ReportsDataSources sources, Trace trace)
@@ -116,12 +243,30 @@ PeriodComparison ReportsManager::comparePeriods(const DateRange& range) const
 
 DailySalesReport ReportsManager::getSalesReport(const DateRange& range) const
 {
-    const OrdersSnapshot selected = select(ReportSelections::closedIn(range));
+    const OrderSelection selection = ReportSelections::closedIn(range);
+    const PeriodBounds bounds(range);
+    DailySalesReport r = DailySalesReport::empty(range.start);
+    // The stored orders memory let go of through the index's sums, memory's own from their records.
+    if (const auto t = closedTotalsOf(m_sources.history(), selection,
+                                      [&](const GenericOrder& o) { return isCounted(o, bounds); })) {
+        t->byHour.into(r.salesByHour);
+        t->byMethod.into(r.receivedByMethod);
+        r.deliveryOrders = t->deliveryOrders;
+        r.tableOrders = t->tableOrders;
+        r.counterOrders = t->counterOrders;
+        r.pendingOrders = t->unsettled;
+        r.totalPending = t->receivable.toReal();
+        r.totalReceived = t->received.toReal();
+        r.orders = t->orders;
+        r.revenue = t->sold.toReal();
+        r.totalSold = r.revenue;
+        r.averageTicket = t->sold.dividedBy(r.orders).toReal();
+        return r;
+    }
+    const OrdersSnapshot selected = select(selection);
     const QList<GenericOrderPtr>& orders = selected.orders;
     const OrderItemsById& items = selected.items;
-    DailySalesReport r = DailySalesReport::empty(range.start);
     double revenue = 0;
-    const PeriodBounds bounds(range);
     for (qsizetype i = 0; i < orders.size(); ++i) {
         if (i + kOrdersAhead < orders.size())
             prefetchReportOrder(orders[i + kOrdersAhead].get());
@@ -153,9 +298,18 @@ DailySalesReport ReportsManager::getSalesReport(const DateRange& range) const
 PaymentMethodsSummary ReportsManager::getPaymentMethodsSummary(const DateRange& range) const
 {
     PaymentMethodsSummary s;
-    const OrdersSnapshot selected = select(ReportSelections::closedIn(range));
-    const QList<GenericOrderPtr>& orders = selected.orders;
+    const OrderSelection selection = ReportSelections::closedIn(range);
     const PeriodBounds bounds(range);
+    const auto summed = closedTotalsOf(m_sources.history(), selection, [&](const GenericOrder& o) { return isCounted(o, bounds); });
+    if (summed) {
+        summed->byMethod.into(s.amountsByMethod, &s.countsByMethod);
+        Money total;
+        for (const auto& [method, amount] : std::as_const(s.amountsByMethod))
+            total += Money::fromReal(amount);
+        s.total = total.toReal();
+    }
+    const OrdersSnapshot selected = summed ? OrdersSnapshot() : select(selection);
+    const QList<GenericOrderPtr>& orders = selected.orders;
     for (qsizetype i = 0; i < orders.size(); ++i) {
         if (i + kOrdersAhead < orders.size())
             prefetchReportOrder(orders[i + kOrdersAhead].get());
@@ -425,41 +579,81 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
             considered.append(session);
         }
     }
-    // The day's orders and those of the sessions it considers, in one selection.
-    const OrdersSnapshot selected = select(ReportSelections::dailySummaryOf(dayStart, nextDay, considered));
-    const QList<GenericOrderPtr>& orders = selected.orders;
-    const OrderItemsById& items = selected.items;
-    for (qsizetype i = 0; i < orders.size(); ++i) {
-        if (i + kOrdersAhead < orders.size())
-            prefetchReportOrder(orders[i + kOrdersAhead].get());
-        const GenericOrderPtr& order = orders[i];
-        if (!order)
-            continue;
-        if (onDay(order->createdAt)) {
-            ++s.ordersCreated;
-            if (order->status != GenericOrderStatus::closed)
-                ++s.openOrders;
+    // What the sessions' expected cash counts: the cash received on each one's orders.
+    QList<double> cashReceived;
+    const OrderHistory& history = m_sources.history();
+    const auto closedOnDay = [&](const GenericOrder& o) {
+        return o.status == GenericOrderStatus::closed && o.closedAt && onDay(*o.closedAt);
+    };
+    const OrderSelection productSelection = ReportSelections::closedIn(productRange);
+    // The stored orders memory let go of through the index's sums and derived rows, memory's own from their
+    // records; each figure over its own selection.
+    const auto closed = closedTotalsOf(history, OrderSelection::withStatus(GenericOrderStatus::closed)
+                                                    && OrderSelection::closedBetween(dayStart, nextDay), closedOnDay);
+    const auto created = history.sums(OrderSelection::createdBetween(dayStart, nextDay));
+    const auto storedProducts = history.storedProductTotals(productSelection);
+    const auto cashOfSessions = cashReceivedOfSessions(history, considered);
+    if (closed && created && storedProducts && cashOfSessions) {
+        for (const auto& g : created->stored.groups) {
+            s.ordersCreated += g.orders;
+            if (!g.closed)
+                s.openOrders += g.orders;
         }
-        // The top products in this same walk, over their own range.
-        if (isCounted(*order, productBounds))
-            products.add(itemsOf(items, order->id));
-        if (order->status == GenericOrderStatus::closed && order->closedAt && onDay(*order->closedAt)) {
-            ++s.ordersClosed;
-            const auto check = OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order);
-            addMoney(s.totalSold, check.grandTotal);
-            addMoney(s.totalReceived, check.receivedTotal);
-            addMoney(s.totalPending, check.receivableTotal);
-            for (const OrderPayment& p : order->payments)
-                addMoney(s.receivedByMethod[p.method], p.amount);
+        for (const GenericOrderPtr& order : created->memory.orders)
+            if (order && onDay(order->createdAt)) {
+                ++s.ordersCreated;
+                if (order->status != GenericOrderStatus::closed)
+                    ++s.openOrders;
+            }
+        s.ordersClosed = closed->orders;
+        s.totalSold = closed->sold.toReal();
+        s.totalReceived = closed->received.toReal();
+        s.totalPending = closed->receivable.toReal();
+        closed->byMethod.into(s.receivedByMethod);
+        products.add(*storedProducts);
+        const OrdersSnapshot held = history.inMemory(productSelection);
+        for (const GenericOrderPtr& order : held.orders)
+            if (order && isCounted(*order, productBounds))
+                products.add(itemsOf(held.items, order->id));
+        cashReceived = *cashOfSessions;
+    } else {
+        // The day's orders and those of the sessions it considers, in one selection.
+        const OrdersSnapshot selected = select(ReportSelections::dailySummaryOf(dayStart, nextDay, considered));
+        const QList<GenericOrderPtr>& orders = selected.orders;
+        const OrderItemsById& items = selected.items;
+        for (qsizetype i = 0; i < orders.size(); ++i) {
+            if (i + kOrdersAhead < orders.size())
+                prefetchReportOrder(orders[i + kOrdersAhead].get());
+            const GenericOrderPtr& order = orders[i];
+            if (!order)
+                continue;
+            if (onDay(order->createdAt)) {
+                ++s.ordersCreated;
+                if (order->status != GenericOrderStatus::closed)
+                    ++s.openOrders;
+            }
+            // The top products in this same walk, over their own range.
+            if (isCounted(*order, productBounds))
+                products.add(itemsOf(items, order->id));
+            if (closedOnDay(*order)) {
+                ++s.ordersClosed;
+                const auto check = OrderFinancialCheck::evaluate(itemsOf(items, order->id), *order);
+                addMoney(s.totalSold, check.grandTotal);
+                addMoney(s.totalReceived, check.receivedTotal);
+                addMoney(s.totalPending, check.receivableTotal);
+                for (const OrderPayment& p : order->payments)
+                    addMoney(s.receivedByMethod[p.method], p.amount);
+            }
         }
+        for (const CashSessionFinancialSummary& summary : evaluateCashSessionSummaries(items, orders, considered))
+            cashReceived << summary.cashReceivedTotal;
     }
 
-    const QList<CashSessionFinancialSummary> summaries = evaluateCashSessionSummaries(items, orders, considered);
     for (qsizetype i = 0; i < considered.size(); ++i) {
         const CashSession& session = *considered[i];
         const double supplies = session.supplyTotal();
         const double withdrawals = session.withdrawalTotal();
-        const double expected = summaries[i].cashReceivedTotal + session.initialAmount + supplies - withdrawals;
+        const double expected = cashReceived[i] + session.initialAmount + supplies - withdrawals;
         s.cashInitialTotal += session.initialAmount;
         s.cashSuppliesTotal += supplies;
         s.cashWithdrawalsTotal += withdrawals;

@@ -243,6 +243,31 @@ protected:
         online->sourceReference = QStringLiteral("online:old-1");
         online->customerId = year.customers.first().id;
         online->deliveryFee = 7;
+        // Money the year lacks: an order left unsettled (one method paid twice around another, both first met
+        // there, listed as paid, not by name), one whose discount takes its total below zero, and closings at
+        // both ends of a day's hours.
+        auto unsettled = addOrder(QStringLiteral("unsettled"), GenericOrderType::balcao, kToday.addDays(-1) + std::chrono::hours(8),
+                                  kToday.addDays(-1) + std::chrono::hours(8) + std::chrono::minutes(30), QStringLiteral("Operador 2"),
+                                  QStringLiteral("p6"));
+        unsettled->payments = {OrderPayment(QStringLiteral("Voucher"), 5), OrderPayment(QStringLiteral("Boleto"), 3),
+                               OrderPayment(QStringLiteral("Voucher"), 2)};
+        auto belowZero = addOrder(QStringLiteral("below-zero"), GenericOrderType::mesa, kToday.addDays(-2) + std::chrono::hours(23),
+                                  kToday.addDays(-1) - std::chrono::microseconds(1), QStringLiteral("Operador 3"),
+                                  QStringLiteral("p6"));
+        belowZero->discountValue = 20;
+        belowZero->payments.clear();
+        addOrder(QStringLiteral("midnight"), GenericOrderType::delivery, kToday.addDays(-3) + std::chrono::minutes(10),
+                 kToday.addDays(-3) + std::chrono::minutes(40), QStringLiteral("Operador 4"), QStringLiteral("p8"));
+        // An old closed order memory holds again (opened by id), with a method it meets before the stored
+        // orders after it, which pay with it second.
+        auto held = addOrder(QStringLiteral("held-old"), GenericOrderType::mesa, kToday.addDays(-4) + std::chrono::hours(9),
+                             kToday.addDays(-4) + std::chrono::hours(9) + std::chrono::minutes(5), QStringLiteral("Operador 1"),
+                             QStringLiteral("p2"));
+        held->payments = {OrderPayment(QStringLiteral("Cheque"), 12.5)};
+        auto later = addOrder(QStringLiteral("cheque-later"), GenericOrderType::mesa, kToday.addDays(-4) + std::chrono::hours(9) + std::chrono::minutes(1),
+                              kToday.addDays(-4) + std::chrono::hours(9) + std::chrono::minutes(30), QStringLiteral("Operador 1"),
+                              QStringLiteral("p2"));
+        later->payments = {OrderPayment(QStringLiteral("Vale"), 2.5), OrderPayment(QStringLiteral("Cheque"), 10)};
     }
 
     QList<DateRange> ranges() const
@@ -282,7 +307,8 @@ protected:
             r.customers = test::waitOrThrow(std::move(task));
             f.ranges << r;
         }
-        for (const LocalDateTime& day : {kToday, kToday.addDays(-2), LocalDateTime::fromParts(2026, 2, 10)})
+        for (const LocalDateTime& day : {kToday, kToday.addDays(-2), LocalDateTime::fromParts(2026, 2, 10), kToday.addDays(-1),
+                                         kToday.addDays(-4)})
             f.days << manager.getDailyBusinessSummary(day + std::chrono::hours(15));
         return f;
     }
@@ -331,7 +357,7 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
     const OrdersSnapshot loaded = QCoro::waitFor(repository.load());
     for (const auto& o : loaded.orders)
         if (o->status != GenericOrderStatus::closed || (o->closedAt && o->closedAt->startOfDay() == kToday)
-            || o->id == u"old-sale" || o->id == u"former2") {
+            || o->id == u"old-sale" || o->id == u"former2" || o->id == u"held-old") {
             memory.orders.append(o);
             if (const auto lines = loaded.items.constFind(o->id); lines != loaded.items.cend())
                 memory.items.insert(o->id, *lines);
@@ -367,6 +393,14 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
     EXPECT_TRUE(std::any_of(after.ranges[2].byRevenue.cbegin(), after.ranges[2].byRevenue.cend(),
                             [](const ProductPerformance& p) { return p.productId == u"p-old"; }));
     EXPECT_GT(after.days[1].cashCountedTotal, 0);
+    const Figures::OfRange& month = after.ranges[1];
+    EXPECT_GE(month.sales.pendingOrders, 1);
+    EXPECT_GE(month.sales.totalPending, 2.5);
+    EXPECT_TRUE(month.sales.salesByHour.contains(0));
+    EXPECT_EQ(month.payments.countsByMethod.value(QStringLiteral("Cheque")), 2);
+    EXPECT_EQ(month.payments.countsByMethod.value(QStringLiteral("Vale")), 1);
+    EXPECT_EQ(month.payments.countsByMethod.value(QStringLiteral("Voucher")), 2);
+    EXPECT_GT(after.days[3].totalPending, 0);
 }
 
 } // namespace

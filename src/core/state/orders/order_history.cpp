@@ -441,23 +441,34 @@ std::optional<std::vector<StoredOrderDetails::OperatorTotal>> OrderHistory::stor
                                                     firstMillisecondFrom(to), idsMemoryHolds(m_memory, false));
 }
 
+OrderHistory::HeldOrders OrderHistory::heldWithPlaces(const OrderSelection& selection) const
+{
+    HeldOrders out;
+    out.memory = inMemory(selection);
+    out.memoryPlaces.reserve(size_t(out.memory.orders.size()));
+    for (const auto& order : std::as_const(out.memory.orders))
+        out.memoryPlaces.push_back(m_repository.placeOf(order.get()).value_or(kNotStored));
+    return out;
+}
+
 std::optional<OrderHistory::CommissionReading> OrderHistory::commissionReading(
     const LocalDateTime& from, const LocalDateTime& to, const std::function<void(const StoredOrderCommissions::Row&)>& stored) const
 {
     const PreferenceStore* store = m_repository.storeWithCurrentIndex();
     if (!store)
         return std::nullopt;
-    CommissionReading out;
     StoredOrderCommissions::forEachRow(*store, wall(from), wall(to), answeredByMemory(), stored);
-    const OrderSelection selection = OrderSelection::closedBetween(from, to);
-    for (const auto& order : m_memory.orders) {
-        if (!order || !selection.matches(*order))
-            continue;
-        out.memory.orders.append(order);
-        out.memoryPlaces.push_back(m_repository.placeOf(order.get()).value_or(kNotStored));
-        if (const auto lines = m_memory.items.constFind(order->id); lines != m_memory.items.cend())
-            out.memory.items.insert(order->id, *lines);
-    }
+    return heldWithPlaces(OrderSelection::closedBetween(from, to));
+}
+
+std::optional<OrderHistory::Sums> OrderHistory::sums(const OrderSelection& selection) const
+{
+    const PreferenceStore* store = m_repository.storeWithCurrentIndex();
+    if (!store)
+        return std::nullopt;
+    Sums out;
+    static_cast<HeldOrders&>(out) = heldWithPlaces(selection);
+    out.stored = StoredOrderSums::of(*store, selection.where, selection.binds, answeredByMemory());
     return out;
 }
 

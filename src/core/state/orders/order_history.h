@@ -7,6 +7,7 @@
 #include "state/orders/stored_order_commissions.h"
 #include "state/orders/stored_order_details.h"
 #include "state/orders/stored_order_index.h"
+#include "state/orders/stored_order_sums.h"
 
 #include <QList>
 #include <QSet>
@@ -109,14 +110,25 @@ public:
     // orders memory does not hold handed to `stored` from the index (StoredOrderCommissions), and memory's
     // orders of the range with their lines and their places in the store (those not stored yet after every
     // stored one, in memory's order); none, and nothing handed, when the index is not current.
-    struct CommissionReading {
+    // Memory's selected orders with their places in the store: the largest value for one not stored yet.
+    struct HeldOrders {
         OrdersSnapshot memory;
         std::vector<qint64> memoryPlaces; // one per memory.orders
     };
+    using CommissionReading = HeldOrders;
     std::optional<CommissionReading> commissionReading(const LocalDateTime& from, const LocalDateTime& to,
                                                        const std::function<void(const StoredOrderCommissions::Row&)>& stored) const;
 
+    // The money of the selected orders without decoding the stored ones: those memory does not hold summed by
+    // the index, memory's own records with their places in the store (first-seen orders follow the store's
+    // order, as orders() gives them); none when the index is not current (read orders() then).
+    struct Sums : HeldOrders {
+        StoredOrderSums stored;
+    };
+    std::optional<Sums> sums(const OrderSelection& selection) const;
+
 private:
+    HeldOrders heldWithPlaces(const OrderSelection& selection) const;
     // The ids whose stored orders memory answers for (or that a pending delete takes out).
     QSet<QString> answeredByMemory() const;
 

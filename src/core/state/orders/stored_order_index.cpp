@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <tuple>
 
 namespace mesavo {
 
@@ -44,7 +43,8 @@ constexpr const char* kUpsertRow =
     "service_fee_cents, discount_cents, delivery_fee_cents, total_cents, paid_cents, creator_name, closer_name) VALUES "
     "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kDeletePayments = "DELETE FROM stored_order_payments WHERE seq = ?";
-constexpr const char* kInsertPayment = "INSERT OR REPLACE INTO stored_order_payments (seq, method, cents) VALUES (?, ?, ?)";
+constexpr const char* kInsertPayment =
+    "INSERT OR REPLACE INTO stored_order_payments (seq, method, cents, payments, first_place) VALUES (?, ?, ?, ?, ?)";
 constexpr const char* kDeleteRow = "DELETE FROM stored_order_index WHERE seq = ?";
 
 // Appends the row's values in the order of kUpsertRow's columns.
@@ -59,7 +59,7 @@ void bindRow(const StoredOrderRow& r, QVariantList& out)
 }
 
 constexpr int kRowsAtOnce = 32;      // 29 values each, under SQLite's oldest limit of 999
-constexpr int kPaymentsAtOnce = 100; // 3 each
+constexpr int kPaymentsAtOnce = 100; // 5 each
 
 const char* upsertRows()
 {
@@ -107,15 +107,20 @@ void addRowStatements(PreferenceBatch& batch, std::shared_ptr<std::vector<Stored
     addManyRows(batch, kUpsertRow, upsertRows(), kRowsAtOnce, rows->size(),
                 [rows](size_t k, QVariantList& out) { bindRow((*rows)[k], out); });
     StoredOrderDetails::addWritten(batch, rows, replacePayments);
-    auto payments = std::make_shared<std::vector<std::tuple<qint64, QString, qint64>>>();
+    auto payments = std::make_shared<std::vector<std::pair<qint64, StoredMethodPaid>>>();
     for (const auto& row : *rows)
-        for (const auto& [method, cents] : row.paidByMethod)
-            payments->emplace_back(row.seq, method, cents);
+        for (const auto& paid : row.paidByMethod)
+            payments->emplace_back(row.seq, paid);
     addManyRows(batch, kInsertPayment, insertPayments(), kPaymentsAtOnce, payments->size(),
                 [payments](size_t k, QVariantList& out) {
-                    const auto& [seq, method, cents] = (*payments)[k];
-                    out.append({seq, text(method), cents});
+                    const auto& [seq, paid] = (*payments)[k];
+                    out.append({seq, text(paid.method), paid.cents, paid.payments, paid.firstPlace});
                 });
+}
+
+void byMethod(std::vector<StoredMethodPaid>& paid)
+{
+    std::sort(paid.begin(), paid.end(), [](const StoredMethodPaid& a, const StoredMethodPaid& b) { return a.method < b.method; });
 }
 
 } // namespace
@@ -179,16 +184,19 @@ StoredOrderRow StoredOrderRow::of(qint64 seq, const GenericOrder& order, const Q
     r.deliveryFeeCents = amounts.deliveryFee.cents();
     r.totalCents = amounts.grand.cents();
     r.paidCents = paymentsAmount(order).cents();
-    for (const OrderPayment& payment : order.payments) {
+    for (qsizetype k = 0; k < order.payments.size(); ++k) {
+        const OrderPayment& payment = order.payments[k];
         const qint64 cents = Money::fromReal(payment.amount).cents();
         auto at = std::find_if(r.paidByMethod.begin(), r.paidByMethod.end(),
-                               [&](const auto& entry) { return entry.first == payment.method; });
+                               [&](const StoredMethodPaid& paid) { return paid.method == payment.method; });
         if (at == r.paidByMethod.end())
-            r.paidByMethod.emplace_back(payment.method, cents);
-        else
-            at->second += cents;
+            r.paidByMethod.push_back({payment.method, cents, 1, int(k)});
+        else {
+            at->cents += cents;
+            ++at->payments;
+        }
     }
-    std::sort(r.paidByMethod.begin(), r.paidByMethod.end());
+    byMethod(r.paidByMethod);
     r.details = StoredOrderDetails::of(order, lines);
     return r;
 }
@@ -222,6 +230,9 @@ void StoredOrderIndex::ensureSchema()
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_created ON stored_order_index (created_at, order_number)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed ON stored_order_index (closed_at)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_session ON stored_order_index (cash_session_id)")
+           // The money of the closed orders of a period, summed without reading a row.
+           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed_money ON stored_order_index "
+                             "(status, closed_at, type, total_cents, paid_cents)")
            // An online order's duplicate check and the commission save's unrated orders, found without a walk.
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_source ON stored_order_index (source_reference) "
                              "WHERE source_reference IS NOT NULL")
@@ -230,7 +241,8 @@ void StoredOrderIndex::ensureSchema()
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_unrated_member ON stored_order_index "
                              "(commission_member_id) WHERE commission_percent IS NULL")
            << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_payments (seq INTEGER NOT NULL, method TEXT NOT NULL, "
-                             "cents INTEGER NOT NULL, PRIMARY KEY (seq, method)) WITHOUT ROWID")
+                             "cents INTEGER NOT NULL, payments INTEGER NOT NULL, first_place INTEGER NOT NULL, "
+                             "PRIMARY KEY (seq, method)) WITHOUT ROWID")
            << StoredOrderDetails::schema()
            << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_index_state (name TEXT PRIMARY KEY NOT NULL, "
                              "value INTEGER NOT NULL) WITHOUT ROWID")
@@ -454,17 +466,18 @@ std::vector<StoredOrderRow> StoredOrderIndex::rowsWhere(const QString& where, co
     if (out.empty())
         return out;
     const QByteArray payments =
-        QStringLiteral("SELECT seq, method, cents FROM stored_order_payments WHERE seq IN (SELECT seq FROM "
+        QStringLiteral("SELECT seq, method, cents, payments, first_place FROM stored_order_payments WHERE seq IN (SELECT seq FROM "
                        "stored_order_index WHERE (%1))")
             .arg(where)
             .toUtf8();
     m_store.select(payments.constData(), binds, [&](const QSqlQuery& q) {
         const auto found = at.constFind(q.value(0).toLongLong());
         if (found != at.cend())
-            out[*found].paidByMethod.emplace_back(q.value(1).toString(), q.value(2).toLongLong());
+            out[*found].paidByMethod.push_back(
+                {q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toInt(), q.value(4).toInt()});
     });
     for (auto& row : out)
-        std::sort(row.paidByMethod.begin(), row.paidByMethod.end());
+        byMethod(row.paidByMethod);
     return out;
 }
 

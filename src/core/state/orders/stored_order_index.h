@@ -14,6 +14,16 @@
 
 namespace mesavo {
 
+// What an order was paid by one method: its cents, how many payments, and where the first of them is among
+// the order's payments (reports list methods in the order they are first met).
+struct StoredMethodPaid {
+    QString method; // as stored
+    qint64 cents = 0;
+    int payments = 0;
+    int firstPlace = 0;
+    bool operator==(const StoredMethodPaid&) const = default;
+};
+
 // One stored order as the index keeps it: what readers select by and sum, derived from the order's stored
 // text and its lines. Times of the order are its local wall-clock time in microseconds (LocalDateTime's own
 // count); history entry times are epoch milliseconds, as stored. Amounts are cents (OrderAmounts::of).
@@ -49,7 +59,7 @@ struct StoredOrderRow {
     qint64 deliveryFeeCents = 0;
     qint64 totalCents = 0;
     qint64 paidCents = 0;
-    std::vector<std::pair<QString, qint64>> paidByMethod; // by the method's text as stored, in text order
+    std::vector<StoredMethodPaid> paidByMethod; // by the method's text, in text order
     StoredOrderDetails details; // its lines per product and its history entries, in tables of their own
 
     static StoredOrderRow of(qint64 seq, const GenericOrder& order, const QList<GenericOrderItem>& lines,

@@ -42,8 +42,8 @@ void PrintTo(const StoredOrderRow& r, std::ostream* os)
         << " by " << r.createdBy.toStdString() << "/" << opt(r.closedBy) << " w" << opt(r.commissionMemberId) << "/"
         << opt(r.commissionPercent) << " " << r.itemsCents << "+" << r.serviceFeeCents << "+" << r.deliveryFeeCents << "-"
         << r.discountCents << "=" << r.totalCents << " paid " << r.paidCents;
-    for (const auto& [method, cents] : r.paidByMethod)
-        *os << " " << method.toStdString() << ":" << cents;
+    for (const auto& paid : r.paidByMethod)
+        *os << " " << paid.method.toStdString() << ":" << paid.cents << "/" << paid.payments << "@" << paid.firstPlace;
 }
 
 namespace {
@@ -179,7 +179,8 @@ TEST_F(StoredOrderIndexTest, ARowHoldsWhatItsOrderAndLinesSay)
     EXPECT_EQ(r.discountCents, 250);
     EXPECT_EQ(r.totalCents, 3447 + 345 + 600 - 250);
     EXPECT_EQ(r.paidCents, 4512);
-    EXPECT_EQ(r.paidByMethod, (std::vector<std::pair<QString, qint64>>{{"Dinheiro", 1012}, {"Pix", 3500}}));
+    // Pix twice, first of all; Dinheiro once, second.
+    EXPECT_EQ(r.paidByMethod, (std::vector<StoredMethodPaid>{{"Dinheiro", 1012, 1, 1}, {"Pix", 3500, 2, 0}}));
     const StoredOrderRow open = StoredOrderRow::of(0, *day.orders[1], {}, std::nullopt);
     EXPECT_FALSE(open.closedAt);
     EXPECT_FALSE(open.closedBy);
