@@ -49,6 +49,12 @@ struct CashWorld {
 
 const LocalDateTime kLastDay = LocalDateTime::fromParts(2026, 3, 5);
 
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
 std::array<std::unique_ptr<CashWorld>, 2>& worlds()
 {
     static std::array<std::unique_ptr<CashWorld>, 2> made;
@@ -78,16 +84,13 @@ CashWorld& world(int which)
     w.store = std::make_unique<PreferenceStore>(w.dir.filePath(QStringLiteral("preferences.sqlite")));
     w.state = std::make_unique<AppState>(*w.store);
     QCoro::waitFor(w.state->initialize());
+    // The start's deferred work (sectors, team, the number repair over the index) runs on the first turns
+    // of the loop, before the screens are timed, as it does behind the program's first screen.
+    settle();
     w.l10n = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR")));
     w.scope.reset(new DesktopScope{*w.state, *w.store, *w.l10n, DesktopServices::nulls(), w.window, {}});
     w.pastDay = year.firstDay.addDays(100) + std::chrono::hours(12);
     return w;
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
 }
 
 template <typename Make>
