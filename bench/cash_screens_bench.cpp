@@ -21,10 +21,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
 
 #include <array>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 
 using namespace mesavo;
@@ -49,6 +53,12 @@ struct CashWorld {
 
 const LocalDateTime kLastDay = LocalDateTime::fromParts(2026, 3, 5);
 
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
 std::array<std::unique_ptr<CashWorld>, 2>& worlds()
 {
     static std::array<std::unique_ptr<CashWorld>, 2> made;
@@ -64,30 +74,33 @@ CashWorld& world(int which)
     CashWorld& w = *slot;
     test::SyntheticYear::Sizes sizes;
     sizes.closedOrders = which == 0 ? 1000 : 100000;
-    const auto year = test::SyntheticYear::make(kLastDay, sizes);
-    w.store = std::make_unique<PreferenceStore>(w.dir.filePath(QStringLiteral("preferences.sqlite")));
-    SharedPrefsCatalogPersistence catalog(*w.store);
-    catalog.saveProducts(year.products);
-    catalog.saveCategoryOrders(year.categories);
-    OrdersRepository(*w.store).saveNow(year.orders, year.items);
-    QList<CashSession> sessions;
-    for (const auto& s : year.sessions)
-        sessions.append(*s);
-    CashSessionsRepository(*w.store).save(sessions);
-    w.store.reset();
+    {
+        const auto year = test::SyntheticYear::make(kLastDay, sizes);
+        w.store = std::make_unique<PreferenceStore>(w.dir.filePath(QStringLiteral("preferences.sqlite")));
+        SharedPrefsCatalogPersistence catalog(*w.store);
+        catalog.saveProducts(year.products);
+        catalog.saveCategoryOrders(year.categories);
+        OrdersRepository(*w.store).saveNow(year.orders, year.items);
+        QList<CashSession> sessions;
+        for (const auto& s : year.sessions)
+            sessions.append(*s);
+        CashSessionsRepository(*w.store).save(sessions);
+        w.store.reset();
+        w.pastDay = year.firstDay.addDays(100) + std::chrono::hours(12);
+    }
+#ifdef __GLIBC__
+    // The program's process never held the written year: its freed records go back, as the load's own do.
+    malloc_trim(0);
+#endif
     w.store = std::make_unique<PreferenceStore>(w.dir.filePath(QStringLiteral("preferences.sqlite")));
     w.state = std::make_unique<AppState>(*w.store);
     QCoro::waitFor(w.state->initialize());
+    // The start's deferred work (sectors, team, the number repair over the index) runs on the first turns
+    // of the loop, before the screens are timed, as it does behind the program's first screen.
+    settle();
     w.l10n = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR")));
     w.scope.reset(new DesktopScope{*w.state, *w.store, *w.l10n, DesktopServices::nulls(), w.window, {}});
-    w.pastDay = year.firstDay.addDays(100) + std::chrono::hours(12);
     return w;
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
 }
 
 template <typename Make>
@@ -136,6 +149,30 @@ void BM_ClosedSessionDetail(benchmark::State& s)
     });
 }
 
+// The baseline of the detail: one plain SELECT each of the rows its figures come from (the session's index
+// rows, their payments and their product rows), nothing summed.
+void BM_PlainReadSessionRows(benchmark::State& s)
+{
+    auto& w = world(int(s.range(0)));
+    QString sessionId;
+    for (const auto& candidate : w.state->cashSessions())
+        if (candidate && candidate->closedAt && candidate->openedAt.date() == w.pastDay.date())
+            sessionId = candidate->id;
+    for (auto _ : s) {
+        qint64 seen = 0;
+        w.store->select("SELECT seq, status, type, total_cents, paid_cents, discount_cents, delivery_fee_cents, "
+                        "service_fee_cents, service_fee_percent FROM stored_order_index WHERE cash_session_id = ?",
+                        {sessionId}, [&](const QSqlQuery& q) { seen += q.value(3).toLongLong(); });
+        w.store->select("SELECT seq, method, cents FROM stored_order_payments WHERE seq IN (SELECT seq FROM "
+                        "stored_order_index WHERE cash_session_id = ?)",
+                        {sessionId}, [&](const QSqlQuery& q) { seen += q.value(2).toLongLong(); });
+        w.store->select("SELECT seq, product_id, weighed, quantity_micros, cents, first_line FROM stored_order_products "
+                        "WHERE seq IN (SELECT seq FROM stored_order_index WHERE cash_session_id = ?)",
+                        {sessionId}, [&](const QSqlQuery& q) { seen += q.value(4).toLongLong(); });
+        benchmark::DoNotOptimize(seen);
+    }
+}
+
 // The cash sessions report with its ten latest closed sessions.
 void BM_CashSessionsReport(benchmark::State& s)
 {
@@ -149,6 +186,7 @@ void BM_CashSessionsReport(benchmark::State& s)
 BENCHMARK(BM_CaixaToday)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaixaPastDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClosedSessionDetail)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReadSessionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CashSessionsReport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -2,12 +2,16 @@
 
 #include "cash/cash_session_summaries.h"
 #include "cash/close_cash_figures.h"
+#include "models/clock.h"
 #include "models/currency_format.h"
 #include "models/money.h"
 #include "state/orders/order_history.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace mesavo {
 
@@ -36,6 +40,7 @@ CashSessionDetail computeCashSessionDetail(const OrderItemsById& items, const QL
         if (!byId.contains(product.id))
             byId.insert(product.id, &product);
     QList<SoldProductSummary> sold;
+    QList<qint64> soldMicros; // quantities in millionths: exact sums, as the stored product rows give them
     QHash<QString, qsizetype> index;
     for (const auto& order : summary.orders) {
         switch (order->type) {
@@ -53,20 +58,22 @@ CashSessionDetail computeCashSessionDetail(const OrderItemsById& items, const QL
         if (found == items.cend())
             continue;
         for (const auto& item : *found) {
-            const double quantity =
-                item.saleMode == ProductSaleMode::weight && item.weightKg ? *item.weightKg : double(item.quantity);
+            const qint64 quantity = StoredOrderDetails::quantityMicrosOf(item);
             const double value = item.total().toReal();
             const auto at = index.constFind(item.productId);
             if (at != index.cend()) {
-                sold[*at].quantity += quantity;
+                soldMicros[*at] += quantity;
                 addMoney(sold[*at].total, value);
                 continue;
             }
             const Product* product = byId.value(item.productId);
             index.insert(item.productId, sold.size());
-            sold.append({product ? product->name : QStringLiteral("Produto"), quantity, value, item.saleMode});
+            sold.append({product ? product->name : QStringLiteral("Produto"), 0, value, item.saleMode});
+            soldMicros.append(quantity);
         }
     }
+    for (qsizetype i = 0; i < sold.size(); ++i)
+        sold[i].quantity = double(soldMicros[i]) / 1e6;
     std::stable_sort(sold.begin(), sold.end(), [](const auto& a, const auto& b) { return a.total > b.total; });
     if (sold.size() > 10)
         sold.resize(10);
@@ -82,11 +89,168 @@ CashSessionDetail computeCashSessionDetail(const OrderItemsById& items, const QL
     return detail;
 }
 
+namespace {
+
+// The payments' methods of each order asked for, in payment order; a list per stored order of that id, in
+// the store's order.
+using PaymentOrder = std::function<QHash<QString, QList<QStringList>>(const QStringList& orderIds)>;
+
+QHash<QString, QList<QStringList>> paymentMethodsOf(const QList<GenericOrderPtr>& orders)
+{
+    QHash<QString, QList<QStringList>> out;
+    for (const auto& order : orders) {
+        if (!order)
+            continue;
+        QStringList methods;
+        for (const auto& payment : order->payments)
+            methods << payment.method;
+        out[order->id].append(methods);
+    }
+    return out;
+}
+
+// The totals by method in the order a walk over the orders' payments first meets them, as the summary adds
+// them. A row keeps its methods by name only: the payments' order is asked for just the orders that bring
+// two or more methods not met before (a handful at most, all at once).
+OrderedMap<QString, double> rowsMethodTotals(const std::vector<StoredOrderRow>& rows, const PaymentOrder& paymentOrder)
+{
+    QSet<QString> met;
+    QStringList unclear;
+    for (const StoredOrderRow& row : rows) {
+        int fresh = 0;
+        for (const auto& [method, cents] : row.paidByMethod)
+            fresh += met.contains(method) ? 0 : 1;
+        if (fresh >= 2)
+            unclear << row.id;
+        for (const auto& [method, cents] : row.paidByMethod)
+            met.insert(method);
+    }
+    auto ordered = unclear.isEmpty() ? QHash<QString, QList<QStringList>>() : paymentOrder(unclear);
+    std::vector<std::pair<QString, Money>> totals;
+    QHash<QString, size_t> slot;
+    const auto slotOf = [&](const QString& method) {
+        auto at = slot.constFind(method);
+        if (at == slot.cend()) {
+            at = slot.insert(method, totals.size());
+            totals.emplace_back(method, Money());
+        }
+        return *at;
+    };
+    for (const StoredOrderRow& row : rows) {
+        if (auto found = ordered.find(row.id); found != ordered.end() && !found->isEmpty())
+            for (const QString& method : found->takeFirst())
+                slotOf(method);
+        for (const auto& [method, cents] : row.paidByMethod)
+            totals[slotOf(method)].second += Money::fromCents(cents);
+    }
+    OrderedMap<QString, double> out;
+    for (const auto& [method, total] : totals)
+        out.insert(method, total.toReal());
+    return out;
+}
+
+// The detail from the session's orders' index rows and their product rows. A product's sale mode is its
+// first line's as the rows tell it: weighed lines are by weight; counted ones are the catalogue's mode (a
+// product's mode is locked once it has lines), by unit for a product no longer in it.
+CashSessionDetail detailOfRows(const std::vector<StoredOrderRow>& rows, const QList<Product>& products,
+                               const CashSession& session, const PaymentOrder& paymentOrder)
+{
+    CashSessionTotals totals;
+    Money deliveryFees, serviceFees, discounts;
+    for (const StoredOrderRow& row : rows) {
+        totals.add(row);
+        if (row.deliveryFeeCents > 0)
+            deliveryFees += Money::fromCents(row.deliveryFeeCents);
+        if (row.serviceFeePercent > 0)
+            serviceFees += Money::fromCents(row.serviceFeeCents);
+        // What the grand total leaves out (a discount above the rest) counts as discount too.
+        discounts += Money::fromCents(row.discountCents + std::max<qint64>(row.totalCents, 0) - row.totalCents);
+    }
+
+    CashSessionDetail detail;
+    detail.openedAt = session.openedAt;
+    detail.closedAt = session.closedAt;
+    detail.initialAmount = session.initialAmount;
+    detail.closingAmount = session.closingAmount;
+    detail.ordersCount = totals.ordersCount;
+    detail.tableOrdersCount = totals.tableOrdersCount;
+    detail.counterOrdersCount = totals.counterOrdersCount;
+    detail.deliveryOrdersCount = totals.deliveryOrdersCount;
+    detail.salesTotal = totals.salesTotal;
+    detail.receivedTotal = totals.receivedTotal;
+    detail.receivableTotal = totals.receivableTotal;
+    detail.cashReceivedTotal = totals.cashReceivedTotal;
+    detail.unsettledOrdersCount = totals.unsettledOrdersCount;
+    detail.averageTicket = totals.averageTicket();
+    detail.totalsByMethod = rowsMethodTotals(rows, paymentOrder);
+    detail.deliveryFeesTotal = deliveryFees.toReal();
+    detail.serviceFeesTotal = serviceFees.toReal();
+    detail.discountsTotal = discounts.toReal();
+
+    // Products in the order their first lines are met: by the order's place, then the line's.
+    struct Sold {
+        QString productId;
+        qint64 quantityMicros = 0;
+        Money total;
+        bool weighedFirst = false;
+    };
+    std::vector<Sold> sold;
+    QHash<QString, size_t> index;
+    std::vector<const StoredProductDetail*> kinds;
+    for (const StoredOrderRow& row : rows) {
+        kinds.clear();
+        for (const auto& p : row.details.products)
+            kinds.push_back(&p);
+        std::stable_sort(kinds.begin(), kinds.end(), [](const auto* a, const auto* b) { return a->firstLine < b->firstLine; });
+        for (const StoredProductDetail* p : kinds) {
+            auto at = index.constFind(p->productId);
+            if (at == index.cend()) {
+                at = index.insert(p->productId, sold.size());
+                sold.push_back({p->productId, 0, Money(), p->weighed});
+            }
+            sold[*at].quantityMicros += p->quantityMicros;
+            sold[*at].total += Money::fromCents(p->cents);
+        }
+    }
+    QHash<QString, const Product*> byId;
+    for (const auto& product : products)
+        if (!byId.contains(product.id))
+            byId.insert(product.id, &product);
+    QList<SoldProductSummary> top;
+    for (const Sold& s : sold) {
+        const Product* product = byId.value(s.productId);
+        const ProductSaleMode firstMode =
+            s.weighedFirst ? ProductSaleMode::weight : (product ? product->saleMode : ProductSaleMode::unit);
+        const double quantity = double(s.quantityMicros) / 1e6;
+        top.append({product ? product->name : QStringLiteral("Produto"), quantity, s.total.toReal(), firstMode});
+        detail.soldItems.append({s.productId, product ? product->name : s.productId, quantity, s.total.toReal(),
+                                 product ? product->saleMode : firstMode});
+    }
+    std::stable_sort(top.begin(), top.end(), [](const auto& a, const auto& b) { return a.total > b.total; });
+    if (top.size() > 10)
+        top.resize(10);
+    detail.topProducts = top;
+    return detail;
+}
+
+} // namespace
+
 CashSessionDetail computeCashSessionDetail(const OrderHistory& history, const QList<Product>& products,
                                            const CashSession& session)
 {
-    const OrdersSnapshot selected = history.ofSession(session);
-    return computeCashSessionDetail(selected.items, selected.orders, products, session);
+    // The orders of OrderHistory::ofSession: filed under the session, else created while it was open.
+    auto rows = history.rowsWithProducts(OrderSelection::ofCashSession(session.id));
+    if (rows && rows->empty()) {
+        const LocalDateTime end = session.closedAt ? *session.closedAt : Clock::now();
+        rows = history.rowsWithProducts(OrderSelection::createdBetween(session.openedAt, end + std::chrono::microseconds(1)));
+    }
+    if (!rows) {
+        const OrdersSnapshot selected = history.ofSession(session);
+        return computeCashSessionDetail(selected.items, selected.orders, products, session);
+    }
+    return detailOfRows(*rows, products, session, [&history](const QStringList& ids) {
+        return paymentMethodsOf(history.orders(OrderSelection::withIds(ids)).orders);
+    });
 }
 
 QString formatCashSessionDuration(const CashSessionDetail& detail)

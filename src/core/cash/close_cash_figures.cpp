@@ -5,6 +5,7 @@
 #include "models/order_payment.h"
 #include "state/app_state.h"
 #include "state/orders/order_history.h"
+#include "state/orders/stored_order_details.h"
 
 #include <cmath>
 
@@ -27,14 +28,6 @@ const QList<GenericOrderItem>& closeFiguresItemsOf(const OrderItemsById& items, 
     static const QList<GenericOrderItem> kNone;
     const auto found = items.constFind(orderId);
     return found != items.cend() ? *found : kNone;
-}
-
-// The drawer's quantity of a line: kilograms for a weighed line that has a weight, else the units.
-double closeFiguresSoldQuantity(const GenericOrderItem& item)
-{
-    if (item.saleMode == ProductSaleMode::weight && item.weightKg)
-        return *item.weightKg;
-    return item.quantity;
 }
 
 } // namespace
@@ -85,6 +78,7 @@ CloseCashFigures computeCloseCashFigures(const CloseCashSource& source, const QL
     Money sold, received, pending, deliveryFees, serviceFees, discounts;
     OrderedMap<QString, Money> byMethod;
     QList<Money> soldAmounts;
+    QList<qint64> soldMicros; // quantities in millionths: exact sums, as the stored product rows give them
     for (const auto& order : source.orders) {
         if (!order)
             continue;
@@ -107,21 +101,24 @@ CloseCashFigures computeCloseCashFigures(const CloseCashSource& source, const QL
         // so the breakdown adds up to what was sold.
         discounts += amounts.discount + amounts.grand.atLeastZero() - amounts.grand;
         for (const auto& item : items) {
-            const double quantity = closeFiguresSoldQuantity(item);
+            const qint64 quantity = StoredOrderDetails::quantityMicrosOf(item);
             const Money total = item.total(); // additions included, as the line was charged
             const auto found = soldIndex.constFind(item.productId);
             if (found != soldIndex.cend()) {
-                figures.soldItems[*found].quantity += quantity;
+                soldMicros[*found] += quantity;
                 soldAmounts[*found] += total;
             } else {
                 soldIndex.insert(item.productId, figures.soldItems.size());
-                figures.soldItems.append({item.productId, item.productId, quantity, 0, item.saleMode});
+                figures.soldItems.append({item.productId, item.productId, 0, 0, item.saleMode});
+                soldMicros.append(quantity);
                 soldAmounts.append(total);
             }
         }
     }
-    for (qsizetype i = 0; i < figures.soldItems.size(); ++i)
+    for (qsizetype i = 0; i < figures.soldItems.size(); ++i) {
+        figures.soldItems[i].quantity = double(soldMicros[i]) / 1e6;
         figures.soldItems[i].total = soldAmounts[i].toReal();
+    }
     for (const auto& [method, amount] : byMethod)
         figures.totalsByMethod.insert(method, amount.toReal());
     figures.soldTotal = sold.toReal();

@@ -160,7 +160,7 @@ void CashRegisterScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (layoutKey() != m_lastLayoutKey)
-        rebuild();
+        layOut();
 }
 
 void CashRegisterScreen::rebuildHeader()
@@ -174,10 +174,20 @@ void CashRegisterScreen::rebuildHeader()
 void CashRegisterScreen::rebuild()
 {
     ++m_rebuilds;
+    m_figures = computeCashWorkspaceFigures(m_state.cashSessions(), m_state.currentCashSession(),
+                                            m_state.orderHistory(), m_shownDay);
+    layOut();
+}
+
+void CashRegisterScreen::layOut()
+{
+    if (!m_figures) {
+        rebuild();
+        return;
+    }
     m_lastLayoutKey = layoutKey();
     rebuildHeader();
-    const auto figures = computeCashWorkspaceFigures(m_state.cashSessions(), m_state.currentCashSession(),
-                                                     m_state.orderHistory(), m_shownDay);
+    const CashWorkspaceFigures& figures = *m_figures;
     auto* body = new QWidget();
     body->setObjectName(QStringLiteral("cash-body"));
     body->setAutoFillBackground(false);

@@ -6,6 +6,7 @@
 #include "shell/ports/desktop_ports.h"
 
 #include <QWidget>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class QLabel;
@@ -23,7 +24,8 @@ class AppState;
 namespace mesavo::ui {
 
 // The shell's cash page: the open session with its figures, movements and orders, and the sessions opened
-// on the shown day. Everything is read from the state on each rebuild; only the shown day is its own.
+// on the shown day. Everything is read from the state on each rebuild; only the shown day is its own. A change
+// of width that moves the layout lays the page out again from the last rebuild's figures.
 class CashRegisterScreen : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +53,8 @@ protected:
 
 private:
     int layoutKey() const;
+    // The page again from the figures of the last rebuild: a change of width alone reads nothing.
+    void layOut();
     void rebuildHeader();
     QWidget* buildAttentionBar(const CashSessionMetrics& metrics, QWidget* parent);
     QWidget* buildOpenWorkspace(const CashSessionMetrics& metrics, QWidget* parent);
@@ -68,6 +72,7 @@ private:
     QTimer* m_coalesce;
     int m_rebuilds = 0;
     int m_lastLayoutKey = -1;
+    std::optional<CashWorkspaceFigures> m_figures;
 
     QLabel* m_subtitle;
     QPushButton* m_dayButton;

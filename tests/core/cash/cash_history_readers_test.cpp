@@ -162,35 +162,89 @@ TEST_F(CashHistoryReadersTest, ASessionsDocumentReadsOnlyTheirOrdersAndSumsTheSa
     }
 }
 
-// A closed session's detail over its orders read back from the store shows what it shows over memory's.
+// A session's detail from its orders' index rows and product rows shows what it shows over the orders
+// themselves, whichever orders memory holds: every figure, the methods in the order the payments first meet
+// them (an order bringing two new methods at once, written out of their alphabetical order), the products in
+// the order their first lines come, a weighed product no longer in the catalogue, fees and a discount above
+// the total.
 TEST_F(CashHistoryReadersTest, ASessionsDetailFromTheStoreEqualsTheOneFromMemory)
 {
     product(QStringLiteral("p1"), QStringLiteral("Burger"));
+    product(QStringLiteral("p2"), QStringLiteral("Suco"));
+    product(QStringLiteral("p3"), QStringLiteral("Queijo"), std::nullopt, ProductSaleMode::weight);
     items[QStringLiteral("o1")].append(weighed(QStringLiteral("batata"), 0.35, 49.9));
-    for (const auto* asked : {s1.get(), s2.get(), s4.get()}) {
-        const auto expected = computeCashSessionDetail(items, orders, products, *asked);
-        const auto got = computeCashSessionDetail(history(), products, *asked);
-        EXPECT_EQ(got.ordersCount, expected.ordersCount) << asked->id.toStdString();
-        EXPECT_EQ(got.tableOrdersCount, expected.tableOrdersCount);
-        EXPECT_EQ(got.counterOrdersCount, expected.counterOrdersCount);
-        EXPECT_EQ(got.deliveryOrdersCount, expected.deliveryOrdersCount);
-        EXPECT_EQ(got.salesTotal, expected.salesTotal);
-        EXPECT_EQ(got.receivedTotal, expected.receivedTotal);
-        EXPECT_EQ(got.receivableTotal, expected.receivableTotal);
-        EXPECT_EQ(got.cashReceivedTotal, expected.cashReceivedTotal);
-        EXPECT_EQ(got.unsettledOrdersCount, expected.unsettledOrdersCount);
-        EXPECT_EQ(got.averageTicket, expected.averageTicket);
-        EXPECT_EQ(sortedMethods(got.totalsByMethod), sortedMethods(expected.totalsByMethod));
-        ASSERT_EQ(got.topProducts.size(), expected.topProducts.size());
-        for (qsizetype i = 0; i < got.topProducts.size(); ++i) {
-            EXPECT_EQ(got.topProducts[i].name, expected.topProducts[i].name);
-            EXPECT_EQ(got.topProducts[i].quantity, expected.topProducts[i].quantity);
-            EXPECT_EQ(got.topProducts[i].total, expected.topProducts[i].total);
-        }
-        EXPECT_EQ(got.soldItems.size(), expected.soldItems.size());
-        EXPECT_EQ(got.discountsTotal, expected.discountsTotal);
+    items[QStringLiteral("o1")].append(line(QStringLiteral("p2"), 2, 5));
+    items[QStringLiteral("o2")].prepend(line(QStringLiteral("p2"), 1, 10)); // before its order's other lines
+    items[QStringLiteral("o2")].append(weighed(QStringLiteral("batata"), 0.2, 49.9));
+    items[QStringLiteral("o2")].append(weighed(QStringLiteral("p3"), 0.125, 160));
+    items[QStringLiteral("o2")].append(line(QStringLiteral("batata"), 1, 3));
+    for (const auto& o : orders) {
+        if (o->id == QStringLiteral("o1"))
+            o->serviceFeePercent = 10;
+        if (o->id == QStringLiteral("o2"))
+            o->deliveryFee = 7;
     }
-    EXPECT_EQ(computeCashSessionDetail(history(), products, *s1).topProducts.size(), 2);
+    const auto methods = [](const OrderedMap<QString, double>& map) {
+        QList<std::pair<QString, double>> out;
+        for (const auto& entry : map)
+            out.append(entry);
+        return out;
+    };
+    for (const auto& m : memories()) {
+        const OrderHistory reader = history(m.held);
+        for (const auto* asked : {s1.get(), s2.get(), s3.get(), s4.get()}) {
+            const std::string name = std::string(m.name) + " " + asked->id.toStdString();
+            const auto expected = computeCashSessionDetail(items, orders, products, *asked);
+            const auto got = computeCashSessionDetail(reader, products, *asked);
+            EXPECT_EQ(got.ordersCount, expected.ordersCount) << name;
+            EXPECT_EQ(got.tableOrdersCount, expected.tableOrdersCount) << name;
+            EXPECT_EQ(got.counterOrdersCount, expected.counterOrdersCount) << name;
+            EXPECT_EQ(got.deliveryOrdersCount, expected.deliveryOrdersCount) << name;
+            EXPECT_EQ(got.salesTotal, expected.salesTotal) << name;
+            EXPECT_EQ(got.receivedTotal, expected.receivedTotal) << name;
+            EXPECT_EQ(got.receivableTotal, expected.receivableTotal) << name;
+            EXPECT_EQ(got.cashReceivedTotal, expected.cashReceivedTotal) << name;
+            EXPECT_EQ(got.unsettledOrdersCount, expected.unsettledOrdersCount) << name;
+            EXPECT_EQ(got.averageTicket, expected.averageTicket) << name;
+            EXPECT_EQ(methods(got.totalsByMethod), methods(expected.totalsByMethod)) << name;
+            ASSERT_EQ(got.topProducts.size(), expected.topProducts.size()) << name;
+            for (qsizetype i = 0; i < got.topProducts.size(); ++i) {
+                EXPECT_EQ(got.topProducts[i].name, expected.topProducts[i].name) << name << " " << i;
+                EXPECT_EQ(got.topProducts[i].quantity, expected.topProducts[i].quantity) << name << " " << i;
+                EXPECT_EQ(got.topProducts[i].total, expected.topProducts[i].total) << name << " " << i;
+                EXPECT_EQ(got.topProducts[i].saleMode, expected.topProducts[i].saleMode) << name << " " << i;
+            }
+            ASSERT_EQ(got.soldItems.size(), expected.soldItems.size()) << name;
+            for (qsizetype i = 0; i < got.soldItems.size(); ++i) {
+                EXPECT_EQ(got.soldItems[i].productId, expected.soldItems[i].productId) << name << " " << i;
+                EXPECT_EQ(got.soldItems[i].name, expected.soldItems[i].name) << name << " " << i;
+                EXPECT_EQ(got.soldItems[i].quantity, expected.soldItems[i].quantity) << name << " " << i;
+                EXPECT_EQ(got.soldItems[i].total, expected.soldItems[i].total) << name << " " << i;
+                EXPECT_EQ(got.soldItems[i].saleMode, expected.soldItems[i].saleMode) << name << " " << i;
+            }
+            EXPECT_EQ(got.deliveryFeesTotal, expected.deliveryFeesTotal) << name;
+            EXPECT_EQ(got.serviceFeesTotal, expected.serviceFeesTotal) << name;
+            EXPECT_EQ(got.discountsTotal, expected.discountsTotal) << name;
+        }
+    }
+    // What the figures are, so that the comparison above is not between two empty details.
+    const auto s1Detail = computeCashSessionDetail(items, orders, products, *s1);
+    EXPECT_EQ(methods(s1Detail.totalsByMethod),
+              (QList<std::pair<QString, double>>{{"Dinheiro", 50}, {" pix ", 10}, {" DINHEIRO ", 5}}));
+    ASSERT_EQ(s1Detail.topProducts.size(), 4);
+    EXPECT_EQ(s1Detail.topProducts[0].name, QStringLiteral("Burger"));
+    EXPECT_EQ(s1Detail.topProducts[1].name, QStringLiteral("Produto")); // batata, weighed first
+    EXPECT_EQ(s1Detail.topProducts[1].quantity, 1.55);
+    EXPECT_EQ(s1Detail.topProducts[1].saleMode, ProductSaleMode::weight);
+    EXPECT_EQ(s1Detail.topProducts[2].name, QStringLiteral("Suco")); // 20,00 as the cheese, met first
+    EXPECT_EQ(s1Detail.topProducts[3].name, QStringLiteral("Queijo"));
+    EXPECT_EQ(s1Detail.topProducts[3].total, 20);
+    ASSERT_EQ(s1Detail.soldItems.size(), 4);
+    EXPECT_EQ(s1Detail.soldItems[0].productId, QStringLiteral("p1")); // its order's lines' order, not the ids'
+    EXPECT_EQ(s1Detail.soldItems[1].name, QStringLiteral("batata"));
+    EXPECT_EQ(s1Detail.deliveryFeesTotal, 7);
+    EXPECT_GT(s1Detail.serviceFeesTotal, 0);
+    EXPECT_EQ(s1Detail.discountsTotal, 40); // 25 off a 10 order: the discount and the 15 below zero
 }
 
 // The close sheet's orders: the session's through the history; for a session the state no longer knows, those

@@ -6,7 +6,10 @@
 #include "state/orders/stored_order_index.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
+#include <QSqlQuery>
 #include <algorithm>
 #include <limits>
 
@@ -254,7 +257,47 @@ std::vector<StoredOrderRow> OrderHistory::rows(const OrderSelection& selection) 
         }
         return out;
     }
+    return mergedRows(selection, nullptr);
+}
+
+std::optional<std::vector<StoredOrderRow>> OrderHistory::rowsWithProducts(const OrderSelection& selection) const
+{
+    const PreferenceStore* store = m_repository.storeWithCurrentIndex();
+    if (!store)
+        return std::nullopt;
+    return mergedRows(selection, store);
+}
+
+std::vector<StoredOrderRow> OrderHistory::mergedRows(const OrderSelection& selection, const PreferenceStore* products) const
+{
+    static const QList<GenericOrderItem> kNone;
     auto stored = m_repository.storedRows(selection.where, selection.binds, answeredByMemory());
+    if (products && !stored.empty()) {
+        // Only these orders' product rows, by their seqs as one bound value.
+        QHash<qint64, size_t> at;
+        QJsonArray seqs;
+        for (size_t k = 0; k < stored.size(); ++k) {
+            at.insert(stored[k].seq, k);
+            seqs.append(stored[k].seq);
+        }
+        products->select("SELECT seq, product_id, weighed, quantity_micros, charged_micros, cents, lines, first_line "
+                         "FROM stored_order_products WHERE seq IN (SELECT value FROM json_each(?)) "
+                         "ORDER BY seq, product_id, weighed",
+                         {QString::fromUtf8(QJsonDocument(seqs).toJson(QJsonDocument::Compact))}, [&](const QSqlQuery& q) {
+                             const auto found = at.constFind(q.value(0).toLongLong());
+                             if (found == at.cend())
+                                 return;
+                             StoredProductDetail p;
+                             p.productId = q.value(1).toString();
+                             p.weighed = q.value(2).toLongLong() != 0;
+                             p.quantityMicros = q.value(3).toLongLong();
+                             p.chargedMicros = q.value(4).toLongLong();
+                             p.cents = q.value(5).toLongLong();
+                             p.lines = q.value(6).toInt();
+                             p.firstLine = q.value(7).toInt();
+                             stored[*found].details.products.push_back(std::move(p));
+                         });
+    }
     std::vector<Pick> picks;
     for (qsizetype k = 0; k < m_memory.orders.size(); ++k) {
         const auto& order = m_memory.orders[k];

@@ -73,6 +73,10 @@ public:
     // The selected orders' index rows, in the same order: for readers that need only the columns (sums by
     // method, counts, names). Memory's orders as their records give them now.
     std::vector<StoredOrderRow> rows(const OrderSelection& selection) const;
+    // The same rows with their product rows (`details.products`): the stored ones' from the index's derived
+    // rows, memory's from their lines (their entries too). None when the index is not current (read orders()
+    // then).
+    std::optional<std::vector<StoredOrderRow>> rowsWithProducts(const OrderSelection& selection) const;
     // Whether any order is selected, without decoding one when the index can tell.
     bool any(const OrderSelection& selection) const;
     // A cash session's orders: those filed under its id; when there are none, those created while it was
@@ -131,6 +135,8 @@ private:
     HeldOrders heldWithPlaces(const OrderSelection& selection) const;
     // The ids whose stored orders memory answers for (or that a pending delete takes out).
     QSet<QString> answeredByMemory() const;
+    // rows() through the index; the stored rows' product rows read from `products` when given.
+    std::vector<StoredOrderRow> mergedRows(const OrderSelection& selection, const PreferenceStore* products) const;
 
     const OrdersStateStore& m_memory;
     const OrdersRepository& m_repository;
