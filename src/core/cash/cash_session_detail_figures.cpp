@@ -91,57 +91,27 @@ CashSessionDetail computeCashSessionDetail(const OrderItemsById& items, const QL
 
 namespace {
 
-// The payments' methods of each order asked for, in payment order; a list per stored order of that id, in
-// the store's order.
-using PaymentOrder = std::function<QHash<QString, QList<QStringList>>(const QStringList& orderIds)>;
-
-QHash<QString, QList<QStringList>> paymentMethodsOf(const QList<GenericOrderPtr>& orders)
-{
-    QHash<QString, QList<QStringList>> out;
-    for (const auto& order : orders) {
-        if (!order)
-            continue;
-        QStringList methods;
-        for (const auto& payment : order->payments)
-            methods << payment.method;
-        out[order->id].append(methods);
-    }
-    return out;
-}
-
 // The totals by method in the order a walk over the orders' payments first meets them, as the summary adds
-// them. A row keeps its methods by name only: the payments' order is asked for just the orders that bring
-// two or more methods not met before (a handful at most, all at once).
-OrderedMap<QString, double> rowsMethodTotals(const std::vector<StoredOrderRow>& rows, const PaymentOrder& paymentOrder)
+// them: by the order's place, then each method's first payment within it.
+OrderedMap<QString, double> rowsMethodTotals(const std::vector<StoredOrderRow>& rows)
 {
-    QSet<QString> met;
-    QStringList unclear;
-    for (const StoredOrderRow& row : rows) {
-        int fresh = 0;
-        for (const auto& [method, cents] : row.paidByMethod)
-            fresh += met.contains(method) ? 0 : 1;
-        if (fresh >= 2)
-            unclear << row.id;
-        for (const auto& [method, cents] : row.paidByMethod)
-            met.insert(method);
-    }
-    auto ordered = unclear.isEmpty() ? QHash<QString, QList<QStringList>>() : paymentOrder(unclear);
     std::vector<std::pair<QString, Money>> totals;
     QHash<QString, size_t> slot;
-    const auto slotOf = [&](const QString& method) {
-        auto at = slot.constFind(method);
-        if (at == slot.cend()) {
-            at = slot.insert(method, totals.size());
-            totals.emplace_back(method, Money());
-        }
-        return *at;
-    };
+    std::vector<const StoredMethodPaid*> methods;
     for (const StoredOrderRow& row : rows) {
-        if (auto found = ordered.find(row.id); found != ordered.end() && !found->isEmpty())
-            for (const QString& method : found->takeFirst())
-                slotOf(method);
-        for (const auto& [method, cents] : row.paidByMethod)
-            totals[slotOf(method)].second += Money::fromCents(cents);
+        methods.clear();
+        for (const StoredMethodPaid& paid : row.paidByMethod)
+            methods.push_back(&paid);
+        std::sort(methods.begin(), methods.end(),
+                  [](const StoredMethodPaid* a, const StoredMethodPaid* b) { return a->firstPlace < b->firstPlace; });
+        for (const StoredMethodPaid* paid : methods) {
+            auto at = slot.constFind(paid->method);
+            if (at == slot.cend()) {
+                at = slot.insert(paid->method, totals.size());
+                totals.emplace_back(paid->method, Money());
+            }
+            totals[*at].second += Money::fromCents(paid->cents);
+        }
     }
     OrderedMap<QString, double> out;
     for (const auto& [method, total] : totals)
@@ -153,7 +123,7 @@ OrderedMap<QString, double> rowsMethodTotals(const std::vector<StoredOrderRow>& 
 // first line's as the rows tell it: weighed lines are by weight; counted ones are the catalogue's mode (a
 // product's mode is locked once it has lines), by unit for a product no longer in it.
 CashSessionDetail detailOfRows(const std::vector<StoredOrderRow>& rows, const QList<Product>& products,
-                               const CashSession& session, const PaymentOrder& paymentOrder)
+                               const CashSession& session)
 {
     CashSessionTotals totals;
     Money deliveryFees, serviceFees, discounts;
@@ -182,7 +152,7 @@ CashSessionDetail detailOfRows(const std::vector<StoredOrderRow>& rows, const QL
     detail.cashReceivedTotal = totals.cashReceivedTotal;
     detail.unsettledOrdersCount = totals.unsettledOrdersCount;
     detail.averageTicket = totals.averageTicket();
-    detail.totalsByMethod = rowsMethodTotals(rows, paymentOrder);
+    detail.totalsByMethod = rowsMethodTotals(rows);
     detail.deliveryFeesTotal = deliveryFees.toReal();
     detail.serviceFeesTotal = serviceFees.toReal();
     detail.discountsTotal = discounts.toReal();
@@ -248,9 +218,7 @@ CashSessionDetail computeCashSessionDetail(const OrderHistory& history, const QL
         const OrdersSnapshot selected = history.ofSession(session);
         return computeCashSessionDetail(selected.items, selected.orders, products, session);
     }
-    return detailOfRows(*rows, products, session, [&history](const QStringList& ids) {
-        return paymentMethodsOf(history.orders(OrderSelection::withIds(ids)).orders);
-    });
+    return detailOfRows(*rows, products, session);
 }
 
 QString formatCashSessionDuration(const CashSessionDetail& detail)
