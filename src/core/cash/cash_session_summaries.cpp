@@ -109,17 +109,8 @@ QList<CashSessionFinancialSummary> evaluateCashSessionSummaries(const OrderItems
 
 OrderSelection filedUnderCashSessions(const QStringList& ids)
 {
-    if (ids.isEmpty())
-        return OrderSelection::none();
-    QStringList marks;
-    QVariantList binds;
-    for (const QString& id : ids) {
-        marks << QStringLiteral("?");
-        binds << id;
-    }
-    const QSet<QString> set(ids.cbegin(), ids.cend());
-    return OrderSelection::where_(QStringLiteral("cash_session_id IN (%1)").arg(marks.join(QLatin1Char(','))), binds,
-                                  [set](const GenericOrder& o) { return o.cashSessionId && set.contains(*o.cashSessionId); });
+    return OrderSelection::inList(QStringLiteral("cash_session_id"), ids,
+                                  [](const GenericOrder& o) { return o.cashSessionId; });
 }
 
 OrderSelection cashSessionOpenOrders(const CashSession& session)

@@ -33,17 +33,25 @@ OrderSelection OrderSelection::none()
 
 OrderSelection OrderSelection::withIds(const QStringList& ids)
 {
-    if (ids.isEmpty())
+    return inList(QStringLiteral("id"), ids, [](const GenericOrder& o) { return std::optional<QString>(o.id); });
+}
+
+OrderSelection OrderSelection::inList(const QString& column, const QStringList& values,
+                                      const std::function<std::optional<QString>(const GenericOrder&)>& valueOf)
+{
+    if (values.isEmpty())
         return none();
     QStringList marks;
     QVariantList binds;
-    for (const QString& id : ids) {
+    for (const QString& value : values) {
         marks << QStringLiteral("?");
-        binds << id;
+        binds << value;
     }
-    const QSet<QString> set(ids.cbegin(), ids.cend());
-    return {QStringLiteral("id IN (%1)").arg(marks.join(QLatin1Char(','))), binds,
-            [set](const GenericOrder& o) { return set.contains(o.id); }};
+    const QSet<QString> set(values.cbegin(), values.cend());
+    return {QStringLiteral("%1 IN (%2)").arg(column, marks.join(QLatin1Char(','))), binds, [set, valueOf](const GenericOrder& o) {
+                const std::optional<QString> value = valueOf(o);
+                return value && set.contains(*value);
+            }};
 }
 
 OrderSelection OrderSelection::closedBetween(const LocalDateTime& from, const LocalDateTime& to)
@@ -283,19 +291,11 @@ std::vector<StoredOrderRow> OrderHistory::mergedRows(const OrderSelection& selec
         products->select("SELECT seq, product_id, weighed, quantity_micros, charged_micros, cents, lines, first_line "
                          "FROM stored_order_products WHERE seq IN (SELECT value FROM json_each(?)) "
                          "ORDER BY seq, product_id, weighed",
-                         {QString::fromUtf8(QJsonDocument(seqs).toJson(QJsonDocument::Compact))}, [&](const QSqlQuery& q) {
+                         {boundJson(seqs)}, [&](const QSqlQuery& q) {
                              const auto found = at.constFind(q.value(0).toLongLong());
                              if (found == at.cend())
                                  return;
-                             StoredProductDetail p;
-                             p.productId = q.value(1).toString();
-                             p.weighed = q.value(2).toLongLong() != 0;
-                             p.quantityMicros = q.value(3).toLongLong();
-                             p.chargedMicros = q.value(4).toLongLong();
-                             p.cents = q.value(5).toLongLong();
-                             p.lines = q.value(6).toInt();
-                             p.firstLine = q.value(7).toInt();
-                             stored[*found].details.products.push_back(std::move(p));
+                             stored[*found].details.products.push_back(StoredOrderDetails::productAt(q, 1));
                          });
     }
     std::vector<Pick> picks;

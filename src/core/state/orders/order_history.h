@@ -36,6 +36,9 @@ struct OrderSelection {
     static OrderSelection all();
     static OrderSelection none();
     static OrderSelection withIds(const QStringList& ids);
+    // The orders whose column (for a record: `valueOf`) is one of `values`; none for no value.
+    static OrderSelection inList(const QString& column, const QStringList& values,
+                                 const std::function<std::optional<QString>(const GenericOrder&)>& valueOf);
     // closedAt within the range, whatever the status (a reopened order keeps its last closing time).
     static OrderSelection closedBetween(const LocalDateTime& from, const LocalDateTime& to);
     static OrderSelection createdBetween(const LocalDateTime& from, const LocalDateTime& to);

@@ -1,4 +1,5 @@
 #include "state/orders/stored_order_commissions.h"
+#include "state/orders/stored_order_details.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,14 +13,6 @@ namespace {
 
 constexpr qint64 kWallDay = 86400000000; // microseconds
 
-QString heldJson(const QSet<QString>& ids)
-{
-    QJsonArray list;
-    for (const QString& id : ids)
-        list.append(id);
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
-}
-
 } // namespace
 
 void forEachRow(const PreferenceStore& store, qint64 fromWall, qint64 toWall, const QSet<QString>& heldIds,
@@ -32,7 +25,7 @@ void forEachRow(const PreferenceStore& store, qint64 fromWall, qint64 toWall, co
             .arg(kWallDay)
             .toStdString();
     Row r;
-    store.select(query.c_str(), {fromWall, toWall, heldJson(heldIds)}, [&](const QSqlQuery& q) {
+    store.select(query.c_str(), {fromWall, toWall, boundJson(heldIds)}, [&](const QSqlQuery& q) {
         r.seq = q.value(0).toLongLong();
         const QVariant member = q.value(1);
         r.memberId = member.isNull() ? std::nullopt : std::optional<QString>(member.toString());
@@ -55,7 +48,7 @@ QString pairsCondition(const std::vector<Pair>& pairs, QVariantList& binds)
     QJsonArray list;
     for (const Pair& p : pairs)
         list.append(QJsonArray{p.memberId ? QJsonValue(*p.memberId) : QJsonValue(), p.creator});
-    binds << QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    binds << boundJson(list);
     return QStringLiteral("EXISTS (SELECT 1 FROM json_each(?) p WHERE json_extract(p.value, '$[0]') IS "
                           "stored_order_index.commission_member_id AND json_extract(p.value, '$[1]') = "
                           "stored_order_index.creator_name)");

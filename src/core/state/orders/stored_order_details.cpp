@@ -36,25 +36,8 @@ QVariant optionalInteger(const std::optional<qint64>& value)
     return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
-// The ids memory holds, as one bound value the SQL opens with json_each: no text of them is pasted into SQL.
-QString heldIdsJson(const QSet<QString>& ids)
-{
-    QJsonArray list;
-    for (const QString& id : ids)
-        list.append(id);
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
-}
-
 // The seqs of the stored orders memory answers for, as a subquery over one bound JSON value.
 constexpr const char* kHeldSeqs = "(SELECT seq FROM stored_order_index WHERE id IN (SELECT value FROM json_each(?)))";
-
-QString idsJson(const QStringList& ids)
-{
-    QJsonArray list;
-    for (const QString& id : ids)
-        list.append(id);
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
-}
 
 // seq, the order's closing time while it is closed, the product's figures.
 using ProductRow = std::tuple<qint64, std::optional<qint64>, StoredProductDetail>;
@@ -339,15 +322,7 @@ void StoredOrderDetails::readInto(const PreferenceStore& store, std::vector<Stor
                      const auto found = at.constFind(q.value(0).toLongLong());
                      if (found == at.cend())
                          return;
-                     StoredProductDetail p;
-                     p.productId = q.value(1).toString();
-                     p.weighed = q.value(2).toLongLong() != 0;
-                     p.quantityMicros = q.value(3).toLongLong();
-                     p.chargedMicros = q.value(4).toLongLong();
-                     p.cents = q.value(5).toLongLong();
-                     p.lines = q.value(6).toInt();
-                     p.firstLine = q.value(7).toInt();
-                     rows[*found].details.products.push_back(std::move(p));
+                     rows[*found].details.products.push_back(productAt(q, 1));
                  });
     store.select("SELECT seq, position, action, name, ms FROM stored_order_entries ORDER BY seq, position", {},
                  [&](const QSqlQuery& q) {
@@ -364,7 +339,7 @@ bool StoredOrderDetails::storedLineOf(const PreferenceStore& store, const QStrin
     bool found = false;
     store.select("SELECT 1 FROM stored_order_products p JOIN stored_order_index i ON i.seq = p.seq "
                  "WHERE p.product_id = ? AND i.id NOT IN (SELECT value FROM json_each(?)) LIMIT 1",
-                 {detailText(productId), heldIdsJson(heldIds)}, [&](const QSqlQuery&) { found = true; });
+                 {detailText(productId), boundJson(heldIds)}, [&](const QSqlQuery&) { found = true; });
     return found;
 }
 
@@ -372,7 +347,7 @@ StoredOrderDetails::CreatorNames StoredOrderDetails::storedCreatorNames(const Pr
                                                                        const QSet<QString>& heldIds)
 {
     CreatorNames out;
-    const QString held = heldIdsJson(heldIds);
+    const QString held = boundJson(heldIds);
     store.select("SELECT created_by FROM stored_order_index WHERE id NOT IN (SELECT value FROM json_each(?)) "
                  "GROUP BY created_by ORDER BY MIN(seq)",
                  {held}, [&](const QSqlQuery& q) { out.creators << q.value(0).toString(); });
@@ -398,7 +373,7 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedProductT
                             "GROUP BY product_id ORDER BY first")
                             .arg(where);
     QVariantList all = binds;
-    all << heldIdsJson(heldIds);
+    all << boundJson(heldIds);
     store.select(sql.toUtf8().constData(), all, [&](const QSqlQuery& q) {
         out.push_back({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong(),
                        q.value(4).toInt()});
@@ -445,7 +420,7 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedPr
     QHash<QString, size_t> at;
     if (productIds.isEmpty())
         return {};
-    const QString products = idsJson(distinct(productIds));
+    const QString products = boundJson(distinct(productIds));
     // Product by product in the index's order, each one's closed rows of the period in a row of the index.
     store.select("SELECT product_id, SUM(quantity_micros), SUM(charged_micros), SUM(cents), SUM(lines), "
                  "MIN(seq * 1048576 + first_line) FROM stored_order_products WHERE product_id IN "
@@ -460,7 +435,7 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedPr
         // Memory's orders taken back out of the sums: their rows are few, where testing every row of the
         // period against them would cost more than the sums themselves. Read by seq ("+" keeps the planner
         // off the products' index, which would walk the whole period).
-        const QString held = heldIdsJson(heldIds);
+        const QString held = boundJson(heldIds);
         QHash<QString, QSet<qint64>> heldPlaces;
         store.select(QStringLiteral("SELECT product_id, quantity_micros, charged_micros, cents, lines, seq * 1048576 + first_line "
                                     "FROM stored_order_products WHERE seq IN %1 AND +closed_at >= ? AND +closed_at < ? AND "
@@ -491,7 +466,7 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedPr
                              .arg(QLatin1String(kHeldSeqs))
                              .toUtf8()
                              .constData(),
-                         {idsJson(firstMetHeld), fromWall, toWall, held},
+                         {boundJson(firstMetHeld), fromWall, toWall, held},
                          [&](const QSqlQuery& q) { sums[at.value(q.value(0).toString())].first = q.value(1).toLongLong(); });
     }
     std::sort(sums.begin(), sums.end(), [](const Sum& a, const Sum& b) { return a.first < b.first; });
@@ -518,7 +493,7 @@ std::vector<StoredOrderDetails::OperatorTotal> StoredOrderDetails::storedOperato
         n.total.name = name;
         return n.total;
     };
-    const QString held = heldIdsJson(heldIds);
+    const QString held = boundJson(heldIds);
     // The actions the report counts; a name with an entry of any other in the period is still there.
     const QList<int> counted{toStorage(OrderHistoryAction::itemServed), toStorage(OrderHistoryAction::productionReady),
                              toStorage(OrderHistoryAction::deliveryDispatched), toStorage(OrderHistoryAction::outForDelivery)};
@@ -604,6 +579,34 @@ std::vector<StoredOrderDetails::OperatorTotal> StoredOrderDetails::storedOperato
             out.push_back(std::move(t));
     }
     return out;
+}
+
+QString boundJson(const QJsonArray& values)
+{
+    return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
+}
+
+QString boundJson(const QStringList& values) { return boundJson(QJsonArray::fromStringList(values)); }
+
+QString boundJson(const QSet<QString>& values)
+{
+    QJsonArray list;
+    for (const QString& value : values)
+        list.append(value);
+    return boundJson(list);
+}
+
+StoredProductDetail StoredOrderDetails::productAt(const QSqlQuery& q, int column)
+{
+    StoredProductDetail p;
+    p.productId = q.value(column).toString();
+    p.weighed = q.value(column + 1).toLongLong() != 0;
+    p.quantityMicros = q.value(column + 2).toLongLong();
+    p.chargedMicros = q.value(column + 3).toLongLong();
+    p.cents = q.value(column + 4).toLongLong();
+    p.lines = q.value(column + 5).toInt();
+    p.firstLine = q.value(column + 6).toInt();
+    return p;
 }
 
 std::string repeatedRowValues(const char* single, int count)

@@ -5,7 +5,9 @@
 #include "state/store/preference_store.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QList>
+#include <QSqlQuery>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,11 @@ namespace mesavo {
 // An INSERT of one row ("... VALUES (?, ?)") over `count` rows at once: the driver's cost per statement is
 // most of a bulk write of derived rows.
 std::string repeatedRowValues(const char* single, int count);
+
+// Values bound as one JSON array, which the SQL opens with json_each: no text of them is pasted into SQL.
+QString boundJson(const QJsonArray& values);
+QString boundJson(const QStringList& values);
+QString boundJson(const QSet<QString>& values);
 
 struct StoredOrderRow;
 
@@ -58,6 +65,9 @@ struct StoredOrderDetails {
     std::vector<StoredEntryDetail> entries;    // by position
 
     static std::vector<StoredProductDetail> productsOf(const QList<GenericOrderItem>& lines);
+    // A product row as selected from stored_order_products: product_id, weighed, quantity_micros,
+    // charged_micros, cents, lines, first_line, from `column` on.
+    static StoredProductDetail productAt(const QSqlQuery& q, int column);
     // One line's quantity and charge in millionths.
     static qint64 quantityMicrosOf(const GenericOrderItem& line);
     static qint64 chargedMicrosOf(const GenericOrderItem& line);

@@ -1,26 +1,12 @@
 #include "state/orders/stored_order_sums.h"
 
 #include "models/order_enums.h"
+#include "state/orders/stored_order_details.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSqlQuery>
 #include <algorithm>
 
 namespace mesavo {
-
-namespace {
-
-// Memory's ids as one bound value, opened with json_each: no text of them is pasted into SQL.
-QString heldJson(const QSet<QString>& ids)
-{
-    QJsonArray list;
-    for (const QString& id : ids)
-        list.append(id);
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
-}
-
-} // namespace
 
 StoredOrderSums StoredOrderSums::of(const PreferenceStore& store, const QString& where, const QVariantList& binds,
                                     const QSet<QString>& heldIds)
@@ -32,7 +18,7 @@ StoredOrderSums StoredOrderSums::of(const PreferenceStore& store, const QString&
         QStringLiteral("(%1) AND seq NOT IN (SELECT seq FROM stored_order_index WHERE id IN (SELECT value FROM json_each(?)))")
             .arg(where);
     QVariantList selectedBinds = binds;
-    selectedBinds << heldJson(heldIds);
+    selectedBinds << boundJson(heldIds);
     // One integer per group, which SQLite sorts much faster than the texts: the hour (closed_at counts the
     // local wall clock's microseconds from its epoch, as LocalDateTime does, so the hour is that of its day,
     // floored), the type, closed or not, settled or not (the total never below zero, less what was paid).
