@@ -431,5 +431,29 @@ std::optional<std::vector<StoredOrderDetails::OperatorTotal>> OrderHistory::stor
                                                     firstMillisecondFrom(to), idsMemoryHolds(m_memory, false));
 }
 
-} // namespace mesavo
+std::optional<std::vector<StoredDeliveryTotals::CourierRow>> OrderHistory::storedCourierRows(const OrderSelection& selection) const
+{
+    const PreferenceStore* store = m_repository.storeWithCurrentIndex();
+    if (!store)
+        return std::nullopt;
+    return StoredDeliveryTotals::courierRows(*store, selection.where, selection.binds, answeredByMemory());
+}
 
+std::optional<StoredDeliveryTotals::Customers> OrderHistory::storedDeliveryCustomers(const OrderSelection& selection) const
+{
+    const PreferenceStore* store = m_repository.storeWithCurrentIndex();
+    if (!store)
+        return std::nullopt;
+    return StoredDeliveryTotals::customers(*store, selection.where, selection.binds, answeredByMemory());
+}
+
+std::vector<std::optional<qint64>> OrderHistory::placesOf(const QList<GenericOrderPtr>& orders) const
+{
+    std::vector<std::optional<qint64>> out;
+    out.reserve(size_t(orders.size()));
+    for (const auto& order : orders)
+        out.push_back(order ? m_repository.placeOf(order.get()) : std::nullopt);
+    return out;
+}
+
+} // namespace mesavo

@@ -18,7 +18,7 @@ namespace mesavo {
 namespace {
 
 // Raised whenever what a row holds or how it is derived changes: the index is then built again.
-constexpr qint64 kIndexVersion = 2;
+constexpr qint64 kIndexVersion = 3;
 
 struct IndexSchemaReady {
     bool done = false;
@@ -41,8 +41,8 @@ constexpr const char* kUpsertRow =
     "INSERT OR REPLACE INTO stored_order_index (seq, lines_seq, id, status, type, order_number, label, source_reference, "
     "created_at, closed_at, first_entry_ms, last_entry_ms, cash_session_id, customer_id, courier_id, courier_name, "
     "created_by, closed_by, commission_member_id, commission_percent, service_fee_percent, items_cents, "
-    "service_fee_cents, discount_cents, delivery_fee_cents, total_cents, paid_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "service_fee_cents, discount_cents, delivery_fee_cents, total_cents, paid_cents, delivery_address, courier_cost_cents) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kDeletePayments = "DELETE FROM stored_order_payments WHERE seq = ?";
 constexpr const char* kInsertPayment = "INSERT OR REPLACE INTO stored_order_payments (seq, method, cents) VALUES (?, ?, ?)";
 constexpr const char* kDeleteRow = "DELETE FROM stored_order_index WHERE seq = ?";
@@ -55,10 +55,10 @@ void bindRow(const StoredOrderRow& r, QVariantList& out)
                 integer(r.lastEntryMs), text(r.cashSessionId), text(r.customerId), text(r.courierId),
                 text(r.courierName), text(r.createdBy), text(r.closedBy), text(r.commissionMemberId),
                 real(r.commissionPercent), r.serviceFeePercent, r.itemsCents, r.serviceFeeCents, r.discountCents, r.deliveryFeeCents,
-                r.totalCents, r.paidCents});
+                r.totalCents, r.paidCents, text(r.deliveryAddress), r.courierCostCents});
 }
 
-constexpr int kRowsAtOnce = 32;      // 27 values each, under SQLite's oldest limit of 999
+constexpr int kRowsAtOnce = 32;      // 29 values each, under SQLite's oldest limit of 999
 constexpr int kPaymentsAtOnce = 100; // 3 each
 
 const char* upsertRows()
@@ -150,7 +150,8 @@ StoredOrderRow StoredOrderRow::of(qint64 seq, const GenericOrder& order, const Q
     r.cashSessionId = order.cashSessionId;
     r.customerId = order.customerId;
     r.courierId = order.courierId;
-    r.courierName = order.courierName;
+    r.courierName = order.courierNameSnapshot ? order.courierNameSnapshot : order.courierName;
+    r.deliveryAddress = order.deliveryAddress;
     r.createdBy = order.createdBy;
     for (auto it = order.history.crbegin(); it != order.history.crend(); ++it)
         if (it->action == OrderHistoryAction::closed) {
@@ -165,6 +166,7 @@ StoredOrderRow StoredOrderRow::of(qint64 seq, const GenericOrder& order, const Q
     r.serviceFeeCents = amounts.serviceFee.cents();
     r.discountCents = amounts.discount.cents();
     r.deliveryFeeCents = amounts.deliveryFee.cents();
+    r.courierCostCents = Money::fromReal(order.courierCost).cents();
     r.totalCents = amounts.grand.cents();
     r.paidCents = paymentsAmount(order).cents();
     for (const OrderPayment& payment : order.payments) {
@@ -205,11 +207,13 @@ void StoredOrderIndex::ensureSchema()
         "courier_id TEXT, courier_name TEXT, created_by TEXT NOT NULL, closed_by TEXT, commission_member_id TEXT, "
         "commission_percent REAL, service_fee_percent REAL NOT NULL, items_cents INTEGER NOT NULL, service_fee_cents INTEGER NOT NULL, "
         "discount_cents INTEGER NOT NULL, delivery_fee_cents INTEGER NOT NULL, total_cents INTEGER NOT NULL, "
-        "paid_cents INTEGER NOT NULL)")
+        "paid_cents INTEGER NOT NULL, delivery_address TEXT, courier_cost_cents INTEGER NOT NULL)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_id ON stored_order_index (id)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_created ON stored_order_index (created_at, order_number)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed ON stored_order_index (closed_at)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_session ON stored_order_index (cash_session_id)")
+           // The closed orders of a kind (the delivery reports) without a lookup of every order closed in the range.
+           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_kind ON stored_order_index (type, status, closed_at)")
            // An online order's duplicate check and the commission save's unrated orders, found without a walk.
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_source ON stored_order_index (source_reference) "
                              "WHERE source_reference IS NOT NULL")
@@ -399,7 +403,8 @@ std::vector<StoredOrderRow> StoredOrderIndex::rowsWhere(const QString& where, co
         QStringLiteral("SELECT seq, id, status, type, order_number, label, source_reference, created_at, closed_at, "
                        "first_entry_ms, last_entry_ms, cash_session_id, customer_id, courier_id, courier_name, created_by, "
                        "closed_by, commission_member_id, commission_percent, items_cents, service_fee_cents, "
-                       "discount_cents, delivery_fee_cents, total_cents, paid_cents, lines_seq, service_fee_percent "
+                       "discount_cents, delivery_fee_cents, total_cents, paid_cents, lines_seq, service_fee_percent, "
+                       "delivery_address, courier_cost_cents "
                        "FROM stored_order_index WHERE (%1) ORDER BY seq")
             .arg(where)
             .toUtf8();
@@ -434,6 +439,8 @@ std::vector<StoredOrderRow> StoredOrderIndex::rowsWhere(const QString& where, co
         r.paidCents = q.value(24).toLongLong();
         r.linesSeq = optionalInteger(q.value(25));
         r.serviceFeePercent = q.value(26).toDouble();
+        r.deliveryAddress = optionalText(q.value(27));
+        r.courierCostCents = q.value(28).toLongLong();
         at.insert(r.seq, out.size());
         out.push_back(std::move(r));
     });
