@@ -82,9 +82,12 @@ namespace {
 
 std::optional<QString> shownName(const std::optional<QString>& name)
 {
-    if (name && !name->trimmed().isEmpty())
-        return name->trimmed();
-    return std::nullopt;
+    if (!name)
+        return std::nullopt;
+    QString trimmed = name->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
 }
 
 std::optional<DeliveryCourierReportEntry> entryOf(const OrderItemsById& items, const GenericOrder& order,
@@ -114,13 +117,15 @@ void summarise(DeliveryCourierReport& report)
 {
     QHash<QString, qsizetype> index;
     for (const auto& e : std::as_const(report.entries)) {
-        const auto key = e.courierKey();
-        if (!key)
+        // courierKey(), the name being trimmed already.
+        if (!e.courierName)
             continue;
-        auto it = index.constFind(*key);
+        const QString key = e.courierId && !e.courierId->trimmed().isEmpty() ? *e.courierId
+                                                                             : QStringLiteral("name:") + e.courierName->toLower();
+        auto it = index.constFind(key);
         if (it == index.cend()) {
-            it = index.insert(*key, report.summaries.size());
-            report.summaries.append(DeliveryCourierSummary{*key, *e.courierName, 0, 0, 0});
+            it = index.insert(key, report.summaries.size());
+            report.summaries.append(DeliveryCourierSummary{key, *e.courierName, 0, 0, 0});
         }
         auto& s = report.summaries[*it];
         ++s.deliveries;
@@ -152,7 +157,7 @@ DeliveryCourierReport DeliveryCourierReportService::buildReport(const OrderItems
 DeliveryCourierReport DeliveryCourierReportService::buildReport(const OrderHistory& history, const DateRange& range) const
 {
     const OrderSelection selection = ReportSelections::closedDeliveriesIn(range);
-    const auto stored = history.storedCourierRows(selection);
+    auto stored = history.storedCourierRows(selection);
     if (!stored) {
         const OrdersSnapshot selected = history.orders(selection);
         return buildReport(selected.items, selected.orders, range);
@@ -166,14 +171,14 @@ DeliveryCourierReport DeliveryCourierReportService::buildReport(const OrderHisto
     };
     std::vector<Placed> placed;
     placed.reserve(stored->size());
-    for (const auto& row : *stored) {
+    for (auto& row : *stored) {
         const LocalDateTime date{LocalDateTime::TimePoint(std::chrono::microseconds(row.closedAt))};
         if (!range.contains(date))
             continue;
         DeliveryCourierReportEntry entry;
-        entry.label = row.label;
+        entry.label = std::move(row.label);
         entry.date = date;
-        entry.courierId = row.courierId;
+        entry.courierId = std::move(row.courierId);
         entry.courierName = shownName(row.courierName);
         entry.orderTotal = Money::fromCents(std::max<qint64>(row.totalCents, 0)).toReal();
         entry.deliveryFee = Money::fromCents(row.deliveryFeeCents).toReal();
@@ -186,7 +191,12 @@ DeliveryCourierReport DeliveryCourierReportService::buildReport(const OrderHisto
         if (memory.orders[k])
             if (auto entry = entryOf(memory.items, *memory.orders[k], range))
                 placed.push_back({std::move(*entry), places[size_t(k)].value_or(std::numeric_limits<qint64>::max()), k});
-    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    std::vector<size_t> order(placed.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&placed](size_t i, size_t j) {
+        const Placed& a = placed[i];
+        const Placed& b = placed[j];
         if (a.entry.date != b.entry.date)
             return a.entry.date > b.entry.date;
         return std::tie(a.place, a.memoryAt) < std::tie(b.place, b.memoryAt);
@@ -194,8 +204,8 @@ DeliveryCourierReport DeliveryCourierReportService::buildReport(const OrderHisto
     DeliveryCourierReport report;
     report.range = range;
     report.entries.reserve(qsizetype(placed.size()));
-    for (auto& p : placed)
-        report.entries.append(std::move(p.entry));
+    for (const size_t k : order)
+        report.entries.append(std::move(placed[k].entry));
     summarise(report);
     return report;
 }

@@ -42,7 +42,7 @@ std::vector<CourierRow> courierRows(const PreferenceStore& store, const QString&
     std::vector<CourierRow> out;
     const QString sql = QStringLiteral("SELECT seq, label, closed_at, courier_id, courier_name, total_cents, "
                                        "delivery_fee_cents, courier_cost_cents FROM stored_order_index WHERE (%1) AND "
-                                       "id NOT IN (SELECT value FROM json_each(?)) ORDER BY seq")
+                                       "id NOT IN (SELECT value FROM json_each(?))")
                             .arg(where);
     store.select(sql.toUtf8().constData(), withHeld(binds, heldIds), [&](const QSqlQuery& q) {
         CourierRow r;
@@ -67,8 +67,7 @@ Customers customers(const PreferenceStore& store, const QString& where, const QV
     Customers out;
     const QVariantList all = withHeld(binds, heldIds);
     const QString orders = selected(where, QStringLiteral("seq, customer_id, closed_at, gross, paid_cents, pending, label, "
-                                                          "delivery_address"))
-                           + QStringLiteral(" ORDER BY seq");
+                                                          "delivery_address"));
     store.select(orders.toUtf8().constData(), all, [&](const QSqlQuery& q) {
         CustomerOrder o;
         o.seq = q.value(0).toLongLong();
@@ -84,7 +83,7 @@ Customers customers(const PreferenceStore& store, const QString& where, const QV
     if (out.orders.empty())
         return out;
     const QString lines = QStringLiteral("SELECT seq, product_id, quantity_micros, cents, first_line FROM stored_order_products "
-                                         "WHERE seq IN (%1) ORDER BY seq")
+                                         "WHERE seq IN (%1)")
                               .arg(selected(where, QStringLiteral("seq")));
     store.select(lines.toUtf8().constData(), all, [&](const QSqlQuery& q) {
         out.lines.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toLongLong(),

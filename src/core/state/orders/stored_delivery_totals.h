@@ -16,7 +16,7 @@ namespace mesavo {
 // the index's local wall-clock microseconds; amounts are cents.
 namespace StoredDeliveryTotals {
 
-// One closed delivery of the courier report, by seq.
+// One closed delivery of the courier report (in no particular order).
 struct CourierRow {
     qint64 seq = 0;
     QString label;
@@ -33,7 +33,8 @@ std::vector<CourierRow> courierRows(const PreferenceStore& store, const QString&
 // What the delivery customers report reads of each selected order: its customer id (as stored, blank ones
 // included), closing time and amounts as its financial check gives them (the total at least zero, what was
 // paid, and what is left when it exceeds one cent), label and address; and of its lines, per product and kind
-// (StoredProductDetail): the quantity, the amounts and where the product's first line is. Both by seq.
+// (StoredProductDetail): the quantity, the amounts and where the product's first line is. In no particular
+// order: the caller orders them by place.
 struct CustomerOrder {
     qint64 seq = 0;
     QString customerId;

@@ -212,8 +212,11 @@ void StoredOrderIndex::ensureSchema()
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_created ON stored_order_index (created_at, order_number)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed ON stored_order_index (closed_at)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_session ON stored_order_index (cash_session_id)")
-           // The closed orders of a kind (the delivery reports) without a lookup of every order closed in the range.
-           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_kind ON stored_order_index (type, status, closed_at)")
+           // The delivery reports' columns of the closed orders of a kind, read from the index alone: a third of
+           // the table's pages, and no lookup of every order closed in the range.
+           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_kind ON stored_order_index (type, status, closed_at, "
+                             "id, label, courier_id, courier_name, total_cents, delivery_fee_cents, courier_cost_cents, "
+                             "customer_id, paid_cents, delivery_address)")
            // An online order's duplicate check and the commission save's unrated orders, found without a walk.
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_source ON stored_order_index (source_reference) "
                              "WHERE source_reference IS NOT NULL")
