@@ -295,6 +295,40 @@ qint64 plainDailyRows(const LocalDateTime& day, const QList<const CashSession*>&
     return sum;
 }
 
+// The plain read of index columns or derived rows: every value of every row the SELECT gives.
+qint64 plainRows(const QString& sql, const QVariantList& binds, int columns)
+{
+    qint64 values = 0;
+    const std::string text = sql.toStdString();
+    stored().store->select(text.c_str(), binds, [&](const QSqlQuery& q) {
+        for (int c = 0; c < columns; ++c)
+            values += q.value(c).isNull() ? 0 : 1;
+    });
+    return values;
+}
+
+// What the courier report reads of the stored orders: its index columns.
+qint64 readCourierRows(const OrderSelection& selection)
+{
+    return plainRows(QStringLiteral("SELECT seq, label, closed_at, courier_id, courier_name, total_cents, delivery_fee_cents, "
+                                    "courier_cost_cents FROM stored_order_index WHERE ")
+                         + selection.where,
+                     selection.binds, 8);
+}
+
+// What the delivery customers report reads: the index columns of every customer delivery and their product rows.
+qint64 readCustomersRows(const OrderSelection& selection)
+{
+    return plainRows(QStringLiteral("SELECT seq, customer_id, closed_at, label, total_cents, paid_cents, delivery_address "
+                                    "FROM stored_order_index WHERE ")
+                         + selection.where,
+                     selection.binds, 7)
+           + plainRows(QStringLiteral("SELECT seq, product_id, quantity_micros, cents, first_line FROM stored_order_products "
+                                      "WHERE seq IN (SELECT seq FROM stored_order_index WHERE %1)")
+                           .arg(selection.where),
+                       selection.binds, 5);
+}
+
 template <typename F>
 void measure(benchmark::State& state, F&& body)
 {
@@ -339,6 +373,12 @@ void registerReports()
         plain("customer_deliveries", ReportSelections::customerDeliveries());
         timed(("read_product_rows" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return readProductRows(r); }); });
         timed(("read_operator_rows" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return readOperatorRows(r); }); });
+        timed(("read_courier_rows" + suffix).c_str(), [r](benchmark::State& s) {
+            measure(s, [&] { return readCourierRows(ReportSelections::closedDeliveriesIn(r)); });
+        });
+        timed(("read_customers_rows" + suffix).c_str(), [](benchmark::State& s) {
+            measure(s, [&] { return readCustomersRows(ReportSelections::customerDeliveries()); });
+        });
         timed(("sales" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getSalesReport(r).revenue; }); });
         timed(("payment_methods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getPaymentMethodsSummary(r).total; }); });
         timed(("compare_periods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().comparePeriods(r).revenueChange; }); });
@@ -350,17 +390,14 @@ void registerReports()
             measure(s, [&] { return manager().getWaiterCommissionReport(r, members)->ordersCount(); });
         });
         timed(("courier" + suffix).c_str(), [r](benchmark::State& s) {
-            measure(s, [&] {
-                const OrdersSnapshot selected = stored().history->orders(ReportSelections::closedDeliveriesIn(r));
-                return DeliveryCourierReportService().buildReport(selected.items, selected.orders, r).entries.size();
-            });
+            measure(s, [&] { return DeliveryCourierReportService().buildReport(*stored().history, r).entries.size(); });
         });
         timed(("delivery_customers" + suffix).c_str(), [r](benchmark::State& s) {
             DeliveryCustomersReportService service([]() -> QCoro::Task<QList<Customer>> { co_return year().customers; });
             measure(s, [&] {
-                const OrdersSnapshot selected = stored().history->orders(ReportSelections::customerDeliveries());
-                auto task = service.buildReport([] { return year().categories; }, [selected] { return selected.items; },
-                                                selected.orders, [] { return year().products; }, r);
+                DeliveryCustomersOrders selected = DeliveryCustomersOrders::of(*stored().history);
+                auto task = service.buildReport([] { return year().categories; }, [items = selected.items] { return items; },
+                                                std::move(selected), [] { return year().products; }, r);
                 return QCoro::waitFor(std::move(task))->customers.size();
             });
         });

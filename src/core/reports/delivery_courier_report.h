@@ -3,6 +3,7 @@
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
 #include "reports/date_range.h"
+#include "state/orders/order_history.h"
 
 #include <QList>
 #include <QString>
@@ -59,6 +60,10 @@ struct DeliveryCourierReport {
 // Stateless; everything in one synchronous step.
 class DeliveryCourierReportService {
 public:
+    // The range's closed deliveries through the history: the stored ones memory does not hold from the
+    // index's rows, memory's records walked; without a current index every selected order decoded.
+    DeliveryCourierReport buildReport(const OrderHistory& history, const DateRange& range) const;
+    // Over these orders alone.
     DeliveryCourierReport buildReport(const OrderItemsById& items, const QList<GenericOrderPtr>& orders,
                                       const DateRange& range) const;
 };

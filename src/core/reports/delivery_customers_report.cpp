@@ -4,12 +4,16 @@
 #include "models/clock.h"
 #include "models/money.h"
 #include "models/order_financial_check.h"
+#include "reports/report_selections.h"
+#include "state/orders/stored_order_details.h"
 
 #include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <limits>
+#include <tuple>
 #include <vector>
 
 namespace mesavo::reports {
@@ -32,63 +36,120 @@ int isoWeekday(const LocalDateTime& t)
     return static_cast<int>(std::chrono::weekday(std::chrono::sys_days(t.date())).iso_encoding());
 }
 
-// What the customer walk reads of a line, gathered while the order's lines are at hand.
-struct LineFigures {
-    qsizetype product;
-    qsizetype category; // -1: none counted
-    double quantity;
-    double revenue;
+constexpr qint64 kNotStored = std::numeric_limits<qint64>::max();
+
+LocalDateTime fromWall(qint64 wall) { return LocalDateTime(LocalDateTime::TimePoint(std::chrono::microseconds(wall))); }
+double real(qint64 cents) { return Money::fromCents(cents).toReal(); }
+
+// Where an order comes in the history's order: its place in the store, then (memory's orders not stored yet)
+// its place in memory's list.
+struct Place {
+    qint64 seq = kNotStored;
+    qsizetype at = -1;
+    bool operator<(const Place& o) const { return std::tie(seq, at) < std::tie(o.seq, o.at); }
 };
 
-struct OrderRef {
-    const GenericOrder* order;
-    std::size_t firstLine;
-    std::size_t lineCount;
+// Where a line is met walking a customer's orders newest first (equal times in the history's order), lines
+// in their order.
+struct LineMet {
     LocalDateTime date;
-    double grandTotal;
-    double receivedTotal;
-    double receivableTotal;
+    Place order;
+    qint64 line = 0;
+    bool before(const LineMet& o) const
+    {
+        if (date != o.date)
+            return date > o.date;
+        if (order.seq != o.order.seq || order.at != o.order.at)
+            return order < o.order;
+        return line < o.line;
+    }
 };
 
-// A first-seen ranking over keys numbered once per report: one slot per key, reused from one customer to the
-// next, with the keys in the order they were first met.
-struct Tally {
-    struct Entry {
-        double quantity = 0;
-        double revenue = 0;
-        LocalDateTime latest;
-        bool met = false;
-    };
-    std::vector<Entry> slots;
-    std::vector<qsizetype> met;
+struct RecentOrder {
+    QString label;
+    LocalDateTime date;
+    Place place;
+    qint64 gross;
+    qint64 received;
+    qint64 pending;
+    std::optional<QString> address;
+};
 
-    explicit Tally(std::size_t keys) : slots(keys) {}
-    Entry& at(qsizetype key)
+struct ProductFigures {
+    qsizetype product;
+    qint64 quantityMicros = 0;
+    qint64 cents = 0;
+    LocalDateTime latest;
+    LineMet firstMet;
+};
+
+// One customer's figures, gathered from the stored sums and from the orders walked.
+struct CustomerFigures {
+    QString id;
+    Place first;
+    LocalDateTime firstAt;
+    LocalDateTime lastAt;
+    int orders = 0;
+    qint64 gross = 0, received = 0, pending = 0;
+    int ordersInPeriod = 0;
+    qint64 grossInPeriod = 0, receivedInPeriod = 0, pendingInPeriod = 0;
+    std::array<int, 8> weekdays{};
+    std::array<LocalDateTime, 8> weekdayLatest{};
+    std::array<int, 4> slots{};
+    std::array<LocalDateTime, 4> slotLatest{};
+    std::vector<RecentOrder> recent;
+    std::vector<ProductFigures> products;
+
+    void addOrder(const LocalDateTime& date, const Place& place, bool inPeriod, qint64 orderGross, qint64 orderReceived,
+                  qint64 orderPending, const QString& label, const std::optional<QString>& address)
     {
-        Entry& e = slots[static_cast<std::size_t>(key)];
-        if (!e.met) {
-            e.met = true;
-            met.push_back(key);
+        if (orders == 0 || place < first)
+            first = place;
+        firstAt = orders == 0 ? date : std::min(firstAt, date);
+        lastAt = orders == 0 ? date : std::max(lastAt, date);
+        ++orders;
+        gross += orderGross;
+        received += orderReceived;
+        pending += orderPending;
+        if (inPeriod) {
+            ++ordersInPeriod;
+            grossInPeriod += orderGross;
+            receivedInPeriod += orderReceived;
+            pendingInPeriod += orderPending;
         }
-        return e;
+        const int wd = isoWeekday(date);
+        ++weekdays[wd];
+        weekdayLatest[wd] = std::max(weekdayLatest[wd], date);
+        const int slot = static_cast<int>(DeliveryCustomersReportService::timeSlotOf(date.hour()));
+        ++slots[slot];
+        slotLatest[slot] = std::max(slotLatest[slot], date);
+        recent.push_back({label, date, place, orderGross, orderReceived, orderPending, address});
     }
-    // The first key met among the best, by the given order.
-    template <typename Better>
-    qsizetype best(Better better) const
+    void addLines(qsizetype key, qint64 quantityMicros, qint64 cents, const LineMet& met)
     {
-        qsizetype found = met.front();
-        for (const qsizetype key : met)
-            if (better(slots[key], slots[found]))
-                found = key;
-        return found;
-    }
-    void clear()
-    {
-        for (const qsizetype key : met)
-            slots[static_cast<std::size_t>(key)] = Entry{};
-        met.clear();
+        auto p = std::find_if(products.begin(), products.end(), [key](const ProductFigures& f) { return f.product == key; });
+        if (p == products.end()) {
+            products.push_back(ProductFigures{key, 0, 0, met.date, met});
+            p = products.end() - 1;
+        } else if (met.before(p->firstMet)) {
+            p->firstMet = met;
+        }
+        p->quantityMicros += quantityMicros;
+        p->cents += cents;
+        p->latest = std::max(p->latest, met.date);
     }
 };
+
+// The highest count; on equal counts the value met first walking newest first: the one seen latest.
+template <std::size_t N>
+std::optional<int> mostOften(const std::array<int, N>& counts, const std::array<LocalDateTime, N>& latest)
+{
+    std::optional<int> best;
+    for (int v = 0; v < int(N); ++v)
+        if (counts[v] > 0 && (!best || counts[v] > counts[*best] || (counts[v] == counts[*best] && latest[v] > latest[*best])))
+            best = v;
+    return best;
+}
 
 } // namespace
 
@@ -109,12 +170,37 @@ DeliveryCustomerTimeSlot DeliveryCustomersReportService::timeSlotOf(int hour)
     return DeliveryCustomerTimeSlot::night;
 }
 
+DeliveryCustomersOrders DeliveryCustomersOrders::of(const OrderHistory& history)
+{
+    const OrderSelection selection = ReportSelections::customerDeliveries();
+    DeliveryCustomersOrders out;
+    out.stored = history.storedDeliveryCustomers(selection);
+    OrdersSnapshot walked = out.stored ? history.inMemory(selection) : history.orders(selection);
+    if (out.stored)
+        out.places = history.placesOf(walked.orders);
+    out.orders = std::move(walked.orders);
+    out.items = std::move(walked.items);
+    return out;
+}
+
+QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildReport(CategoriesAccessor categories,
+                                                                                    ItemsAccessor items,
+                                                                                    QList<GenericOrderPtr> orders,
+                                                                                    ProductsAccessor products,
+                                                                                    DateRange range) const
+{
+    DeliveryCustomersOrders walked;
+    walked.orders = std::move(orders);
+    return buildReport(std::move(categories), std::move(items), std::move(walked), std::move(products), range);
+}
+
 QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildReport(CategoriesAccessor categoriesOf,
                                                                                     ItemsAccessor itemsOf,
-                                                                                    QList<GenericOrderPtr> orders,
+                                                                                    DeliveryCustomersOrders source,
                                                                                     ProductsAccessor productsOf,
                                                                                     DateRange range) const
 {
+    // The frame's own copy: the service may be gone before the load ends.
     const CustomerLoader loader = m_loader;
     const QList<Customer> customers = co_await loader();
 
@@ -143,187 +229,200 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     };
 
     // The lines' products numbered once for the whole report, with their catalogue record and category.
-    struct LineKey {
-        qsizetype product;
-        qsizetype category; // -1: none counted
-    };
-    QHash<QString, LineKey> lineKeys;
+    QHash<QString, qsizetype> productKeys;
     std::vector<const Product*> productOfKey;
+    std::vector<qsizetype> categoryOfProduct; // -1: none counted
     QHash<QString, qsizetype> categoryKeys;
     QList<QString> categoryOfKey;
-    const auto keyOf = [&](const QString& productId) -> LineKey {
-        auto found = lineKeys.constFind(productId);
-        if (found != lineKeys.cend())
+    const auto keyOf = [&](const QString& productId) -> qsizetype {
+        auto found = productKeys.constFind(productId);
+        if (found != productKeys.cend())
             return *found;
         const Product* product = productsById.value(productId, nullptr);
-        LineKey key{static_cast<qsizetype>(productOfKey.size()), -1};
+        const qsizetype key = static_cast<qsizetype>(productOfKey.size());
         productOfKey.push_back(product);
+        qsizetype category = -1;
         if (product && product->categoryId && !product->categoryId->isEmpty()) {
-            auto category = categoryKeys.constFind(*product->categoryId);
-            if (category == categoryKeys.cend()) {
-                category = categoryKeys.insert(*product->categoryId, categoryOfKey.size());
+            auto at = categoryKeys.constFind(*product->categoryId);
+            if (at == categoryKeys.cend()) {
+                at = categoryKeys.insert(*product->categoryId, categoryOfKey.size());
                 categoryOfKey.append(*product->categoryId);
             }
-            key.category = *category;
+            category = *at;
         }
-        return *lineKeys.insert(productId, key);
+        categoryOfProduct.push_back(category);
+        return *productKeys.insert(productId, key);
     };
 
-    // The customers' orders laid out one customer after the other, in the order the customers were first met,
-    // each customer's orders in list order: two allocations instead of one list per customer.
-    std::vector<OrderRef> refs;
-    std::vector<qsizetype> groupOf;
-    QList<QString> groupIds;
-    QHash<QString, qsizetype> groupIndex;
-    std::vector<LineFigures> lineFigures;
-    const QList<GenericOrderPtr>& all = std::as_const(orders); // a non-const walk would detach the copy
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        // Each order sits apart in memory: fetched a few orders ahead, the walk does not wait on each in turn.
-        if (i + 8 < all.size())
-            if (const GenericOrder* ahead = all[i + 8].get()) {
-                __builtin_prefetch(&ahead->type);
-                __builtin_prefetch(&ahead->customerId);
-            }
-        const GenericOrderPtr& o = all[i];
-        if (!o || o->type != GenericOrderType::delivery || o->status != GenericOrderStatus::closed || !o->customerId
-            || o->customerId->trimmed().isEmpty())
-            continue;
-        auto slot = groupIndex.constFind(*o->customerId);
-        if (slot == groupIndex.cend()) {
-            slot = groupIndex.insert(*o->customerId, groupIds.size());
-            groupIds.append(*o->customerId);
+    // The customers by id; an id of blanks is no customer.
+    std::vector<CustomerFigures> figures;
+    QHash<QString, qsizetype> figuresOf;
+    const auto customerOf = [&](const QString& id) -> CustomerFigures* {
+        auto found = figuresOf.constFind(id);
+        if (found == figuresOf.cend()) {
+            if (id.trimmed().isEmpty())
+                return nullptr;
+            found = figuresOf.insert(id, qsizetype(figures.size()));
+            figures.push_back(CustomerFigures{id});
         }
+        return &figures[size_t(*found)];
+    };
+
+    if (source.stored) {
+        // The stored orders' rows, as the walk below reads each order.
+        const StoredDeliveryTotals::Customers& stored = *source.stored;
+        QHash<qint64, qsizetype> customerOfSeq; // seq → its order's customer and date
+        customerOfSeq.reserve(qsizetype(stored.orders.size()));
+        std::vector<std::pair<qsizetype, LocalDateTime>> orderFacts;
+        orderFacts.reserve(stored.orders.size());
+        for (const auto& o : stored.orders) {
+            const LocalDateTime date = fromWall(o.closedAt);
+            CustomerFigures* f = customerOf(o.customerId);
+            if (!f)
+                continue;
+            f->addOrder(date, Place{o.seq}, range.contains(date), o.grossCents, o.receivedCents, o.pendingCents, o.label,
+                        o.deliveryAddress);
+            customerOfSeq.insert(o.seq, qsizetype(orderFacts.size()));
+            orderFacts.emplace_back(qsizetype(f - figures.data()), date);
+        }
+        for (const auto& l : stored.lines) {
+            const auto at = customerOfSeq.constFind(l.seq);
+            if (at == customerOfSeq.cend())
+                continue;
+            const auto& [customer, date] = orderFacts[size_t(*at)];
+            figures[size_t(customer)].addLines(keyOf(l.productId), l.quantityMicros, l.cents,
+                                                LineMet{date, Place{l.seq}, l.firstLine});
+        }
+    }
+
+    // The orders walked: memory's (or, without a current index, every selected one), as the rules read each.
+    const QList<GenericOrderPtr>& walked = std::as_const(source.orders); // a non-const walk would detach the copy
+    for (qsizetype i = 0; i < walked.size(); ++i) {
+        const GenericOrderPtr& o = walked[i];
+        if (!o || o->type != GenericOrderType::delivery || o->status != GenericOrderStatus::closed || !o->customerId)
+            continue;
+        CustomerFigures* f = customerOf(*o->customerId);
+        if (!f)
+            continue;
+        const std::optional<qint64> stored = size_t(i) < source.places.size() ? source.places[size_t(i)] : std::nullopt;
+        const Place place{stored.value_or(kNotStored), stored ? -1 : i};
+        const LocalDateTime date = referenceDate(*o);
         const QList<GenericOrderItem>& lines = linesOf(*o);
         const OrderFinancialCheck check = OrderFinancialCheck::evaluate(lines, *o);
-        const std::size_t firstLine = lineFigures.size();
-        for (const GenericOrderItem& line : lines) {
-            const double quantity = line.effectiveQuantity();
-            const LineKey key = keyOf(line.productId);
-            lineFigures.push_back({key.product, key.category, quantity, line.total().toReal()});
-        }
-        refs.push_back(OrderRef{o.get(), firstLine, lineFigures.size() - firstLine, referenceDate(*o),
-                                check.grandTotal, check.receivedTotal, check.receivableTotal});
-        groupOf.push_back(*slot);
+        f->addOrder(date, place, range.contains(date), Money::fromReal(check.grandTotal).cents(),
+                    Money::fromReal(check.receivedTotal).cents(), Money::fromReal(check.receivableTotal).cents(), o->label,
+                    o->deliveryAddress);
+        qint64 position = 0;
+        for (const GenericOrderItem& line : lines)
+            f->addLines(keyOf(line.productId), StoredOrderDetails::quantityMicrosOf(line), line.total().cents(),
+                        LineMet{date, place, position++});
     }
-    std::vector<qsizetype> groupStart(static_cast<std::size_t>(groupIds.size()) + 1, 0);
-    for (const qsizetype g : groupOf)
-        ++groupStart[static_cast<std::size_t>(g) + 1];
-    for (std::size_t g = 1; g < groupStart.size(); ++g)
-        groupStart[g] += groupStart[g - 1];
-    std::vector<OrderRef> grouped(refs.size());
-    {
-        std::vector<qsizetype> next(groupStart.cbegin(), groupStart.cend() - 1);
-        for (std::size_t i = 0; i < refs.size(); ++i)
-            grouped[static_cast<std::size_t>(next[static_cast<std::size_t>(groupOf[i])]++)] = refs[i];
-    }
+    // Customers in the order they are first met.
+    std::sort(figures.begin(), figures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     QList<DeliveryCustomerSummary> rows;
-    rows.reserve(groupIds.size());
-    Tally productTally(productOfKey.size());
-    Tally categoryTally(static_cast<std::size_t>(categoryOfKey.size()));
-    for (qsizetype g = 0; g < groupIds.size(); ++g) {
-        const auto first = grouped.begin() + groupStart[static_cast<std::size_t>(g)];
-        const auto last = grouped.begin() + groupStart[static_cast<std::size_t>(g) + 1];
-        std::stable_sort(first, last, [](const auto& a, const auto& b) { return a.date > b.date; });
-        const Customer* record = customersById.value(groupIds[g], nullptr);
+    rows.reserve(qsizetype(figures.size()));
+    struct CategoryFigures {
+        qint64 quantityMicros = 0;
+        qint64 cents = 0;
+        LineMet firstMet;
+        bool met = false;
+    };
+    std::vector<CategoryFigures> categoryTally(static_cast<size_t>(categoryOfKey.size()));
+    std::vector<qsizetype> categoriesMet;
+    for (CustomerFigures& f : figures) {
+        std::sort(f.recent.begin(), f.recent.end(), [](const RecentOrder& a, const RecentOrder& b) {
+            if (a.date != b.date)
+                return a.date > b.date;
+            return a.place < b.place;
+        });
+        const Customer* record = customersById.value(f.id, nullptr);
 
         DeliveryCustomerSummary row;
-        row.customerId = groupIds[g];
-        row.id = groupIds[g];
+        row.customerId = f.id;
+        row.id = f.id;
         const QString recordName = record ? record->name.trimmed() : QString();
         row.name = recordName.isEmpty() ? removedName : recordName;
         row.phone = record ? record->phone.trimmed() : QString();
         row.number = record ? record->number.trimmed() : QString();
         const QString recordAddress = record ? record->address.trimmed() : QString();
         row.address = !recordAddress.isEmpty() ? recordAddress
-                                               : first->order->deliveryAddress.value_or(QString()).trimmed();
-
-        row.lastOrderAt = first->date;
-        row.firstOrderAt = first->date;
-        std::array<int, 8> weekdays{};
-        std::array<int, 4> slots{};
-        std::array<int, 8> weekdaysMet{}; // first-met order, for the ties
-        std::array<int, 4> slotsMet{};
-        int weekdaysMetCount = 0;
-        int slotsMetCount = 0;
-        for (auto it = first; it != last; ++it) {
-            const OrderRef& ref = *it;
-            row.firstOrderAt = std::min(row.firstOrderAt, ref.date);
-            ++row.totalOrders;
-            addMoney(row.grossTotal, ref.grandTotal);
-            addMoney(row.receivedTotal, ref.receivedTotal);
-            addMoney(row.pendingTotal, ref.receivableTotal);
-            if (range.contains(ref.date)) {
-                ++row.ordersInPeriod;
-                addMoney(row.grossInPeriod, ref.grandTotal);
-                addMoney(row.receivedInPeriod, ref.receivedTotal);
-                addMoney(row.pendingInPeriod, ref.receivableTotal);
-            }
-            const int wd = isoWeekday(ref.date);
-            if (weekdays[wd]++ == 0)
-                weekdaysMet[weekdaysMetCount++] = wd;
-            const int slot = static_cast<int>(timeSlotOf(ref.date.hour()));
-            if (slots[slot]++ == 0)
-                slotsMet[slotsMetCount++] = slot;
-
-            for (std::size_t l = ref.firstLine; l < ref.firstLine + ref.lineCount; ++l) {
-                const LineFigures& line = lineFigures[l];
-                auto& p = productTally.at(line.product);
-                p.quantity += line.quantity;
-                p.revenue += line.revenue;
-                p.latest = std::max(p.latest, ref.date);
-                if (line.category >= 0) {
-                    auto& c = categoryTally.at(line.category);
-                    c.quantity += line.quantity;
-                    c.revenue += line.revenue;
-                }
-            }
-        }
+                                               : f.recent.front().address.value_or(QString()).trimmed();
+        row.lastOrderAt = f.lastAt;
+        row.firstOrderAt = f.firstAt;
+        row.totalOrders = f.orders;
+        row.grossTotal = real(f.gross);
+        row.receivedTotal = real(f.received);
+        row.pendingTotal = real(f.pending);
+        row.ordersInPeriod = f.ordersInPeriod;
+        row.grossInPeriod = real(f.grossInPeriod);
+        row.receivedInPeriod = real(f.receivedInPeriod);
+        row.pendingInPeriod = real(f.pendingInPeriod);
         row.daysSinceLastOrder = daysBetween(row.lastOrderAt, now);
         row.status = row.daysSinceLastOrder <= 15 ? DeliveryCustomerLifecycleStatus::active
             : row.daysSinceLastOrder <= 30        ? DeliveryCustomerLifecycleStatus::atRisk
                                                   : DeliveryCustomerLifecycleStatus::reactivate;
-        row.averageTicketInPeriod = Money::fromReal(row.grossInPeriod).dividedBy(row.ordersInPeriod).toReal();
-        row.averageTicket = Money::fromReal(row.grossTotal).dividedBy(row.totalOrders).toReal();
-        // The highest count; on equal counts the value met first, walking newest first.
-        const auto firstHighest = [](const auto& met, int metCount, const auto& counts) {
-            int best = met[0];
-            for (int i = 0; i < metCount; ++i)
-                if (counts[met[i]] > counts[best])
-                    best = met[i];
-            return best;
-        };
-        if (weekdaysMetCount > 0)
-            row.preferredWeekday = firstHighest(weekdaysMet, weekdaysMetCount, weekdays);
-        if (slotsMetCount > 0)
-            row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(firstHighest(slotsMet, slotsMetCount, slots));
+        row.averageTicketInPeriod = Money::fromCents(f.grossInPeriod).dividedBy(row.ordersInPeriod).toReal();
+        row.averageTicket = Money::fromCents(f.gross).dividedBy(row.totalOrders).toReal();
+        row.preferredWeekday = mostOften(f.weekdays, f.weekdayLatest);
+        if (const auto slot = mostOften(f.slots, f.slotLatest))
+            row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(*slot);
 
-        if (!categoryTally.met.empty()) {
-            const qsizetype best = categoryTally.best([](const auto& a, const auto& b) {
-                if (a.quantity != b.quantity)
-                    return a.quantity > b.quantity;
-                return a.revenue > b.revenue;
-            });
-            const auto name = categoryNames.constFind(categoryOfKey[best]);
+        // The most bought (quantity, then amount, then the latest bought); on a tie the first met.
+        const ProductFigures* best = nullptr;
+        for (const ProductFigures& p : f.products) {
+            const auto category = categoryOfProduct[size_t(p.product)];
+            if (category >= 0) {
+                CategoryFigures& c = categoryTally[size_t(category)];
+                if (!c.met) {
+                    c.met = true;
+                    c.firstMet = p.firstMet;
+                    categoriesMet.push_back(category);
+                } else if (p.firstMet.before(c.firstMet)) {
+                    c.firstMet = p.firstMet;
+                }
+                c.quantityMicros += p.quantityMicros;
+                c.cents += p.cents;
+            }
+            if (!best)
+                best = &p;
+            else if (p.quantityMicros != best->quantityMicros ? p.quantityMicros > best->quantityMicros
+                     : p.cents != best->cents                 ? p.cents > best->cents
+                     : p.latest != best->latest               ? p.latest > best->latest
+                                                              : p.firstMet.before(best->firstMet))
+                best = &p;
+        }
+        if (best)
+            if (const Product* product = productOfKey[size_t(best->product)])
+                row.favoriteProductName = product->name;
+        std::optional<qsizetype> bestCategory;
+        for (const qsizetype key : categoriesMet) {
+            const CategoryFigures& c = categoryTally[size_t(key)];
+            if (!bestCategory) {
+                bestCategory = key;
+                continue;
+            }
+            const CategoryFigures& b = categoryTally[size_t(*bestCategory)];
+            if (c.quantityMicros != b.quantityMicros ? c.quantityMicros > b.quantityMicros
+                : c.cents != b.cents                 ? c.cents > b.cents
+                                                     : c.firstMet.before(b.firstMet))
+                bestCategory = key;
+        }
+        if (bestCategory) {
+            const auto name = categoryNames.constFind(categoryOfKey[*bestCategory]);
             if (name != categoryNames.cend())
                 row.favoriteCategoryName = *name;
         }
-        if (!productTally.met.empty()) {
-            const qsizetype best = productTally.best([](const auto& a, const auto& b) {
-                if (a.quantity != b.quantity)
-                    return a.quantity > b.quantity;
-                if (a.revenue != b.revenue)
-                    return a.revenue > b.revenue;
-                return a.latest > b.latest;
-            });
-            if (const Product* product = productOfKey[static_cast<std::size_t>(best)])
-                row.favoriteProductName = product->name;
+        for (const qsizetype key : categoriesMet)
+            categoryTally[size_t(key)] = CategoryFigures{};
+        categoriesMet.clear();
+
+        const auto shown = std::min<size_t>(f.recent.size(), 5);
+        row.recentOrders.reserve(qsizetype(shown));
+        for (size_t k = 0; k < shown; ++k) {
+            const RecentOrder& o = f.recent[k];
+            row.recentOrders.append({o.label, o.date, real(o.gross), real(o.received), real(o.pending)});
         }
-        productTally.clear();
-        categoryTally.clear();
-        row.recentOrders.reserve(std::min<qsizetype>(last - first, 5));
-        for (auto it = first; it != last && it - first < 5; ++it)
-            row.recentOrders.append({it->order->label, it->date, it->grandTotal, it->receivedTotal, it->receivableTotal});
         rows.append(std::move(row));
     }
 

@@ -6,6 +6,7 @@
 #include "models/generic_order_item.h"
 #include "models/product.h"
 #include "reports/date_range.h"
+#include "state/orders/order_history.h"
 
 #include <QList>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 namespace mesavo::reports {
 
@@ -86,6 +88,20 @@ struct DeliveryCustomersReport {
 
 using DeliveryCustomersReportPtr = std::shared_ptr<const DeliveryCustomersReport>;
 
+// The orders the clientele report reads, taken from the history before the customer load: the stored ones
+// memory does not hold as their index rows and product rows (no text decoded), memory's records to walk;
+// without a current index, every selected order decoded, to walk.
+struct DeliveryCustomersOrders {
+    std::optional<StoredDeliveryTotals::Customers> stored;
+    QList<GenericOrderPtr> orders;
+    // Each walked order's place in the store, as the history merges by (none: not stored yet, or not known);
+    // an empty list when none is known.
+    std::vector<std::optional<qint64>> places;
+    OrderItemsById items; // the walked orders' lines as selected
+
+    static DeliveryCustomersOrders of(const OrderHistory& history);
+};
+
 // Builds the delivery clientele report. Its one suspension is the customer load: the orders are the caller's
 // copy from before it; the lines and the catalogue are read through the accessors after it, as they are then.
 class DeliveryCustomersReportService {
@@ -97,6 +113,10 @@ public:
 
     explicit DeliveryCustomersReportService(CustomerLoader loader) : m_loader(std::move(loader)) {}
 
+    QCoro::Task<DeliveryCustomersReportPtr> buildReport(CategoriesAccessor categories, ItemsAccessor items,
+                                                        DeliveryCustomersOrders orders, ProductsAccessor products,
+                                                        DateRange range) const;
+    // Over these orders alone, walked in list order.
     QCoro::Task<DeliveryCustomersReportPtr> buildReport(CategoriesAccessor categories, ItemsAccessor items,
                                                         QList<GenericOrderPtr> orders, ProductsAccessor products,
                                                         DateRange range) const;

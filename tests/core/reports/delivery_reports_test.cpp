@@ -340,6 +340,25 @@ TEST_F(CustomersReportTest, EachCustomersFavouritesAreItsOwn)
     }
 }
 
+// A loader that reads its captures after a wait, handed to a service gone before the wait ends: the report's
+// frame keeps its own copy of the loader, so the captures are still there when the load resumes (a closure
+// this large lives on the heap, where a read after its end is caught).
+TEST_F(CustomersReportTest, ALoaderThatWaitsOutlivesTheServiceItCameFrom)
+{
+    customer(QStringLiteral("a"), QStringLiteral("Ana"));
+    delivery(QStringLiteral("a1"), QStringLiteral("a"), at(2026, 3, 10, 12), 30);
+    const ScopedManualClock clock(at(2026, 3, 20, 12));
+    auto task = reports::DeliveryCustomersReportService([known = customers]() -> QCoro::Task<QList<Customer>> {
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                    co_return known;
+                }).buildReport([this] { return categories; }, [this] { return items; }, orders, [this] { return products; },
+                               period);
+    const auto r = test::waitOrThrow(std::move(task));
+    ASSERT_EQ(r->customers.size(), 1);
+    EXPECT_EQ(r->customers[0].name, QStringLiteral("Ana"));
+    EXPECT_DOUBLE_EQ(r->customers[0].grossTotal, 30);
+}
+
 // The orders are the caller's copy from before the load; the lines are read after it.
 TEST_F(CustomersReportTest, ReadsTheLinesAsTheyAreAfterTheLoad)
 {

@@ -143,6 +143,13 @@ protected:
         return s;
     }
 
+    QString productName(const QString& id) const
+    {
+        for (const auto& p : year.products)
+            if (p.id == id)
+                return p.name;
+        return {};
+    }
     GenericOrderPtr orderWithId(const QString& id)
     {
         for (const auto& o : year.orders)
@@ -268,6 +275,31 @@ protected:
                               kToday.addDays(-4) + std::chrono::hours(9) + std::chrono::minutes(30), QStringLiteral("Operador 1"),
                               QStringLiteral("p2"));
         later->payments = {OrderPayment(QStringLiteral("Vale"), 2.5), OrderPayment(QStringLiteral("Cheque"), 10)};
+        // Deliveries of a customer no longer on record, the newest one's address standing for theirs, a courier
+        // known by name alone; a customer id of blanks, which is no customer.
+        const auto delivery = [&](const QString& id, const QString& customer, const LocalDateTime& closed, const QString& productId) {
+            auto o = addOrder(id, GenericOrderType::delivery, closed - std::chrono::minutes(40), closed,
+                              QStringLiteral("Servidor"), productId);
+            o->customerId = customer;
+            o->deliveryFee = 4.5;
+            o->courierCost = 3.25;
+            return o;
+        };
+        delivery(QStringLiteral("gone-old"), QStringLiteral("c-gone"), year.firstDay.addDays(3) + std::chrono::hours(20),
+                 QStringLiteral("p4"))->deliveryAddress = QStringLiteral(" Rua Velha, 1 ");
+        auto goneNew = delivery(QStringLiteral("gone-new"), QStringLiteral("c-gone"), kToday.addDays(-4) + std::chrono::hours(21),
+                                QStringLiteral("p4"));
+        goneNew->deliveryAddress = QStringLiteral(" Rua Nova, 2 ");
+        goneNew->courierName = QStringLiteral("  Zeca ");
+        delivery(QStringLiteral("blank-customer"), QStringLiteral("  "), kToday.addDays(-2) + std::chrono::hours(20),
+                 QStringLiteral("p5"));
+        // Two orders of one customer closed at the same instant, each with one product bought alike: the
+        // favourite and the address are those of the order stored first.
+        const LocalDateTime twins = kToday.addDays(-6) + std::chrono::hours(19);
+        delivery(QStringLiteral("twin-a"), QStringLiteral("c-twin"), twins, QStringLiteral("p2"))->deliveryAddress =
+            QStringLiteral("Rua A");
+        delivery(QStringLiteral("twin-b"), QStringLiteral("c-twin"), twins, QStringLiteral("p1"))->deliveryAddress =
+            QStringLiteral("Rua B");
     }
 
     QList<DateRange> ranges() const
@@ -276,8 +308,9 @@ protected:
                 DateRange(year.firstDay, dayEnd(kToday))};
     }
 
-    // `deliveries` gives what the two delivery services are handed for a range (the screens' part).
-    Figures figures(const OrderHistory& history, const std::function<OrdersSnapshot(const OrderSelection&)>& deliveries)
+    // `deliveries`, when given, is every order the two delivery services walk (as they were read); else they
+    // read through the history as the screens do.
+    Figures figures(const OrderHistory& history, const std::optional<OrdersSnapshot>& deliveries)
     {
         ReportsDataSources sources;
         sources.history = [&history]() -> const OrderHistory& { return history; };
@@ -298,13 +331,20 @@ protected:
                 r.trends << manager.getProductTrend(id, range);
             r.operators = manager.getOperatorPerformance(range);
             r.commission = manager.getWaiterCommissionReport(range, year.members);
-            const OrdersSnapshot couriers = deliveries(ReportSelections::closedDeliveriesIn(range));
-            r.courier = DeliveryCourierReportService().buildReport(couriers.items, couriers.orders, range);
-            const OrdersSnapshot customers = deliveries(ReportSelections::customerDeliveries());
             const DeliveryCustomersReportService service([this] { return ready(year.customers); });
-            auto task = service.buildReport([this] { return year.categories; }, [customers] { return customers.items; },
-                                            customers.orders, [this] { return year.products; }, range);
-            r.customers = test::waitOrThrow(std::move(task));
+            if (deliveries) {
+                r.courier = DeliveryCourierReportService().buildReport(deliveries->items, deliveries->orders, range);
+                auto task = service.buildReport([this] { return year.categories; }, [deliveries] { return deliveries->items; },
+                                                deliveries->orders, [this] { return year.products; }, range);
+                r.customers = test::waitOrThrow(std::move(task));
+            } else {
+                r.courier = DeliveryCourierReportService().buildReport(history, range);
+                DeliveryCustomersOrders read = DeliveryCustomersOrders::of(history);
+                EXPECT_TRUE(read.stored) << "the customers' sums come from the index";
+                auto task = service.buildReport([this] { return year.categories; }, [items = read.items] { return items; },
+                                                std::move(read), [this] { return year.products; }, range);
+                r.customers = test::waitOrThrow(std::move(task));
+            }
             f.ranges << r;
         }
         for (const LocalDateTime& day : {kToday, kToday.addDays(-2), LocalDateTime::fromParts(2026, 2, 10), kToday.addDays(-1),
@@ -367,7 +407,7 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
     ASSERT_LT(memory.orders.size(), loaded.orders.size() / 10);
     ASSERT_EQ(repository.storedOutsideMemory().orders.size() + memory.orders.size(), loaded.orders.size());
     const OrderHistory history(memory, repository);
-    const Figures after = figures(history, [&](const OrderSelection& s) { return history.orders(s); });
+    const Figures after = figures(history, std::nullopt);
 
     // As it was: every order in memory (in the order the reader gives them), the delivery services handed
     // the whole list.
@@ -377,7 +417,7 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
     everything.orders = all.orders;
     everything.items = all.items;
     const OrderHistory inMemory(everything, repository);
-    const Figures before = figures(inMemory, [&](const OrderSelection&) { return all; });
+    const Figures before = figures(inMemory, all);
 
     expectSame(before, after);
     // The cases added are in the figures compared.
@@ -401,6 +441,24 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
     EXPECT_EQ(month.payments.countsByMethod.value(QStringLiteral("Vale")), 1);
     EXPECT_EQ(month.payments.countsByMethod.value(QStringLiteral("Voucher")), 2);
     EXPECT_GT(after.days[3].totalPending, 0);
+    const auto customerOf = [&](const QString& id) -> const DeliveryCustomerSummary* {
+        for (const auto& c : after.ranges[2].customers->customers)
+            if (c.customerId == id)
+                return &c;
+        return nullptr;
+    };
+    const DeliveryCustomerSummary* gone = customerOf(QStringLiteral("c-gone"));
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->address, QStringLiteral("Rua Nova, 2"));
+    EXPECT_EQ(gone->totalOrders, 2);
+    EXPECT_EQ(customerOf(QStringLiteral("  ")), nullptr);
+    const DeliveryCustomerSummary* twin = customerOf(QStringLiteral("c-twin"));
+    ASSERT_TRUE(twin);
+    EXPECT_EQ(twin->totalOrders, 2);
+    EXPECT_EQ(twin->address, QStringLiteral("Rua A"));
+    EXPECT_EQ(twin->favoriteProductName, productName(QStringLiteral("p2")));
+    EXPECT_TRUE(std::any_of(after.ranges[2].courier.entries.cbegin(), after.ranges[2].courier.entries.cend(),
+                            [](const DeliveryCourierReportEntry& e) { return e.courierName == u"Zeca" && !e.courierId; }));
 }
 
 } // namespace

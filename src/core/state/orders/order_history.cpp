@@ -484,13 +484,21 @@ std::optional<std::vector<StoredOrderDetails::OperatorTotal>> OrderHistory::stor
                                                     firstMillisecondFrom(to), idsMemoryHolds(m_memory, false));
 }
 
+std::vector<std::optional<qint64>> OrderHistory::placesOf(const QList<GenericOrderPtr>& orders) const
+{
+    std::vector<std::optional<qint64>> out;
+    out.reserve(size_t(orders.size()));
+    for (const auto& order : orders)
+        out.push_back(order ? m_repository.placeOf(order.get()) : std::nullopt);
+    return out;
+}
+
 OrderHistory::HeldOrders OrderHistory::heldWithPlaces(const OrderSelection& selection) const
 {
     HeldOrders out;
     out.memory = inMemory(selection);
-    out.memoryPlaces.reserve(size_t(out.memory.orders.size()));
-    for (const auto& order : std::as_const(out.memory.orders))
-        out.memoryPlaces.push_back(m_repository.placeOf(order.get()).value_or(kNotStored));
+    for (const std::optional<qint64>& place : placesOf(out.memory.orders))
+        out.memoryPlaces.push_back(place.value_or(kNotStored));
     return out;
 }
 
@@ -513,6 +521,22 @@ std::optional<OrderHistory::Sums> OrderHistory::sums(const OrderSelection& selec
     static_cast<HeldOrders&>(out) = heldWithPlaces(selection);
     out.stored = StoredOrderSums::of(*store, selection.where, selection.binds, answeredByMemory());
     return out;
+}
+
+std::optional<std::vector<StoredDeliveryTotals::CourierRow>> OrderHistory::storedCourierRows(const OrderSelection& selection) const
+{
+    const PreferenceStore* store = m_repository.storeWithCurrentIndex();
+    if (!store)
+        return std::nullopt;
+    return StoredDeliveryTotals::courierRows(*store, selection.where, selection.binds, answeredByMemory());
+}
+
+std::optional<StoredDeliveryTotals::Customers> OrderHistory::storedDeliveryCustomers(const OrderSelection& selection) const
+{
+    const PreferenceStore* store = m_repository.storeWithCurrentIndex();
+    if (!store)
+        return std::nullopt;
+    return StoredDeliveryTotals::customers(*store, selection.where, selection.binds, answeredByMemory());
 }
 
 } // namespace mesavo

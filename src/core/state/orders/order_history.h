@@ -5,6 +5,7 @@
 #include "models/generic_order_item.h"
 #include "state/orders/orders_repository.h"
 #include "state/orders/stored_order_commissions.h"
+#include "state/orders/stored_delivery_totals.h"
 #include "state/orders/stored_order_details.h"
 #include "state/orders/stored_order_index.h"
 #include "state/orders/stored_order_sums.h"
@@ -133,6 +134,14 @@ public:
         StoredOrderSums stored;
     };
     std::optional<Sums> sums(const OrderSelection& selection) const;
+
+    // What the delivery reports read of the selected stored orders memory does not hold (an id named removed
+    // and not saved yet left out, as orders() does): the index's columns and derived rows, no text decoded;
+    // none when the index is not current (read orders() then).
+    std::optional<std::vector<StoredDeliveryTotals::CourierRow>> storedCourierRows(const OrderSelection& selection) const;
+    std::optional<StoredDeliveryTotals::Customers> storedDeliveryCustomers(const OrderSelection& selection) const;
+    // Where each of these orders is stored, the place orders() merges by; none for one not stored yet.
+    std::vector<std::optional<qint64>> placesOf(const QList<GenericOrderPtr>& orders) const;
 
 private:
     HeldOrders heldWithPlaces(const OrderSelection& selection) const;

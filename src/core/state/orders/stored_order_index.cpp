@@ -40,8 +40,8 @@ constexpr const char* kUpsertRow =
     "INSERT OR REPLACE INTO stored_order_index (seq, lines_seq, id, status, type, order_number, label, source_reference, "
     "created_at, closed_at, first_entry_ms, last_entry_ms, cash_session_id, customer_id, courier_id, courier_name, "
     "created_by, closed_by, commission_member_id, commission_percent, service_fee_percent, items_cents, "
-    "service_fee_cents, discount_cents, delivery_fee_cents, total_cents, paid_cents, creator_name, closer_name) VALUES "
-    "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "service_fee_cents, discount_cents, delivery_fee_cents, total_cents, paid_cents, creator_name, closer_name, "
+    "delivery_address, courier_cost_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kDeletePayments = "DELETE FROM stored_order_payments WHERE seq = ?";
 constexpr const char* kInsertPayment =
     "INSERT OR REPLACE INTO stored_order_payments (seq, method, cents, payments, first_place) VALUES (?, ?, ?, ?, ?)";
@@ -55,10 +55,11 @@ void bindRow(const StoredOrderRow& r, QVariantList& out)
                 integer(r.lastEntryMs), text(r.cashSessionId), text(r.customerId), text(r.courierId),
                 text(r.courierName), text(r.createdBy), text(r.closedBy), text(r.commissionMemberId),
                 real(r.commissionPercent), r.serviceFeePercent, r.itemsCents, r.serviceFeeCents, r.discountCents, r.deliveryFeeCents,
-                r.totalCents, r.paidCents, text(r.creatorName), text(r.closerName)});
+                r.totalCents, r.paidCents, text(r.creatorName), text(r.closerName), text(r.deliveryAddress),
+                r.courierCostCents});
 }
 
-constexpr int kRowsAtOnce = 32;      // 29 values each, under SQLite's oldest limit of 999
+constexpr int kRowsAtOnce = 32;      // 31 values each, under SQLite's oldest limit of 999
 constexpr int kPaymentsAtOnce = 100; // 5 each
 
 const char* upsertRows()
@@ -155,7 +156,8 @@ StoredOrderRow StoredOrderRow::of(qint64 seq, const GenericOrder& order, const Q
     r.cashSessionId = order.cashSessionId;
     r.customerId = order.customerId;
     r.courierId = order.courierId;
-    r.courierName = order.courierName;
+    r.courierName = order.courierNameSnapshot ? order.courierNameSnapshot : order.courierName;
+    r.deliveryAddress = order.deliveryAddress;
     r.createdBy = order.createdBy;
     for (auto it = order.history.crbegin(); it != order.history.crend(); ++it)
         if (it->action == OrderHistoryAction::closed) {
@@ -182,6 +184,7 @@ StoredOrderRow StoredOrderRow::of(qint64 seq, const GenericOrder& order, const Q
     r.serviceFeeCents = amounts.serviceFee.cents();
     r.discountCents = amounts.discount.cents();
     r.deliveryFeeCents = amounts.deliveryFee.cents();
+    r.courierCostCents = Money::fromReal(order.courierCost).cents();
     r.totalCents = amounts.grand.cents();
     r.paidCents = paymentsAmount(order).cents();
     for (qsizetype k = 0; k < order.payments.size(); ++k) {
@@ -225,7 +228,7 @@ void StoredOrderIndex::ensureSchema()
         "courier_id TEXT, courier_name TEXT, created_by TEXT NOT NULL, closed_by TEXT, commission_member_id TEXT, "
         "commission_percent REAL, service_fee_percent REAL NOT NULL, items_cents INTEGER NOT NULL, service_fee_cents INTEGER NOT NULL, "
         "discount_cents INTEGER NOT NULL, delivery_fee_cents INTEGER NOT NULL, total_cents INTEGER NOT NULL, "
-        "paid_cents INTEGER NOT NULL, creator_name TEXT NOT NULL, closer_name TEXT)")
+        "paid_cents INTEGER NOT NULL, creator_name TEXT NOT NULL, closer_name TEXT, delivery_address TEXT, courier_cost_cents INTEGER NOT NULL)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_id ON stored_order_index (id)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_created ON stored_order_index (created_at, order_number)")
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed ON stored_order_index (closed_at)")
@@ -233,6 +236,11 @@ void StoredOrderIndex::ensureSchema()
            // The money of the closed orders of a period, summed without reading a row.
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed_money ON stored_order_index "
                              "(status, closed_at, type, total_cents, paid_cents)")
+           // The delivery reports' columns of the closed orders of a kind, read from the index alone: a third of
+           // the table's pages, and no lookup of every order closed in the range.
+           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_kind ON stored_order_index (type, status, closed_at, "
+                             "id, label, courier_id, courier_name, total_cents, delivery_fee_cents, courier_cost_cents, "
+                             "customer_id, paid_cents, delivery_address)")
            // An online order's duplicate check and the commission save's unrated orders, found without a walk.
            << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_source ON stored_order_index (source_reference) "
                              "WHERE source_reference IS NOT NULL")
@@ -424,7 +432,7 @@ std::vector<StoredOrderRow> StoredOrderIndex::rowsWhere(const QString& where, co
                        "first_entry_ms, last_entry_ms, cash_session_id, customer_id, courier_id, courier_name, created_by, "
                        "closed_by, commission_member_id, commission_percent, items_cents, service_fee_cents, "
                        "discount_cents, delivery_fee_cents, total_cents, paid_cents, lines_seq, service_fee_percent, "
-                       "creator_name, closer_name FROM stored_order_index WHERE (%1) ORDER BY seq")
+                       "creator_name, closer_name, delivery_address, courier_cost_cents FROM stored_order_index WHERE (%1) ORDER BY seq")
             .arg(where)
             .toUtf8();
     m_store.select(query.constData(), binds, [&](const QSqlQuery& q) {
@@ -460,6 +468,8 @@ std::vector<StoredOrderRow> StoredOrderIndex::rowsWhere(const QString& where, co
         r.serviceFeePercent = q.value(26).toDouble();
         r.creatorName = q.value(27).toString();
         r.closerName = optionalText(q.value(28));
+        r.deliveryAddress = optionalText(q.value(29));
+        r.courierCostCents = q.value(30).toLongLong();
         at.insert(r.seq, out.size());
         out.push_back(std::move(r));
     });

@@ -43,7 +43,8 @@ struct StoredOrderRow {
     std::optional<QString> cashSessionId;
     std::optional<QString> customerId;
     std::optional<QString> courierId;
-    std::optional<QString> courierName;
+    std::optional<QString> courierName; // as shown: the snapshot, else the name
+    std::optional<QString> deliveryAddress;
     QString createdBy;
     std::optional<QString> closedBy; // the user of its last "closed" history entry
     // Whom the reports credit: the newest "created" history entry's name that is not blank (actor name, else
@@ -57,6 +58,7 @@ struct StoredOrderRow {
     qint64 serviceFeeCents = 0;
     qint64 discountCents = 0;
     qint64 deliveryFeeCents = 0;
+    qint64 courierCostCents = 0;
     qint64 totalCents = 0;
     qint64 paidCents = 0;
     std::vector<StoredMethodPaid> paidByMethod; // by the method's text, in text order

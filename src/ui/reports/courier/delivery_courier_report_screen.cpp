@@ -98,8 +98,7 @@ reports::DateRange DeliveryCourierReportScreen::lastDays(int n)
 
 reports::DeliveryCourierReport DeliveryCourierReportScreen::fullReport() const
 {
-    const OrdersSnapshot selected = m_scope.state.orderHistory().orders(reports::ReportSelections::closedDeliveriesIn(m_period));
-    return m_service.buildReport(selected.items, selected.orders, m_period);
+    return m_service.buildReport(m_scope.state.orderHistory(), m_period);
 }
 
 reports::DeliveryCourierReport DeliveryCourierReportScreen::shownReport() const

@@ -297,10 +297,11 @@ QCoro::Task<> DeliveryCustomersReportScreen::load(int generation)
     AppState* state = &m_scope.state;
     const reports::DeliveryCustomersReportService service(m_loader);
     reports::DeliveryCustomersReportService::CategoriesAccessor categories = [state] { return state->categories(); };
-    // Every closed delivery with a customer, stored or in memory, taken before the customers load; their lines
-    // are read after it, memory's as they are then.
-    auto selected = std::make_shared<const OrdersSnapshot>(
-        state->orderHistory().orders(reports::ReportSelections::customerDeliveries()));
+    // Every closed delivery with a customer, taken before the customers load: the stored ones' sums and
+    // memory's orders (without a current index, every one decoded). The walked orders' lines are read after
+    // it, memory's as they are then.
+    reports::DeliveryCustomersOrders read = reports::DeliveryCustomersOrders::of(state->orderHistory());
+    auto selected = std::make_shared<const OrdersSnapshot>(OrdersSnapshot{read.orders, read.items});
     reports::DeliveryCustomersReportService::ItemsAccessor items = [state, alive, selected] {
         OrderItemsById lines = selected->items;
         if (!*alive)
@@ -315,7 +316,7 @@ QCoro::Task<> DeliveryCustomersReportScreen::load(int generation)
     reports::DeliveryCustomersReportPtr report;
     std::optional<QString> error;
     try {
-        auto task = service.buildReport(std::move(categories), std::move(items), selected->orders, std::move(products), m_period);
+        auto task = service.buildReport(std::move(categories), std::move(items), std::move(read), std::move(products), m_period);
         report = co_await std::move(task);
     } catch (const std::exception& e) {
         error = userErrorText(e);

@@ -88,6 +88,9 @@ IndexedDay indexedDay()
     d->customerId = QStringLiteral("c9");
     d->courierId = QStringLiteral("k1");
     d->courierName = QStringLiteral("Rui");
+    d->courierNameSnapshot = QStringLiteral("Rui Souza");
+    d->courierCost = 4.5;
+    d->deliveryAddress = QStringLiteral(" Rua B, 10 ");
     d->createdBy = QStringLiteral("Bia");
     d->waiterCommissionMemberId = QStringLiteral("waiter_1");
     d->waiterCommissionPercent = 8;
@@ -165,7 +168,9 @@ TEST_F(StoredOrderIndexTest, ARowHoldsWhatItsOrderAndLinesSay)
     EXPECT_EQ(r.cashSessionId, QStringLiteral("cash_3"));
     EXPECT_EQ(r.customerId, QStringLiteral("c9"));
     EXPECT_EQ(r.courierId, QStringLiteral("k1"));
-    EXPECT_EQ(r.courierName, QStringLiteral("Rui"));
+    EXPECT_EQ(r.courierName, QStringLiteral("Rui Souza")); // the name shown: the snapshot first
+    EXPECT_EQ(r.courierCostCents, 450);
+    EXPECT_EQ(r.deliveryAddress, QStringLiteral(" Rua B, 10 "));
     EXPECT_EQ(r.createdBy, QStringLiteral("Bia"));
     EXPECT_EQ(r.closedBy, QStringLiteral("Caio"));
     EXPECT_EQ(r.creatorName, QStringLiteral("Bia"));
@@ -186,6 +191,8 @@ TEST_F(StoredOrderIndexTest, ARowHoldsWhatItsOrderAndLinesSay)
     EXPECT_FALSE(open.closedBy);
     EXPECT_FALSE(open.closerName);
     EXPECT_FALSE(open.firstEntryMs);
+    EXPECT_FALSE(open.courierName);
+    EXPECT_FALSE(open.deliveryAddress);
     EXPECT_EQ(open.totalCents, 0);
 }
 
