@@ -217,19 +217,23 @@ QStringList StoredOrderDetails::schema()
                            "weighed INTEGER NOT NULL, quantity_micros INTEGER NOT NULL, charged_micros INTEGER NOT NULL, "
                            "cents INTEGER NOT NULL, lines INTEGER NOT NULL, first_line INTEGER NOT NULL, closed_at INTEGER, "
                            "PRIMARY KEY (seq, product_id, weighed)) WITHOUT ROWID"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_products_product ON stored_order_products (product_id)"),
-            // The product report: a product's closed rows by closing time, with all it adds (and the seq).
-            QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_products_closed ON stored_order_products (product_id, "
-                           "closed_at, quantity_micros, charged_micros, cents, lines, first_line) WHERE closed_at IS NOT NULL"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_entries (seq INTEGER NOT NULL, position INTEGER NOT NULL, "
                            "action INTEGER NOT NULL, name TEXT NOT NULL, ms INTEGER NOT NULL, PRIMARY KEY (seq, position)) "
                            "WITHOUT ROWID"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_operators (seq INTEGER PRIMARY KEY, created_at INTEGER NOT NULL, "
+                           "opener TEXT, closed_at INTEGER, closer TEXT, closed_cents INTEGER NOT NULL, "
+                           "close_minutes INTEGER NOT NULL)")};
+}
+
+QStringList StoredOrderDetails::indexes()
+{
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_products_product ON stored_order_products (product_id)"),
+            // The product report: a product's closed rows by closing time, with all it adds (and the seq).
+            QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_products_closed ON stored_order_products (product_id, "
+                           "closed_at, quantity_micros, charged_micros, cents, lines, first_line) WHERE closed_at IS NOT NULL"),
             // The operator report: a name's entries of one action by time.
             QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_entries_named ON stored_order_entries (name, action, ms) "
                            "WHERE name <> ''"),
-            QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_operators (seq INTEGER PRIMARY KEY, created_at INTEGER NOT NULL, "
-                           "opener TEXT, closed_at INTEGER, closer TEXT, closed_cents INTEGER NOT NULL, "
-                           "close_minutes INTEGER NOT NULL)"),
             QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_operators_opener ON stored_order_operators (opener, created_at) "
                            "WHERE opener IS NOT NULL"),
             QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_operators_closer ON stored_order_operators (closer, closed_at, "

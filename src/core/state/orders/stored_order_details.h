@@ -77,6 +77,8 @@ struct StoredOrderDetails {
 
     // The tables, created with the index's own and dropped with it.
     static QStringList schema();
+    // Their lookups, made after the tables (and again after a rebuild's rows).
+    static QStringList indexes();
     static QStringList dropped();
 
     // Into the index's batches. The rows' details written, after what those seqs held is dropped.

@@ -204,6 +204,52 @@ StoredOrderRow StoredOrderRow::of(qint64 seq, const GenericOrder& order, const Q
     return r;
 }
 
+namespace {
+
+// The index's own lookups and its derived rows': made after a rebuild's rows rather than kept up to date at
+// each of its inserts (sorting once is a fraction of the cost).
+const QStringList& secondaryIndexes()
+{
+    static const QStringList statements = QStringList()
+        << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_id ON stored_order_index (id)")
+        << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_created ON stored_order_index (created_at, order_number)")
+        << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed ON stored_order_index (closed_at)")
+        << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_session ON stored_order_index (cash_session_id)")
+        // The money of the closed orders of a period, summed without reading a row.
+        << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed_money ON stored_order_index "
+                          "(status, closed_at, type, total_cents, paid_cents)")
+        // The delivery reports' columns of the closed orders of a kind, read from the index alone: a third of
+        // the table's pages, and no lookup of every order closed in the range.
+        << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_kind ON stored_order_index (type, status, closed_at, "
+                          "id, label, courier_id, courier_name, total_cents, delivery_fee_cents, courier_cost_cents, "
+                          "customer_id, paid_cents, delivery_address)")
+        // An online order's duplicate check and the commission save's unrated orders, found without a walk.
+        << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_source ON stored_order_index (source_reference) "
+                          "WHERE source_reference IS NOT NULL")
+        << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_unrated_creator ON stored_order_index (created_by) "
+                          "WHERE commission_percent IS NULL")
+        << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_unrated_member ON stored_order_index "
+                          "(commission_member_id) WHERE commission_percent IS NULL") << StoredOrderDetails::indexes();
+    return statements;
+}
+
+// DROP and CREATE statements of those, kept for the batches' literal pointers.
+const std::vector<std::string>& secondaryIndexStatements(bool create)
+{
+    static const auto both = [] {
+        std::pair<std::vector<std::string>, std::vector<std::string>> out;
+        for (const QString& statement : secondaryIndexes()) {
+            const QString name = statement.section(QLatin1Char(' '), 5, 5);
+            out.first.push_back(QStringLiteral("DROP INDEX IF EXISTS %1").arg(name).toStdString());
+            out.second.push_back(statement.toStdString());
+        }
+        return out;
+    }();
+    return create ? both.second : both.first;
+}
+
+} // namespace
+
 void StoredOrderIndex::ensureSchema()
 {
     auto ready = m_store.sharedState<IndexSchemaReady>();
@@ -229,29 +275,10 @@ void StoredOrderIndex::ensureSchema()
         "commission_percent REAL, service_fee_percent REAL NOT NULL, items_cents INTEGER NOT NULL, service_fee_cents INTEGER NOT NULL, "
         "discount_cents INTEGER NOT NULL, delivery_fee_cents INTEGER NOT NULL, total_cents INTEGER NOT NULL, "
         "paid_cents INTEGER NOT NULL, creator_name TEXT NOT NULL, closer_name TEXT, delivery_address TEXT, courier_cost_cents INTEGER NOT NULL)")
-           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_id ON stored_order_index (id)")
-           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_created ON stored_order_index (created_at, order_number)")
-           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed ON stored_order_index (closed_at)")
-           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_session ON stored_order_index (cash_session_id)")
-           // The money of the closed orders of a period, summed without reading a row.
-           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed_money ON stored_order_index "
-                             "(status, closed_at, type, total_cents, paid_cents)")
-           // The delivery reports' columns of the closed orders of a kind, read from the index alone: a third of
-           // the table's pages, and no lookup of every order closed in the range.
-           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_kind ON stored_order_index (type, status, closed_at, "
-                             "id, label, courier_id, courier_name, total_cents, delivery_fee_cents, courier_cost_cents, "
-                             "customer_id, paid_cents, delivery_address)")
-           // An online order's duplicate check and the commission save's unrated orders, found without a walk.
-           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_source ON stored_order_index (source_reference) "
-                             "WHERE source_reference IS NOT NULL")
-           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_unrated_creator ON stored_order_index (created_by) "
-                             "WHERE commission_percent IS NULL")
-           << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_unrated_member ON stored_order_index "
-                             "(commission_member_id) WHERE commission_percent IS NULL")
            << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_payments (seq INTEGER NOT NULL, method TEXT NOT NULL, "
                              "cents INTEGER NOT NULL, payments INTEGER NOT NULL, first_place INTEGER NOT NULL, "
                              "PRIMARY KEY (seq, method)) WITHOUT ROWID")
-           << StoredOrderDetails::schema()
+           << StoredOrderDetails::schema() << secondaryIndexes()
            << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_index_state (name TEXT PRIMARY KEY NOT NULL, "
                              "value INTEGER NOT NULL) WITHOUT ROWID")
            // A new index starts stale: it is built from the texts at the next load.
@@ -329,8 +356,12 @@ void StoredOrderIndex::addRebuilt(PreferenceBatch& batch, std::vector<StoredOrde
     batch.execute("DELETE FROM stored_order_payments");
     batch.execute("DELETE FROM stored_order_index");
     StoredOrderDetails::addAllRemoved(batch);
+    for (const std::string& drop : secondaryIndexStatements(false))
+        batch.execute(drop.c_str());
     if (!rows.empty())
         addRowStatements(batch, std::make_shared<std::vector<StoredOrderRow>>(std::move(rows)), false);
+    for (const std::string& create : secondaryIndexStatements(true))
+        batch.execute(create.c_str());
     batch.execute("UPDATE stored_order_index_state SET value = 0 WHERE name = 'stale'");
 }
 
