@@ -232,6 +232,37 @@ void CashSessionTotals::add(const StoredOrderRow& row)
     cashReceivedTotal = (Money::fromReal(cashReceivedTotal) + cash).toReal();
 }
 
+void CashSessionTotals::add(const StoredOrderSums& sums)
+{
+    Money sales = Money::fromReal(salesTotal);
+    Money received = Money::fromReal(receivedTotal);
+    Money receivable = Money::fromReal(receivableTotal);
+    for (const StoredOrderSums::Group& g : sums.groups) {
+        ordersCount += g.orders;
+        if (g.type == GenericOrderType::mesa)
+            tableOrdersCount += g.orders;
+        else if (g.type == GenericOrderType::balcao)
+            counterOrdersCount += g.orders;
+        else if (g.type == GenericOrderType::delivery)
+            deliveryOrdersCount += g.orders;
+        if (g.open)
+            openOrdersCount += g.orders;
+        if (!g.settled)
+            unsettledOrdersCount += g.orders;
+        sales += Money::fromCents(g.totalCents);
+        received += Money::fromCents(g.paidCents);
+        receivable += Money::fromCents(g.receivableCents);
+    }
+    Money cash = Money::fromReal(cashReceivedTotal);
+    for (const StoredOrderSums::Method& m : sums.methods)
+        if (isCashPaymentMethodName(m.method))
+            cash += Money::fromCents(m.cents);
+    salesTotal = sales.toReal();
+    receivedTotal = received.toReal();
+    receivableTotal = receivable.toReal();
+    cashReceivedTotal = cash.toReal();
+}
+
 double CashSessionTotals::averageTicket() const { return Money::fromReal(salesTotal).dividedBy(ordersCount).toReal(); }
 
 QList<CashSessionTotals> cashSessionTotals(const OrderHistory& history, const QList<const CashSession*>& sessions)
@@ -245,13 +276,41 @@ QList<CashSessionTotals> cashSessionTotals(const OrderHistory& history, const QL
         if (sessions[i])
             byId[sessions[i]->id].append(i);
     QSet<QString> withOrders;
-    for (const StoredOrderRow& row : history.rows(filedUnderCashSessions(ids))) {
-        const auto found = byId.constFind(*row.cashSessionId);
-        if (found == byId.cend())
-            continue;
-        withOrders.insert(found.key());
-        for (const qsizetype i : *found)
-            totals[i].add(row);
+    // Each session's stored orders summed by the index, memory's added from their records; without a current
+    // index, the rows of all of them at once.
+    std::vector<std::pair<QString, OrderHistory::Sums>> perSession;
+    for (const QString& id : ids) {
+        auto sums = history.sums(OrderSelection::ofCashSession(id));
+        if (!sums) {
+            perSession.clear();
+            break;
+        }
+        perSession.emplace_back(id, std::move(*sums));
+    }
+    if (!perSession.empty()) {
+        static const QList<GenericOrderItem> kNoLines;
+        for (const auto& [id, sums] : perSession) {
+            CashSessionTotals t;
+            t.add(sums.stored);
+            for (const GenericOrderPtr& order : sums.memory.orders) {
+                const auto lines = sums.memory.items.constFind(order->id);
+                t.add(StoredOrderRow::of(0, *order, lines != sums.memory.items.cend() ? *lines : kNoLines, std::nullopt));
+            }
+            if (t.ordersCount == 0)
+                continue;
+            withOrders.insert(id);
+            for (const qsizetype i : byId.value(id))
+                totals[i] = t;
+        }
+    } else {
+        for (const StoredOrderRow& row : history.rows(filedUnderCashSessions(ids))) {
+            const auto found = byId.constFind(*row.cashSessionId);
+            if (found == byId.cend())
+                continue;
+            withOrders.insert(found.key());
+            for (const qsizetype i : *found)
+                totals[i].add(row);
+        }
     }
     const auto windows = windowsWithout(sessions, withOrders);
     if (windows.isEmpty())

@@ -57,6 +57,8 @@ struct CashSessionTotals {
     double cashReceivedTotal = 0;
 
     void add(const StoredOrderRow& row);
+    // The same figures of stored orders already summed by the index.
+    void add(const StoredOrderSums& sums);
     double averageTicket() const;
 };
 

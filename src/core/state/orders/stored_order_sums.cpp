@@ -21,27 +21,30 @@ StoredOrderSums StoredOrderSums::of(const PreferenceStore& store, const QString&
     selectedBinds << boundJson(heldIds);
     // One integer per group, which SQLite sorts much faster than the texts: the hour (closed_at counts the
     // local wall clock's microseconds from its epoch, as LocalDateTime does, so the hour is that of its day,
-    // floored), the type, closed or not, settled or not (the total never below zero, less what was paid).
+    // floored), the type, the status (closed, open or another), settled or not (the total never below zero, less what was paid).
     const QString groups = QStringLiteral(
                                "SELECT ((CASE WHEN closed_at IS NULL THEN -1 ELSE "
-                               "((closed_at % 86400000000) + 86400000000) % 86400000000 / 3600000000 END) + 1) * 16 "
-                               "+ (CASE type WHEN ? THEN 0 WHEN ? THEN 4 WHEN ? THEN 8 ELSE 12 END) + (status = ?) * 2 "
+                               "((closed_at % 86400000000) + 86400000000) % 86400000000 / 3600000000 END) + 1) * 32 "
+                               "+ (CASE type WHEN ? THEN 0 WHEN ? THEN 8 WHEN ? THEN 16 ELSE 24 END) "
+                               "+ (CASE status WHEN ? THEN 2 WHEN ? THEN 4 ELSE 0 END) "
                                "+ (MAX(total_cents, 0) - paid_cents <= 1) AS k, COUNT(*), SUM(MAX(total_cents, 0)), "
                                "SUM(paid_cents), SUM(CASE WHEN MAX(total_cents, 0) - paid_cents > 1 THEN "
                                "MAX(total_cents, 0) - paid_cents ELSE 0 END), MIN(seq) AS first "
                                "FROM stored_order_index WHERE %1 GROUP BY k ORDER BY first")
                                .arg(selected);
     QVariantList groupBinds{toStorage(GenericOrderType::mesa), toStorage(GenericOrderType::balcao),
-                            toStorage(GenericOrderType::delivery), toStorage(GenericOrderStatus::closed)};
+                            toStorage(GenericOrderType::delivery), toStorage(GenericOrderStatus::closed),
+                            toStorage(GenericOrderStatus::open)};
     groupBinds += selectedBinds;
     static const std::optional<GenericOrderType> kTypes[] = {GenericOrderType::mesa, GenericOrderType::balcao,
                                                              GenericOrderType::delivery, std::nullopt};
     store.select(groups.toUtf8().constData(), groupBinds, [&](const QSqlQuery& q) {
         const qint64 k = q.value(0).toLongLong();
         Group g;
-        g.hour = int(k / 16) - 1;
-        g.type = kTypes[(k % 16) / 4];
-        g.closed = (k % 4) / 2 != 0;
+        g.hour = int(k / 32) - 1;
+        g.type = kTypes[(k % 32) / 8];
+        g.closed = (k % 8) / 2 == 1;
+        g.open = (k % 8) / 2 == 2;
         g.settled = k % 2 != 0;
         g.orders = q.value(1).toInt();
         g.totalCents = q.value(2).toLongLong();

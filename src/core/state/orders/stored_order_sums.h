@@ -23,6 +23,7 @@ struct StoredOrderSums {
         int hour = -1; // of the closing time (local wall clock), 0 to 23; -1 without one
         std::optional<GenericOrderType> type; // none for a text this program does not know
         bool closed = false; // its status
+        bool open = false;   // its status is open (neither closed nor out for delivery)
         bool settled = true;
         int orders = 0;
         qint64 totalCents = 0;
