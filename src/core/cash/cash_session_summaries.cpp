@@ -265,6 +265,29 @@ void CashSessionTotals::add(const StoredOrderSums& sums)
 
 double CashSessionTotals::averageTicket() const { return Money::fromReal(salesTotal).dividedBy(ordersCount).toReal(); }
 
+namespace {
+
+// The totals of the orders a selection picks: the stored ones summed by the index, memory's from their
+// records; none without a current index.
+std::optional<CashSessionTotals> totalsOf(const OrderHistory& history, const OrderSelection& selection)
+{
+    const auto sums = history.sums(selection);
+    if (!sums)
+        return std::nullopt;
+    static const QList<GenericOrderItem> kNoLines;
+    CashSessionTotals t;
+    t.add(sums->stored);
+    for (const GenericOrderPtr& order : sums->memory.orders) {
+        if (!order)
+            continue;
+        const auto lines = sums->memory.items.constFind(order->id);
+        t.add(StoredOrderRow::of(0, *order, lines != sums->memory.items.cend() ? *lines : kNoLines, std::nullopt));
+    }
+    return t;
+}
+
+} // namespace
+
 QList<CashSessionTotals> cashSessionTotals(const OrderHistory& history, const QList<const CashSession*>& sessions)
 {
     QList<CashSessionTotals> totals(sessions.size());
@@ -278,24 +301,17 @@ QList<CashSessionTotals> cashSessionTotals(const OrderHistory& history, const QL
     QSet<QString> withOrders;
     // Each session's stored orders summed by the index, memory's added from their records; without a current
     // index, the rows of all of them at once.
-    std::vector<std::pair<QString, OrderHistory::Sums>> perSession;
+    std::vector<std::pair<QString, CashSessionTotals>> perSession;
     for (const QString& id : ids) {
-        auto sums = history.sums(OrderSelection::ofCashSession(id));
-        if (!sums) {
+        auto t = totalsOf(history, OrderSelection::ofCashSession(id));
+        if (!t) {
             perSession.clear();
             break;
         }
-        perSession.emplace_back(id, std::move(*sums));
+        perSession.emplace_back(id, *t);
     }
     if (!perSession.empty()) {
-        static const QList<GenericOrderItem> kNoLines;
-        for (const auto& [id, sums] : perSession) {
-            CashSessionTotals t;
-            t.add(sums.stored);
-            for (const GenericOrderPtr& order : sums.memory.orders) {
-                const auto lines = sums.memory.items.constFind(order->id);
-                t.add(StoredOrderRow::of(0, *order, lines != sums.memory.items.cend() ? *lines : kNoLines, std::nullopt));
-            }
+        for (const auto& [id, t] : perSession) {
             if (t.ordersCount == 0)
                 continue;
             withOrders.insert(id);
@@ -331,35 +347,6 @@ QList<CashSessionTotals> cashSessionTotals(const OrderHistory& history,
     return cashSessionTotals(history, pointersOf(sessions));
 }
 
-namespace {
-
-// The cash of the orders a selection picks: the stored ones' sums per method, memory's payments; and how
-// many orders it picked.
-std::optional<std::pair<Money, int>> cashOf(const OrderHistory& history, const OrderSelection& selection)
-{
-    const auto sums = history.sums(selection);
-    if (!sums)
-        return std::nullopt;
-    Money cash;
-    int orders = 0;
-    for (const auto& g : sums->stored.groups)
-        orders += g.orders;
-    for (const auto& m : sums->stored.methods)
-        if (isCashPaymentMethodName(m.method))
-            cash += Money::fromCents(m.cents);
-    for (const GenericOrderPtr& order : sums->memory.orders) {
-        if (!order)
-            continue;
-        ++orders;
-        for (const OrderPayment& p : order->payments)
-            if (isCashPaymentMethodName(p.method))
-                cash += Money::fromReal(p.amount);
-    }
-    return std::make_pair(cash, orders);
-}
-
-} // namespace
-
 std::optional<QList<double>> cashReceivedOfSessions(const OrderHistory& history, const QList<const CashSession*>& sessions)
 {
     QList<double> out;
@@ -369,19 +356,19 @@ std::optional<QList<double>> cashReceivedOfSessions(const OrderHistory& history,
             out << 0.0;
             continue;
         }
-        auto filed = cashOf(history, OrderSelection::ofCashSession(s->id));
+        auto filed = totalsOf(history, OrderSelection::ofCashSession(s->id));
         if (!filed)
             return std::nullopt;
-        if (filed->second == 0) {
+        if (filed->ordersCount == 0) {
             // None filed under it: those created within its opening and closing (now while open), both ends in.
             if (!s->closedAt && !now)
                 now = Clock::now();
             const LocalDateTime to = s->closedAt ? *s->closedAt : *now;
-            filed = cashOf(history, OrderSelection::createdBetween(s->openedAt, to + std::chrono::microseconds(1)));
+            filed = totalsOf(history, OrderSelection::createdBetween(s->openedAt, to + std::chrono::microseconds(1)));
             if (!filed)
                 return std::nullopt;
         }
-        out << filed->first.toReal();
+        out << filed->cashReceivedTotal;
     }
     return out;
 }
