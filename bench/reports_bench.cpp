@@ -39,6 +39,7 @@
 #include "state/orders/order_history.h"
 #include "state/orders/orders_repository.h"
 #include "state/orders/orders_state_store.h"
+#include "state/orders/stored_order_rollups.h"
 #include "state/store/global_settings.h"
 #include "state/store/preference_keys.h"
 #include "state/store/preference_store.h"
@@ -307,6 +308,49 @@ qint64 plainRows(const QString& sql, const QVariantList& binds, int columns)
     return values;
 }
 
+QSet<QString> heldIds()
+{
+    QSet<QString> held;
+    for (const auto& o : stored().memory.orders)
+        held.insert(o->id);
+    return held;
+}
+
+// The plain read of the same designs over the day rollups: the rollup rows of the range's whole days and, for
+// the rest of the range (its partial days, the days memory's orders were closed on), the index columns and
+// payments (sales) or the index columns (commission), one SELECT each.
+qint64 plainSalesRollupRows(const DateRange& range)
+{
+    const auto split = StoredOrderRollups::DaySplit::of(*stored().store, StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range)),
+                                                        StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range)), heldIds());
+    const OrderSelection closed = ReportSelections::closedIn(range);
+    if (!split.any())
+        return plainSalesRows(closed);
+    return plainRows(QStringLiteral("SELECT day, k, orders, total_cents, paid_cents, receivable_cents, first_seq FROM "
+                                    "stored_order_day_sums WHERE ") + split.rollupCondition(),
+                     split.rollupBinds(), 7)
+           + plainRows(QStringLiteral("SELECT day, status, method, cents, payments, first_seq, first_place FROM "
+                                      "stored_order_day_payments WHERE ") + split.rollupCondition(),
+                       split.rollupBinds(), 7)
+           + plainSalesRows(closed && OrderSelection::where_(split.rowsCondition(), split.rowsBinds(), {}));
+}
+
+qint64 plainCommissionRollupRows(const DateRange& range)
+{
+    const qint64 from = StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range));
+    const qint64 to = StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range));
+    const auto split = StoredOrderRollups::DaySplit::of(*stored().store, from, to, heldIds());
+    if (!split.any())
+        return commissionRowsRead(range);
+    return plainRows(QStringLiteral("SELECT first_seq, member_id, creator, percent, day, closer, cents, orders FROM "
+                                    "stored_order_day_commissions WHERE ") + split.rollupCondition(),
+                     split.rollupBinds(), 8)
+           + plainRows(QStringLiteral("SELECT seq, commission_member_id, creator_name, commission_percent, closed_at, closer_name, "
+                                      "total_cents FROM stored_order_index WHERE closed_at >= ? AND closed_at < ? AND ")
+                           + split.rowsCondition(),
+                       QVariantList{from, to} + split.rowsBinds(), 7);
+}
+
 // What the courier report reads of the stored orders: its index columns.
 qint64 readCourierRows(const OrderSelection& selection)
 {
@@ -366,6 +410,11 @@ void registerReports()
                   [selection](benchmark::State& s) { measure(s, [&] { return plainSalesRows(selection); }); });
         };
         salesRows("sales_rows", ReportSelections::closedIn(r));
+        timed(("read_sales_rollups" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return plainSalesRollupRows(r); }); });
+        timed(("read_sales_rollups_twice" + suffix).c_str(), [r](benchmark::State& s) {
+            measure(s, [&] { return plainSalesRollupRows(r) + plainSalesRollupRows(r.previousPeriod()); });
+        });
+        timed(("read_commission_rollups" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return plainCommissionRollupRows(r); }); });
         salesRows("sales_rows_twice", ReportSelections::closedIn(r) || ReportSelections::closedIn(r.previousPeriod()));
         plain("closing", ReportSelections::closingIn(r));
         plain("operators", ReportSelections::operatorsIn(r));

@@ -1138,7 +1138,7 @@ WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRa
         o.percent = r.percent;
         o.day = r.day;
         o.closer = r.closer.value_or(kWithoutIdentification);
-        o.count = 1;
+        o.count = r.count;
         o.cents = r.cents;
         o.place = {r.seq, 0};
         o.stored = true;

@@ -63,7 +63,7 @@ OrderSelection OrderSelection::closedBetween(const LocalDateTime& from, const Lo
                                : (o.status == GenericOrderStatus::closed ? std::optional<LocalDateTime>(o.createdAt)
                                                                          : std::nullopt);
                 return closed && *closed >= from && *closed < to;
-            }};
+            }, Shape{std::pair(from, to), std::nullopt}};
 }
 
 OrderSelection OrderSelection::createdBetween(const LocalDateTime& from, const LocalDateTime& to)
@@ -83,7 +83,8 @@ OrderSelection OrderSelection::entriesBetween(qint64 fromMs, qint64 toMs)
 
 OrderSelection OrderSelection::withStatus(GenericOrderStatus status)
 {
-    return {QStringLiteral("status = ?"), {toStorage(status)}, [status](const GenericOrder& o) { return o.status == status; }};
+    return {QStringLiteral("status = ?"), {toStorage(status)}, [status](const GenericOrder& o) { return o.status == status; },
+            Shape{std::nullopt, status}};
 }
 
 OrderSelection OrderSelection::notClosed()
@@ -127,8 +128,11 @@ OrderSelection OrderSelection::where_(QString where, QVariantList binds, std::fu
 
 OrderSelection OrderSelection::operator&&(const OrderSelection& other) const
 {
+    std::optional<Shape> both;
+    if (shape && other.shape && !(shape->closed && other.shape->closed) && !(shape->status && other.shape->status))
+        both = Shape{shape->closed ? shape->closed : other.shape->closed, shape->status ? shape->status : other.shape->status};
     return {QStringLiteral("(%1) AND (%2)").arg(where, other.where), binds + other.binds,
-            [a = matches, b = other.matches](const GenericOrder& o) { return a(o) && b(o); }};
+            [a = matches, b = other.matches](const GenericOrder& o) { return a(o) && b(o); }, both};
 }
 
 OrderSelection OrderSelection::operator||(const OrderSelection& other) const
@@ -519,7 +523,14 @@ std::optional<OrderHistory::Sums> OrderHistory::sums(const OrderSelection& selec
         return std::nullopt;
     Sums out;
     static_cast<HeldOrders&>(out) = heldWithPlaces(selection);
-    out.stored = StoredOrderSums::of(*store, selection.where, selection.binds, answeredByMemory());
+    const auto& shape = selection.shape;
+    // A closing range of any status, or of a status the day sums keep apart, reads those sums.
+    if (shape && shape->closed
+        && (!shape->status || *shape->status == GenericOrderStatus::closed || *shape->status == GenericOrderStatus::open))
+        out.stored = StoredOrderSums::of(*store, selection.where, selection.binds, answeredByMemory(),
+                                         {wall(shape->closed->first), wall(shape->closed->second), shape->status});
+    else
+        out.stored = StoredOrderSums::of(*store, selection.where, selection.binds, answeredByMemory());
     return out;
 }
 

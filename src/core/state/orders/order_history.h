@@ -33,6 +33,13 @@ struct OrderSelection {
     QString where; // SQL over stored_order_index's columns, with ? for each of `binds`
     QVariantList binds;
     std::function<bool(const GenericOrder&)> matches;
+    // What the selection is, when it is no more than a closing range and a status (closedBetween,
+    // withStatus, or both joined by &&): readers that keep sums per day use it; none for any other.
+    struct Shape {
+        std::optional<std::pair<LocalDateTime, LocalDateTime>> closed;
+        std::optional<GenericOrderStatus> status;
+    };
+    std::optional<Shape> shape;
 
     static OrderSelection all();
     static OrderSelection none();

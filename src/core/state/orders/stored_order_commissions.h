@@ -24,11 +24,13 @@ struct Row {
     qint64 day = 0;               // the closing time's local day, in days since 1970-01-01
     std::optional<QString> closer; // StoredOrderRow::closerName
     qint64 cents = 0; // its total (never below zero, as the financial check gives it)
+    int count = 1;    // orders summed in it: a day's orders of the same member, creator, percent and closer come
+                      // as one row, with the first one's seq
 };
 
 // The stored orders closing in the local wall-clock range [fromWall, toWall) (microseconds, as the index keeps
-// them), other than those of `heldIds`, handed one by one in no particular order (each carries its seq).
-// Grouped in SQL the year's rows cost more than this read: their keys hardly repeat, and SQLite sorts them.
+// them), other than those of `heldIds`, handed in no particular order: the whole days from the day rollups
+// (StoredOrderRollups), the rest one order a row.
 void forEachRow(const PreferenceStore& store, qint64 fromWall, qint64 toWall, const QSet<QString>& heldIds,
                 const std::function<void(const Row&)>& visit);
 

@@ -3,6 +3,7 @@
 #include "models/money.h"
 #include "models/order_amounts.h"
 #include "state/async_support.h"
+#include "state/orders/stored_order_rollups.h"
 #include "state/orders/stored_order_texts.h"
 #include "state/store/preference_keys.h"
 
@@ -214,7 +215,9 @@ const QStringList& secondaryIndexes()
         << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_id ON stored_order_index (id)")
         << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_created ON stored_order_index (created_at, order_number)")
         << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed ON stored_order_index (closed_at)")
-        << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_session ON stored_order_index (cash_session_id)")
+        // A session's orders and their money, summed without reading a row.
+        << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_session_money ON stored_order_index "
+                          "(cash_session_id, status, closed_at, type, total_cents, paid_cents)")
         // The money of the closed orders of a period, summed without reading a row.
         << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_closed_money ON stored_order_index "
                           "(status, closed_at, type, total_cents, paid_cents)")
@@ -256,17 +259,26 @@ void StoredOrderIndex::ensureSchema()
     if (ready->done)
         return;
     std::optional<qint64> version;
+    std::optional<qint64> rollups;
     bool present = false;
     m_store.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'stored_order_index_state'", {},
                    [&](const QSqlQuery&) { present = true; });
     if (present)
-        m_store.select("SELECT value FROM stored_order_index_state WHERE name = 'version'", {},
-                       [&](const QSqlQuery& q) { version = q.value(0).toLongLong(); });
+        m_store.select("SELECT name, value FROM stored_order_index_state WHERE name IN ('version', 'rollups')", {},
+                       [&](const QSqlQuery& q) {
+                           (q.value(0).toString() == QLatin1String("version") ? version : rollups) = q.value(1).toLongLong();
+                       });
     QStringList script;
     if (present && version != kIndexVersion)
         script << QStringLiteral("DROP TABLE IF EXISTS stored_order_index")
                << QStringLiteral("DROP TABLE IF EXISTS stored_order_payments")
                << QStringLiteral("DROP TABLE IF EXISTS stored_order_index_state") << StoredOrderDetails::dropped();
+    // Rollups of another version are summed again from the index (a stale index sums them again anyway).
+    const bool rollupsCurrent = present && version == kIndexVersion && rollups && StoredOrderRollups::isCurrentVersion(*rollups);
+    if (!rollupsCurrent)
+        script << StoredOrderRollups::dropped();
+    // Replaced by the covering one.
+    script << QStringLiteral("DROP INDEX IF EXISTS stored_order_index_session");
     script << QStringLiteral(
         "CREATE TABLE IF NOT EXISTS stored_order_index (seq INTEGER PRIMARY KEY, lines_seq INTEGER, id TEXT NOT NULL, status TEXT NOT NULL, "
         "type TEXT NOT NULL, order_number INTEGER, label TEXT NOT NULL, source_reference TEXT, created_at INTEGER NOT NULL, "
@@ -278,12 +290,16 @@ void StoredOrderIndex::ensureSchema()
            << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_payments (seq INTEGER NOT NULL, method TEXT NOT NULL, "
                              "cents INTEGER NOT NULL, payments INTEGER NOT NULL, first_place INTEGER NOT NULL, "
                              "PRIMARY KEY (seq, method)) WITHOUT ROWID")
-           << StoredOrderDetails::schema() << secondaryIndexes()
+           << StoredOrderDetails::schema() << StoredOrderRollups::schema() << secondaryIndexes()
            << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_index_state (name TEXT PRIMARY KEY NOT NULL, "
                              "value INTEGER NOT NULL) WITHOUT ROWID")
            // A new index starts stale: it is built from the texts at the next load.
            << QStringLiteral("INSERT OR IGNORE INTO stored_order_index_state (name, value) VALUES ('version', %1), "
                              "('stale', 1), ('touched', 1)").arg(kIndexVersion);
+    if (!rollupsCurrent)
+        script << StoredOrderRollups::summedAgain()
+               << QStringLiteral("INSERT OR REPLACE INTO stored_order_index_state (name, value) VALUES ('rollups', %1)")
+                      .arg(StoredOrderRollups::version());
     const QString lists = QStringLiteral("('%1', '%2')").arg(prefkeys::genericOrders, prefkeys::genericOrderItems);
     const QString touch = QStringLiteral(
         " BEGIN UPDATE stored_order_index_state SET value = 1 WHERE name = 'touched' AND value <> 1; END");
@@ -326,11 +342,16 @@ void StoredOrderIndex::addRows(PreferenceBatch& batch, std::vector<StoredOrderRo
 {
     if (rows.empty())
         return;
+    std::vector<qint64> seqs;
+    for (const auto& row : rows)
+        seqs.push_back(row.seq);
+    StoredOrderRollups::addChanging(batch, seqs);
     addRowStatements(batch, std::make_shared<std::vector<StoredOrderRow>>(std::move(rows)), true);
 }
 
 void StoredOrderIndex::addRemoved(PreferenceBatch& batch, const std::vector<qint64>& seqs)
 {
+    StoredOrderRollups::addChanging(batch, seqs);
     for (qint64 seq : seqs) {
         batch.execute(kDeleteRow, {seq});
         batch.execute(kDeletePayments, {seq});
@@ -345,6 +366,7 @@ void StoredOrderIndex::addLinesChanged(PreferenceBatch& batch, const Place& plac
     const Money items = OrderAmounts::itemsOf(lines);
     const Money fee = items.percent(place.serviceFeePercent);
     const qint64 total = (items + fee).cents() + place.deliveryFeeCents - place.discountCents;
+    StoredOrderRollups::addChanging(batch, {place.seq});
     batch.execute("UPDATE stored_order_index SET lines_seq = ?, items_cents = ?, service_fee_cents = ?, total_cents = ? "
                   "WHERE seq = ?",
                   {integer(linesSeq), items.cents(), fee.cents(), total, place.seq});
@@ -362,11 +384,13 @@ void StoredOrderIndex::addRebuilt(PreferenceBatch& batch, std::vector<StoredOrde
         addRowStatements(batch, std::make_shared<std::vector<StoredOrderRow>>(std::move(rows)), false);
     for (const std::string& create : secondaryIndexStatements(true))
         batch.execute(create.c_str());
+    StoredOrderRollups::addRebuilt(batch);
     batch.execute("UPDATE stored_order_index_state SET value = 0 WHERE name = 'stale'");
 }
 
 void StoredOrderIndex::addClose(PreferenceBatch& batch)
 {
+    StoredOrderRollups::addRefreshed(batch);
     batch.executeLast("UPDATE stored_order_index_state SET value = 0 WHERE name = 'touched'");
 }
 

@@ -44,6 +44,22 @@ struct StoredOrderSums {
 
     static StoredOrderSums of(const PreferenceStore& store, const QString& where, const QVariantList& binds,
                               const QSet<QString>& heldIds);
+    // The same when `where` selects exactly the orders closing in the wall-clock range [fromWall, toWall)
+    // (the index's microseconds), of `status` when given: the whole days from the day rollups
+    // (StoredOrderRollups), the rest from the rows.
+    struct ClosingRange {
+        qint64 fromWall = 0;
+        qint64 toWall = 0;
+        std::optional<GenericOrderStatus> status; // closed or open; none for any
+    };
+    static StoredOrderSums of(const PreferenceStore& store, const QString& where, const QVariantList& binds,
+                              const QSet<QString>& heldIds, const ClosingRange& range);
+
+    // SQL over the index's columns (each named with `prefix`): the group's key, one integer (the hour plus
+    // one times 32, the type times 8, the status times 2, settled), and the status part alone (closed 2,
+    // open 4, any other 0).
+    static QString groupKey(const QString& prefix);
+    static QString statusKey(const QString& prefix);
 };
 
 } // namespace mesavo

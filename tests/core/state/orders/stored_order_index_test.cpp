@@ -2,6 +2,7 @@
 
 #include "models/clock.h"
 #include "state/orders/orders_repository.h"
+#include "state/orders/stored_order_rollups.h"
 #include "state/store/preference_keys.h"
 
 #include "orders_store_fixture.h"
@@ -29,6 +30,31 @@ namespace {
 std::string opt(const std::optional<QString>& v) { return v ? v->toStdString() : "-"; }
 template <typename T>
 std::string opt(const std::optional<T>& v) { return v ? std::to_string(*v) : "-"; }
+
+// Every row of the day rollups, as text.
+QStringList rollupContents(const PreferenceStore& store)
+{
+    QStringList out;
+    for (const char* sql : {"SELECT day, k, orders, total_cents, paid_cents, receivable_cents, first_seq FROM stored_order_day_sums ORDER BY 1, 2",
+                            "SELECT day, status, method, cents, payments, first_seq, first_place FROM stored_order_day_payments ORDER BY 1, 2, 3",
+                            "SELECT day, member_id, creator, percent, closer, orders, cents, first_seq FROM stored_order_day_commissions "
+                            "ORDER BY 1, 2, 3, 4, 5"})
+        store.select(sql, {}, [&](const QSqlQuery& q) {
+            QStringList row;
+            for (int k = 0; q.value(k).isValid(); ++k)
+                row << (q.value(k).isNull() ? QStringLiteral("null") : q.value(k).toString());
+            out << row.join(QLatin1Char(' '));
+        });
+    return out;
+}
+
+// The rollups the saves kept against those summed again from the index.
+void expectRollupsAgree(PreferenceStore& store)
+{
+    const QStringList kept = rollupContents(store);
+    store.executeScript(StoredOrderRollups::summedAgain());
+    EXPECT_EQ(kept, rollupContents(store));
+}
 
 } // namespace
 
@@ -133,6 +159,7 @@ protected:
         ASSERT_EQ(held.size(), derived.size());
         for (size_t k = 0; k < held.size(); ++k)
             EXPECT_EQ(held[k], derived[k]) << derived[k].id.toStdString();
+        expectRollupsAgree(*store);
     }
     // What an older program does: it writes the order list straight into the table.
     void writeBehindItsBack(const QString& sql)
@@ -274,6 +301,10 @@ TEST_F(StoredOrderIndexTest, AgreesAfterSavesDeletesRestoresAndClears)
     const std::vector<Step> steps{
         {"a closed order's payment, named", [&] {
              loaded.orders[0]->payments.append(OrderPayment(QStringLiteral("Debito"), 20));
+             repository.markChanged(loaded.orders[0]);
+         }},
+        {"a closed order's closing moved to another day", [&] {
+             loaded.orders[0]->closedAt = LocalDateTime::fromParts(2026, 2, 1, 12, 0);
              repository.markChanged(loaded.orders[0]);
          }},
         {"a closed order's lines alone", [&] {
@@ -445,6 +476,7 @@ TEST(StoredOrderIndexKillTest, AStoreKilledMidSaveReopensWithTheIndexAgreeingOrR
         EXPECT_TRUE(index.isCurrent());
         EXPECT_EQ(index.rows(), StoredOrderIndex::fromTexts(store));
         EXPECT_EQ(index.rows().size(), size_t(loaded.orders.size()));
+        expectRollupsAgree(store);
     }
 }
 

@@ -1,0 +1,196 @@
+#include "state/orders/stored_order_rollups.h"
+
+#include "state/orders/stored_order_details.h"
+#include "state/orders/stored_order_sums.h"
+
+#include <QJsonArray>
+#include <QSqlQuery>
+#include <string>
+
+namespace mesavo::StoredOrderRollups {
+
+namespace {
+
+// Raised whenever what a rollup sums changes: they are then summed again from the index.
+constexpr qint64 kRollupsVersion = 1;
+
+constexpr qint64 kWallDay = 86400000000; // microseconds
+
+// The local day of a wall-clock time, floored (an integer division would round days before 1970 up).
+QString dayOf(const QString& column)
+{
+    return QStringLiteral("((%1 - ((%1 % %2) + %2) % %2) / %2)").arg(column).arg(kWallDay);
+}
+
+// The rollups' rows summed from the index rows `from` names (a FROM clause giving `i` and `day`).
+QString daySums(const QString& from)
+{
+    return QStringLiteral("INSERT INTO stored_order_day_sums (day, k, orders, total_cents, paid_cents, receivable_cents, first_seq) "
+                          "SELECT day, %1 AS k, COUNT(*), SUM(MAX(i.total_cents, 0)), SUM(i.paid_cents), "
+                          "SUM(CASE WHEN MAX(i.total_cents, 0) - i.paid_cents > 1 THEN MAX(i.total_cents, 0) - i.paid_cents ELSE 0 END), "
+                          "MIN(i.seq) FROM %2 GROUP BY day, k")
+        .arg(StoredOrderSums::groupKey(QStringLiteral("i.")), from);
+}
+QString dayPayments(const QString& from)
+{
+    // With MIN() the only min or max, SQLite takes the bare first_place from the row of that minimum.
+    return QStringLiteral("INSERT INTO stored_order_day_payments (day, status, method, cents, payments, first_seq, first_place) "
+                          "SELECT day, %1 AS st, p.method, SUM(p.cents), SUM(p.payments), MIN(i.seq), p.first_place "
+                          "FROM %2 JOIN stored_order_payments p ON p.seq = i.seq GROUP BY day, st, p.method")
+        .arg(StoredOrderSums::statusKey(QStringLiteral("i.")), from);
+}
+QString dayCommissions(const QString& from)
+{
+    return QStringLiteral("INSERT INTO stored_order_day_commissions (day, member_id, creator, percent, closer, orders, cents, first_seq) "
+                          "SELECT day, i.commission_member_id, i.creator_name, i.commission_percent, i.closer_name, COUNT(*), "
+                          "SUM(MAX(i.total_cents, 0)), MIN(i.seq) FROM %1 "
+                          "GROUP BY day, i.commission_member_id, i.creator_name, i.commission_percent, i.closer_name")
+        .arg(from);
+}
+
+const QStringList& rollupTables()
+{
+    static const QStringList tables{QStringLiteral("stored_order_day_sums"), QStringLiteral("stored_order_day_payments"),
+                                    QStringLiteral("stored_order_day_commissions")};
+    return tables;
+}
+
+// Every index row with a closing time.
+QString everyDay()
+{
+    return QStringLiteral("(SELECT %1 AS day, * FROM stored_order_index WHERE closed_at IS NOT NULL) i").arg(dayOf(QStringLiteral("closed_at")));
+}
+
+// The rows of the days the changes name, each day found through the closing-time index.
+QString changedDays()
+{
+    return QStringLiteral("(SELECT DISTINCT %1 AS day FROM stored_order_changes WHERE closed_at IS NOT NULL) d "
+                          "JOIN stored_order_index i ON i.closed_at >= d.day * %2 AND i.closed_at < (d.day + 1) * %2")
+        .arg(dayOf(QStringLiteral("closed_at")))
+        .arg(kWallDay);
+}
+
+// Statements kept for the batches' literal pointers.
+const std::vector<std::string>& statements(bool all)
+{
+    static const auto both = [] {
+        std::pair<std::vector<std::string>, std::vector<std::string>> out;
+        for (const QString& table : rollupTables())
+            out.first.push_back(QStringLiteral("DELETE FROM %1").arg(table).toStdString());
+        for (const QString& sql : {daySums(everyDay()), dayPayments(everyDay()), dayCommissions(everyDay())})
+            out.first.push_back(sql.toStdString());
+        out.first.emplace_back("DELETE FROM stored_order_changes");
+        // The days the changes name, before and after them.
+        out.second.emplace_back("INSERT INTO stored_order_changes (seq, closed_at) SELECT i.seq, i.closed_at FROM "
+                                "stored_order_index i WHERE i.seq IN (SELECT seq FROM stored_order_changes)");
+        const QString days = QStringLiteral("(SELECT DISTINCT %1 FROM stored_order_changes WHERE closed_at IS NOT NULL)")
+                                 .arg(dayOf(QStringLiteral("closed_at")));
+        for (const QString& table : rollupTables())
+            out.second.push_back(QStringLiteral("DELETE FROM %1 WHERE day IN %2").arg(table, days).toStdString());
+        for (const QString& sql : {daySums(changedDays()), dayPayments(changedDays()), dayCommissions(changedDays())})
+            out.second.push_back(sql.toStdString());
+        out.second.emplace_back("DELETE FROM stored_order_changes");
+        return out;
+    }();
+    return all ? both.first : both.second;
+}
+
+} // namespace
+
+QStringList schema()
+{
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_changes (seq INTEGER NOT NULL, closed_at INTEGER)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_day_sums (day INTEGER NOT NULL, k INTEGER NOT NULL, "
+                           "orders INTEGER NOT NULL, total_cents INTEGER NOT NULL, paid_cents INTEGER NOT NULL, "
+                           "receivable_cents INTEGER NOT NULL, first_seq INTEGER NOT NULL, PRIMARY KEY (day, k)) WITHOUT ROWID"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_day_payments (day INTEGER NOT NULL, status INTEGER NOT NULL, "
+                           "method TEXT NOT NULL, cents INTEGER NOT NULL, payments INTEGER NOT NULL, first_seq INTEGER NOT NULL, "
+                           "first_place INTEGER NOT NULL, PRIMARY KEY (day, status, method)) WITHOUT ROWID"),
+            // Member, percent and closer may be null: no primary key over them.
+            QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_day_commissions (day INTEGER NOT NULL, member_id TEXT, "
+                           "creator TEXT NOT NULL, percent REAL, closer TEXT, orders INTEGER NOT NULL, cents INTEGER NOT NULL, "
+                           "first_seq INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_day_commissions_day ON stored_order_day_commissions (day)")};
+}
+
+QStringList dropped()
+{
+    QStringList out{QStringLiteral("DROP TABLE IF EXISTS stored_order_changes")};
+    for (const QString& table : rollupTables())
+        out << QStringLiteral("DROP TABLE IF EXISTS %1").arg(table);
+    return out;
+}
+
+QStringList summedAgain()
+{
+    QStringList out;
+    for (const std::string& sql : statements(true))
+        out << QString::fromStdString(sql);
+    return out;
+}
+
+bool isCurrentVersion(qint64 v) { return v == kRollupsVersion; }
+qint64 version() { return kRollupsVersion; }
+
+void addChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs)
+{
+    if (seqs.empty())
+        return;
+    QJsonArray list;
+    for (qint64 seq : seqs)
+        list.append(seq);
+    // A seq not in the index yet is named too: its new row's day is read at the end.
+    batch.execute("INSERT INTO stored_order_changes (seq, closed_at) SELECT j.value, i.closed_at FROM json_each(?) j "
+                  "LEFT JOIN stored_order_index i ON i.seq = j.value",
+                  {boundJson(list)});
+}
+
+void addRebuilt(PreferenceBatch& batch)
+{
+    for (const std::string& sql : statements(true))
+        batch.execute(sql.c_str());
+}
+
+void addRefreshed(PreferenceBatch& batch)
+{
+    for (const std::string& sql : statements(false))
+        batch.execute(sql.c_str());
+}
+
+DaySplit DaySplit::of(const PreferenceStore& store, qint64 fromWall, qint64 toWall, const QSet<QString>& heldIds)
+{
+    DaySplit s;
+    // Whole days only: the first that starts at or after `from`, up to the one `to` falls in.
+    const auto floorDay = [](qint64 wall) { return wall >= 0 ? wall / kWallDay : -((-wall + kWallDay - 1) / kWallDay); };
+    s.m_fromDay = floorDay(fromWall) + (fromWall % kWallDay == 0 ? 0 : 1);
+    s.m_toDay = floorDay(toWall);
+    QJsonArray held;
+    if (s.any() && !heldIds.isEmpty()) {
+        static const std::string query =
+            QStringLiteral("SELECT DISTINCT %1 FROM stored_order_index WHERE id IN (SELECT value FROM json_each(?)) "
+                           "AND closed_at >= ? AND closed_at < ?")
+                .arg(dayOf(QStringLiteral("closed_at")))
+                .toStdString();
+        store.select(query.c_str(), {boundJson(heldIds), s.m_fromDay * kWallDay, s.m_toDay * kWallDay},
+                     [&](const QSqlQuery& q) { held.append(q.value(0).toLongLong()); });
+    }
+    s.m_heldDays = boundJson(held);
+    return s;
+}
+
+QString DaySplit::rollupCondition() const
+{
+    return QStringLiteral("(day >= ? AND day < ? AND day NOT IN (SELECT value FROM json_each(?)))");
+}
+
+QVariantList DaySplit::rollupBinds() const { return {m_fromDay, m_toDay, m_heldDays}; }
+
+QString DaySplit::rowsCondition() const
+{
+    return QStringLiteral("(closed_at < ? OR closed_at >= ? OR %1 IN (SELECT value FROM json_each(?)))")
+        .arg(dayOf(QStringLiteral("closed_at")));
+}
+
+QVariantList DaySplit::rowsBinds() const { return {m_fromDay * kWallDay, m_toDay * kWallDay, m_heldDays}; }
+
+} // namespace mesavo::StoredOrderRollups

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "state/store/preference_store.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <vector>
+
+namespace mesavo {
+
+// Per-day sums of the index's rows, kept beside it: what the reports of a long period read instead of one
+// row per order. Like the index they are derived data, never a second truth: every batch that writes index
+// rows names the orders it changes before writing them (`addChanging`), and its end (`addRefreshed`)
+// sums again, from the index rows, each day those orders were or now are closed in. A rebuilt index sums
+// every day again.
+//
+// Days are the closing time's local day (the index's wall-clock microseconds floored to 86,400 s). Three
+// sums per day:
+// - the orders per group of StoredOrderSums (closing hour, type, status, settled): count, total, paid,
+//   receivable and the first order's place;
+// - what each method was paid, per status as those groups tell it, with the first order and the place of
+//   the method in it;
+// - the commission report's orders per (member id, creator, percent, closer): count, total, first place.
+namespace StoredOrderRollups {
+
+// Its tables, for the index's schema; `dropped` when its version changes.
+QStringList schema();
+QStringList dropped();
+// Every day summed from the index as it stands (after a version change, in the schema's script).
+QStringList summedAgain();
+bool isCurrentVersion(qint64 version);
+qint64 version();
+
+// Into the batches that write the index: before rows of these seqs are written, changed or removed; every
+// rollup dropped and summed again after a rebuild's rows; the changed days summed again at the end.
+void addChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs);
+void addRebuilt(PreferenceBatch& batch);
+void addRefreshed(PreferenceBatch& batch);
+
+// A closing range [fromWall, toWall) cut into what the rollups answer and what index rows must: the whole
+// days inside it, but for the days on which a stored order memory answers for (`heldIds`) was closed; the
+// rest (the partial days at both ends, those held days) read from the rows.
+class DaySplit {
+public:
+    static DaySplit of(const PreferenceStore& store, qint64 fromWall, qint64 toWall, const QSet<QString>& heldIds);
+
+    // Whether any day comes from the rollups.
+    bool any() const { return m_fromDay < m_toDay; }
+    // Over the rollup tables' `day` column.
+    QString rollupCondition() const;
+    QVariantList rollupBinds() const;
+    // Over stored_order_index: the rows the rollups do not answer for.
+    QString rowsCondition() const;
+    QVariantList rowsBinds() const;
+
+private:
+    qint64 m_fromDay = 0;
+    qint64 m_toDay = 0;
+    QString m_heldDays; // JSON array
+};
+
+} // namespace StoredOrderRollups
+
+} // namespace mesavo
