@@ -1,6 +1,8 @@
 #include "state/orders/stored_order_rollups.h"
 
+#include "models/clock.h"
 #include "state/orders/stored_order_details.h"
+#include "state/orders/stored_order_index.h"
 #include "state/orders/stored_order_sums.h"
 
 #include <QJsonArray>
@@ -61,12 +63,11 @@ QString everyDay()
     return QStringLiteral("(SELECT %1 AS day, * FROM stored_order_index WHERE closed_at IS NOT NULL) i").arg(dayOf(QStringLiteral("closed_at")));
 }
 
-// The rows of the days the changes name, each day found through the closing-time index.
-QString changedDays()
+// The rows of the dirty days before today, each day found through the closing-time index.
+QString dirtyDays()
 {
-    return QStringLiteral("(SELECT DISTINCT %1 AS day FROM stored_order_changes WHERE closed_at IS NOT NULL) d "
-                          "JOIN stored_order_index i ON i.closed_at >= d.day * %2 AND i.closed_at < (d.day + 1) * %2")
-        .arg(dayOf(QStringLiteral("closed_at")))
+    return QStringLiteral("(SELECT day FROM stored_order_dirty_days WHERE day < ?) d "
+                          "JOIN stored_order_index i ON i.closed_at >= d.day * %1 AND i.closed_at < (d.day + 1) * %1")
         .arg(kWallDay);
 }
 
@@ -80,16 +81,21 @@ const std::vector<std::string>& statements(bool all)
         for (const QString& sql : {daySums(everyDay()), dayPayments(everyDay()), dayCommissions(everyDay())})
             out.first.push_back(sql.toStdString());
         out.first.emplace_back("DELETE FROM stored_order_changes");
-        // The days the changes name, before and after them.
-        out.second.emplace_back("INSERT INTO stored_order_changes (seq, closed_at) SELECT i.seq, i.closed_at FROM "
-                                "stored_order_index i WHERE i.seq IN (SELECT seq FROM stored_order_changes)");
-        const QString days = QStringLiteral("(SELECT DISTINCT %1 FROM stored_order_changes WHERE closed_at IS NOT NULL)")
-                                 .arg(dayOf(QStringLiteral("closed_at")));
-        for (const QString& table : rollupTables())
-            out.second.push_back(QStringLiteral("DELETE FROM %1 WHERE day IN %2").arg(table, days).toStdString());
-        for (const QString& sql : {daySums(changedDays()), dayPayments(changedDays()), dayCommissions(changedDays())})
-            out.second.push_back(sql.toStdString());
+        out.first.emplace_back("DELETE FROM stored_order_dirty_days");
+        // The days the changed orders are closed on now are dirty too (their former days already are).
+        out.second.push_back(QStringLiteral("INSERT OR IGNORE INTO stored_order_dirty_days (day) SELECT DISTINCT %1 FROM "
+                                            "stored_order_index WHERE seq IN (SELECT seq FROM stored_order_changes) "
+                                            "AND closed_at IS NOT NULL")
+                                 .arg(dayOf(QStringLiteral("closed_at")))
+                                 .toStdString());
         out.second.emplace_back("DELETE FROM stored_order_changes");
+        // Summed again: every dirty day before today (the one value each of these binds).
+        for (const QString& table : rollupTables())
+            out.second.push_back(
+                QStringLiteral("DELETE FROM %1 WHERE day IN (SELECT day FROM stored_order_dirty_days WHERE day < ?)").arg(table).toStdString());
+        for (const QString& sql : {daySums(dirtyDays()), dayPayments(dirtyDays()), dayCommissions(dirtyDays())})
+            out.second.push_back(sql.toStdString());
+        out.second.emplace_back("DELETE FROM stored_order_dirty_days WHERE day < ?");
         return out;
     }();
     return all ? both.first : both.second;
@@ -99,7 +105,8 @@ const std::vector<std::string>& statements(bool all)
 
 QStringList schema()
 {
-    return {QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_changes (seq INTEGER NOT NULL, closed_at INTEGER)"),
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_changes (seq INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_dirty_days (day INTEGER PRIMARY KEY NOT NULL) WITHOUT ROWID"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_day_sums (day INTEGER NOT NULL, k INTEGER NOT NULL, "
                            "orders INTEGER NOT NULL, total_cents INTEGER NOT NULL, paid_cents INTEGER NOT NULL, "
                            "receivable_cents INTEGER NOT NULL, first_seq INTEGER NOT NULL, PRIMARY KEY (day, k)) WITHOUT ROWID"),
@@ -115,7 +122,7 @@ QStringList schema()
 
 QStringList dropped()
 {
-    QStringList out{QStringLiteral("DROP TABLE IF EXISTS stored_order_changes")};
+    QStringList out{QStringLiteral("DROP TABLE IF EXISTS stored_order_changes"), QStringLiteral("DROP TABLE IF EXISTS stored_order_dirty_days")};
     for (const QString& table : rollupTables())
         out << QStringLiteral("DROP TABLE IF EXISTS %1").arg(table);
     return out;
@@ -139,10 +146,15 @@ void addChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs)
     QJsonArray list;
     for (qint64 seq : seqs)
         list.append(seq);
+    const QString bound = boundJson(list);
+    static const std::string formerDays =
+        QStringLiteral("INSERT OR IGNORE INTO stored_order_dirty_days (day) SELECT DISTINCT %1 FROM stored_order_index "
+                       "WHERE seq IN (SELECT value FROM json_each(?)) AND closed_at IS NOT NULL")
+            .arg(dayOf(QStringLiteral("closed_at")))
+            .toStdString();
+    batch.execute(formerDays.c_str(), {bound});
     // A seq not in the index yet is named too: its new row's day is read at the end.
-    batch.execute("INSERT INTO stored_order_changes (seq, closed_at) SELECT j.value, i.closed_at FROM json_each(?) j "
-                  "LEFT JOIN stored_order_index i ON i.seq = j.value",
-                  {boundJson(list)});
+    batch.execute("INSERT INTO stored_order_changes (seq) SELECT value FROM json_each(?)", {bound});
 }
 
 void addRebuilt(PreferenceBatch& batch)
@@ -153,8 +165,11 @@ void addRebuilt(PreferenceBatch& batch)
 
 void addRefreshed(PreferenceBatch& batch)
 {
+    // Today's sums would be summed again at every closing: the day stays dirty, read from its rows, until a
+    // save on a later day sums it once.
+    const qint64 today = StoredOrderRow::wallClock(Clock::now()) / kWallDay;
     for (const std::string& sql : statements(false))
-        batch.execute(sql.c_str());
+        batch.execute(sql.c_str(), sql.find('?') != std::string::npos ? QVariantList{today} : QVariantList{});
 }
 
 DaySplit DaySplit::of(const PreferenceStore& store, qint64 fromWall, qint64 toWall, const QSet<QString>& heldIds)
@@ -165,13 +180,16 @@ DaySplit DaySplit::of(const PreferenceStore& store, qint64 fromWall, qint64 toWa
     s.m_fromDay = floorDay(fromWall) + (fromWall % kWallDay == 0 ? 0 : 1);
     s.m_toDay = floorDay(toWall);
     QJsonArray held;
-    if (s.any() && !heldIds.isEmpty()) {
+    if (s.any()) {
+        // The days on which memory's orders were closed, and those whose sums are not summed again yet.
         static const std::string query =
-            QStringLiteral("SELECT DISTINCT %1 FROM stored_order_index WHERE id IN (SELECT value FROM json_each(?)) "
-                           "AND closed_at >= ? AND closed_at < ?")
+            QStringLiteral("SELECT %1 FROM stored_order_index WHERE id IN (SELECT value FROM json_each(?)) "
+                           "AND closed_at >= ? AND closed_at < ? "
+                           "UNION SELECT day FROM stored_order_dirty_days WHERE day >= ? AND day < ?")
                 .arg(dayOf(QStringLiteral("closed_at")))
+                .arg(kWallDay)
                 .toStdString();
-        store.select(query.c_str(), {boundJson(heldIds), s.m_fromDay * kWallDay, s.m_toDay * kWallDay},
+        store.select(query.c_str(), {boundJson(heldIds), s.m_fromDay * kWallDay, s.m_toDay * kWallDay, s.m_fromDay, s.m_toDay},
                      [&](const QSqlQuery& q) { held.append(q.value(0).toLongLong()); });
     }
     s.m_heldDays = boundJson(held);

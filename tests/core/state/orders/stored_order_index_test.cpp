@@ -3,6 +3,7 @@
 #include "models/clock.h"
 #include "state/orders/orders_repository.h"
 #include "state/orders/stored_order_rollups.h"
+#include "state/orders/stored_order_sums.h"
 #include "state/store/preference_keys.h"
 
 #include "orders_store_fixture.h"
@@ -31,14 +32,16 @@ std::string opt(const std::optional<QString>& v) { return v ? v->toStdString() :
 template <typename T>
 std::string opt(const std::optional<T>& v) { return v ? std::to_string(*v) : "-"; }
 
-// Every row of the day rollups, as text.
+// Every row of the day rollups but the dirty days' (summed again later, read from the rows meanwhile), as text.
 QStringList rollupContents(const PreferenceStore& store)
 {
     QStringList out;
-    for (const char* sql : {"SELECT day, k, orders, total_cents, paid_cents, receivable_cents, first_seq FROM stored_order_day_sums ORDER BY 1, 2",
-                            "SELECT day, status, method, cents, payments, first_seq, first_place FROM stored_order_day_payments ORDER BY 1, 2, 3",
+    for (const char* sql : {"SELECT day, k, orders, total_cents, paid_cents, receivable_cents, first_seq FROM stored_order_day_sums "
+                            "WHERE day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2",
+                            "SELECT day, status, method, cents, payments, first_seq, first_place FROM stored_order_day_payments "
+                            "WHERE day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2, 3",
                             "SELECT day, member_id, creator, percent, closer, orders, cents, first_seq FROM stored_order_day_commissions "
-                            "ORDER BY 1, 2, 3, 4, 5"})
+                            "WHERE day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2, 3, 4, 5"})
         store.select(sql, {}, [&](const QSqlQuery& q) {
             QStringList row;
             for (int k = 0; q.value(k).isValid(); ++k)
@@ -48,12 +51,17 @@ QStringList rollupContents(const PreferenceStore& store)
     return out;
 }
 
-// The rollups the saves kept against those summed again from the index.
+// The rollups the saves kept against those summed again from the index. Summing again clears the dirty
+// days, so the comparison leaves out those the kept ones had.
 void expectRollupsAgree(PreferenceStore& store)
 {
+    QStringList dirty;
+    store.select("SELECT day FROM stored_order_dirty_days", {}, [&](const QSqlQuery& q) { dirty << q.value(0).toString(); });
     const QStringList kept = rollupContents(store);
     store.executeScript(StoredOrderRollups::summedAgain());
-    EXPECT_EQ(kept, rollupContents(store));
+    QStringList again = rollupContents(store);
+    again.removeIf([&](const QString& row) { return dirty.contains(row.section(QLatin1Char(' '), 0, 0)); });
+    EXPECT_EQ(kept, again);
 }
 
 } // namespace
@@ -345,6 +353,48 @@ TEST_F(StoredOrderIndexTest, AgreesAfterSavesDeletesRestoresAndClears)
     OrdersRepository(*store).removeAll();
     expectAgrees("a clear");
     EXPECT_TRUE(StoredOrderIndex(*store).rows().empty());
+}
+
+// Today's closings leave today's sums to be summed again later: until then a period over today reads that
+// day from its rows, and a later day's save sums it.
+TEST_F(StoredOrderIndexTest, ADayStillBeingClosedIsReadFromItsRows)
+{
+    const IndexedDay written = indexedDay();
+    OrdersRepository(*store).replaceAll(written.orders, written.items);
+    auto day = reopen();
+    OrdersRepository repository(*store);
+    const LocalDateTime now = Clock::now();
+    auto today = sampleOrder(QStringLiteral("t1"), GenericOrderStatus::closed);
+    today->closedAt = now;
+    today->addPayment(OrderPayment(QStringLiteral("Pix"), 7));
+    day.orders.append(today);
+    day.items.insert(today->id, {sampleLine(QStringLiteral("p1"), 2, 3.5)});
+    repository.saveNow(day.orders, day.items);
+    // Moved into an old day and back out: the old day is summed again at once.
+    day.orders[0]->closedAt = LocalDateTime::fromParts(2026, 1, 10, 9, 0);
+    repository.markChanged(day.orders[0]);
+    repository.saveNow(day.orders, day.items);
+
+    const qint64 from = StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 1, 1));
+    const qint64 to = StoredOrderRow::wallClock(now.startOfDay().addDays(2));
+    const QString where = QStringLiteral("closed_at >= ? AND closed_at < ?");
+    const auto byRows = StoredOrderSums::of(*store, where, {from, to}, {});
+    const auto split = StoredOrderSums::of(*store, where, {from, to}, {}, {from, to, std::nullopt});
+    const auto key = [](const StoredOrderSums& s) {
+        QStringList out;
+        for (const auto& g : s.groups)
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7").arg(g.hour).arg(g.orders).arg(g.totalCents).arg(g.paidCents)
+                       .arg(g.receivableCents).arg(g.firstSeq).arg(g.settled);
+        for (const auto& m : s.methods)
+            out << QStringLiteral("%1 %2 %3 %4 %5").arg(m.method).arg(m.cents).arg(m.payments).arg(m.firstSeq).arg(m.firstPlace);
+        return out;
+    };
+    EXPECT_EQ(key(byRows), key(split));
+    EXPECT_FALSE(split.groups.empty());
+    qint64 dirty = -1;
+    store->select("SELECT COUNT(*) FROM stored_order_dirty_days", {}, [&](const QSqlQuery& q) { dirty = q.value(0).toLongLong(); });
+    EXPECT_EQ(dirty, 1); // today alone
+    expectRollupsAgree(*store);
 }
 
 // A write the index did not see (an older program, a repair by hand) is found at the next open, and so is
