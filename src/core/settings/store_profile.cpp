@@ -23,11 +23,23 @@ std::optional<QString> nonBlank(const std::optional<QString>& path)
 
 } // namespace
 
+QString shownStoreName(const PreferenceStore& store)
+{
+    QString name;
+    try {
+        name = store.getString(QString::fromLatin1(kStoreNameKey)).value_or(QString()).trimmed();
+    } catch (const std::exception&) {
+        // A value of another type counts as missing.
+    }
+    return name.isEmpty() ? QString::fromUtf8(kUnnamedStoreName) : name;
+}
+
 StoreProfile loadStoreProfile(const PreferenceStore& store, bool defaultName)
 {
     StoreProfile profile;
     const auto name = store.getString(QString::fromLatin1(kStoreNameKey));
-    profile.name = name ? *name : (defaultName ? QStringLiteral("MESAVO") : QString());
+    // The form opens on the name the sidebar shows, never on another default.
+    profile.name = name ? *name : (defaultName ? shownStoreName(store) : QString());
     profile.phone = store.getString(QString::fromLatin1(kStorePhoneKey)).value_or(QString());
     profile.address = store.getString(QString::fromLatin1(kStoreAddressKey)).value_or(QString());
     profile.logoPath = store.getString(QString::fromLatin1(kStoreLogoKey));

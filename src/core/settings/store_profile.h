@@ -20,6 +20,8 @@ inline constexpr const char* kStoreLogoKey = "loja_logo_path";
 inline constexpr const char* kStoreCoverKey = "loja_cover_path";
 inline constexpr const char* kBusinessNameSyncPendingKey = "company_business_name_sync_pending";
 inline constexpr qint64 kCoverMaxBytes = 1500000;
+// What the program calls a store that has no name of its own.
+inline constexpr const char* kUnnamedStoreName = "Loja Mesavo";
 
 struct StoreProfile {
     QString name;
@@ -29,7 +31,12 @@ struct StoreProfile {
     std::optional<QString> coverPath;
 };
 
-// defaultName: "MESAVO" for an absent name (the profile section); empty otherwise (the store page).
+// The store's name as the shell and the settings show it: "loja_nome" trimmed, or kUnnamedStoreName when it
+// is empty, missing or not a text. Read afresh each time: a rename shows at once.
+QString shownStoreName(const PreferenceStore& store);
+
+// defaultName: for an absent name the one the shell shows, shownStoreName (the profile section); empty
+// otherwise (the store page).
 StoreProfile loadStoreProfile(const PreferenceStore& store, bool defaultName);
 // Adds the five keys: trimmed texts ("MESAVO" for a blank name when defaultName), a blank image path removed.
 void addStoreProfileToBatch(PreferenceBatch& batch, const StoreProfile& profile, bool defaultName);

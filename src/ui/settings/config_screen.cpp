@@ -437,7 +437,8 @@ QWidget* ConfigScreen::buildDashboard()
         if (self)
             self->openSection(group, target);
     };
-    in.storeName = m_options.storeName;
+    if (m_options.storeName)
+        in.storeName = m_options.storeName();
     in.storeId = m_options.storeId;
     in.installationId = m_options.installationId;
     in.lastBackup = m_deps.lastBackupTime();

@@ -26,7 +26,8 @@ struct ConfigScreenOptions {
     bool desktopMode = false;
     // Desktop layout: opens the shell's own support page instead of the support section.
     std::function<void()> onOpenSupport;
-    std::optional<QString> storeName;
+    // The store's name, read each time the dashboard is made, so that a rename shows on the way back to it.
+    std::function<QString()> storeName;
     std::optional<QString> storeId;
     std::optional<QString> installationId;
 };

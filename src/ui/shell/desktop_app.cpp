@@ -40,6 +40,7 @@ void logOptionalFailure(const char* prefix, const QString& error)
     qWarning().noquote() << QString::fromUtf8(prefix) + error;
 }
 
+// Empty for a failure without a text of its own.
 QString failureText(const std::exception_ptr& failure)
 {
     try {
@@ -47,7 +48,7 @@ QString failureText(const std::exception_ptr& failure)
     } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());
     } catch (...) {
-        return QStringLiteral("erro desconhecido");
+        return QString();
     }
 }
 
@@ -220,8 +221,12 @@ void DesktopApp::showFailed()
     auto* screen = new QWidget(this);
     screen->setObjectName(QStringLiteral("desktop-start-error"));
     auto* column = new QVBoxLayout(screen);
-    auto* text = new QLabel(m_errorMessage.value_or(QStringLiteral("Nao foi possivel iniciar o Mesavo Desktop: ") + m_error),
-                            screen);
+    // Start-up may fail before the chosen language is known: the system's language speaks then.
+    std::unique_ptr<AppLocalizations> system;
+    if (!m_l10n)
+        system = lookupAppLocalizations(resolveInterfaceLocale(AppLocale::systemPreferred()));
+    const AppLocalizations& t = m_l10n ? *m_l10n : *system;
+    auto* text = new QLabel(m_errorMessage.value_or(t.desktopStartFailed(m_error.isEmpty() ? t.unknownError() : m_error)), screen);
     text->setObjectName(QStringLiteral("desktop-start-error-text"));
     text->setWordWrap(true);
     text->setFixedWidth(520); // a wrapped label would otherwise take a narrow column

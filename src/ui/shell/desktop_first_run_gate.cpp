@@ -7,6 +7,7 @@
 #include "kit/detached_task.h"
 #include "kit/icon_label.h"
 #include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
 #include "shell/desktop_shell.h"
 #include "state/app_state.h"
 
@@ -109,32 +110,32 @@ QWidget* DesktopFirstRunGate::buildSetupScreen()
     content->setContentsMargins(kMargin, 40, kMargin, 40);
     content->setSpacing(0);
     content->addStretch(1);
-    auto* heading = new QLabel(QStringLiteral("Preparar Mesavo Desktop"), column);
+    const auto& l10n = m_scope.l10n;
+    auto* heading = new QLabel(l10n.firstRunTitle(), column);
     heading->setObjectName(QStringLiteral("first-run-heading"));
     heading->setStyleSheet(QStringLiteral("font-family: \"%1\"; font-size: 28px; font-weight: 700; color: %2;")
                                .arg(DesktopFonts::titleFamily(), theme::ink.name()));
     content->addWidget(heading);
     content->addSpacing(8);
-    auto* lead = new QLabel(QStringLiteral("Escolha como deseja iniciar esta operacao no computador."), column);
+    auto* lead = new QLabel(l10n.firstRunLead(), column);
     lead->setObjectName(QStringLiteral("first-run-lead"));
     lead->setWordWrap(true);
     lead->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(theme::mutedText.name()));
     content->addWidget(lead);
     content->addSpacing(28);
 
-    m_restoreButton = new QPushButton(QStringLiteral("Selecionar backup"));
+    m_restoreButton = new QPushButton(l10n.firstRunRestoreButton());
     m_restoreButton->setObjectName(QStringLiteral("first-run-restore"));
-    m_startButton = new QPushButton(QStringLiteral("Comecar agora"));
+    m_startButton = new QPushButton(l10n.firstRunEmptyButton());
     m_startButton->setObjectName(QStringLiteral("first-run-start-empty"));
     connect(m_restoreButton, &QPushButton::clicked, this, [this] { startDetached(restoreBackup(), "[DESKTOP] Restaurar backup:"); });
     connect(m_startButton, &QPushButton::clicked, this, [this] { startDetached(startEmpty(), "[DESKTOP] Comecar sem dados:"); });
 
     m_cards = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_cards->addWidget(setupChoice(column, "restore", MaterialIcon::restorePage, QStringLiteral("Restaurar um backup"),
-                                   QStringLiteral("Importe o arquivo ZIP do Mesavo com catalogo, pedidos, caixa, logo e fotos."),
+    m_cards->addWidget(setupChoice(column, "restore", MaterialIcon::restorePage, l10n.firstRunRestoreTitle(), l10n.firstRunRestoreDescription(),
                                    m_restoreButton), 1);
-    m_cards->addWidget(setupChoice(column, "empty", MaterialIcon::addBusiness, QStringLiteral("Comecar sem dados"),
-                                   QStringLiteral("Crie o catalogo e as configuracoes diretamente neste computador."), m_startButton), 1);
+    m_cards->addWidget(setupChoice(column, "empty", MaterialIcon::addBusiness, l10n.firstRunEmptyTitle(),
+                                   l10n.firstRunEmptyDescription(), m_startButton), 1);
     content->addLayout(m_cards);
     content->addStretch(2);
     outer->addWidget(column);
@@ -168,7 +169,7 @@ void DesktopFirstRunGate::setRestoring(bool restoring)
     m_restoring = restoring;
     if (!m_restoreButton)
         return;
-    m_restoreButton->setText(restoring ? QStringLiteral("Restaurando...") : QStringLiteral("Selecionar backup"));
+    m_restoreButton->setText(restoring ? m_scope.l10n.firstRunRestoring() : m_scope.l10n.firstRunRestoreButton());
     m_restoreButton->setEnabled(!restoring);
     m_startButton->setEnabled(!restoring);
 }
@@ -179,7 +180,7 @@ QCoro::Task<> DesktopFirstRunGate::restoreBackup()
         co_return;
     QPointer<DesktopFirstRunGate> self(this);
     auto backup = m_scope.services.backup;
-    const QString failurePrefix = QStringLiteral("Nao foi possivel restaurar o backup: ");
+    const auto& l10n = m_scope.l10n;
     std::optional<BackupPickedFile> picked;
     QString failure;
     try {
@@ -190,16 +191,16 @@ QCoro::Task<> DesktopFirstRunGate::restoreBackup()
     if (!self)
         co_return;
     if (!failure.isEmpty()) {
-        showSnackbar(this, {failurePrefix + failure});
+        showSnackbar(this, {l10n.firstRunRestoreFailed(failure)});
         co_return;
     }
     if (!picked)
         co_return; // cancelled
     const bool confirmed = co_await askToConfirm(
-        this, QStringLiteral("Restaurar backup no computador?"),
-        picked->fileName + QStringLiteral("\n\n%1 produtos, %2 pedidos e %3 categorias serao restaurados neste computador.")
-                               .arg(picked->products).arg(picked->orders).arg(picked->categories),
-        QStringLiteral("Cancelar"), QStringLiteral("Restaurar"));
+        this, l10n.firstRunRestoreConfirmTitle(),
+        l10n.firstRunRestoreConfirmBody(picked->fileName, l10n.firstRunRestoreProducts(picked->products),
+                                        l10n.firstRunRestoreOrders(picked->orders), l10n.firstRunRestoreCategories(picked->categories)),
+        l10n.cancel(), l10n.uiRestaurar());
     if (!self || !confirmed)
         co_return;
     setRestoring(true);
@@ -213,7 +214,7 @@ QCoro::Task<> DesktopFirstRunGate::restoreBackup()
     if (!self)
         co_return;
     if (!failure.isEmpty())
-        showSnackbar(this, {failurePrefix + failure});
+        showSnackbar(this, {l10n.firstRunRestoreFailed(failure)});
     setRestoring(false);
     rebuild();
 }

@@ -1,22 +1,12 @@
 #include "shell/desktop_identity.h"
 
-#include "state/store/preference_keys.h"
-#include "state/store/preference_store.h"
+#include "settings/store_profile.h"
 #include "support/identity/store_identity_service.h"
 
 namespace mesavo::ui {
 
 QString getOrCreateDesktopInstallId(PreferenceStore& store) { return support::getOrCreateDesktopInstallId(store); }
 
-QString desktopStoreName(const PreferenceStore& store)
-{
-    QString name;
-    try {
-        name = store.getString(prefkeys::storeName).value_or(QString()).trimmed();
-    } catch (const std::exception&) {
-        // A value of another type counts as missing.
-    }
-    return name.isEmpty() ? QStringLiteral("Loja Mesavo") : name;
-}
+QString desktopStoreName(const PreferenceStore& store) { return settings::shownStoreName(store); }
 
 } // namespace mesavo::ui

@@ -5,6 +5,10 @@
 #include <QList>
 #include <QString>
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::ui {
 
 enum class DesktopNavigationSection { operation, connectivity, administration };
@@ -28,7 +32,8 @@ enum DesktopDestinationIndex : int {
     kDestinationCount = 8,
 };
 
-// The eight destinations; the support label carries the number of tickets with a new reply when above 0.
-QList<DesktopNavigationDestination> desktopDestinations(int unreadSupportTickets);
+// The eight destinations, labelled in the catalogue's language; the support label carries the number of
+// tickets with a new reply when above 0.
+QList<DesktopNavigationDestination> desktopDestinations(const AppLocalizations& l10n, int unreadSupportTickets);
 
 } // namespace mesavo::ui

@@ -3,11 +3,13 @@
 #include "cash/cash_register_screen.h"
 #include "catalog/catalog_neighbours.h"
 #include "catalog/page/catalog_page.h"
+#include "l10n/app_localizations.h"
 #include "orders/orders_page.h"
 #include "orders/orders_page_neighbours.h"
 #include "reports/hub/reports_screen.h"
 #include "server/desktop_server_page.h"
 #include "settings/config_screen.h"
+#include "shell/desktop_identity.h"
 #include "shell/desktop_scope.h"
 #include "shell/desktop_navigation.h"
 #include "shell/desktop_placeholder_page.h"
@@ -20,7 +22,7 @@ namespace mesavo::ui {
 
 QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget* parent)
 {
-    const auto destinations = desktopDestinations(0);
+    const auto destinations = desktopDestinations(context.scope.l10n, 0);
     const auto& destination = destinations.at(index);
     QString explanation;
     switch (index) {
@@ -36,7 +38,7 @@ QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget*
     case kServerDestination:
         if (context.scope.services.lanHost && context.scope.services.lanHost->hostService())
             return new DesktopServerPage(context.scope, LanAdminContext::fromScope(context.scope), parent);
-        explanation = QStringLiteral("A conexão dos celulares dos garçons a este computador será gerenciada aqui.");
+        explanation = context.scope.l10n.desktopServerPlaceholder();
         break;
     case kCompanyDestination: {
         CompanyProfileScreen::Options options;
@@ -52,7 +54,7 @@ QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget*
             if (select)
                 select(kSupportDestination);
         };
-        options.storeName = context.storeName;
+        options.storeName = [&store = context.scope.store] { return desktopStoreName(store); };
         // Read only: opening the settings never makes a store id.
         try {
             options.storeId = support::StoreIdentityService(context.scope.store).readStoreId();
@@ -73,11 +75,11 @@ QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget*
             service->setShownPage(page);
             return page;
         }
-        explanation = QStringLiteral("Os chamados de suporte e suas respostas aparecerão aqui.");
+        explanation = context.scope.l10n.desktopSupportPlaceholder();
         break;
     }
     Q_UNUSED(context);
-    auto* page = new DesktopPlaceholderPage(destination.label, destination.icon, explanation, parent);
+    auto* page = new DesktopPlaceholderPage(context.scope.l10n, destination.label, destination.icon, explanation, parent);
     return page;
 }
 

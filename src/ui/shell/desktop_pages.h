@@ -15,7 +15,7 @@ class DesktopWorkspaceController;
 struct DesktopPageContext {
     const DesktopScope& scope;
     DesktopWorkspaceController& workspace;
-    QString storeName;
+    QString storeName; // as the shell started; desktopStoreName reads the current one
     QString installId;
     std::function<void(int)> selectDestination;
     // Leaves the signed-in session: the LAN host stopped first, then the gate's own exit.

@@ -3,14 +3,27 @@
 #include "kit/card.h"
 #include "kit/desktop_theme.h"
 #include "kit/icon_label.h"
+#include "l10n/app_localizations.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 
 namespace mesavo::ui {
 
+DesktopPlaceholderPage::DesktopPlaceholderPage(const AppLocalizations& l10n, const QString& title, MaterialIcon icon,
+                                               const QString& explanation, QWidget* parent)
+    : QWidget(parent)
+{
+    build(title, icon, l10n.desktopPlaceholderNotice(), explanation);
+}
+
 DesktopPlaceholderPage::DesktopPlaceholderPage(const QString& title, MaterialIcon icon, const QString& explanation, QWidget* parent)
     : QWidget(parent)
+{
+    build(title, icon, QStringLiteral("Esta área ainda não está disponível"), explanation);
+}
+
+void DesktopPlaceholderPage::build(const QString& title, MaterialIcon icon, const QString& noticeText, const QString& explanation)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(32, 28, 32, 32);
@@ -32,7 +45,7 @@ DesktopPlaceholderPage::DesktopPlaceholderPage(const QString& title, MaterialIco
     badgeLayout->setContentsMargins(0, 0, 0, 0);
     badgeLayout->addWidget(new IconLabel(icon, 32, theme::badgeIcon, badge), 0, Qt::AlignCenter);
     column->addWidget(badge, 0, Qt::AlignHCenter);
-    auto* notice = new QLabel(QStringLiteral("Esta área ainda não está disponível"), card);
+    auto* notice = new QLabel(noticeText, card);
     notice->setObjectName(QStringLiteral("desktop-placeholder-title"));
     notice->setProperty(textRole::property, textRole::title);
     notice->setAlignment(Qt::AlignCenter);

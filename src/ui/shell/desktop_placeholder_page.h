@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::ui {
 
 // The work area of a destination whose screen is not part of this version: it says so plainly, and the
@@ -11,7 +15,13 @@ namespace mesavo::ui {
 class DesktopPlaceholderPage : public QWidget {
     Q_OBJECT
 public:
+    DesktopPlaceholderPage(const AppLocalizations& l10n, const QString& title, MaterialIcon icon, const QString& explanation,
+                           QWidget* parent = nullptr);
+    // The notice in Portuguese, for a caller that has no catalogue at hand yet.
     DesktopPlaceholderPage(const QString& title, MaterialIcon icon, const QString& explanation, QWidget* parent = nullptr);
+
+private:
+    void build(const QString& title, MaterialIcon icon, const QString& notice, const QString& explanation);
 };
 
 } // namespace mesavo::ui

@@ -2,6 +2,7 @@
 
 #include "kit/detached_task.h"
 #include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
 #include "notifications/windows_notification.h"
 #include "printing/print_service.h"
 #include "shell/desktop_window_control.h"
@@ -16,15 +17,15 @@ namespace {
 
 constexpr int kListedAtMost = 3;
 
-QString noticeText(const QList<PrintJobFailure>& failures)
+QString noticeText(const AppLocalizations& l10n, const QList<PrintJobFailure>& failures)
 {
     if (failures.size() == 1)
         return failures.first().message;
-    QStringList lines{QStringLiteral("%1 impressões não saíram:").arg(failures.size())};
+    QStringList lines{l10n.printFailuresSummary(failures.size())};
     for (int i = 0; i < failures.size() && i < kListedAtMost; ++i)
         lines << QStringLiteral("• ") + failures[i].message;
     if (failures.size() > kListedAtMost)
-        lines << QStringLiteral("… e mais %1 no log de impressão.").arg(failures.size() - kListedAtMost);
+        lines << l10n.printFailuresMore(failures.size() - kListedAtMost);
     return lines.join(u'\n');
 }
 
@@ -77,13 +78,13 @@ void DesktopPrintFailures::show(const PrintJobFailure& failure)
         return;
     m_shown = shown();
     m_shown.append(failure);
-    m_shownText = noticeText(m_shown);
+    m_shownText = noticeText(m_scope.l10n, m_shown);
     const bool reprintable = std::any_of(m_shown.begin(), m_shown.end(),
                                          [](const PrintJobFailure& f) { return f.job.subject.reprintable(); });
     std::optional<QString> action;
     std::function<void()> onAction;
     if (reprintable) {
-        action = QStringLiteral("Reimprimir");
+        action = m_scope.l10n.printFailureReprint();
         onAction = [self = QPointer<DesktopPrintFailures>(this), failures = m_shown] {
             if (self)
                 startDetached(self->reprint(failures), "[DESKTOP] Reimpressao:");
@@ -99,7 +100,7 @@ void DesktopPrintFailures::notifyDesktop(const PrintJobFailure& failure)
     notifications::NotificationMessage message;
     message.tag = QStringLiteral("print_failure_%1").arg(failure.job.jobId);
     message.group = QStringLiteral("mesavo_print");
-    message.title = QStringLiteral("Impressão não saiu");
+    message.title = m_scope.l10n.printFailureTitle();
     message.body = failure.message;
     message.launch = QStringLiteral("print_failure");
     startDetached(showToast(std::move(message)), "[DESKTOP] Notificacao de impressao:");
@@ -157,10 +158,11 @@ QCoro::Task<> DesktopPrintFailures::reprint(QList<PrintJobFailure> failures)
         co_return;
     QString text;
     if (asked == 0)
-        text = missing ? QStringLiteral("Pedido não encontrado.")
-                       : nothingLeft ? QStringLiteral("Nenhum item para reimprimir.") : QStringLiteral("Nada para reimprimir.");
+        text = missing       ? m_scope.l10n.uiPedidoNaoEncontrado()
+               : nothingLeft ? m_scope.l10n.printFailureNoItemsLeft()
+                             : m_scope.l10n.printFailureNothingToReprint();
     else
-        text = sent == asked ? QStringLiteral("Impressão enviada.") : QStringLiteral("Falha ao imprimir. Verifique a impressora.");
+        text = sent == asked ? m_scope.l10n.printFailureReprintSent() : m_scope.l10n.printFailureReprintFailed();
     showSnackbar(m_window, {text});
 }
 

@@ -5,12 +5,17 @@
 #include "kit/desktop_theme.h"
 #include "kit/flow_layout.h"
 #include "kit/icon_label.h"
+#include "l10n/app_localizations.h"
 #include "shell/desktop_navigation.h"
 #include "shell/desktop_quick_search.h"
+#include "shell/desktop_scope.h"
 #include "state/app_state.h"
+#include "state/store/record_repositories.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QDebug>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -41,13 +46,18 @@ public:
         setAttribute(Qt::WA_Hover);
     }
     QSize sizeHint() const override { return {400, 52}; }
+    void setHighlighted(bool highlighted)
+    {
+        m_highlighted = highlighted;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || hasFocus()) {
+        if (m_highlighted || underMouse() || hasFocus()) {
             QPainterPath shape;
             shape.addRoundedRect(QRectF(rect()), 6, 6);
             painter.fillPath(shape, QColor(0xF3, 0xF5, 0xF6));
@@ -73,6 +83,7 @@ private:
     MaterialIcon m_icon;
     QString m_title;
     QString m_subtitle;
+    bool m_highlighted = false;
 };
 
 MaterialIcon orderIcon(GenericOrderType type)
@@ -94,12 +105,19 @@ QLabel* sectionTitle(const QString& text, QWidget* parent)
 
 } // namespace
 
-DesktopQuickSearchDialog::DesktopQuickSearchDialog(AppState& state, QWidget* parent)
-    : RoundedDialog(Frame{8}, parent), m_state(state), m_field(new QLineEdit(this)), m_clear(new QToolButton(this)),
+DesktopQuickSearchDialog::DesktopQuickSearchDialog(const DesktopScope& scope, QWidget* parent)
+    : RoundedDialog(Frame{8}, parent), m_scope(scope), m_field(new QLineEdit(this)), m_clear(new QToolButton(this)),
       m_results(new QWidget(this)), m_resultsLayout(new QVBoxLayout(m_results))
 {
     setObjectName(QStringLiteral("quick-search-dialog"));
     setModal(true);
+    const auto& l10n = m_scope.l10n;
+    try {
+        m_customers = CustomerPersistence(m_scope.store).load();
+    } catch (const std::exception& error) {
+        // Phones then find nothing; the rest of the search is unaffected.
+        qWarning().noquote() << "[DESKTOP] Busca rapida: clientes nao lidos:" << error.what();
+    }
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 16);
@@ -116,13 +134,14 @@ DesktopQuickSearchDialog::DesktopQuickSearchDialog(AppState& state, QWidget* par
     fieldRow->addWidget(new IconLabel(MaterialIcon::search, 22, theme::mutedText, fieldBox));
     m_field->setParent(fieldBox);
     m_field->setObjectName(QStringLiteral("quick-search-field"));
-    m_field->setPlaceholderText(QStringLiteral("Buscar pedido, mesa, cliente ou produto"));
+    m_field->setPlaceholderText(l10n.quickSearchHint());
+    m_field->installEventFilter(this);
     m_field->setMinimumHeight(36);
     fieldRow->addWidget(m_field, 1);
     m_clear->setParent(fieldBox);
     m_clear->setObjectName(QStringLiteral("quick-search-clear"));
     m_clear->setProperty(variant::property, variant::icon);
-    m_clear->setToolTip(QStringLiteral("Limpar busca"));
+    m_clear->setToolTip(l10n.quickSearchClear());
     m_clear->setIcon(makeIcon(MaterialIcon::close, theme::mutedText, 20));
     m_clear->setCursor(Qt::PointingHandCursor);
     m_clear->hide();
@@ -138,15 +157,16 @@ DesktopQuickSearchDialog::DesktopQuickSearchDialog(AppState& state, QWidget* par
         int destination; // -1: new order
     };
     const Action actions[] = {
-        {"new-order", QStringLiteral("Novo pedido"), MaterialIcon::add, -1},
-        {"cash", QStringLiteral("Caixa"), MaterialIcon::pointOfSale, kCashDestination},
-        {"catalog", QStringLiteral("Cardapio"), MaterialIcon::restaurantMenu, kCatalogDestination},
-        {"server", QStringLiteral("Servidor local"), MaterialIcon::router, kServerDestination},
-        {"settings", QStringLiteral("Configuracoes"), MaterialIcon::settings, kSettingsDestination},
+        {"new-order", l10n.uiNovoPedido(), MaterialIcon::add, -1},
+        {"cash", l10n.desktopNavCash(), MaterialIcon::pointOfSale, kCashDestination},
+        {"catalog", l10n.menu(), MaterialIcon::restaurantMenu, kCatalogDestination},
+        {"server", l10n.desktopNavLocalServer(), MaterialIcon::router, kServerDestination},
+        {"settings", l10n.settings(), MaterialIcon::settings, kSettingsDestination},
     };
     for (const Action& action : actions) {
         auto* chip = new Chip(action.label, action.icon, chips);
         chip->setObjectName(QStringLiteral("quick-search-action-") + QLatin1String(action.key));
+        chip->setAutoDefault(false); // Enter opens the highlighted result, never the first action
         const int destination = action.destination;
         connect(chip, &QPushButton::clicked, this, [this, destination] {
             accept();
@@ -160,6 +180,7 @@ DesktopQuickSearchDialog::DesktopQuickSearchDialog(AppState& state, QWidget* par
     column->addWidget(chips);
 
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("quick-search-results"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -171,8 +192,9 @@ DesktopQuickSearchDialog::DesktopQuickSearchDialog(AppState& state, QWidget* par
 
     auto* footer = new QHBoxLayout();
     footer->addStretch();
-    auto* close = new QPushButton(QStringLiteral("Fechar"), this);
+    auto* close = new QPushButton(l10n.close(), this);
     close->setObjectName(QStringLiteral("quick-search-close"));
+    close->setAutoDefault(false);
     close->setProperty(variant::property, variant::text);
     close->setIcon(makeIcon(MaterialIcon::keyboardReturn, theme::primary, 18));
     close->setCursor(Qt::PointingHandCursor);
@@ -195,9 +217,12 @@ void DesktopQuickSearchDialog::rebuildResults()
         delete item->widget();
         delete item;
     }
+    m_tiles.clear();
+    m_highlighted = -1;
+    const auto& l10n = m_scope.l10n;
     const QString query = normalizeQuickSearchQuery(m_query);
     if (query.isEmpty()) {
-        auto* hint = new QLabel(QStringLiteral("Use a busca ou escolha uma acao rapida."), m_results);
+        auto* hint = new QLabel(l10n.quickSearchEmpty(), m_results);
         hint->setObjectName(QStringLiteral("quick-search-empty"));
         hint->setAlignment(Qt::AlignCenter);
         hint->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(theme::mutedText.name()));
@@ -206,40 +231,90 @@ void DesktopQuickSearchDialog::rebuildResults()
         m_resultsLayout->addStretch();
         return;
     }
-    const auto orders = quickSearchOrders(m_state.orderHistory(), query);
-    const auto products = quickSearchProducts(m_state.products(), query);
+    const auto orders = quickSearchOrders(m_scope.state.orderHistory(), query, quickSearchCustomerIds(m_customers, query));
+    const auto products = quickSearchProducts(m_scope.state.products(), query);
     if (!orders.isEmpty()) {
-        m_resultsLayout->addWidget(sectionTitle(QStringLiteral("Pedidos"), m_results));
+        m_resultsLayout->addWidget(sectionTitle(l10n.orders(), m_results));
         for (const auto& order : orders) {
-            auto* tile = new ResultTile(orderIcon(order->type), quickSearchOrderTitle(*order), quickSearchOrderSubtitle(*order), m_results);
+            auto* tile = new ResultTile(orderIcon(order->type), quickSearchOrderTitle(l10n, *order), quickSearchOrderSubtitle(*order),
+                                        m_results);
             tile->setObjectName(QStringLiteral("quick-search-order-") + order->id);
             connect(tile, &QAbstractButton::clicked, this, [this, order] {
                 accept();
                 Q_EMIT openOrder(order);
             });
             m_resultsLayout->addWidget(tile);
+            m_tiles.append(tile);
         }
     }
     if (!products.isEmpty()) {
-        m_resultsLayout->addWidget(sectionTitle(QStringLiteral("Produtos"), m_results));
+        m_resultsLayout->addWidget(sectionTitle(l10n.quickSearchProducts(), m_results));
         for (const auto& product : products) {
-            auto* tile = new ResultTile(MaterialIcon::restaurantMenu, product.name, QStringLiteral("Abrir no cardapio"), m_results);
+            auto* tile = new ResultTile(MaterialIcon::restaurantMenu, product.name, l10n.quickSearchOpenInMenu(), m_results);
             tile->setObjectName(QStringLiteral("quick-search-product-") + product.id);
             connect(tile, &QAbstractButton::clicked, this, [this, product] {
                 accept();
                 Q_EMIT openProduct(product);
             });
             m_resultsLayout->addWidget(tile);
+            m_tiles.append(tile);
         }
     }
     if (orders.isEmpty() && products.isEmpty()) {
-        auto* none = new QLabel(QStringLiteral("Nenhum resultado encontrado."), m_results);
+        auto* none = new QLabel(l10n.quickSearchNoResults(), m_results);
         none->setObjectName(QStringLiteral("quick-search-none"));
         none->setAlignment(Qt::AlignHCenter);
         none->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; padding-top: 24px;").arg(theme::mutedText.name()));
         m_resultsLayout->addWidget(none);
     }
     m_resultsLayout->addStretch();
+    highlight(0);
+}
+
+void DesktopQuickSearchDialog::highlight(int index)
+{
+    if (m_tiles.isEmpty())
+        return;
+    m_highlighted = qBound(0, index, int(m_tiles.size()) - 1);
+    for (int i = 0; i < m_tiles.size(); ++i)
+        static_cast<ResultTile*>(m_tiles[i])->setHighlighted(i == m_highlighted);
+    if (m_scroll)
+        m_scroll->ensureWidgetVisible(m_tiles[m_highlighted], 0, 8);
+}
+
+void DesktopQuickSearchDialog::openHighlighted()
+{
+    if (m_highlighted >= 0 && m_highlighted < m_tiles.size())
+        m_tiles[m_highlighted]->click();
+}
+
+bool DesktopQuickSearchDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            highlight(m_highlighted + (key == Qt::Key_Down ? 1 : -1));
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            openHighlighted();
+            return true;
+        }
+    }
+    return RoundedDialog::eventFilter(watched, event);
+}
+
+void DesktopQuickSearchDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A focused button (an action, a result, Close) is pressed; anywhere else the highlighted result opens.
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()))
+            button->click();
+        else
+            openHighlighted();
+        return;
+    }
+    RoundedDialog::keyPressEvent(event);
 }
 
 void DesktopQuickSearchDialog::place()

@@ -5,6 +5,7 @@
 #include "kit/detached_task.h"
 #include "kit/icon_label.h"
 #include "kit/progress_ring.h"
+#include "l10n/app_localizations.h"
 #include "shell/desktop_first_run_gate.h"
 #include "state/app_state.h"
 #include "waiter/desktop_waiter_shell.h"
@@ -106,7 +107,7 @@ void DesktopRuntimeGate::rebuild()
                 co_await self->selectMode(DesktopRuntimeMode::server);
         }, {}, this);
     } else if (mode == DesktopRuntimeMode::waiter) {
-        m_current = new DesktopWaiterPlaceholder([self]() -> QCoro::Task<> {
+        m_current = new DesktopWaiterPlaceholder(m_scope.l10n, [self]() -> QCoro::Task<> {
             if (self)
                 co_await self->selectMode(DesktopRuntimeMode::server);
         }, this);
@@ -120,7 +121,8 @@ void DesktopRuntimeGate::rebuild()
     m_current->show();
 }
 
-DesktopWaiterPlaceholder::DesktopWaiterPlaceholder(std::function<QCoro::Task<>()> onSwitchToServer, QWidget* parent)
+DesktopWaiterPlaceholder::DesktopWaiterPlaceholder(const AppLocalizations& l10n, std::function<QCoro::Task<>()> onSwitchToServer,
+                                                   QWidget* parent)
     : QWidget(parent), m_onSwitchToServer(std::move(onSwitchToServer))
 {
     setObjectName(QStringLiteral("desktop-waiter-placeholder"));
@@ -130,20 +132,19 @@ DesktopWaiterPlaceholder::DesktopWaiterPlaceholder(std::function<QCoro::Task<>()
     auto* column = card->contentLayout();
     column->setSpacing(14);
     column->addWidget(new IconLabel(MaterialIcon::roomService, 48, theme::primary, card), 0, Qt::AlignHCenter);
-    auto* title = new QLabel(QStringLiteral("Modo Garçom"), card);
+    auto* title = new QLabel(l10n.desktopModeWaiter(), card);
     title->setProperty(textRole::property, textRole::headline);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("border: none;"));
     column->addWidget(title);
-    auto* text = new QLabel(QStringLiteral("O terminal de garçom deste computador ainda não está disponível nesta versão. "
-                                           "Volte ao modo servidor para usar o Mesavo Desktop."), card);
+    auto* text = new QLabel(l10n.desktopWaiterPlaceholderText(), card);
     text->setObjectName(QStringLiteral("desktop-waiter-placeholder-text"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("border: none; color: %1; font-size: 14px;").arg(theme::mutedText.name()));
     column->addWidget(text);
     column->addSpacing(6);
-    auto* back = new QPushButton(QStringLiteral("Voltar ao modo servidor"), card);
+    auto* back = new QPushButton(l10n.desktopWaiterPlaceholderBack(), card);
     back->setObjectName(QStringLiteral("waiter-switch-to-server"));
     back->setProperty(variant::property, variant::filled);
     back->setCursor(Qt::PointingHandCursor);

@@ -7,6 +7,10 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::ui {
 
 // The first screen of the application frame: loads the runtime mode stored on this machine, keeps the
@@ -39,7 +43,8 @@ private:
 class DesktopWaiterPlaceholder : public QWidget {
     Q_OBJECT
 public:
-    DesktopWaiterPlaceholder(std::function<QCoro::Task<>()> onSwitchToServer, QWidget* parent = nullptr);
+    DesktopWaiterPlaceholder(const AppLocalizations& l10n, std::function<QCoro::Task<>()> onSwitchToServer,
+                             QWidget* parent = nullptr);
 
 private:
     std::function<QCoro::Task<>()> m_onSwitchToServer;

@@ -62,8 +62,8 @@ QString trayIconFile()
 } // namespace
 
 DesktopShell::DesktopShell(const DesktopScope& scope, std::function<QCoro::Task<>()> onSwitchToWaiter, QWidget* parent)
-    : QWidget(parent), m_scope(scope), m_onSwitchToWaiter(std::move(onSwitchToWaiter)), m_tray(new DesktopTray(this)),
-      m_sidebar(new DesktopSidebar(this)), m_overlaySidebar(new DesktopSidebar(this)),
+    : QWidget(parent), m_scope(scope), m_onSwitchToWaiter(std::move(onSwitchToWaiter)), m_tray(new DesktopTray(scope.l10n, this)),
+      m_sidebar(new DesktopSidebar(scope.l10n, this)), m_overlaySidebar(new DesktopSidebar(scope.l10n, this)),
       m_scrim(new Scrim([this] { setOverlayOpen(false); }, this)), m_topBar(new QWidget(this)),
       m_menuButton(new QToolButton(m_topBar)), m_topBarStore(new ElidedLabel(QString(), m_topBar)),
       m_updateNotice(new QPushButton(m_topBar)), m_pages(new QStackedWidget(this))
@@ -86,7 +86,7 @@ DesktopShell::DesktopShell(const DesktopScope& scope, std::function<QCoro::Task<
     topRow->setSpacing(10);
     m_menuButton->setObjectName(QStringLiteral("desktop-menu-button"));
     m_menuButton->setProperty(variant::property, variant::icon);
-    m_menuButton->setToolTip(QStringLiteral("Abrir navegação"));
+    m_menuButton->setToolTip(m_scope.l10n.desktopOpenNavigation());
     m_menuButton->setIcon(makeIcon(MaterialIcon::menu, theme::ink, 24));
     m_menuButton->setIconSize(QSize(24, 24));
     m_menuButton->setCursor(Qt::PointingHandCursor);
@@ -162,6 +162,21 @@ DesktopShell::DesktopShell(const DesktopScope& scope, std::function<QCoro::Task<
     connect(m_scope.services.support.get(), &SupportPort::changed, this, &DesktopShell::refreshDestinations);
     m_scope.services.support->start();
     m_scope.services.support->reload();
+    // Whoever renames the store tells the state; the name is read again once per turn of the loop.
+    m_stateListener = m_scope.state.addListener([self = QPointer<DesktopShell>(this)] {
+        if (!self || self->m_storeNameQueued)
+            return;
+        self->m_storeNameQueued = true;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (!self)
+                    return;
+                self->m_storeNameQueued = false;
+                self->refreshStoreName();
+            },
+            Qt::QueuedConnection);
+    });
     m_tray->setAvailability([this] { return m_scope.window.hasSystemTray(); });
     m_tray->initialize(trayIconFile());
     startDetached(checkForUpdates(), "[DESKTOP] Verificacao de atualizacao:");
@@ -170,6 +185,7 @@ DesktopShell::DesktopShell(const DesktopScope& scope, std::function<QCoro::Task<
 
 DesktopShell::~DesktopShell()
 {
+    m_scope.state.removeListener(m_stateListener);
     m_workspace.dispose();
 }
 
@@ -194,11 +210,22 @@ void DesktopShell::buildPages()
 
 void DesktopShell::refreshDestinations()
 {
-    const auto destinations = desktopDestinations(m_scope.services.support->unread());
+    const auto destinations = desktopDestinations(m_scope.l10n, m_scope.services.support->unread());
     m_sidebar->setDestinations(destinations);
     m_overlaySidebar->setDestinations(destinations);
     m_sidebar->setSelectedIndex(m_selectedIndex);
     m_overlaySidebar->setSelectedIndex(m_selectedIndex);
+}
+
+void DesktopShell::refreshStoreName()
+{
+    const QString name = desktopStoreName(m_scope.store);
+    if (name == m_storeName)
+        return;
+    m_storeName = name;
+    m_sidebar->setStoreName(name);
+    m_overlaySidebar->setStoreName(name);
+    m_topBarStore->setFullText(name);
 }
 
 QCoro::Task<> DesktopShell::selectDestination(int index)
@@ -264,7 +291,7 @@ void DesktopShell::applyLayout()
     m_menuButton->setVisible(narrow);
     m_topBarStore->setVisible(narrow);
     m_updateNotice->setVisible(m_update.hasUpdate);
-    m_updateNotice->setText(QStringLiteral("Atualização ") + m_update.version);
+    m_updateNotice->setText(m_scope.l10n.desktopUpdateNotice(m_update.version));
     m_topBar->setVisible(narrow || m_update.hasUpdate);
     if (!narrow && m_overlayOpen)
         setOverlayOpen(false);
@@ -304,7 +331,7 @@ void DesktopShell::handleShortcut(DesktopWorkspaceCommandType type)
 void DesktopShell::showQuickSearch()
 {
     using Type = DesktopWorkspaceCommandType;
-    auto* dialog = new DesktopQuickSearchDialog(m_scope.state, this);
+    auto* dialog = new DesktopQuickSearchDialog(m_scope, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &DesktopQuickSearchDialog::openOrder, this, [this](const GenericOrderPtr& order) {
         startDetached(selectDestination(kOrdersDestination), "[DESKTOP] Navegacao:");
@@ -374,9 +401,9 @@ void DesktopShell::showOnlineOrderAlert(const DesktopOrderAlert& alert)
         m_scope.window.showAndFocus();
     auto* host = SnackbarHost::find(this);
     host->hideCurrent();
-    host->show({QStringLiteral("Novo pedido online de ") + alert.customerName + QStringLiteral(" — ")
-                    + notifications::DesktopOrderAlertService::totalText(alert.totalCents),
-                QStringLiteral("Ver pedido"),
+    host->show({m_scope.l10n.desktopOnlineOrderAlert(alert.customerName,
+                                                     notifications::DesktopOrderAlertService::totalText(alert.totalCents)),
+                m_scope.l10n.desktopOnlineOrderView(),
                 [self = QPointer<DesktopShell>(this)] {
                     if (self)
                         startDetached(self->selectDestination(kOrdersDestination), "[DESKTOP] Navegacao:");
@@ -390,10 +417,10 @@ QCoro::Task<> DesktopShell::switchToWaiter()
     auto lan = m_scope.services.lanHost;
     const int clients = lan->connectedClientCount();
     if (clients > 0) {
-        const bool confirmed = co_await askToConfirm(
-            this, QStringLiteral("Trocar para o modo Garçom?"),
-            QStringLiteral("%1 celular(es) estão conectados a este servidor. A conexão será encerrada antes da troca de modo.").arg(clients),
-            QStringLiteral("Cancelar"), QStringLiteral("Trocar modo"));
+        const auto& l10n = m_scope.l10n;
+        const bool confirmed = co_await askToConfirm(this, l10n.desktopSwitchToWaiterTitle(),
+                                                     l10n.desktopSwitchToWaiterConnected(clients), l10n.cancel(),
+                                                     l10n.desktopModeSwitch());
         if (!self || !confirmed)
             co_return;
     }
@@ -452,8 +479,7 @@ QCoro::Task<> DesktopShell::showUpdateDialog()
     if (m_updateDialogOpen || !m_update.hasUpdate)
         co_return;
     if (hasPendingEdits() || QApplication::activeModalWidget()) {
-        showSnackbar(this, {QStringLiteral("Salve ou cancele as edições abertas e limpe os campos de busca antes de atualizar."),
-                            std::nullopt, {}, 4000});
+        showSnackbar(this, {m_scope.l10n.desktopUpdateBlockedByEdits(), std::nullopt, {}, 4000});
         co_return;
     }
     QPointer<DesktopShell> self(this);

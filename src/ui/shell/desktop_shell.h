@@ -38,6 +38,7 @@ public:
     QWidget* page(int index) const;
     DesktopWorkspaceController& workspace() { return m_workspace; }
     DesktopTray& tray() { return *m_tray; }
+    // The store's name as shown now; it follows the stored one.
     QString storeName() const { return m_storeName; }
 
     // Closing rules and leaving, public for the window control and the tray.
@@ -59,6 +60,8 @@ private:
     void buildPages();
     void applyLayout();
     void refreshDestinations();
+    // The store's name read again: a rename shows at once in the sidebar and the top bar.
+    void refreshStoreName();
     void setOverlayOpen(bool open);
     void handleShortcut(DesktopWorkspaceCommandType type);
     void showOnlineOrderAlert(const DesktopOrderAlert& alert);
@@ -90,6 +93,8 @@ private:
     bool m_focusTaken = false;
     QString m_storeName = QStringLiteral("Loja Mesavo");
     QString m_installId;
+    quint64 m_stateListener = 0;
+    bool m_storeNameQueued = false;
     DesktopUpdateNotice m_update;
 };
 

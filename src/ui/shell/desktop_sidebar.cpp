@@ -4,6 +4,7 @@
 #include "kit/desktop_fonts.h"
 #include "kit/elided_label.h"
 #include "kit/icon_label.h"
+#include "l10n/app_localizations.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -177,7 +178,7 @@ void DesktopNavigationTile::paintEvent(QPaintEvent*)
 
 // --- sidebar ----------------------------------------------------------------------------------------
 
-DesktopSidebar::DesktopSidebar(QWidget* parent) : QWidget(parent)
+DesktopSidebar::DesktopSidebar(const AppLocalizations& l10n, QWidget* parent) : QWidget(parent), m_l10n(l10n)
 {
     setObjectName(QStringLiteral("desktop-sidebar"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -292,9 +293,9 @@ QWidget* DesktopSidebar::buildFull()
     auto* sectionColumn = new QVBoxLayout(sections);
     sectionColumn->setContentsMargins(12, 18, 12, 0);
     sectionColumn->setSpacing(0);
-    addSection(sectionColumn, QStringLiteral("Operação"), DesktopNavigationSection::operation, "operation");
-    addSection(sectionColumn, QStringLiteral("Conectividade"), DesktopNavigationSection::connectivity, "connectivity");
-    addSection(sectionColumn, QStringLiteral("Administração"), DesktopNavigationSection::administration, "administration");
+    addSection(sectionColumn, m_l10n.desktopNavSectionOperation(), DesktopNavigationSection::operation, "operation");
+    addSection(sectionColumn, m_l10n.desktopNavSectionConnectivity(), DesktopNavigationSection::connectivity, "connectivity");
+    addSection(sectionColumn, m_l10n.desktopNavSectionAdministration(), DesktopNavigationSection::administration, "administration");
     sectionColumn->addStretch();
     column->addWidget(scrollColumn(sections, root), 1);
     column->addWidget(sidebarDivider(root));
@@ -325,7 +326,7 @@ QWidget* DesktopSidebar::buildFull()
     m_storeLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 700;").arg(sidebarPalette::text.name()));
     storeRow->addWidget(m_storeLabel, 1);
     cardColumn->addLayout(storeRow);
-    auto* switchMode = new QPushButton(QStringLiteral("Trocar modo"), card);
+    auto* switchMode = new QPushButton(m_l10n.desktopModeSwitch(), card);
     switchMode->setObjectName(QStringLiteral("desktop-switch-mode"));
     switchMode->setCursor(Qt::PointingHandCursor);
     switchMode->setIcon(makeIcon(MaterialIcon::swapHoriz, sidebarPalette::accent, 18));
@@ -368,7 +369,7 @@ QWidget* DesktopSidebar::buildCompact()
 
     auto* switchMode = new QToolButton(root);
     switchMode->setObjectName(QStringLiteral("desktop-switch-mode"));
-    switchMode->setToolTip(QStringLiteral("Trocar modo"));
+    switchMode->setToolTip(m_l10n.desktopModeSwitch());
     switchMode->setCursor(Qt::PointingHandCursor);
     switchMode->setIcon(makeIcon(MaterialIcon::swapHoriz, sidebarPalette::accent, 21));
     switchMode->setIconSize(QSize(21, 21));

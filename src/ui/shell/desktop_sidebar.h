@@ -9,6 +9,10 @@
 class QVariantAnimation;
 class QVBoxLayout;
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::ui {
 
 class ElidedLabel;
@@ -55,14 +59,15 @@ private:
 };
 
 // The navigation column: full (252 px, labelled sections, store footer) or compact (72 px rail). It keeps
-// no state of its own beyond hover; the shell hands it everything and receives every action.
+// no state of its own beyond hover; the shell hands it everything and receives every action. Its own texts
+// (section titles, the mode switch) come from the catalogue it is made with.
 class DesktopSidebar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kFullWidth = 252;
     static constexpr int kCompactWidth = 72;
 
-    explicit DesktopSidebar(QWidget* parent = nullptr);
+    explicit DesktopSidebar(const AppLocalizations& l10n, QWidget* parent = nullptr);
 
     void setDestinations(const QList<DesktopNavigationDestination>& destinations);
     void setSelectedIndex(int index, bool animate = true);
@@ -83,6 +88,7 @@ private:
     QWidget* buildCompact();
     void addSection(QVBoxLayout* column, const QString& title, DesktopNavigationSection section, const char* key);
 
+    const AppLocalizations& m_l10n;
     QList<DesktopNavigationDestination> m_destinations;
     QList<DesktopNavigationTile*> m_tiles;
     int m_selectedIndex = 0;

@@ -1,6 +1,7 @@
 #include "shell/desktop_window_control.h"
 
 #include "kit/brand_mark.h"
+#include "l10n/app_localizations.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -76,17 +77,17 @@ bool DesktopWindowControl::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-DesktopTray::DesktopTray(QObject* parent) : QObject(parent), m_menu(new QMenu()), m_lookup(new QTimer(this))
+DesktopTray::DesktopTray(const AppLocalizations& l10n, QObject* parent) : QObject(parent), m_menu(new QMenu()), m_lookup(new QTimer(this))
 {
     m_lookup->setInterval(kTrayLookupMs);
     connect(m_lookup, &QTimer::timeout, this, [this] { ensureIcon(); });
     m_menu->setObjectName(QStringLiteral("desktop-tray-menu"));
-    auto* show = m_menu->addAction(QStringLiteral("Abrir Mesavo Desktop"));
+    auto* show = m_menu->addAction(l10n.desktopTrayOpen());
     show->setObjectName(QStringLiteral("show"));
-    auto* stop = m_menu->addAction(QStringLiteral("Parar servidor local"));
+    auto* stop = m_menu->addAction(l10n.desktopTrayStopServer());
     stop->setObjectName(QStringLiteral("stop"));
     m_menu->addSeparator();
-    auto* exit = m_menu->addAction(QStringLiteral("Sair"));
+    auto* exit = m_menu->addAction(l10n.desktopTrayExit());
     exit->setObjectName(QStringLiteral("exit"));
     connect(show, &QAction::triggered, this, &DesktopTray::showRequested);
     connect(stop, &QAction::triggered, this, &DesktopTray::stopServerRequested);

@@ -10,6 +10,10 @@ class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::ui {
 
 // The main window as the shell drives it. While a screen rules on closes (the server shell, which may keep
@@ -49,11 +53,12 @@ private:
 
 // The tray icon and its menu. The menu always exists (its actions are how the shell is driven); the icon
 // is shown only where the desktop has a tray. A panel often starts after the program: until the tray
-// appears, it is looked for again now and then, and at every ensureIcon().
+// appears, it is looked for again now and then, and at every ensureIcon(). The menu speaks the language of
+// the catalogue it is made with; a switch of language makes a new shell, and with it a new tray.
 class DesktopTray : public QObject {
     Q_OBJECT
 public:
-    explicit DesktopTray(QObject* parent = nullptr);
+    explicit DesktopTray(const AppLocalizations& l10n, QObject* parent = nullptr);
     ~DesktopTray() override;
 
     // Whether the desktop shows tray icons now; default: Qt's tray support.

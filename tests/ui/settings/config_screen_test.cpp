@@ -213,7 +213,7 @@ TEST_F(ConfigScreenTest, HeaderStatusAndTechnicalValues)
                   {GarcomConnectionState::pending, QStringLiteral("Bia"), QStringLiteral("10.0.0.3")}};
     scope.services.lanHost = lan;
     ConfigScreenOptions options;
-    options.storeName = QStringLiteral("  Cantina  ");
+    options.storeName = [] { return QStringLiteral("  Cantina  "); };
     options.storeId = QStringLiteral(" store_0123456789abcdef0123456789abcdef ");
     options.installationId = QStringLiteral("   ");
     desktopHub(std::move(options));
@@ -239,7 +239,7 @@ TEST_F(ConfigScreenTest, HeaderStatusAndTechnicalValues)
 TEST_F(ConfigScreenTest, ABlankStoreShowsTheLocalStoreAndNoBackupInRed)
 {
     ConfigScreenOptions options;
-    options.storeName = QStringLiteral("   ");
+    options.storeName = [] { return QStringLiteral("   "); };
     desktopHub(std::move(options));
     EXPECT_EQ(text(QStringLiteral("settings-dashboard-store")), QStringLiteral("Conectado à loja Loja local"));
     EXPECT_FALSE(host.findChild<QWidget*>(QStringLiteral("settings-dashboard-store-ref")));
@@ -371,7 +371,7 @@ TEST_F(SettingsLookTest, Screens)
     DeliveryCourierPersistence(store).save({ana, bia});
     ConfigScreenOptions options;
     options.showDiagnostics = true;
-    options.storeName = QStringLiteral("Cantina da Praça");
+    options.storeName = [] { return QStringLiteral("Cantina da Praça"); };
     options.storeId = QStringLiteral("store_0123456789abcdef0123456789abcdef");
     options.installationId = QStringLiteral("desktop_fedcba9876543210fedcba9876543210");
     auto* hub = desktopHub(options);

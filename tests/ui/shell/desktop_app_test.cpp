@@ -4,6 +4,8 @@
 #include "lan/client/local_net_client.h"
 #include "lan/local_net_interfaces.h"
 #include "shell/desktop_first_run_gate.h"
+#include "shell/desktop_navigation.h"
+#include "shell/desktop_quick_search_dialog.h"
 #include "shell/desktop_runtime_gate.h"
 #include "shell/desktop_shell.h"
 #include "shell/desktop_window_control.h"
@@ -20,7 +22,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScopeGuard>
 
 namespace mesavo::ui::test {
@@ -74,8 +78,8 @@ TEST_F(DesktopAppTest, StartFailuresShowTheirTextAndStartNothingElse)
         bool attachThrows;
         QString text;
     } cases[] = {
-        {"state", true, false, QStringLiteral("Nao foi possivel iniciar o Mesavo Desktop: banco bloqueado")},
-        {"lan host", false, true, QStringLiteral("Nao foi possivel iniciar o Mesavo Desktop: porta em uso")},
+        {"state", true, false, QStringLiteral("Não foi possível iniciar o Mesavo Desktop: banco bloqueado")},
+        {"lan host", false, true, QStringLiteral("Não foi possível iniciar o Mesavo Desktop: porta em uso")},
     };
     for (const auto& c : cases) {
         fakes.lan->attachError = c.attachThrows;
@@ -137,7 +141,7 @@ TEST_F(DesktopAppTest, AnUnusableDataFolderShowsTheStartError)
     EXPECT_EQ(app->phase(), DesktopApp::Phase::failed);
     auto* text = app->findChild<QLabel*>(QStringLiteral("desktop-start-error-text"));
     ASSERT_NE(text, nullptr);
-    const QString expected = QStringLiteral("Nao foi possivel iniciar o Mesavo Desktop: preference store: cannot open");
+    const QString expected = QStringLiteral("Não foi possível iniciar o Mesavo Desktop: preference store: cannot open");
     EXPECT_TRUE(text->text().startsWith(expected)) << text->text().toStdString();
     EXPECT_FALSE(app->heartbeatRunning());
 }
@@ -253,6 +257,81 @@ TEST_F(DesktopAppTest, QtsOwnTextsFollowTheInterfaceLanguage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->interfaceLocaleName() == QLatin1String("fr"); }, 5000));
     EXPECT_TRUE(QtTranslations::instance().loadedFile().endsWith(QStringLiteral("qtbase_fr.qm")));
     settle();
+}
+
+// The server shell's own texts (sidebar, tray menu, quick search) are the chosen language's from the start and
+// after every switch, without a restart.
+TEST_F(DesktopAppTest, TheShellTheTrayAndQuickSearchFollowTheLanguage)
+{
+    const auto cleanup = qScopeGuard([] { QtTranslations::instance().clear(); });
+    completeSetup();
+    auto app = start();
+    ASSERT_TRUE(waitForStart(*app));
+    const struct {
+        const char* locale; // empty: the start, in the fixture's pt_BR
+        QStringList sidebar; // the eight destinations
+        QStringList sections;
+        QString switchMode;
+        QStringList tray; // show, stop, exit
+        QString searchHint;
+        QStringList searchActions; // new order, cash, catalog, server, settings
+    } cases[] = {
+        {"",
+         {"Pedidos", "Caixa", "Cardápio", "Relatórios", "Servidor local", "Conta da empresa", "Configurações", "Suporte"},
+         {"OPERAÇÃO", "CONECTIVIDADE", "ADMINISTRAÇÃO"},
+         "Trocar modo",
+         {"Abrir Mesavo Desktop", "Parar servidor local", "Sair"},
+         "Buscar pedido, mesa, cliente ou produto",
+         {"Novo pedido", "Caixa", "Cardápio", "Servidor local", "Configurações"}},
+        {"en",
+         {"Orders", "Cash Register", "Menu", "Reports", "Local Server", "Company Account", "Settings", "Support"},
+         {"OPERATION", "CONNECTIVITY", "ADMINISTRATION"},
+         "Switch mode",
+         {"Open Mesavo Desktop", "Stop local server", "Quit"},
+         "Search order, table, customer or product",
+         {"New order", "Cash Register", "Menu", "Local Server", "Settings"}},
+        {"fr",
+         {"Commandes", "Caisse", "Menu", "Rapports", "Serveur local", "Compte de l'entreprise", "Paramètres", "Assistance"},
+         {"EXPLOITATION", "CONNECTIVITÉ", "GESTION"},
+         "Changer de mode",
+         {"Ouvrir Mesavo Desktop", "Arrêter le serveur local", "Quitter"},
+         "Rechercher une commande, une table, un client ou un produit",
+         {"Nouvelle commande", "Caisse", "Menu", "Serveur local", "Paramètres"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        if (*c.locale) {
+            QCoro::waitFor(app->scope()->state.setAppLocaleCode(QString::fromLatin1(c.locale)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return app->interfaceLocaleName() == QLatin1String(c.locale); }, 5000));
+        }
+        DesktopShell* shell = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (shell = app->gate() ? app->gate()->findChild<DesktopShell*>() : nullptr); }, 5000));
+        auto* sidebar = shell->findChild<QWidget*>(QStringLiteral("desktop-sidebar"));
+        QStringList labels;
+        for (int i = 0; i < kDestinationCount; ++i)
+            labels << sidebar->findChild<QAbstractButton*>(QStringLiteral("desktop-nav-%1").arg(i))->text();
+        EXPECT_EQ(labels, c.sidebar);
+        QStringList sections;
+        for (const char* key : {"operation", "connectivity", "administration"})
+            sections << sidebar->findChild<QLabel*>(QStringLiteral("desktop-nav-section-") + QLatin1String(key))->text();
+        EXPECT_EQ(sections, c.sections);
+        EXPECT_EQ(sidebar->findChild<QAbstractButton*>(QStringLiteral("desktop-switch-mode"))->text(), c.switchMode);
+        QStringList tray;
+        for (const char* action : {"show", "stop", "exit"})
+            tray << shell->tray().action(QString::fromLatin1(action))->text();
+        EXPECT_EQ(tray, c.tray);
+
+        shell->showQuickSearch();
+        auto* search = shell->findChild<DesktopQuickSearchDialog*>();
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(search->findChild<QLineEdit*>(QStringLiteral("quick-search-field"))->placeholderText(), c.searchHint);
+        QStringList actions;
+        for (const char* key : {"new-order", "cash", "catalog", "server", "settings"})
+            actions << search->findChild<QAbstractButton*>(QStringLiteral("quick-search-action-") + QLatin1String(key))->text();
+        EXPECT_EQ(actions, c.searchActions);
+        search->reject();
+        settle();
+    }
 }
 
 TEST_F(DesktopAppTest, RemovedBeforeTheStartFinishesRecordsNoHeartbeat)

@@ -131,10 +131,10 @@ TEST_F(DesktopGatesTest, RestoreFlowConfirmsWithTheBackupsCountsAndReportsFailur
     } cases[] = {
         {"picker cancelled", true, {}, false, {}, false, {}},
         {"unreadable file", false, QStringLiteral("Arquivo selecionado indisponivel."), false, {}, false,
-         QStringLiteral("Nao foi possivel restaurar o backup: Arquivo selecionado indisponivel.")},
+         QStringLiteral("Não foi possível restaurar o backup: Arquivo selecionado indisponivel.")},
         {"confirmation declined", false, {}, false, {}, false, {}},
         {"restore fails", false, {}, true, QStringLiteral("disco cheio"), false,
-         QStringLiteral("Nao foi possivel restaurar o backup: disco cheio")},
+         QStringLiteral("Não foi possível restaurar o backup: disco cheio")},
         {"restored", false, {}, true, {}, true, {}},
     };
     for (const auto& c : cases) {
@@ -153,7 +153,7 @@ TEST_F(DesktopGatesTest, RestoreFlowConfirmsWithTheBackupsCountsAndReportsFailur
         const bool asked = !c.cancelPick && c.pickError.isEmpty();
         ASSERT_EQ(body != nullptr, asked) << c.name;
         if (asked) {
-            EXPECT_EQ(body->text(), QStringLiteral("mesavo_backup.zip\n\n12 produtos, 30 pedidos e 4 categorias serao restaurados neste computador."));
+            EXPECT_EQ(body->text(), QStringLiteral("mesavo_backup.zip\n\n12 produtos, 30 pedidos e 4 categorias serão restaurados neste computador."));
             press(gate, c.confirm ? QStringLiteral("confirm-dialog-confirm") : QStringLiteral("confirm-dialog-cancel"));
         }
         EXPECT_EQ(state.hasCompletedSetupWizard(), c.setupComplete) << c.name;

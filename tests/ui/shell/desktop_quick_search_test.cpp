@@ -1,5 +1,7 @@
 #include "shell/desktop_quick_search.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_lookup.h"
 #include "state/orders/orders_state_store.h"
 
 #include "core/state/orders/orders_store_fixture.h"
@@ -26,12 +28,22 @@ Product product(QString name, bool active)
     return made;
 }
 
-QStringList titles(const QList<GenericOrderPtr>& orders)
+QStringList titles(const QList<GenericOrderPtr>& orders, const char* locale = "pt_BR")
 {
+    const auto l10n = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(locale)));
     QStringList out;
     for (const auto& o : orders)
-        out << quickSearchOrderTitle(*o) + u' ' + quickSearchOrderSubtitle(*o);
+        out << quickSearchOrderTitle(*l10n, *o) + u' ' + quickSearchOrderSubtitle(*o);
     return out;
+}
+
+Customer customerWithPhone(QString id, QString phone)
+{
+    Customer made;
+    made.id = std::move(id);
+    made.name = made.id;
+    made.phone = std::move(phone);
+    return made;
 }
 
 TEST(QuickSearch, OrdersMatchByUnpaddedNumberLabelOrTypeName)
@@ -47,16 +59,75 @@ TEST(QuickSearch, OrdersMatchByUnpaddedNumberLabelOrTypeName)
         QString typed;
         QStringList found;
     } cases[] = {
-        {QStringLiteral("7"), {"Mesa 3 #007", "Balcao #017", "João #070"}},
+        {QStringLiteral("7"), {"Mesa 3 #007", "Balcão #017", "João #070"}},
         {QStringLiteral("007"), {}}, // numbers are matched unpadded
         {QStringLiteral("DELI"), {"João #070", "Delivery #000"}},
-        {QStringLiteral("balcão"), {}}, // accents are not folded
-        {QStringLiteral("balcao"), {"Balcao #017"}},
+        {QStringLiteral("balcão"), {"Balcão #017"}}, // the query is folded as the stored type name is written
+        {QStringLiteral("balcao"), {"Balcão #017"}},
+        {QStringLiteral("joao"), {"João #070"}}, // and so is the label
+        {QStringLiteral("JOÃO"), {"João #070"}},
         {QStringLiteral("   "), {}},
         {QStringLiteral(" mesa 4 "), {"Mesa 4 #012"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(titles(quickSearchOrders(orders, normalizeQuickSearchQuery(c.typed))), c.found) << c.typed.toStdString();
+    // A blank label reads as the order type's name in the chosen language.
+    EXPECT_EQ(titles(quickSearchOrders(orders, QStringLiteral("17")), "en"), QStringList{"Counter #017"});
+    EXPECT_EQ(titles(quickSearchOrders(orders, QStringLiteral("17")), "fr"), QStringList{"Comptoir #017"});
+}
+
+// Product names are folded as the product picker folds them: the accents typed or not.
+TEST(QuickSearch, ProductNamesMatchWithOrWithoutTheirAccents)
+{
+    const QList<Product> products = {product(QStringLiteral("Açaí 500 ml"), true), product(QStringLiteral("Pão de Queijo"), true),
+                                     product(QStringLiteral("Coração de frango"), true), product(QStringLiteral("Acerola"), true)};
+    const struct {
+        QString typed;
+        QStringList found;
+    } cases[] = {
+        {QStringLiteral("acai"), {"Açaí 500 ml"}},
+        {QStringLiteral("AÇAÍ"), {"Açaí 500 ml"}},
+        {QStringLiteral("pao de"), {"Pão de Queijo"}},
+        {QStringLiteral("coracao"), {"Coração de frango"}},
+        {QStringLiteral("ac"), {"Açaí 500 ml", "Coração de frango", "Acerola"}},
+        {QStringLiteral("açu"), {}},
+    };
+    for (const auto& c : cases) {
+        QStringList names;
+        for (const auto& p : quickSearchProducts(products, normalizeQuickSearchQuery(c.typed)))
+            names << p.name;
+        EXPECT_EQ(names, c.found) << c.typed.toStdString();
+    }
+}
+
+// A phone's digits, typed with or without its punctuation, pick the customers whose phone digits hold them;
+// a short number is an order number, and a query with letters is no phone.
+TEST(QuickSearch, APhonesDigitsFindItsCustomers)
+{
+    const QList<Customer> customers = {customerWithPhone(QStringLiteral("ana"), QStringLiteral("(11) 91234-5678")),
+                                       customerWithPhone(QStringLiteral("bia"), QStringLiteral("+55 21 98123-4000")),
+                                       customerWithPhone(QStringLiteral("caio"), QString())};
+    const struct {
+        QString typed;
+        QStringList ids;
+    } cases[] = {
+        {QStringLiteral("91234"), {"ana"}},
+        {QStringLiteral("9123-4"), {"ana"}},
+        {QStringLiteral("(11) 9123"), {"ana"}},
+        {QStringLiteral("1234"), {"ana", "bia"}},
+        {QStringLiteral("123"), {}},   // three digits: an order number
+        {QStringLiteral("ana 91234"), {}}, // letters: not a phone
+        {QStringLiteral("00000"), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quickSearchCustomerIds(customers, normalizeQuickSearchQuery(c.typed)), c.ids) << c.typed.toStdString();
+
+    auto ana = order(3, QStringLiteral("Ana Lima"), GenericOrderType::delivery);
+    ana->customerId = QStringLiteral("ana");
+    auto other = order(4, QStringLiteral("Mesa 2"), GenericOrderType::mesa);
+    const QString query = normalizeQuickSearchQuery(QStringLiteral("91234"));
+    EXPECT_EQ(titles(quickSearchOrders({other, ana}, query, quickSearchCustomerIds(customers, query))),
+              QStringList{"Ana Lima #003"});
 }
 
 TEST(QuickSearch, AtMostFiveOfEachAndNeverAnInactiveProduct)
@@ -103,8 +174,12 @@ TEST_F(QuickSearchStore, TheIndexAndTheRecordFormsMatchTheSameOrders)
         {QStringLiteral("007"), {}},
         {QStringLiteral("ção"), {"o7", "o17"}},
         {QStringLiteral("CONCEIÇÃO"), {"o7"}},
-        {QStringLiteral("ã"), {"o7", "o17", "o70"}},
-        {QStringLiteral("balcão"), {}},
+        {QStringLiteral("conceicao"), {"o7"}},
+        {QStringLiteral("çã"), {"o7", "o17"}},
+        {QStringLiteral("ã"), {"o7", "o17", "o70", "o12", "o5", "o-3"}}, // every "a", the type names' too
+        {QStringLiteral("joão"), {"o70"}},
+        {QStringLiteral("joao"), {"o70"}},
+        {QStringLiteral("balcão"), {"o17"}},
         {QStringLiteral("deli"), {"o70", "o0"}},
         {QStringLiteral("0"), {"o70", "o0"}},
         {QStringLiteral("-3"), {"o-3"}},
@@ -113,6 +188,9 @@ TEST_F(QuickSearchStore, TheIndexAndTheRecordFormsMatchTheSameOrders)
         {QStringLiteral("i"), {}}, // filled below from the record form: Qt's lower case of the dotted I decides
         {QStringLiteral("%"), {}},
         {QStringLiteral("_"), {}},
+        {QStringLiteral("*"), {}}, // GLOB's own characters are plain characters here
+        {QStringLiteral("?"), {}},
+        {QStringLiteral("[a]"), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -129,6 +207,19 @@ TEST_F(QuickSearchStore, TheIndexAndTheRecordFormsMatchTheSameOrders)
         if (c.typed != QStringLiteral("i"))
             EXPECT_EQ(byRecord, c.expected);
     }
+
+    // A phone's customers: their orders by the customer id both forms hold, beside the text matches.
+    const QString digits = normalizeQuickSearchQuery(QStringLiteral("91234"));
+    const OrderSelection byPhone = quickSearchSelection(digits, {QStringLiteral("ana")});
+    EXPECT_FALSE(byPhone.matches(*orders[1]));
+    orders[1]->customerId = QStringLiteral("ana");
+    OrdersRepository(*store).saveNow(orders, {});
+    reopen();
+    QStringList byIndex;
+    store->select(("SELECT id FROM stored_order_index WHERE " + byPhone.where + " ORDER BY seq").toUtf8().constData(),
+                  byPhone.binds, [&](const QSqlQuery& q) { byIndex << q.value(0).toString(); });
+    EXPECT_EQ(byIndex, QStringList{"o17"});
+    EXPECT_TRUE(byPhone.matches(*orders[1]));
 }
 
 // Orders memory let go of are still searched, in creation order before memory's, five at most.

@@ -2,7 +2,12 @@
 
 #include "kit/detached_task.h"
 #include "kit/page_navigator.h"
+#include "kit/elided_label.h"
+#include "l10n/app_localizations.h"
 #include "kit/snackbar.h"
+#include "settings/config_screen.h"
+#include "state/store/record_repositories.h"
+#include "models/customer.h"
 #include "shell/desktop_quick_search_dialog.h"
 #include "shell/desktop_sidebar.h"
 #include "shell_fixture.h"
@@ -298,7 +303,7 @@ TEST_F(DesktopShellTest, SwitchingToWaiterAsksOnlyWhenPhonesAreConnected)
         if (c.clients > 0) {
             auto* body = find<QLabel>(shell.get(), QStringLiteral("confirm-dialog-body"));
             ASSERT_NE(body, nullptr);
-            EXPECT_TRUE(body->text().startsWith(QStringLiteral("2 celular(es) estão conectados")));
+            EXPECT_TRUE(body->text().startsWith(QStringLiteral("2 celulares estão conectados")));
             press(shell.get(), c.confirm ? QStringLiteral("confirm-dialog-confirm") : QStringLiteral("confirm-dialog-cancel"));
         }
         EXPECT_EQ(waiterSwitches, c.switches) << c.clients << c.confirm;
@@ -354,11 +359,75 @@ TEST_F(DesktopShellTest, StoreNameComesFromTheStoreAndIsCutToOneLine)
     EXPECT_EQ(makeShell()->storeName(), QStringLiteral("Loja Mesavo"));
 }
 
+// The business form opens on the name the sidebar shows, and a name saved there reaches the sidebar, the
+// top bar and the settings' "connected to" line at once.
+TEST_F(DesktopShellTest, AStoreRenamedInTheBusinessFormShowsEverywhereAtOnce)
+{
+    auto shell = makeShell();
+    press(shell.get(), QStringLiteral("desktop-nav-%1").arg(kSettingsDestination));
+    auto* settings = qobject_cast<ConfigScreen*>(shell->page(kSettingsDestination));
+    ASSERT_NE(settings, nullptr);
+    auto* connected = find<QLabel>(settings, QStringLiteral("settings-dashboard-store"));
+    ASSERT_NE(connected, nullptr);
+    EXPECT_EQ(connected->text(), QStringLiteral("Conectado à loja Loja Mesavo"));
+
+    settings->openSection(QStringLiteral("business"), std::nullopt);
+    settle();
+    auto* name = find<QLineEdit>(settings, QStringLiteral("company-name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Loja Mesavo")); // the store's name, not another default
+    name->setText(QStringLiteral("Cantina da Praça"));
+    press(settings, QStringLiteral("company-save"));
+    settle();
+
+    EXPECT_EQ(shell->storeName(), QStringLiteral("Cantina da Praça"));
+    EXPECT_EQ(find<ElidedLabel>(shell.get(), QStringLiteral("desktop-store-name"))->fullText(), QStringLiteral("Cantina da Praça"));
+    EXPECT_EQ(find<ElidedLabel>(shell.get(), QStringLiteral("desktop-top-bar-store"))->fullText(), QStringLiteral("Cantina da Praça"));
+    settings->showDashboard();
+    settle();
+    EXPECT_EQ(find<QLabel>(settings, QStringLiteral("settings-dashboard-store"))->text(),
+              QStringLiteral("Conectado à loja Cantina da Praça"));
+}
+
 } // namespace
 } // namespace mesavo::ui::test
 
 namespace mesavo::ui::test {
 namespace {
+
+// The shell's counted texts say one thing in the singular, in every language.
+TEST(DesktopShellCounts, OneIsSingularInEveryLanguage)
+{
+    using Text = QString (AppLocalizations::*)(qint64) const;
+    const struct {
+        const char* locale;
+        Text text;
+        qint64 count;
+        const char* expected;
+    } cases[] = {
+        {"pt_BR", &AppLocalizations::desktopSwitchToWaiterConnected, 1,
+         "1 celular está conectado a este servidor. A conexão será encerrada antes da troca de modo."},
+        {"pt_BR", &AppLocalizations::desktopSwitchToWaiterConnected, 2,
+         "2 celulares estão conectados a este servidor. A conexão será encerrada antes da troca de modo."},
+        {"en", &AppLocalizations::desktopSwitchToWaiterConnected, 1,
+         "1 phone is connected to this server. The connection will be closed before the mode switch."},
+        {"fr", &AppLocalizations::desktopSwitchToWaiterConnected, 3,
+         "3 téléphones sont connectés à ce serveur. La connexion sera fermée avant le changement de mode."},
+        {"pt", &AppLocalizations::printFailuresSummary, 1, "1 impressão não saiu:"},
+        {"es", &AppLocalizations::printFailuresSummary, 4, "4 impresiones no salieron:"},
+        {"pt_BR", &AppLocalizations::firstRunRestoreProducts, 1, "1 produto"},
+        {"pt_BR", &AppLocalizations::firstRunRestoreOrders, 1, "1 pedido"},
+        {"pt_BR", &AppLocalizations::firstRunRestoreCategories, 1, "1 categoria"},
+        {"en", &AppLocalizations::firstRunRestoreCategories, 1, "1 category"},
+        {"en", &AppLocalizations::firstRunRestoreCategories, 0, "0 categories"},
+        {"fr", &AppLocalizations::firstRunRestoreOrders, 1, "1 commande"},
+        {"es", &AppLocalizations::firstRunRestoreProducts, 2, "2 productos"},
+    };
+    for (const auto& c : cases) {
+        const auto l10n = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(((*l10n).*c.text)(c.count), QString::fromUtf8(c.expected)) << c.locale << " " << c.count;
+    }
+}
 
 class DesktopQuickSearchDialogTest : public ShellFixture {};
 
@@ -373,7 +442,7 @@ TEST_F(DesktopQuickSearchDialogTest, QuickActionsCloseTheDialogAndReportTheChoic
         QWidget window;
         window.resize(1440, 900);
         window.show();
-        auto* dialog = new DesktopQuickSearchDialog(state, &window);
+        auto* dialog = new DesktopQuickSearchDialog(scope, &window);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         std::optional<int> selected;
         bool created = false;
@@ -389,12 +458,72 @@ TEST_F(DesktopQuickSearchDialogTest, QuickActionsCloseTheDialogAndReportTheChoic
     }
 }
 
+// Enter opens the highlighted result: the first one, or the one Down and Up moved to; never a quick action.
+TEST_F(DesktopQuickSearchDialogTest, EnterOpensTheHighlightedResult)
+{
+    Customer ana;
+    ana.id = QStringLiteral("c-ana");
+    ana.name = QStringLiteral("Ana Lima");
+    ana.phone = QStringLiteral("(11) 91234-5678");
+    CustomerPersistence(store).save({ana});
+    QCoro::waitFor(state.openCashSession(QStringLiteral("Caixa"), 0)); // orders need an open register
+    OrdersStateFacade::CreateOrderArgs first;
+    first.type = GenericOrderType::delivery;
+    first.label = ana.name;
+    first.customerId = ana.id;
+    const QString lima = state.createGenericOrderFromGarcom(first)->id;
+    OrdersStateFacade::CreateOrderArgs second;
+    second.type = GenericOrderType::balcao;
+    second.label = QStringLiteral("Ana Souza");
+    const QString souza = state.createGenericOrderFromGarcom(second)->id;
+    settle();
+    const struct {
+        const char* name;
+        QString typed;
+        QList<int> keys; // pressed in the field before Enter
+        QString opened;   // the order's id; empty: nothing opens
+    } cases[] = {
+        {"the only result", QStringLiteral("91234"), {}, lima},
+        {"down to the only result", QStringLiteral("91234"), {Qt::Key_Down}, lima},
+        {"the first of two", QStringLiteral("ana"), {}, lima},
+        {"down to the second", QStringLiteral("ana"), {Qt::Key_Down}, souza},
+        {"down past the last and back up", QStringLiteral("ana"), {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, lima},
+        {"no result", QStringLiteral("zzz"), {}, QString()},
+        {"nothing typed", QString(), {}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(1440, 900);
+        window.show();
+        auto* dialog = new DesktopQuickSearchDialog(scope, &window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QString opened;
+        bool created = false;
+        QObject::connect(dialog, &DesktopQuickSearchDialog::openOrder, [&](const GenericOrderPtr& o) { opened = o->id; });
+        QObject::connect(dialog, &DesktopQuickSearchDialog::createOrder, [&] { created = true; });
+        dialog->open();
+        settle();
+        auto* field = find<QLineEdit>(dialog, QStringLiteral("quick-search-field"));
+        QTest::keyClicks(field, c.typed);
+        for (int key : c.keys)
+            QTest::keyClick(field, Qt::Key(key));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_FALSE(created);
+        EXPECT_EQ(dialog->isVisible(), c.opened.isEmpty());
+        if (dialog->isVisible())
+            dialog->reject();
+        settle();
+    }
+}
+
 TEST_F(DesktopQuickSearchDialogTest, OnlySpacesShowTheClearButtonButTheEmptyQueryMessage)
 {
     QWidget window;
     window.resize(1440, 900);
     window.show();
-    DesktopQuickSearchDialog dialog(state, &window);
+    DesktopQuickSearchDialog dialog(scope, &window);
     dialog.show();
     auto* field = find<QLineEdit>(&dialog, QStringLiteral("quick-search-field"));
     auto* clear = find<QWidget>(&dialog, QStringLiteral("quick-search-clear"));

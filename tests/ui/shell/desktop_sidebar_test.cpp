@@ -1,6 +1,8 @@
 #include "shell/desktop_sidebar.h"
 
 #include "kit/desktop_fonts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,11 @@
 
 namespace mesavo::ui {
 namespace {
+
+std::unique_ptr<AppLocalizations> sidebarCatalogue(const char* locale)
+{
+    return lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(locale)));
+}
 
 QStringList sectionTitles(const DesktopSidebar& sidebar)
 {
@@ -24,18 +31,22 @@ QStringList sectionTitles(const DesktopSidebar& sidebar)
 TEST(DesktopSidebar, SectionsGroupTheTilesOnlyInTheFullForm)
 {
     DesktopFonts::load(DesktopFonts::defaultFolder());
+    const auto pt = sidebarCatalogue("pt_BR");
+    const auto en = sidebarCatalogue("en");
     struct Case {
+        const AppLocalizations& l10n;
         QList<DesktopNavigationDestination> destinations;
         bool compact;
         QStringList titles;
     } cases[] = {
-        {desktopDestinations(0), false, {"OPERAÇÃO", "CONECTIVIDADE", "ADMINISTRAÇÃO"}},
-        {desktopDestinations(0), true, {}},
+        {*pt, desktopDestinations(*pt, 0), false, {"OPERAÇÃO", "CONECTIVIDADE", "ADMINISTRAÇÃO"}},
+        {*pt, desktopDestinations(*pt, 0), true, {}},
         // A section without destinations takes no space and shows no title.
-        {desktopDestinations(0).mid(0, 4), false, {"OPERAÇÃO"}},
+        {*pt, desktopDestinations(*pt, 0).mid(0, 4), false, {"OPERAÇÃO"}},
+        {*en, desktopDestinations(*en, 0), false, {"OPERATION", "CONNECTIVITY", "ADMINISTRATION"}},
     };
     for (const auto& c : cases) {
-        DesktopSidebar sidebar;
+        DesktopSidebar sidebar(c.l10n);
         sidebar.setDestinations(c.destinations);
         sidebar.setCompact(c.compact);
         sidebar.resize(sidebar.width(), 900);
@@ -48,9 +59,10 @@ TEST(DesktopSidebar, SectionsGroupTheTilesOnlyInTheFullForm)
 
 TEST(DesktopSidebar, PressesGoBackToTheShellAndHoverTouchesOnlyTheHoveredTile)
 {
+    const auto pt = sidebarCatalogue("pt_BR");
     for (bool compact : {false, true}) {
-        DesktopSidebar sidebar;
-        sidebar.setDestinations(desktopDestinations(0));
+        DesktopSidebar sidebar(*pt);
+        sidebar.setDestinations(desktopDestinations(*pt, 0));
         sidebar.setCompact(compact);
         sidebar.setSelectedIndex(0);
         sidebar.resize(sidebar.width(), 900);

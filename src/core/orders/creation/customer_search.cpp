@@ -4,15 +4,6 @@ namespace mesavo {
 
 namespace {
 
-QString customerSearchDigits(const QString& text)
-{
-    QString digits;
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits.append(c);
-    return digits;
-}
-
 QString customerAddressLine(const Customer& customer)
 {
     QStringList parts;
@@ -24,12 +15,26 @@ QString customerAddressLine(const Customer& customer)
 
 } // namespace
 
+QString customerSearchDigits(const QString& text)
+{
+    QString digits;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(c);
+    return digits;
+}
+
+bool customerPhoneMatches(const Customer& customer, const QString& queryDigits)
+{
+    return !queryDigits.isEmpty() && customerSearchDigits(customer.phone).contains(queryDigits);
+}
+
 bool customerMatches(const Customer& customer, const QString& loweredQuery, const QString& queryDigits)
 {
     if (customer.name.toLower().contains(loweredQuery) || customer.address.toLower().contains(loweredQuery) ||
         customer.number.toLower().contains(loweredQuery))
         return true;
-    return !queryDigits.isEmpty() && customerSearchDigits(customer.phone).contains(queryDigits);
+    return customerPhoneMatches(customer, queryDigits);
 }
 
 QList<Customer> filterCustomers(const QList<Customer>& customers, const QString& query)

@@ -12,6 +12,10 @@ namespace mesavo {
 // query keeps every customer; the result keeps the list's order. Accents are not folded.
 QList<Customer> filterCustomers(const QList<Customer>& customers, const QString& query);
 bool customerMatches(const Customer& customer, const QString& loweredQuery, const QString& queryDigits);
+// The digits of a text, in order ("(11) 9123-4" gives "1191234").
+QString customerSearchDigits(const QString& text);
+// Whether the phone's digits hold queryDigits; never for no digits. The phone half of customerMatches.
+bool customerPhoneMatches(const Customer& customer, const QString& queryDigits);
 
 // A result row: the trimmed name, "-" when it is empty.
 QString customerTileTitle(const Customer& customer);

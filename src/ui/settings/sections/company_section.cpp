@@ -11,6 +11,7 @@
 #include "reports/common/report_widgets.h"
 #include "settings/settings_grid.h"
 #include "shell/desktop_scope.h"
+#include "state/app_state.h"
 #include "state/store/preference_store.h"
 
 #include <QBoxLayout>
@@ -290,6 +291,8 @@ QCoro::Task<> CompanySection::save()
         settings::deleteRemovedImage(before.coverPath, m_coverRemoved, m_profile.coverPath);
         m_logoRemoved = m_coverRemoved = false;
         m_profile = settings::loadStoreProfile(m_scope.store, true);
+        // The shell and the settings show the store's name: they read it again.
+        m_scope.state.notify();
     } catch (...) {
         failure = currentErrorText(std::current_exception());
     }

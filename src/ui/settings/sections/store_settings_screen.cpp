@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "reports/common/report_widgets.h"
 #include "shell/desktop_scope.h"
+#include "state/app_state.h"
 #include "state/store/preference_store.h"
 
 #include <QBoxLayout>
@@ -283,6 +284,8 @@ QCoro::Task<> StoreSettingsScreen::save()
     settings::deleteRemovedImage(before.logoPath, m_logoRemoved, profile.logoPath);
     settings::deleteRemovedImage(before.coverPath, m_coverRemoved, profile.coverPath);
     m_logoRemoved = m_coverRemoved = false;
+    // The shell and the settings show the store's name: they read it again.
+    m_scope.state.notify();
 
     auto pushes = m_pushes;
     try {

@@ -11,6 +11,7 @@
 #include "kit/rounded_dialog.h"
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
+#include "l10n/app_localizations_lookup.h"
 #include "models/localization_preferences.h"
 #include "reports/common/report_widgets.h"
 #include "settings/version_notes/version_notes_screen.h"
@@ -199,16 +200,15 @@ QString SystemConfigSection::languageLabel(const AppLocalizations& t, const std:
 {
     if (!code)
         return t.automatic();
-    if (*code == QStringLiteral("pt_BR"))
-        return t.languagePortugueseBrazil();
-    if (*code == QStringLiteral("pt"))
-        return t.languagePortuguese();
-    if (*code == QStringLiteral("en"))
-        return t.languageEnglish();
-    if (*code == QStringLiteral("es"))
-        return t.languageSpanish();
-    if (*code == QStringLiteral("fr"))
-        return t.languageFrench();
+    // Each language by its own name, as its own catalogue writes it: the same under every interface language.
+    const std::pair<const char*, QString (AppLocalizations::*)() const> names[] = {
+        {"pt_BR", &AppLocalizations::languagePortugueseBrazil}, {"pt", &AppLocalizations::languagePortuguese},
+        {"en", &AppLocalizations::languageEnglish},             {"es", &AppLocalizations::languageSpanish},
+        {"fr", &AppLocalizations::languageFrench},
+    };
+    for (const auto& [locale, name] : names)
+        if (*code == QLatin1String(locale))
+            return (*lookupAppLocalizations(AppLocale::fromName(*code)).*name)();
     return t.automatic();
 }
 

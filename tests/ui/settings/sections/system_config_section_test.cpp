@@ -197,6 +197,26 @@ TEST_F(SystemConfigSectionTest, LanguageAndCurrencyListsAndLabels)
     EXPECT_EQ(state.businessCurrencyCode(), std::nullopt);
 }
 
+// Every language is listed by its own name whatever the interface's language; only "Automatic" is translated.
+TEST_F(SystemConfigSectionTest, LanguagesAreListedByTheirNativeNames)
+{
+    const struct {
+        const char* code;
+        const char* name;
+    } natives[] = {{"pt_BR", "Português Brasil"}, {"pt", "Português"}, {"en", "English"}, {"es", "Español"}, {"fr", "Français"}};
+    const struct {
+        const char* interface;
+        const char* automatic;
+    } interfaces[] = {{"pt_BR", "Automático"}, {"pt", "Automático"}, {"en", "Automatic"}, {"es", "Automático"}, {"fr", "Automatique"}};
+    for (const auto& shown : interfaces) {
+        const auto t = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(shown.interface)));
+        EXPECT_EQ(SystemConfigSection::languageLabel(*t, std::nullopt), QString::fromUtf8(shown.automatic)) << shown.interface;
+        for (const auto& language : natives)
+            EXPECT_EQ(SystemConfigSection::languageLabel(*t, QString::fromLatin1(language.code)), QString::fromUtf8(language.name))
+                << shown.interface << " " << language.code;
+    }
+}
+
 TEST_F(SystemConfigSectionTest, DesktopPanelsStandSideBySideFrom900)
 {
     auto* desktop = section(true, 899);
