@@ -295,7 +295,7 @@ TEST_F(DesktopServerPageTest, RowsApproveAndRefuseRealTerminalsAndTheStopQuestio
     QDialog* question = waitDialog(page, QStringLiteral("confirm-dialog"));
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(find<QLabel>(question, QStringLiteral("confirm-dialog-body"))->text(),
-              QStringLiteral("2 celular(es) conectado(s) perderão acesso aos pedidos."));
+              QStringLiteral("2 celulares conectados perderão acesso aos pedidos."));
     find<QPushButton>(question, QStringLiteral("confirm-dialog-cancel"))->click();
     QTest::qWait(50);
     EXPECT_EQ(service().status(), lan::GarcomHostStatus::running);
