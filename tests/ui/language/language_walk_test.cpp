@@ -7,7 +7,6 @@
 #include "shown_texts.h"
 
 #include "core/lan/lan_test_doubles.h"
-#include "core/state/orders/order_engine_fixture.h"
 #include "kit/animations.h"
 #include "kit/desktop_fonts.h"
 #include "kit/snackbar.h"
@@ -23,7 +22,10 @@
 #include "state/store/preference_keys.h"
 #include "state/store/preference_store.h"
 #include "state/store/record_repositories.h"
+#include "support/desktop/desktop_support_controller.h"
+#include "support/desktop/desktop_support_service.h"
 #include "support/task_wait.h"
+#include "support/tickets/support_session.h"
 #include "support/test_environment.h"
 #include "ui/shell/fake_desktop_services.h"
 
@@ -33,6 +35,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -88,8 +91,12 @@ protected:
     void seedStore()
     {
         store.setString(prefkeys::storeName, QString::fromLatin1(kStoreName));
-        Category vor{QStringLiteral("c_vor"), QStringLiteral("Vorlik")};
-        Category zem{QStringLiteral("c_zem"), QStringLiteral("Zembra")};
+        Category vor;
+        vor.id = QStringLiteral("c_vor");
+        vor.name = QStringLiteral("Vorlik");
+        Category zem;
+        zem.id = QStringLiteral("c_zem");
+        zem.name = QStringLiteral("Zembra");
         QList<Product> products;
         for (const auto& p : kWalkProducts) {
             Product product;
@@ -158,6 +165,15 @@ protected:
         l10n = lookupAppLocalizations(AppLocale::fromName(language));
         DesktopServices services = fakes.services();
         services.lanHost = host;
+        // The support page as a desktop without a company account sees it.
+        support::DesktopSupportController::Services support;
+        support.store = &store;
+        support.ensureSession = []() -> QCoro::Task<support::SupportIdentity> {
+            throw support::SupportAuthException(QStringLiteral("signed out"));
+            co_return {};
+        };
+        services.support = std::make_shared<DesktopSupportService>(
+            std::make_unique<support::DesktopSupportController>(std::move(support)));
         scope = std::make_unique<DesktopScope>(
             DesktopScope{*state, store, *l10n, services, window, [](const QString&) {}});
         shell = std::make_unique<DesktopShell>(*scope, []() -> QCoro::Task<> { co_return; });
@@ -203,15 +219,22 @@ protected:
         for (QWidget* w : openWindows())
             texts.append(shownTexts(w));
         for (const ShownText& t : texts) {
+            // A text that stays on screen (the sidebar) is listed once, at the first place it shows.
+            const QString shown = t.text + QStringLiteral("   [") + t.where + QStringLiteral("]");
+            if (reported.contains(shown))
+                continue;
             const QStringList found = finder->find(t.text);
-            if (!found.isEmpty())
-                offences[place][t.text + QStringLiteral("   [") + t.where + QStringLiteral("]")] = found.join(QStringLiteral(", "));
+            if (!found.isEmpty()) {
+                offences[place][shown] = found.join(QStringLiteral(", "));
+                reported.insert(shown);
+            }
         }
         ++places;
     }
     // Clicks a button or a clickable frame, looks at what it opened, and closes the windows it opened.
     void lookAfterClick(QWidget* target, const QString& place)
     {
+        EXPECT_NE(target, nullptr) << place.toStdString();
         if (!target)
             return;
         if (auto* button = qobject_cast<QAbstractButton*>(target))
@@ -222,7 +245,14 @@ protected:
         closeWindows();
     }
 
-    QWidget* named(const QString& name) const { return shell->findChild<QWidget*>(name); }
+    // The shown widget of that name; pages keep hidden ones of other layouts.
+    QWidget* named(const QString& name) const
+    {
+        for (QWidget* w : shell->findChildren<QWidget*>(name))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
 
     void walkTabs(QWidget* page, const QString& place)
     {
@@ -251,6 +281,8 @@ protected:
             look(place);
             walkTabs(shell->page(kSettingsDestination), place);
             closeWindows();
+            // The support entry leads to the shell's own support page.
+            QCoro::waitFor(shell->selectDestination(kSettingsDestination));
             hub->showDashboard();
             settle();
         }
@@ -286,10 +318,13 @@ protected:
         ASSERT_TRUE(finder->find(QString::fromLatin1(kStoreName)).isEmpty());
         openShell(language);
 
-        const auto destinations = desktopDestinations(0);
+        const QStringList names{QStringLiteral("orders"), QStringLiteral("cash"),    QStringLiteral("catalog"),
+                                QStringLiteral("reports"), QStringLiteral("server"), QStringLiteral("company account"),
+                                QStringLiteral("settings"), QStringLiteral("support")};
+        ASSERT_EQ(names.size(), kDestinationCount);
         for (int index = 0; index < kDestinationCount; ++index) {
             QCoro::waitFor(shell->selectDestination(index));
-            const QString place = QString::number(index) + QStringLiteral(" ") + destinations.at(index).label;
+            const QString place = names.at(index);
             look(place);
             walkTabs(shell->page(index), place);
             switch (index) {
@@ -348,6 +383,7 @@ protected:
     std::unique_ptr<DesktopShell> shell;
     std::unique_ptr<ForeignTextFinder> finder;
     std::map<QString, std::map<QString, QString>> offences; // place -> text [widget] -> what was found
+    QSet<QString> reported;
     int places = 0;
 };
 
@@ -367,32 +403,34 @@ TEST(ForeignTextFinder, FindsTheOtherLanguagesWordsAndNotTheSharedOnes)
     struct Case {
         const char* language;
         QString text;
-        QStringList found;
+        QString found; // what was found, comma separated
     } cases[] = {
         {"en", QStringLiteral("Orders"), {}},
         {"en", QStringLiteral("Total"), {}},
         {"en", QStringLiteral("Pix"), {}},
         {"en", QStringLiteral("Delivery"), {}},
-        {"en", QStringLiteral("Pedidos"), {QStringLiteral("pedidos")}},
-        {"en", QStringLiteral("Configuracoes da loja"), {QStringLiteral("configuracoes da loja")}},
-        {"en", QStringLiteral("Discount (opcional)"), {QStringLiteral("opcional")}},
-        {"en", QStringLiteral("2 itens"), {QStringLiteral("itens")}},
         {"en", QStringLiteral("Tuesday, March 3"), {}},
-        {"fr", QStringLiteral("Caixa aberto ha 27min"), {QStringLiteral("caixa aberto")}},
-        {"fr", QStringLiteral("Sessao em andamento"), {QStringLiteral("sessao em andamento")}},
+        {"en", QStringLiteral("Pedidos"), QStringLiteral("pedidos")},
+        {"en", QStringLiteral("Total do pedido"), QStringLiteral("total do pedido")},
+        {"en", QStringLiteral("Configuracoes da loja"), QStringLiteral("configuracoes, da, loja")},
+        {"en", QStringLiteral("Discount (opcional)"), QStringLiteral("opcional")},
+        {"en", QStringLiteral("2 itens"), QStringLiteral("itens")},
         {"fr", QStringLiteral("Table 4"), {}},
+        {"fr", QStringLiteral("Caixa aberto ha 27min"), QStringLiteral("caixa, aberto, ha")},
+        {"fr", QStringLiteral("Sessao em andamento"), QStringLiteral("sessao, em andamento")},
         {"es", QStringLiteral("Mesa 4"), {}},
         {"es", QStringLiteral("Cliente"), {}},
+        {"es", QStringLiteral("Categoria"), QStringLiteral("categoria")},
         {"pt", QStringLiteral("Cardápio"), {}},
-        {"pt", QStringLiteral("Cardapio"), {QStringLiteral("cardapio")}},
-        {"pt", QStringLiteral("Discount (opcional)"), {QStringLiteral("discount")}},
+        {"pt", QStringLiteral("Cardapio"), QStringLiteral("cardapio")},
+        {"pt", QStringLiteral("Discount (opcional)"), QStringLiteral("discount")},
     };
     std::map<std::string, std::unique_ptr<ForeignTextFinder>> finders;
     for (const auto& c : cases) {
         auto& finder = finders[c.language];
         if (!finder)
             finder = std::make_unique<ForeignTextFinder>(QString::fromLatin1(c.language));
-        EXPECT_EQ(finder->find(c.text), c.found) << c.language << " " << c.text.toStdString();
+        EXPECT_EQ(finder->find(c.text).join(QStringLiteral(", ")), c.found) << c.language << " " << c.text.toStdString();
     }
 }
 
