@@ -2,6 +2,7 @@
 
 #include "kit/desktop_theme.h"
 #include "kit/icon_label.h"
+#include "l10n/app_localizations_lookup.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -100,7 +101,7 @@ QWidget* PageNavigator::push(const QString& title, QWidget* content)
     back->setProperty(variant::property, variant::icon);
     back->setIcon(makeIcon(MaterialIcon::arrowBack, theme::ink, 22));
     back->setIconSize(QSize(22, 22));
-    back->setToolTip(QStringLiteral("Voltar"));
+    back->setToolTip(lookupInterfaceAppLocalizations()->back());
     auto* label = new QLabel(title, bar);
     label->setObjectName(QStringLiteral("page-navigator-title"));
     label->setProperty(textRole::property, textRole::title);

@@ -272,7 +272,7 @@ QCoro::Task<> ProductionSectorsSection::removeSector(ProductionSector sector)
     auto* cancel = new QPushButton(m_l10n.cancel(), dialog);
     cancel->setObjectName(QStringLiteral("print-sectors-remove-cancel"));
     cancel->setProperty(variant::property, variant::text);
-    auto* confirm = new QPushButton(QStringLiteral("Excluir"), dialog);
+    auto* confirm = new QPushButton(m_l10n.delete_(), dialog);
     confirm->setObjectName(QStringLiteral("print-sectors-remove-confirm"));
     confirm->setProperty(variant::property, variant::filled);
     buttons->addWidget(cancel);

@@ -47,13 +47,13 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* role = text
     return label;
 }
 
-QString serverStatusText(lan::GarcomHostStatus status)
+QString serverStatusText(const AppLocalizations& t, lan::GarcomHostStatus status)
 {
     switch (status) {
-    case lan::GarcomHostStatus::stopped: return QStringLiteral("Servidor desligado");
-    case lan::GarcomHostStatus::starting: return QStringLiteral("Iniciando servidor");
-    case lan::GarcomHostStatus::running: return QStringLiteral("Servidor ativo");
-    case lan::GarcomHostStatus::error: return QStringLiteral("Falha no servidor");
+    case lan::GarcomHostStatus::stopped: return t.serverPageStatusStopped();
+    case lan::GarcomHostStatus::starting: return t.desktopServerStarting();
+    case lan::GarcomHostStatus::running: return t.desktopServerOnline();
+    case lan::GarcomHostStatus::error: return t.serverPageStatusFailed();
     }
     return {};
 }
@@ -69,7 +69,7 @@ QColor serverStatusColor(lan::GarcomHostStatus status)
     return lanGrey;
 }
 
-QString countedPhones(int n) { return QStringLiteral("%1 celular(es) conectado(s)").arg(n); }
+QString countedPhones(const AppLocalizations& t, int n) { return t.serverPagePhonesConnected(n); }
 
 // One summary item: icon, small label, bold value; a click runs its action when it has one.
 QPushButton* summaryItem(const QString& name, MaterialIcon icon, const QString& label, const QString& value,
@@ -120,15 +120,13 @@ QFrame* serverPanel(QWidget* parent, const QString& name)
     return frame;
 }
 
-QCoro::Task<FirewallChoice> askFirewallChoice(QWidget* parent)
+QCoro::Task<FirewallChoice> askFirewallChoice(QWidget* parent, const AppLocalizations& t)
 {
     QVBoxLayout* column = nullptr;
     QPointer<RoundedDialog> dialog = makeServerDialog(parent, QStringLiteral("desktop-server-firewall-dialog"), 520, column);
-    auto* title = plainLabel(QStringLiteral("Permitir celulares na rede local"), dialog, textRole::title);
+    auto* title = plainLabel(t.serverPageFirewallTitle(), dialog, textRole::title);
     column->addWidget(title);
-    auto* body = plainLabel(QStringLiteral("O firewall do Linux precisa permitir apenas conexões da rede privada para o Mesavo. "
-                                           "Serão criadas regras de entrada TCP 43210 e UDP 43211, e o sistema pedirá a "
-                                           "senha de administrador. Redes públicas não serão liberadas."),
+    auto* body = plainLabel(t.serverPageFirewallBody(),
                             dialog);
     body->setWordWrap(true);
     column->addWidget(body);
@@ -143,9 +141,9 @@ QCoro::Task<FirewallChoice> askFirewallChoice(QWidget* parent)
         buttons->addWidget(b);
         return b;
     };
-    add("desktop-server-firewall-cancel", QStringLiteral("Cancelar"), variant::text, 0);
-    add("desktop-server-firewall-continue", QStringLiteral("Iniciar mesmo assim"), variant::outlined, 2);
-    add("desktop-server-firewall-allow", QStringLiteral("Permitir no Firewall"), variant::filled, 3)->setDefault(true);
+    add("desktop-server-firewall-cancel", t.cancel(), variant::text, 0);
+    add("desktop-server-firewall-continue", t.serverPageStartAnyway(), variant::outlined, 2);
+    add("desktop-server-firewall-allow", t.serverPageAllowFirewall(), variant::filled, 3)->setDefault(true);
     column->addLayout(buttons);
     dialog->open();
     DialogFinished answer{dialog.data()};
@@ -284,9 +282,9 @@ QCoro::Task<> DesktopServerPage::toggleServer()
         for (const auto& c : service->getClients())
             approved += c.state == GarcomConnectionState::approved ? 1 : 0;
         if (approved > 0) {
-            auto ask = askServerQuestion(this, QStringLiteral("Parar servidor local?"),
-                                         countedPhones(approved) + QStringLiteral(" perderão acesso aos pedidos."),
-                                         QStringLiteral("Cancelar"), QStringLiteral("Parar servidor"), true);
+            auto ask = askServerQuestion(this, m_l10n.serverPageStopQuestion(),
+                                         m_l10n.serverPageStopLosesAccess(approved),
+                                         m_l10n.cancel(), m_l10n.serverPageStop(), true);
             const bool stop = co_await std::move(ask);
             if (!self || !stop)
                 co_return;
@@ -329,7 +327,7 @@ QCoro::Task<bool> DesktopServerPage::prepareFirewall()
     }
     if (!self)
         co_return false;
-    auto ask = askFirewallChoice(this);
+    auto ask = askFirewallChoice(this, m_l10n);
     const FirewallChoice choice = co_await std::move(ask);
     if (!self || choice == FirewallChoice::cancel)
         co_return false;
@@ -347,10 +345,8 @@ QCoro::Task<bool> DesktopServerPage::prepareFirewall()
     if (allowed.portsOpen())
         co_return true;
     showSnackbar(this, SnackbarRequest(allowed.state == lan::DesktopFirewallState::denied
-                                           ? QStringLiteral("A autorização de administrador foi cancelada. Libere as portas "
-                                                            "43210 e 43211 em rede privada manualmente.")
-                                           : QStringLiteral("Não foi possível configurar o firewall do Linux. Você pode tentar novamente "
-                                                            "ou liberar as portas manualmente.")));
+                                           ? m_l10n.serverPageFirewallDenied()
+                                           : m_l10n.serverPageFirewallFailed()));
     co_return false;
 }
 
@@ -360,16 +356,14 @@ QCoro::Task<> DesktopServerPage::showStartFailure(std::optional<QString> error)
     const QString trimmed = error.value_or(QString()).trimmed();
     QVBoxLayout* column = nullptr;
     QPointer<RoundedDialog> dialog = makeServerDialog(this, QStringLiteral("desktop-server-failure-dialog"), 520, column);
-    auto* title = plainLabel(conflict ? QStringLiteral("A porta 43210 ja esta em uso")
-                                      : QStringLiteral("Nao foi possivel iniciar o servidor"),
+    auto* title = plainLabel(conflict ? m_l10n.serverPagePortInUse()
+                                      : m_l10n.serverPageStartFailed(),
                              dialog, textRole::title);
     title->setObjectName(QStringLiteral("desktop-server-failure-title"));
     title->setWordWrap(true);
     column->addWidget(title);
-    auto* body = plainLabel(conflict ? QStringLiteral("Outra instancia do Mesavo Desktop ou outro programa ja esta usando a "
-                                                      "porta 43210. Feche a outra instancia, abra o Mesavo novamente e tente "
-                                                      "iniciar o servidor.")
-                                     : (trimmed.isEmpty() ? QStringLiteral("Verifique a rede local e tente novamente.") : trimmed),
+    auto* body = plainLabel(conflict ? m_l10n.serverPagePortInUseBody()
+                                     : (trimmed.isEmpty() ? m_l10n.serverPageCheckNetwork() : trimmed),
                             dialog);
     body->setObjectName(QStringLiteral("desktop-server-failure-body"));
     body->setWordWrap(true);
@@ -377,10 +371,10 @@ QCoro::Task<> DesktopServerPage::showStartFailure(std::optional<QString> error)
     column->addSpacing(6);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    auto* copy = new QPushButton(makeIcon(MaterialIcon::contentCopy, theme::primary, 18), QStringLiteral("Copiar diagnostico"), dialog);
+    auto* copy = new QPushButton(makeIcon(MaterialIcon::contentCopy, theme::primary, 18), m_l10n.desktopSupportCopyDiagnosis(), dialog);
     copy->setObjectName(QStringLiteral("desktop-server-failure-copy"));
     copy->setProperty(variant::property, variant::outlined);
-    auto* close = new QPushButton(QStringLiteral("Entendi"), dialog);
+    auto* close = new QPushButton(m_l10n.serverPageUnderstood(), dialog);
     close->setObjectName(QStringLiteral("desktop-server-failure-close"));
     close->setProperty(variant::property, variant::filled);
     close->setDefault(true);
@@ -390,14 +384,14 @@ QCoro::Task<> DesktopServerPage::showStartFailure(std::optional<QString> error)
     QPointer<DesktopServerPage> self(this);
     lan::LocalNetService* service = m_service;
     connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(copy, &QPushButton::clicked, dialog, [self, service, error, d = dialog.data()] {
+    connect(copy, &QPushButton::clicked, dialog, [self, service, error, d = dialog.data(), copied = m_l10n.serverPageDiagnosisCopied()] {
         const QStringList lines{QStringLiteral("Mesavo Desktop"), QStringLiteral("Porta: %1").arg(lan::kDesktopServerPort),
                                 QStringLiteral("Status: ") + lan::name(service ? service->status() : lan::GarcomHostStatus::error),
                                 QStringLiteral("Erro: ") + error.value_or(QStringLiteral("nao informado"))};
         QApplication::clipboard()->setText(lines.join(u'\n'));
         d->accept();
         if (self)
-            showSnackbar(self, SnackbarRequest(QStringLiteral("Diagnostico copiado.")));
+            showSnackbar(self, SnackbarRequest(copied));
     });
     dialog->open();
     DialogFinished finished{dialog.data()};
@@ -418,17 +412,16 @@ QCoro::Task<> DesktopServerPage::testAvailability()
     }
     if (!self)
         co_return;
-    showSnackbar(this, SnackbarRequest(reached ? QStringLiteral("Servidor acessível neste computador.")
-                                               : QStringLiteral("Não foi possível testar a porta do servidor.")));
+    showSnackbar(this, SnackbarRequest(reached ? m_l10n.serverPageReachable()
+                                               : m_l10n.serverPagePortTestFailed()));
 }
 
 QCoro::Task<> DesktopServerPage::editPin()
 {
     QPointer<DesktopServerPage> self(this);
     const QString before = m_pin;
-    ServerPinDialogTexts texts{QStringLiteral("Código de acesso"), QStringLiteral("PIN opcional"),
-                               QStringLiteral("Celulares precisarão deste código ao conectar."), QStringLiteral("Cancelar"),
-                               QStringLiteral("Salvar")};
+    ServerPinDialogTexts texts{m_l10n.serverPagePinTitle(), m_l10n.serverPagePinLabel(), m_l10n.serverPagePinHint(),
+                               m_l10n.cancel(), m_l10n.save()};
     auto ask = askServerPin(this, std::move(texts), m_pin, [self](const QString& typed) {
         if (self)
             self->m_pin = typed;
@@ -467,7 +460,7 @@ void DesktopServerPage::copyAddress()
     if (!m_address)
         return;
     QApplication::clipboard()->setText(QStringLiteral("ws://%1:%2").arg(*m_address).arg(lan::kDesktopServerPort));
-    showSnackbar(this, SnackbarRequest(QStringLiteral("Endereço do servidor copiado.")));
+    showSnackbar(this, SnackbarRequest(m_l10n.serverPageAddressCopied()));
 }
 
 QCoro::Task<> DesktopServerPage::approve(QString clientId)
@@ -507,21 +500,19 @@ void DesktopServerPage::openAssistant()
         QString pendingText;
     };
     const Step steps[] = {
-        {QStringLiteral("Rede local"), addressKnown, QStringLiteral("PC encontrado em %1.").arg(m_address.value_or(QString())),
-         QStringLiteral("Conecte o computador a uma rede Wi-Fi ou cabo privada.")},
-        {QStringLiteral("Firewall do Linux"), firewallOpen,
-         QStringLiteral("Portas 43210 e 43211 liberadas apenas para rede privada."),
-         QStringLiteral("Ao iniciar, informe a senha de administrador quando o sistema pedir.")},
-        {QStringLiteral("Servidor deste PC"), running,
-         QStringLiteral("Ativo em %1:%2.").arg(m_address.value_or(QStringLiteral("rede local"))).arg(lan::kDesktopServerPort),
-         QStringLiteral("Inicie o servidor nesta tela.")},
-        {QStringLiteral("Celulares da equipe"), approved > 0, countedPhones(approved) + QStringLiteral("."),
-         QStringLiteral("No celular, abra o Mesavo e conecte ao servidor desta loja.")},
+        {m_l10n.serverPageStepNetwork(), addressKnown, m_l10n.serverPageStepNetworkDone(m_address.value_or(QString())),
+         m_l10n.serverPageStepNetworkPending()},
+        {m_l10n.serverPageStepFirewall(), firewallOpen, m_l10n.serverPageStepFirewallDone(), m_l10n.serverPageStepFirewallPending()},
+        {m_l10n.serverPageStepServer(), running,
+         m_l10n.serverPageStepServerDone(m_address.value_or(m_l10n.serverPageLocalNetwork()), lan::kDesktopServerPort),
+         m_l10n.serverPageStepServerPending()},
+        {m_l10n.serverPageTeamPhones(), approved > 0, countedPhones(m_l10n, approved) + QStringLiteral("."),
+         m_l10n.serverPageStepPhonesPending()},
     };
     QVBoxLayout* column = nullptr;
     auto* dialog = makeServerDialog(this, QStringLiteral("desktop-server-assistant"), 560, column);
-    column->addWidget(plainLabel(QStringLiteral("Conectar celulares ao computador"), dialog, textRole::title));
-    auto* lead = plainLabel(QStringLiteral("O computador concentra pedidos e os celulares apenas enviam comandos pela mesma rede."),
+    column->addWidget(plainLabel(m_l10n.serverPageAssistantTitle(), dialog, textRole::title));
+    auto* lead = plainLabel(m_l10n.serverPageAssistantLead(),
                             dialog);
     lead->setWordWrap(true);
     column->addWidget(lead);
@@ -549,7 +540,7 @@ void DesktopServerPage::openAssistant()
     }
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    auto* close = new QPushButton(QStringLiteral("Entendi"), dialog);
+    auto* close = new QPushButton(m_l10n.serverPageUnderstood(), dialog);
     close->setObjectName(QStringLiteral("desktop-server-assistant-close"));
     close->setProperty(variant::property, variant::filled);
     connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
@@ -599,21 +590,21 @@ QWidget* DesktopServerPage::buildHeader(QWidget* parent)
     row->setSpacing(12);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    texts->addWidget(plainLabel(QStringLiteral("Servidor local"), header, textRole::headline));
-    auto* line = plainLabel(QStringLiteral("Este computador recebe pedidos dos celulares na mesma rede."), header, textRole::caption);
+    texts->addWidget(plainLabel(m_l10n.serverPageTitle(), header, textRole::headline));
+    auto* line = plainLabel(m_l10n.serverPageSubtitle(), header, textRole::caption);
     line->setWordWrap(true);
     texts->addWidget(line);
     row->addLayout(texts, 1);
     auto* help = new QPushButton(makeIcon(MaterialIcon::helpOutline, theme::mutedText, 22), QString(), header);
     help->setObjectName(QStringLiteral("desktop-server-help"));
-    help->setToolTip(QStringLiteral("Ver como conectar celulares"));
+    help->setToolTip(m_l10n.serverPageHowToConnect());
     help->setProperty(variant::property, variant::icon);
     help->setFixedSize(40, 40);
     connect(help, &QPushButton::clicked, this, [this] { openAssistant(); });
     row->addWidget(help, 0, Qt::AlignVCenter);
     const bool running = status == lan::GarcomHostStatus::running;
     auto* toggle = new QPushButton(makeIcon(running ? server_icons::stop : server_icons::playArrow, Qt::white, 20),
-                                   running ? QStringLiteral("Parar servidor") : QStringLiteral("Iniciar servidor"), header);
+                                   running ? m_l10n.serverPageStop() : m_l10n.serverPageStart(), header);
     toggle->setObjectName(QStringLiteral("desktop-server-toggle"));
     toggle->setProperty(variant::property, variant::filled);
     if (running)
@@ -640,28 +631,28 @@ QWidget* DesktopServerPage::buildSummary(QWidget* parent)
         grid->addWidget(item, placed / columns, placed % columns);
         ++placed;
     };
-    add(summaryItem(QStringLiteral("status"), MaterialIcon::dns, QStringLiteral("Status"), serverStatusText(status),
+    add(summaryItem(QStringLiteral("status"), MaterialIcon::dns, m_l10n.uiStatus(), serverStatusText(m_l10n, status),
                                 serverStatusColor(status), false, summary));
-    const QString addressText = m_addressLoading ? QStringLiteral("Verificando...")
-                                                 : m_address.value_or(QStringLiteral("Conecte-se ao Wi-Fi"));
-    auto* address = summaryItem(QStringLiteral("address"), MaterialIcon::router, QStringLiteral("Endereço na rede"), addressText,
+    const QString addressText = m_addressLoading ? m_l10n.serverPageChecking()
+                                                 : m_address.value_or(m_l10n.serverPageConnectWifi());
+    auto* address = summaryItem(QStringLiteral("address"), MaterialIcon::router, m_l10n.serverPageAddress(), addressText,
                                 m_address ? lanBlue : lanAmber, m_address.has_value(), summary);
     connect(address, &QPushButton::clicked, this, [this] { copyAddress(); });
     add(address);
-    add(summaryItem(QStringLiteral("port"), server_icons::settingsEthernet, QStringLiteral("Porta"),
+    add(summaryItem(QStringLiteral("port"), server_icons::settingsEthernet, m_l10n.uiPorta(),
                                 QString::number(lan::kDesktopServerPort), theme::primary, false, summary));
     const bool protectedByPin = !m_pin.trimmed().isEmpty();
-    auto* access = summaryItem(QStringLiteral("access"), MaterialIcon::lockOutline, QStringLiteral("Acesso"),
-                               protectedByPin ? QStringLiteral("Protegido por PIN") : QStringLiteral("Sem PIN"),
+    auto* access = summaryItem(QStringLiteral("access"), MaterialIcon::lockOutline, m_l10n.serverPageAccess(),
+                               protectedByPin ? m_l10n.serverPagePinProtected() : m_l10n.serverPageNoPin(),
                                protectedByPin ? lanGreen : lanAmber, true, summary);
     connect(access, &QPushButton::clicked, this, [this] { startDetached(editPin(), "[SERVIDOR] PIN:"); });
     add(access);
-    add(summaryItem(QStringLiteral("firewall"), server_icons::shield, QStringLiteral("Firewall privado"),
-                                m_firewall.portsOpen() ? QStringLiteral("Permitido") : QStringLiteral("Precisa de permissão"),
+    add(summaryItem(QStringLiteral("firewall"), server_icons::shield, m_l10n.serverPagePrivateFirewall(),
+                                m_firewall.portsOpen() ? m_l10n.serverPageAllowed() : m_l10n.serverPageNeedsPermission(),
                                 m_firewall.portsOpen() ? lanGreen : lanAmber, false, summary));
     if (status == lan::GarcomHostStatus::running) {
-        auto* test = summaryItem(QStringLiteral("availability"), server_icons::networkCheck, QStringLiteral("Disponibilidade"),
-                                 QStringLiteral("Testar porta"), lanBlue, true, summary);
+        auto* test = summaryItem(QStringLiteral("availability"), server_icons::networkCheck, m_l10n.serverPageAvailability(),
+                                 m_l10n.serverPageTestPort(), lanBlue, true, summary);
         connect(test, &QPushButton::clicked, this, [this] { startDetached(testAvailability(), "[SERVIDOR] Testar porta:"); });
         add(test);
     }
@@ -675,9 +666,9 @@ QWidget* DesktopServerPage::buildClients(QWidget* parent)
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(12);
-    column->addWidget(plainLabel(QStringLiteral("Celulares da equipe"), frame, textRole::subtitle));
-    auto* line = plainLabel(running ? QStringLiteral("Aprove novos aparelhos e acompanhe os conectados.")
-                                    : QStringLiteral("Inicie o servidor para permitir conexões nesta rede."),
+    column->addWidget(plainLabel(m_l10n.serverPageTeamPhones(), frame, textRole::subtitle));
+    auto* line = plainLabel(running ? m_l10n.serverPageApproveHint()
+                                    : m_l10n.serverPageStartHint(),
                             frame, textRole::caption);
     line->setObjectName(QStringLiteral("desktop-server-clients-line"));
     line->setWordWrap(true);
@@ -715,7 +706,7 @@ QWidget* DesktopServerPage::buildClients(QWidget* parent)
         top->addWidget(count);
         inner->addLayout(top);
         if (list.isEmpty()) {
-            auto* empty = plainLabel(QStringLiteral("Nenhum celular nesta lista."), box, textRole::caption);
+            auto* empty = plainLabel(m_l10n.serverPageNoPhones(), box, textRole::caption);
             empty->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
             inner->addWidget(empty);
         }
@@ -744,14 +735,14 @@ QWidget* DesktopServerPage::buildClients(QWidget* parent)
             if (withActions) {
                 auto* ok = new QPushButton(makeIcon(MaterialIcon::check, lanGreen, 20), QString(), row);
                 ok->setObjectName(QStringLiteral("desktop-server-approve-") + client.id);
-                ok->setToolTip(QStringLiteral("Aprovar celular"));
+                ok->setToolTip(m_l10n.serverPageApprovePhone());
                 ok->setProperty(variant::property, variant::icon);
                 ok->setFixedSize(36, 36);
                 connect(ok, &QPushButton::clicked, this,
                         [this, id = client.id] { startDetached(approve(id), "[SERVIDOR] Aprovar celular:"); });
                 auto* no = new QPushButton(makeIcon(MaterialIcon::close, lanRed, 20), QString(), row);
                 no->setObjectName(QStringLiteral("desktop-server-reject-") + client.id);
-                no->setToolTip(QStringLiteral("Recusar celular"));
+                no->setToolTip(m_l10n.serverPageRejectPhone());
                 no->setProperty(variant::property, variant::icon);
                 no->setFixedSize(36, 36);
                 connect(no, &QPushButton::clicked, this, [this, id = client.id] { reject(id); });
@@ -775,8 +766,8 @@ QWidget* DesktopServerPage::buildClients(QWidget* parent)
     };
     auto* groups = new QBoxLayout(m_compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     groups->setSpacing(12);
-    groups->addWidget(group(QStringLiteral("desktop-server-pending"), QStringLiteral("Aguardando aprovação"), lanAmber, pending, true), 1);
-    groups->addWidget(group(QStringLiteral("desktop-server-approved"), QStringLiteral("Celulares conectados"), lanGreen, approved, false), 1);
+    groups->addWidget(group(QStringLiteral("desktop-server-pending"), m_l10n.serverPageWaitingApproval(), lanAmber, pending, true), 1);
+    groups->addWidget(group(QStringLiteral("desktop-server-approved"), m_l10n.serverPageConnectedPhones(), lanGreen, approved, false), 1);
     column->addLayout(groups);
     return frame;
 }
@@ -787,9 +778,9 @@ QWidget* DesktopServerPage::buildEvents(QWidget* parent)
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(6);
-    column->addWidget(plainLabel(QStringLiteral("Eventos recentes"), frame, textRole::subtitle));
+    column->addWidget(plainLabel(m_l10n.serverPageRecentEvents(), frame, textRole::subtitle));
     if (m_events.isEmpty()) {
-        auto* empty = plainLabel(QStringLiteral("Nenhum evento do servidor ainda."), frame, textRole::caption);
+        auto* empty = plainLabel(m_l10n.serverPageNoEvents(), frame, textRole::caption);
         empty->setObjectName(QStringLiteral("desktop-server-events-empty"));
         column->addWidget(empty);
     }

@@ -1,6 +1,7 @@
 #include "server/local_network_desktop_widgets.h"
 
 #include "kit/icon_label.h"
+#include "l10n/app_localizations.h"
 #include "server/server_icons.h"
 #include "server/server_palette.h"
 
@@ -37,7 +38,7 @@ QFrame* lanMetricTile(MaterialIcon icon, const QString& label, int value, const 
 
 } // namespace desktop_widgets_detail
 
-DesktopServerStatusChip::DesktopServerStatusChip(bool running, QWidget* parent) : QFrame(parent)
+DesktopServerStatusChip::DesktopServerStatusChip(const AppLocalizations& l10n, bool running, QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("desktop-server-status-chip"));
     const QColor color = running ? server_palette::lanGreen : server_palette::lanAmber;
@@ -47,23 +48,23 @@ DesktopServerStatusChip::DesktopServerStatusChip(bool running, QWidget* parent) 
     row->setContentsMargins(10, 4, 12, 4);
     row->setSpacing(6);
     row->addWidget(new IconLabel(running ? MaterialIcon::wifi : MaterialIcon::wifiOff, 16, color, this));
-    auto* text = new QLabel(running ? QStringLiteral("Servidor ativo") : QStringLiteral("Servidor desligado"), this);
+    auto* text = new QLabel(running ? l10n.desktopServerOnline() : l10n.serverPageStatusStopped(), this);
     text->setObjectName(QStringLiteral("desktop-server-status-chip-text"));
     text->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 12px; border: none; background: transparent;")
                             .arg(color.name()));
     row->addWidget(text);
 }
 
-DesktopTeamMetrics::DesktopTeamMetrics(int connectedCount, int pendingCount, QWidget* parent) : QFrame(parent)
+DesktopTeamMetrics::DesktopTeamMetrics(const AppLocalizations& l10n, int connectedCount, int pendingCount, QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("desktop-team-metrics"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(desktop_widgets_detail::lanMetricTile(server_icons::phoneAndroid, QStringLiteral("Conectados"), connectedCount,
+    row->addWidget(desktop_widgets_detail::lanMetricTile(server_icons::phoneAndroid, l10n.serverPageConnectedCount(), connectedCount,
                                                       server_palette::lanGreen, QStringLiteral("desktop-team-connected"), this),
                    1);
-    row->addWidget(desktop_widgets_detail::lanMetricTile(MaterialIcon::hourglassEmpty, QStringLiteral("Aguardando aprovacao"),
+    row->addWidget(desktop_widgets_detail::lanMetricTile(MaterialIcon::hourglassEmpty, l10n.serverPageWaitingApproval(),
                                                       pendingCount, server_palette::lanAmber, QStringLiteral("desktop-team-pending"), this),
                    1);
 }

@@ -65,7 +65,7 @@ QWidget* lanClientTile(const AppLocalizations& l10n, const lan::LocalNetClientEn
     name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 14px; background: transparent; border: none;"));
     top->addWidget(name, 1);
-    top->addWidget(lanListLabel(QStringLiteral("Garcom"), row,
+    top->addWidget(lanListLabel(l10n.localNetworkWaiter(), row,
                              QStringLiteral("font-size: 10px; font-weight: 700; color: %1; padding: 1px 6px; border-radius: 6px; background: %2;")
                                  .arg(color.name(), lanTint(color, 36))));
     texts->addLayout(top);

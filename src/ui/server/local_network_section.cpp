@@ -225,12 +225,12 @@ QWidget* LocalNetworkSection::buildDesktopMonitor(QWidget* parent)
     row->addWidget(square);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(lanSectionLabel(QStringLiteral("Este computador e o servidor da loja"), header,
+    texts->addWidget(lanSectionLabel(m_scope.l10n.localNetworkThisComputerIsServer(), header,
                                   QStringLiteral("font-size: 16px; font-weight: 700;")));
-    texts->addWidget(lanSectionLabel(QStringLiteral("Celulares aprovados enviam pedidos pela rede local."), header,
+    texts->addWidget(lanSectionLabel(m_scope.l10n.localNetworkApprovedPhonesSend(), header,
                                   QStringLiteral("font-size: 12px; color: %1;").arg(theme::mutedText.name()), true));
     row->addLayout(texts, 1);
-    row->addWidget(new DesktopServerStatusChip(running, header), 0, Qt::AlignVCenter);
+    row->addWidget(new DesktopServerStatusChip(m_scope.l10n, running, header), 0, Qt::AlignVCenter);
     column->addWidget(header);
     if (running) {
         int connected = 0;
@@ -239,11 +239,10 @@ QWidget* LocalNetworkSection::buildDesktopMonitor(QWidget* parent)
             connected += c.state == GarcomConnectionState::approved ? 1 : 0;
             pending += c.state == GarcomConnectionState::pending ? 1 : 0;
         }
-        column->addWidget(new DesktopTeamMetrics(connected, pending, box));
+        column->addWidget(new DesktopTeamMetrics(m_scope.l10n, connected, pending, box));
     } else {
         column->addWidget(lanNoticeBox(box, QStringLiteral("local-network-stopped-notice"), MaterialIcon::info, lanAmber,
-                                    QStringLiteral("O servidor esta desligado. Use \"Servidor local\" no menu lateral para "
-                                                   "iniciar e liberar a conexao dos celulares.")));
+                                    m_scope.l10n.localNetworkServerStopped()));
     }
     column->addWidget(buildLists(box, running));
     return box;

@@ -108,7 +108,7 @@ WaiterTeamSetupSheet::WaiterTeamSetupSheet(const DesktopScope& scope, LanAdminCo
     footRow->setContentsMargins(24, 12, 24, 14);
     footRow->setSpacing(10);
     footRow->addWidget(new IconLabel(server_icons::computer, 20, theme::mutedText, footer));
-    footRow->addWidget(teamSheetLabel(QStringLiteral("Conecte os celulares na mesma rede do computador."), footer,
+    footRow->addWidget(teamSheetLabel(t.waiterTeamSameNetwork(), footer,
                                   QStringLiteral("font-size: 13px; color: %1;").arg(theme::mutedText.name())),
                        1);
     auto* closeFooter = new QPushButton(t.close(), footer);
@@ -350,7 +350,7 @@ void WaiterTeamSetupSheet::rebuild()
     sc->setContentsMargins(18, 16, 18, 18);
     sc->setSpacing(10);
     sc->addWidget(teamSheetLabel(t.waiterTeamStepsTitle(), steps, QStringLiteral("font-size: 15px; font-weight: 700;")));
-    const QString texts[] = {QStringLiteral("Este computador funciona como servidor da loja."), t.waiterTeamStepOpenWaiter(),
+    const QString texts[] = {t.waiterTeamComputerIsServer(), t.waiterTeamStepOpenWaiter(),
                              t.waiterTeamStepFindServer(), t.waiterTeamStepApprove(), t.waiterTeamStepCreateTest()};
     for (int i = 0; i < 5; ++i) {
         auto* row = new QHBoxLayout();

@@ -240,7 +240,7 @@ QList<SettingsDestination> ConfigScreen::operationsDestinations() const
     const bool desktop = m_options.desktopMode;
     QList<SettingsDestination> list;
     list.append({QStringLiteral("online_menu"), QStringLiteral("Duvozeda Roravov"),
-                 QStringLiteral("Publique seu catálogo para consulta online"), MaterialIcon::publicGlobe, color,
+                 t.settingsOnlineMenuSubtitle(), MaterialIcon::publicGlobe, color,
                  [context](QWidget* parent) { return makeOnlineMenuSection(context, parent); }});
     list.append({QStringLiteral("stock"), t.settingsStockTitle(), t.configStockSubtitle(), MaterialIcon::inventory, color,
                  [context](QWidget* parent) { return makeStockSection(context, parent); }});
@@ -275,7 +275,7 @@ QList<SettingsDestination> ConfigScreen::backupSupportDestinations() const
     const QColor color = QColor::fromRgba(settings::groupColorFor(settings::kBackupSupportGroup));
     const auto context = sectionContext(m_options.desktopMode);
     QList<SettingsDestination> list;
-    list.append({QStringLiteral("backup"), QStringLiteral("Backup"), t.configBackupSubtitle(), MaterialIcon::cloudUpload, color,
+    list.append({QStringLiteral("backup"), t.settingsBackupTitle(), t.configBackupSubtitle(), MaterialIcon::cloudUpload, color,
                  [context](QWidget* parent) { return makeBackupSection(context, parent); }});
     list.append({QStringLiteral("support"), t.settingsSupportTitle(), t.configSupportSubtitle(), MaterialIcon::helpCenter, color,
                  [context](QWidget* parent) { return makeSupportSection(context, parent); }});
@@ -305,8 +305,7 @@ SettingsDestination ConfigScreen::destinationById(const QString& id) const
         if (d.id == id)
             return d;
     if (id == QStringLiteral("company_profile"))
-        return {id, QStringLiteral("Conta da empresa"),
-                QStringLiteral("Login da empresa, dados de cobrança e lojas vinculadas a esta conta."),
+        return {id, t.settingsCompanyAccount(), t.settingsCompanyAccountSubtitle(),
                 MaterialIcon::businessCenter, color, [context](QWidget* parent) { return makeCompanyProfileSection(context, parent); }};
     if (id == QStringLiteral("service_fee"))
         return {id, t.uiTaxaServico(), t.uiConfigurarTaxaGlobalOuTipoPedido(), MaterialIcon::roomService, color,
@@ -443,7 +442,7 @@ QWidget* ConfigScreen::buildDashboard()
     in.installationId = m_options.installationId;
     in.lastBackup = m_deps.lastBackupTime();
     in.lanHost = m_scope.services.lanHost;
-    m_dashboard = new DesktopConfigDashboard(std::move(in), this);
+    m_dashboard = new DesktopConfigDashboard(m_scope.l10n, std::move(in), this);
     return m_dashboard;
 }
 
@@ -470,7 +469,7 @@ QWidget* ConfigScreen::buildEmbedded(const SettingsDestination& destination)
     back->setProperty(variant::property, variant::icon);
     back->setIcon(makeIcon(MaterialIcon::arrowBack, kHubInk, 22));
     back->setIconSize(QSize(22, 22));
-    back->setToolTip(QStringLiteral("Voltar para configurações"));
+    back->setToolTip(m_scope.l10n.settingsBackToSettings());
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, &ConfigScreen::showDashboard);
     row->addWidget(back);

@@ -4,6 +4,7 @@
 #include "kit/flow_layout.h"
 #include "kit/icon_label.h"
 #include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
 #include "models/clock.h"
 #include "reports/common/report_widgets.h"
 #include "settings/settings_destinations.h"
@@ -59,8 +60,8 @@ QLabel* plainLabel(const QString& text, int size, int weight, const QColor& colo
 
 using namespace config_dashboard;
 
-DesktopConfigDashboard::DesktopConfigDashboard(DesktopConfigDashboardInputs inputs, QWidget* parent)
-    : QWidget(parent), m_in(std::move(inputs)), m_scroll(new QScrollArea(this))
+DesktopConfigDashboard::DesktopConfigDashboard(const AppLocalizations& l10n, DesktopConfigDashboardInputs inputs, QWidget* parent)
+    : QWidget(parent), m_l10n(l10n), m_in(std::move(inputs)), m_scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("settings-dashboard"));
     auto* root = new QVBoxLayout(this);
@@ -81,10 +82,10 @@ DesktopConfigDashboard::DesktopConfigDashboard(DesktopConfigDashboardInputs inpu
     m_body->addWidget(buildHealth(body));
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    auto* pageTitle = plainLabel(QStringLiteral("Configuracoes da loja"), 17, 800, kInk, body);
+    auto* pageTitle = plainLabel(m_l10n.settingsDashboardTitle(), 17, 800, kInk, body);
     pageTitle->setObjectName(QStringLiteral("desktop-page-title")); // the shell's name for a page's title
     titles->addWidget(pageTitle);
-    titles->addWidget(plainLabel(QStringLiteral("Escolha uma area para ajustar a operacao do computador."), 12, 400, kMuted, body));
+    titles->addWidget(plainLabel(m_l10n.settingsDashboardSubtitle(), 12, 400, kMuted, body));
     m_body->addSpacing(4);
     m_body->addLayout(titles);
     m_body->addWidget(buildGrid(body));
@@ -114,21 +115,21 @@ int DesktopConfigDashboard::healthColumnsFor(int innerWidth)
     return innerWidth >= 940 ? 3 : innerWidth >= 600 ? 2 : 1;
 }
 
-QString DesktopConfigDashboard::shownStoreName(const std::optional<QString>& name)
+QString DesktopConfigDashboard::shownStoreName(const AppLocalizations& l10n, const std::optional<QString>& name)
 {
     const auto trimmed = trimmedOrEmpty(name);
-    return trimmed.isEmpty() ? QStringLiteral("Loja local") : trimmed;
+    return trimmed.isEmpty() ? l10n.settingsDashboardLocalStore() : trimmed;
 }
 
-QString DesktopConfigDashboard::serverValue(const LanHostPort* host)
+QString DesktopConfigDashboard::serverValue(const AppLocalizations& l10n, const LanHostPort* host)
 {
     if (!host || host->status() != LanServerStatus::running)
-        return QStringLiteral("Desligado");
+        return l10n.uiDesligado();
     int approved = 0;
     for (const auto& client : host->clients())
         if (client.state == GarcomConnectionState::approved)
             ++approved;
-    return QStringLiteral("%1 celular(es) conectado(s)").arg(approved);
+    return l10n.serverPagePhonesConnected(approved);
 }
 
 int DesktopConfigDashboard::gridColumns() const
@@ -163,13 +164,13 @@ QWidget* DesktopConfigDashboard::buildHeader(QWidget* parent)
     auto* texts = new QVBoxLayout();
     texts->setSpacing(3);
     texts->addWidget(plainLabel(QStringLiteral("Mesavo Desktop"), 20, 800, kInk, card));
-    auto* store = plainLabel(QStringLiteral("Conectado à loja ") + shownStoreName(m_in.storeName), 13, 500, kMuted, card);
+    auto* store = plainLabel(m_l10n.settingsDashboardConnectedTo(shownStoreName(m_l10n, m_in.storeName)), 13, 500, kMuted, card);
     store->setObjectName(QStringLiteral("settings-dashboard-store"));
     store->setWordWrap(true);
     texts->addWidget(store);
     const auto storeId = trimmedOrEmpty(m_in.storeId);
     if (!storeId.isEmpty()) {
-        auto* ref = plainLabel(QStringLiteral("Referência da loja: ") + settings::shortDesktopId(storeId), 12, 500, kMuted, card);
+        auto* ref = plainLabel(m_l10n.settingsDashboardStoreRef(settings::shortDesktopId(storeId)), 12, 500, kMuted, card);
         ref->setObjectName(QStringLiteral("settings-dashboard-store-ref"));
         texts->addWidget(ref);
     }
@@ -210,15 +211,15 @@ QWidget* DesktopConfigDashboard::buildStatus(QWidget* parent)
 
     auto openSection = m_in.openSection;
     const auto backupValue = settings::relativeBackupDate(m_in.lastBackup, Clock::now());
-    item(QStringLiteral("settings-status-backup"), MaterialIcon::backup, QStringLiteral("Ultimo backup"), backupValue,
+    item(QStringLiteral("settings-status-backup"), MaterialIcon::backup, m_l10n.settingsDashboardLastBackup(), backupValue,
          m_in.lastBackup ? kBlue : kRed, [openSection] {
              if (openSection)
                  openSection(settings::kBackupSupportGroup, QStringLiteral("backup"));
          },
          nullptr, nullptr);
     const bool running = m_in.lanHost && m_in.lanHost->status() == LanServerStatus::running;
-    item(QStringLiteral("settings-status-server"), MaterialIcon::router, QStringLiteral("Servidor local"),
-         serverValue(m_in.lanHost.get()), running ? kGreen : kMuted, [openSection] {
+    item(QStringLiteral("settings-status-server"), MaterialIcon::router, m_l10n.serverPageTitle(),
+         serverValue(m_l10n, m_in.lanHost.get()), running ? kGreen : kMuted, [openSection] {
              if (openSection)
                  openSection(settings::kLocalNetworkGroup, std::nullopt);
          },
@@ -231,7 +232,7 @@ void DesktopConfigDashboard::updateServer()
     if (!m_serverValue)
         return;
     const bool running = m_in.lanHost && m_in.lanHost->status() == LanServerStatus::running;
-    m_serverValue->setText(serverValue(m_in.lanHost.get()));
+    m_serverValue->setText(serverValue(m_l10n, m_in.lanHost.get()));
     styleReportText(m_serverValue, 14, 800, running ? kGreen : kMuted);
 }
 
@@ -267,7 +268,7 @@ QWidget* DesktopConfigDashboard::buildHealth(QWidget* parent)
     refresh->setProperty(variant::property, variant::icon);
     refresh->setIcon(makeIcon(MaterialIcon::refresh, kMuted, 20));
     refresh->setIconSize(QSize(20, 20));
-    refresh->setToolTip(QStringLiteral("Atualizar verificacao"));
+    refresh->setToolTip(m_l10n.settingsDashboardRefreshCheck());
     refresh->setCursor(Qt::PointingHandCursor);
     connect(refresh, &QToolButton::clicked, this, [refreshAction = m_in.refresh] {
         if (refreshAction)
@@ -356,7 +357,7 @@ QWidget* DesktopConfigDashboard::buildTechnical(QWidget* parent)
     auto* card = settingsPanel(parent, QStringLiteral("settings-dashboard-technical"), 18, 16);
     auto* layout = static_cast<QVBoxLayout*>(card->layout());
     layout->setSpacing(12);
-    layout->addWidget(plainLabel(QStringLiteral("Informações técnicas"), 14, 800, kInk, card));
+    layout->addWidget(plainLabel(m_l10n.settingsDashboardTechnicalInfo(), 14, 800, kInk, card));
     auto* flow = new FlowLayout(nullptr, 16);
     layout->addLayout(flow);
     auto value = [&](const QString& name, const QString& label, const QString& shown, const QString& full) {
@@ -378,24 +379,24 @@ QWidget* DesktopConfigDashboard::buildTechnical(QWidget* parent)
             copy->setProperty(variant::property, variant::icon);
             copy->setIcon(makeIcon(MaterialIcon::contentCopy, kMuted, 16));
             copy->setIconSize(QSize(16, 16));
-            copy->setToolTip(QStringLiteral("Copiar"));
+            copy->setToolTip(m_l10n.copy());
             copy->setCursor(Qt::PointingHandCursor);
             connect(copy, &QToolButton::clicked, this, [this, full] {
                 QApplication::clipboard()->setText(full);
-                showSnackbar(this, SnackbarRequest(QStringLiteral("Identificador copiado."), std::nullopt, {}, 4000));
+                showSnackbar(this, SnackbarRequest(m_l10n.settingsDashboardIdCopied(), std::nullopt, {}, 4000));
             });
             row->addWidget(copy, 0, Qt::AlignVCenter);
         }
         flow->addWidget(box);
     };
-    value(QStringLiteral("settings-tech-store"), QStringLiteral("Loja vinculada"), shownStoreName(m_in.storeName), {});
+    value(QStringLiteral("settings-tech-store"), m_l10n.settingsDashboardLinkedStore(), shownStoreName(m_l10n, m_in.storeName), {});
     const auto storeId = trimmedOrEmpty(m_in.storeId);
     if (!storeId.isEmpty())
-        value(QStringLiteral("settings-tech-store-id"), QStringLiteral("Referência da loja"), settings::shortDesktopId(storeId),
+        value(QStringLiteral("settings-tech-store-id"), m_l10n.settingsDashboardStoreRefLabel(), settings::shortDesktopId(storeId),
               storeId);
     const auto installId = trimmedOrEmpty(m_in.installationId);
     if (!installId.isEmpty())
-        value(QStringLiteral("settings-tech-install-id"), QStringLiteral("Identificador deste computador"),
+        value(QStringLiteral("settings-tech-install-id"), m_l10n.settingsDashboardComputerId(),
               settings::shortDesktopId(installId), installId);
     return card;
 }

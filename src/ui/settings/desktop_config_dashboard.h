@@ -13,6 +13,10 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::ui {
 
 class LanHostPort;
@@ -37,15 +41,15 @@ struct DesktopConfigDashboardInputs {
 class DesktopConfigDashboard : public QWidget {
     Q_OBJECT
 public:
-    explicit DesktopConfigDashboard(DesktopConfigDashboardInputs inputs, QWidget* parent = nullptr);
+    DesktopConfigDashboard(const AppLocalizations& l10n, DesktopConfigDashboardInputs inputs, QWidget* parent = nullptr);
 
     static int gridColumnsFor(int width);
     static int sideMarginFor(int width);
     static int healthColumnsFor(int innerWidth);
     // The trimmed store name, or "Loja local".
-    static QString shownStoreName(const std::optional<QString>& name);
+    static QString shownStoreName(const AppLocalizations& l10n, const std::optional<QString>& name);
     // The server item's value: approved waiters while the host runs, else "Desligado".
-    static QString serverValue(const LanHostPort* host);
+    static QString serverValue(const AppLocalizations& l10n, const LanHostPort* host);
 
     int gridColumns() const;
     int sideMargin() const { return m_margin; }
@@ -62,6 +66,7 @@ private:
     QWidget* buildTechnical(QWidget* parent);
     void updateServer();
 
+    const AppLocalizations& m_l10n;
     DesktopConfigDashboardInputs m_in;
     QScrollArea* m_scroll;
     QVBoxLayout* m_body = nullptr;

@@ -1,6 +1,7 @@
 #include "share/desktop_share_hand_off.h"
 
 #include "kit/confirm_dialog.h"
+#include "l10n/app_localizations_lookup.h"
 #include "state/signal_wait.h"
 
 #include <QApplication>
@@ -46,12 +47,11 @@ DesktopShareHandOff::DesktopShareHandOff(std::function<QWidget*()> parent) : m_p
     m_chooser = [this](SaveDialogSpec spec) { return chooseWithDialog(parentWidget(), std::move(spec)); };
     m_opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     m_confirm = [this](QStringList existing) -> QCoro::Task<bool> {
-        const QString names = existing.size() == 1 ? QFileInfo(existing.first()).fileName()
-                                                   : QString::number(existing.size()) + QStringLiteral(" arquivos");
+        const auto t = lookupInterfaceAppLocalizations();
+        const QString question = existing.size() == 1 ? t->shareFileExists(QFileInfo(existing.first()).fileName())
+                                                      : t->shareFilesExist(existing.size());
         QPointer<QWidget> parent = parentWidget();
-        const bool replace = co_await askToConfirm(parent, QStringLiteral("Substituir arquivo?"),
-                                                   names + QStringLiteral(" já existe. Deseja substituir?"),
-                                                   QStringLiteral("Cancelar"), QStringLiteral("Substituir"));
+        const bool replace = co_await askToConfirm(parent, t->shareReplaceFileQuestion(), question, t->cancel(), t->shareReplace());
         co_return replace;
     };
 }

@@ -437,15 +437,15 @@ QWidget* DesktopWaiterShell::buildHeader()
     m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(m_menuButton);
     menu->setObjectName(QStringLiteral("waiter-menu-list"));
-    auto* toConnection = menu->addAction(QStringLiteral("Conexão"));
+    auto* toConnection = menu->addAction(m_scope.l10n.desktopWaiterConnection());
     toConnection->setObjectName(QStringLiteral("waiter-menu-connection"));
     connect(toConnection, &QAction::triggered, this, [this] { showPage(1); });
-    auto* disconnectAction = menu->addAction(QStringLiteral("Desconectar"));
+    auto* disconnectAction = menu->addAction(m_scope.l10n.lanClientDisconnect());
     disconnectAction->setObjectName(QStringLiteral("waiter-menu-disconnect"));
     connect(disconnectAction, &QAction::triggered, this,
             [this] { startDetached(disconnectLink(false), "[DesktopWaiterShell] disconnect"); });
     menu->addSeparator();
-    auto* switchAction = menu->addAction(QStringLiteral("Trocar modo"));
+    auto* switchAction = menu->addAction(m_scope.l10n.desktopModeSwitch());
     switchAction->setObjectName(QStringLiteral("waiter-menu-switch"));
     connect(switchAction, &QAction::triggered, this, [this] { startDetached(switchToServer(), "[DesktopWaiterShell] switch"); });
     connect(menu, &QMenu::aboutToShow, this,
@@ -588,7 +588,7 @@ QWidget* DesktopWaiterShell::buildConnectionPage()
     auto* endpoint = new QGridLayout;
     endpoint->setHorizontalSpacing(12);
     endpoint->addWidget(shellFieldLabel(l10n.desktopWaiterIpAddress(), form), 0, 0);
-    endpoint->addWidget(shellFieldLabel(QStringLiteral("Porta"), form), 0, 1);
+    endpoint->addWidget(shellFieldLabel(m_scope.l10n.uiPorta(), form), 0, 1);
     m_host = shellField(QStringLiteral("waiter-host"), QStringLiteral("192.168.0.10"), form);
     endpoint->addWidget(m_host, 1, 0);
     m_port = shellField(QStringLiteral("waiter-port"), QString(), form);
@@ -633,11 +633,11 @@ QWidget* DesktopWaiterShell::buildConnectionPage()
         summaryColumn->addLayout(row);
         return static_cast<QLabel*>(value);
     };
-    m_infoServer = infoRow(QStringLiteral("Servidor"), QStringLiteral("waiter-info-server"));
-    m_infoPort = infoRow(QStringLiteral("Porta"), QStringLiteral("waiter-info-port"));
+    m_infoServer = infoRow(m_scope.l10n.server(), QStringLiteral("waiter-info-server"));
+    m_infoPort = infoRow(m_scope.l10n.uiPorta(), QStringLiteral("waiter-info-port"));
     m_infoState = infoRow(QStringLiteral("Estado"), QStringLiteral("waiter-info-state"));
     summaryColumn->addSpacing(6);
-    m_disconnect = new QPushButton(QStringLiteral("Desconectar"), summary);
+    m_disconnect = new QPushButton(m_scope.l10n.lanClientDisconnect(), summary);
     m_disconnect->setObjectName(QStringLiteral("waiter-disconnect"));
     m_disconnect->setProperty(variant::property, variant::outlined);
     connect(m_disconnect, &QPushButton::clicked, this,
@@ -745,7 +745,7 @@ void DesktopWaiterShell::refreshOrdersPage()
         m_emptyButton->setVisible(m_notice == LinkNotice::refused);
     } else if (m_status == lan::GarcomClientStatus::pendingApproval) {
         m_emptyIcon->setIcon(MaterialIcon::hourglassEmpty);
-        m_emptyTitle->setText(QStringLiteral("Aguardando aprovação"));
+        m_emptyTitle->setText(m_scope.l10n.serverPageWaitingApproval());
         m_emptySubtitle->setText(QStringLiteral("O servidor precisa aprovar este computador antes de liberar os pedidos."));
         m_emptyButton->show();
     } else if (connected) {
@@ -1224,7 +1224,7 @@ QCoro::Task<> DesktopWaiterShell::switchToServer()
     if (m_status != lan::GarcomClientStatus::disconnected) {
         auto asking = askToConfirm(this, QStringLiteral("Trocar para Servidor da loja?"),
                                    QStringLiteral("A conexão atual do modo Garçom será encerrada antes da troca."),
-                                   QStringLiteral("Cancelar"), QStringLiteral("Trocar modo"));
+                                   m_scope.l10n.cancel(), m_scope.l10n.desktopModeSwitch());
         const bool yes = co_await std::move(asking);
         if (!yes || !self)
             co_return;

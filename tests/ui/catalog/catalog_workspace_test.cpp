@@ -72,7 +72,7 @@ TEST_F(CatalogWorkspaceTest, RailChipsAndHeaderFollowThePagesWidth)
         EXPECT_EQ(visible(QStringLiteral("catalog-count-line")), !c.narrowHeader);
         EXPECT_EQ(visible(QStringLiteral("catalogHeaderShare")), !c.narrowHeader);
         EXPECT_EQ(find<QPushButton>(page, QStringLiteral("catalog-new-product"))->text(),
-                  c.narrowHeader ? QStringLiteral("Novo") : QStringLiteral("Novo produto"));
+                  c.narrowHeader ? QStringLiteral("Novo") : QStringLiteral("Novo Produto"));
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(CatalogWorkspaceTest, CountsIgnoreTheSearchAndPillsCountWhatIsShown)
     EXPECT_EQ(pill(QStringLiteral("catalog-rail-pizzas")), QStringLiteral("0"));
     EXPECT_TRUE(visible(QStringLiteral("catalog-panel-extras")));
     EXPECT_FALSE(visible(QStringLiteral("catalog-panel-lanches")));
-    EXPECT_EQ(text(QStringLiteral("catalog-panel-extras-count")), QStringLiteral("1 produtos"));
+    EXPECT_EQ(text(QStringLiteral("catalog-panel-extras-count")), QStringLiteral("1 produto"));
 
     page->setSearchText(QStringLiteral("zz"));
     settle();

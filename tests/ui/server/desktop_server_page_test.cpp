@@ -140,16 +140,16 @@ TEST_F(DesktopServerPageTest, PortConflictDialogAndItsDiagnosisLines)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(service().status(), lan::GarcomHostStatus::error);
     EXPECT_EQ(find<QLabel>(dialog, QStringLiteral("desktop-server-failure-title"))->text(),
-              QStringLiteral("A porta 43210 ja esta em uso"));
+              QStringLiteral("A porta 43210 já está em uso"));
     EXPECT_EQ(find<QLabel>(dialog, QStringLiteral("desktop-server-failure-body"))->text(),
-              QStringLiteral("Outra instancia do Mesavo Desktop ou outro programa ja esta usando a porta 43210. Feche a outra "
-                             "instancia, abra o Mesavo novamente e tente iniciar o servidor."));
+              QStringLiteral("Outra instância do Mesavo Desktop ou outro programa já está usando a porta 43210. Feche a outra "
+                             "instância, abra o Mesavo novamente e tente iniciar o servidor."));
     const QString error = service().lastError().value_or(QString());
     EXPECT_TRUE(error.contains(QLatin1String("address is already in use"))) << error.toStdString();
     find<QPushButton>(dialog, QStringLiteral("desktop-server-failure-copy"))->click();
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("Mesavo Desktop\nPorta: 43210\nStatus: error\nErro: ") + error);
-    EXPECT_TRUE(waitSnackbar(QStringLiteral("Diagnostico copiado.")));
+    EXPECT_TRUE(waitSnackbar(QStringLiteral("Diagnóstico copiado.")));
     EXPECT_FALSE(page->hasHostBridge());
     EXPECT_EQ(value(QStringLiteral("status")), QStringLiteral("Falha no servidor"));
 }
@@ -295,7 +295,7 @@ TEST_F(DesktopServerPageTest, RowsApproveAndRefuseRealTerminalsAndTheStopQuestio
     QDialog* question = waitDialog(page, QStringLiteral("confirm-dialog"));
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(find<QLabel>(question, QStringLiteral("confirm-dialog-body"))->text(),
-              QStringLiteral("2 celular(es) conectado(s) perderão acesso aos pedidos."));
+              QStringLiteral("2 celulares conectados perderão acesso aos pedidos."));
     find<QPushButton>(question, QStringLiteral("confirm-dialog-cancel"))->click();
     QTest::qWait(50);
     EXPECT_EQ(service().status(), lan::GarcomHostStatus::running);

@@ -220,7 +220,7 @@ TEST_F(ConfigScreenTest, HeaderStatusAndTechnicalValues)
     EXPECT_EQ(text(QStringLiteral("settings-dashboard-store")), QStringLiteral("Conectado à loja Cantina"));
     EXPECT_EQ(text(QStringLiteral("settings-dashboard-store-ref")), QStringLiteral("Referência da loja: store_012...abcdef"));
     EXPECT_EQ(text(QStringLiteral("settings-status-backup-value")), QStringLiteral("Ha 3 dias"));
-    EXPECT_EQ(text(QStringLiteral("settings-status-server-value")), QStringLiteral("1 celular(es) conectado(s)"));
+    EXPECT_EQ(text(QStringLiteral("settings-status-server-value")), QStringLiteral("1 celular conectado"));
     EXPECT_FALSE(host.findChild<QWidget*>(QStringLiteral("settings-tech-install-id")));
 
     // The item follows the host's announcements.

@@ -61,8 +61,8 @@ protected:
 TEST_F(DesktopShellTest, EverySidebarDestinationShowsItsOwnWorkArea)
 {
     auto shell = makeShell();
-    const QStringList titles = {"Pedidos", "Caixa", "Cardapio", "Relatórios", "Servidor local", "Conta da empresa",
-                                "Configuracoes da loja", "Suporte"};
+    const QStringList titles = {"Pedidos", "Caixa", "Cardápio", "Relatórios", "Servidor local", "Conta da empresa",
+                                "Configurações da loja", "Suporte"};
     for (int i : {1, 2, 3, 4, 5, 6, 7, 0}) {
         press(shell.get(), QStringLiteral("desktop-nav-%1").arg(i));
         EXPECT_EQ(shell->selectedIndex(), i);

@@ -232,7 +232,7 @@ QWidget* ProductFormDialog::buildMain(QWidget* parent)
         price->setObjectName(QStringLiteral("productFormPrice"));
         price->setText(m_form.priceText);
         connect(price, &MoneyLineEdit::amountEdited, this, [this](const QString& t) { m_form.priceText = t; });
-        v->addWidget(productFormCaption(m_form.saleMode == ProductSaleMode::weight ? QStringLiteral("Preco por kg") : m_l10n.price(), main));
+        v->addWidget(productFormCaption(m_form.saleMode == ProductSaleMode::weight ? m_l10n.catalogPricePerKg() : m_l10n.price(), main));
         v->addWidget(price);
     }
     if (sections.saleModeChips) {
@@ -287,8 +287,8 @@ QWidget* ProductFormDialog::buildMain(QWidget* parent)
         b->addWidget(boxTitle);
         const double starting = m_form.pizzaConfig ? m_form.pizzaConfig->startingPrice() : 0;
         b->addWidget(new QLabel(m_l10n.uiPrecoInicial() + QStringLiteral(": ") + AppCurrency::formatOf(m_state).format(starting), box));
-        auto* configure = new QPushButton(m_form.pizzaConfig ? QStringLiteral("Editar configuracao da pizza")
-                                                             : QStringLiteral("Configurar pizza"),
+        auto* configure = new QPushButton(m_form.pizzaConfig ? m_l10n.catalogEditPizzaConfig()
+                                                             : m_l10n.catalogConfigurePizza(),
                                           box);
         configure->setObjectName(QStringLiteral("productFormPizzaConfigure"));
         configure->setProperty(variant::property, variant::outlined);

@@ -26,7 +26,7 @@ CatalogPage::CatalogPage(AppState& state, const AppLocalizations& l10n, DesktopS
     auto* v = new QVBoxLayout(this);
     if (m_neighbours.workspace) {
         v->setContentsMargins(0, 0, 0, 0);
-        m_toolbar = new CatalogToolbar(this);
+        m_toolbar = new CatalogToolbar(m_l10n, this);
         m_scroll = nullptr;
         connectToolbar();
         QPointer<CatalogPage> self(this);
@@ -60,7 +60,7 @@ CatalogPage::CatalogPage(AppState& state, const AppLocalizations& l10n, DesktopS
     v->setContentsMargins(24, 20, 24, 20);
     v->setSpacing(14);
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Cardápio"), this);
+    auto* title = new QLabel(m_l10n.menu(), this);
     title->setObjectName(QStringLiteral("desktop-page-title")); // the shell's name for a page's title
     title->setProperty("textRole", QStringLiteral("title"));
     header->addWidget(title, 1);
@@ -73,7 +73,7 @@ CatalogPage::CatalogPage(AppState& state, const AppLocalizations& l10n, DesktopS
     header->addWidget(share);
     header->addWidget(add);
     v->addLayout(header);
-    m_toolbar = new CatalogToolbar(this);
+    m_toolbar = new CatalogToolbar(m_l10n, this);
     v->addWidget(m_toolbar);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("catalogGroups"));
@@ -197,8 +197,8 @@ void CatalogPage::rebuild()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(16);
     if (m_groups.isEmpty()) {
-        auto* empty = new QLabel(m_search.isEmpty() && !m_selected ? QStringLiteral("Nenhum produto cadastrado")
-                                                                   : QStringLiteral("Nenhum produto encontrado"),
+        auto* empty = new QLabel(m_search.isEmpty() && !m_selected ? m_l10n.catalogNoProductsYet()
+                                                                   : m_l10n.uiNenhumProdutoEncontrado(),
                                  body);
         empty->setObjectName(QStringLiteral("catalogEmpty"));
         v->addWidget(empty);

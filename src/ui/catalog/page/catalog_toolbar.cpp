@@ -1,6 +1,7 @@
 #include "catalog/page/catalog_toolbar.h"
 
 #include "kit/flow_layout.h"
+#include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -11,28 +12,28 @@
 
 namespace mesavo::ui {
 
-CatalogToolbar::CatalogToolbar(QWidget* parent) : QWidget(parent)
+CatalogToolbar::CatalogToolbar(const AppLocalizations& l10n, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("catalogToolbar"));
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("catalogSearchField"));
-    m_search->setPlaceholderText(QStringLiteral("Buscar produto por nome"));
+    m_search->setPlaceholderText(l10n.catalogSearchPlaceholder());
     m_search->setClearButtonEnabled(false);
     m_clear = new QToolButton(this);
     m_clear->setObjectName(QStringLiteral("catalogSearchClear"));
     m_clear->setText(QStringLiteral("×"));
-    m_clear->setToolTip(QStringLiteral("Limpar busca"));
+    m_clear->setToolTip(l10n.catalogClearSearch());
     m_clear->hide();
-    m_category = new QPushButton(QStringLiteral("Categoria"), this);
+    m_category = new QPushButton(l10n.categorySingular(), this);
     m_category->setObjectName(QStringLiteral("catalogAddCategory"));
     m_reorder = new QToolButton(this);
     m_reorder->setObjectName(QStringLiteral("catalogReorderCategories"));
     m_reorder->setText(QStringLiteral("⇅"));
-    m_reorder->setToolTip(QStringLiteral("Organizar categorias"));
+    m_reorder->setToolTip(l10n.catalogOrganizeCategories());
     m_share = new QToolButton(this);
     m_share->setObjectName(QStringLiteral("catalogShareMenu"));
     m_share->setText(QStringLiteral("↗"));
-    m_share->setToolTip(QStringLiteral("Compartilhar cardapio"));
+    m_share->setToolTip(l10n.catalogShareMenu());
 
     connect(m_search, &QLineEdit::textEdited, this, &CatalogToolbar::searchChanged);
     connect(m_clear, &QToolButton::clicked, this, [this] { Q_EMIT searchChanged(QString()); });

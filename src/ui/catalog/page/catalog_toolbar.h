@@ -3,6 +3,10 @@
 #include <QString>
 #include <QWidget>
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 class QLineEdit;
 class QToolButton;
 class QPushButton;
@@ -15,7 +19,7 @@ class CatalogToolbar : public QWidget {
 public:
     static constexpr int kCompactBelow = 700;
 
-    explicit CatalogToolbar(QWidget* parent = nullptr);
+    explicit CatalogToolbar(const AppLocalizations& l10n, QWidget* parent = nullptr);
 
     // A changed text replaces the field's, caret at the end; the same text leaves the user's typing alone.
     void setSearchText(const QString& text);

@@ -102,7 +102,7 @@ void markRailItem(QPushButton* item, bool selected)
     }
 }
 
-QString productsPillText(qsizetype count) { return QString::number(count) + QStringLiteral(" produtos"); }
+QString productsPillText(const AppLocalizations& l10n, qsizetype count) { return l10n.catalogProductCount(count); }
 
 } // namespace catalog_workspace_detail
 
@@ -141,11 +141,11 @@ DesktopCatalogLayout::DesktopCatalogLayout(AppState& state, const AppLocalizatio
     auto* railLayout = new QVBoxLayout(m_rail);
     railLayout->setContentsMargins(10, 14, 10, 10);
     railLayout->setSpacing(4);
-    auto* railTitle = new QLabel(QStringLiteral("CATEGORIAS"), m_rail);
+    auto* railTitle = new QLabel(m_l10n.catalogCategoriesHeading(), m_rail);
     railTitle->setProperty(textRole::property, textRole::caption);
     railTitle->setContentsMargins(8, 0, 0, 4);
     railLayout->addWidget(railTitle);
-    m_railAll = workspaceRailItem(QStringLiteral("Todos os produtos"), QStringLiteral("catalog-rail-all"), &m_railAllCount, m_rail);
+    m_railAll = workspaceRailItem(m_l10n.catalogAllProducts(), QStringLiteral("catalog-rail-all"), &m_railAllCount, m_rail);
     connect(m_railAll, &QPushButton::clicked, this, [this] {
         if (m_actions.categorySelected)
             m_actions.categorySelected(std::nullopt);
@@ -182,7 +182,7 @@ DesktopCatalogLayout::DesktopCatalogLayout(AppState& state, const AppLocalizatio
     m_chipsRow = new QHBoxLayout(chips);
     m_chipsRow->setContentsMargins(0, 2, 0, 2);
     m_chipsRow->setSpacing(8);
-    m_chipAll = new Chip(QStringLiteral("Todos"), std::nullopt, chips);
+    m_chipAll = new Chip(m_l10n.deliveryFilterAll(), std::nullopt, chips);
     m_chipAll->setObjectName(QStringLiteral("catalog-chip-all"));
     m_chipAll->setCheckable(true);
     connect(m_chipAll, &QPushButton::clicked, this, [this] {
@@ -249,7 +249,7 @@ QWidget* DesktopCatalogLayout::buildHeader()
     auto* titles = new QVBoxLayout(m_headerTitles);
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(2);
-    auto* title = new QLabel(QStringLiteral("Cardapio"), m_headerTitles);
+    auto* title = new QLabel(m_l10n.menu(), m_headerTitles);
     title->setObjectName(QStringLiteral("desktop-page-title"));
     title->setProperty(textRole::property, textRole::title);
     m_countLine = new QLabel(m_headerTitles);
@@ -260,7 +260,7 @@ QWidget* DesktopCatalogLayout::buildHeader()
     row->addWidget(m_headerTitles, 1);
     m_share = new QToolButton(header);
     m_share->setObjectName(QStringLiteral("catalogHeaderShare"));
-    m_share->setToolTip(QStringLiteral("Compartilhar cardapio"));
+    m_share->setToolTip(m_l10n.catalogShareMenu());
     m_share->setIcon(makeIcon(MaterialIcon::share, theme::primary, 22));
     m_share->setIconSize(QSize(22, 22));
     m_share->setProperty(variant::property, variant::icon);
@@ -270,7 +270,7 @@ QWidget* DesktopCatalogLayout::buildHeader()
             m_actions.share();
     });
     row->addWidget(m_share);
-    m_add = new QPushButton(QStringLiteral("Novo produto"), header);
+    m_add = new QPushButton(m_l10n.newProduct(), header);
     m_add->setObjectName(QStringLiteral("catalog-new-product"));
     m_add->setProperty(variant::property, variant::filled);
     m_add->setIcon(makeIcon(MaterialIcon::add, Qt::white, 20));
@@ -290,15 +290,15 @@ QWidget* DesktopCatalogLayout::buildStats()
     auto* flow = new FlowLayout(stats, 10);
     flow->setContentsMargins(0, 0, 0, 0);
     struct StatSpec {
-        const char* label;
+        QString label;
         const char* key;
         MaterialIcon icon;
         QColor color;
     };
-    const StatSpec specs[] = {{"Categorias", "categories", MaterialIcon::viewModule, QColor(0x1E, 0x88, 0xE5)},
-                              {"Produtos", "products", MaterialIcon::inventory, theme::primary},
-                              {"Ativos", "active", MaterialIcon::visibility, QColor(0x38, 0x8E, 0x3C)},
-                              {"Inativos", "inactive", MaterialIcon::lock, theme::outline}};
+    const StatSpec specs[] = {{m_l10n.catalogStatCategories(), "categories", MaterialIcon::viewModule, QColor(0x1E, 0x88, 0xE5)},
+                              {m_l10n.catalogStatProducts(), "products", MaterialIcon::inventory, theme::primary},
+                              {m_l10n.catalogStatActive(), "active", MaterialIcon::visibility, QColor(0x38, 0x8E, 0x3C)},
+                              {m_l10n.catalogStatInactive(), "inactive", MaterialIcon::lock, theme::outline}};
     for (int i = 0; i < 4; ++i) {
         auto* tile = new QFrame(stats);
         tile->setObjectName(QStringLiteral("catalog-stat-") + QLatin1String(specs[i].key));
@@ -313,7 +313,7 @@ QWidget* DesktopCatalogLayout::buildStats()
         m_stats[i] = new QLabel(QStringLiteral("0"), tile);
         m_stats[i]->setObjectName(QStringLiteral("catalog-stat-value-") + QLatin1String(specs[i].key));
         m_stats[i]->setProperty("catalogStatValue", true);
-        auto* label = new QLabel(QString::fromUtf8(specs[i].label), tile);
+        auto* label = new QLabel(specs[i].label, tile);
         label->setProperty("catalogStatLabel", true);
         texts->addWidget(m_stats[i]);
         texts->addWidget(label);
@@ -340,7 +340,7 @@ void DesktopCatalogLayout::applyWidths()
     m_narrowHeader = w - 48 < kNarrowHeaderBelow;
     m_countLine->setVisible(!m_narrowHeader);
     m_share->setVisible(!m_narrowHeader);
-    m_add->setText(m_narrowHeader ? QStringLiteral("Novo") : QStringLiteral("Novo produto"));
+    m_add->setText(m_narrowHeader ? m_l10n.catalogNew() : m_l10n.newProduct());
 }
 
 ProductTile* DesktopCatalogLayout::tile(const QString& productId) const
@@ -414,7 +414,7 @@ void DesktopCatalogLayout::showGroups(const QList<catalog::DesktopCatalogGroup>&
     for (const Product& p : products)
         active += p.active ? 1 : 0;
     const qsizetype categories = m_state.categories().size();
-    m_countLine->setText(QStringLiteral("%1 categorias e %2 produtos cadastrados.").arg(categories).arg(products.size()));
+    m_countLine->setText(m_l10n.catalogCountLine(m_l10n.catalogCategoryCount(categories), m_l10n.catalogProductCount(products.size())));
     m_stats[0]->setText(QString::number(categories));
     m_stats[1]->setText(QString::number(products.size()));
     m_stats[2]->setText(QString::number(active));
@@ -422,8 +422,8 @@ void DesktopCatalogLayout::showGroups(const QList<catalog::DesktopCatalogGroup>&
     updateCategoryChoice(selectedCategoryId);
 
     m_empty->setVisible(groups.isEmpty());
-    m_emptyText->setText(searchText.isEmpty() ? QStringLiteral("Nenhum produto cadastrado ainda.")
-                                              : QStringLiteral("Nenhum produto encontrado para esta busca."));
+    m_emptyText->setText(searchText.isEmpty() ? m_l10n.catalogNoProductsYetLong()
+                                              : m_l10n.catalogNoProductsForSearch());
 
     QWidget* list = m_panelsLayout->parentWidget();
     QHash<QString, CatalogProductRow*> rows;
@@ -535,7 +535,7 @@ void CatalogProductsPanel::setGroup(const catalog::DesktopCatalogGroup& group, c
 {
     m_group = group;
     m_title->setText(group.category.name);
-    m_pill->setText(productsPillText(group.products.size()));
+    m_pill->setText(productsPillText(m_layout->l10n(), group.products.size()));
     if (rows == m_rows)
         return;
     for (auto* row : std::as_const(m_rows))

@@ -39,6 +39,7 @@ public:
 
     DesktopCatalogLayout(AppState& state, const AppLocalizations& l10n, CatalogToolbar* toolbar,
                          CatalogWorkspaceActions actions, QWidget* parent = nullptr);
+    const AppLocalizations& l10n() const { return m_l10n; }
 
     void showGroups(const QList<catalog::DesktopCatalogGroup>& groups, const QString& searchText,
                     const std::optional<QString>& selectedCategoryId) override;

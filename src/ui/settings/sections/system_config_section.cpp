@@ -413,7 +413,7 @@ QWidget* SystemConfigSection::versionBlock(QWidget* parent, bool desktop)
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     texts->addWidget(sysLabel(t.uiVersaoAplicativo(), 15, 800, kSysInk, panel));
-    const QString waiting = desktop ? QStringLiteral("...") : QStringLiteral("Carregando...");
+    const QString waiting = desktop ? QStringLiteral("...") : t.loading();
     auto* line = sysLabel(m_version ? m_version->line() : waiting, 13, 600, kSysMuted, panel);
     line->setObjectName(QStringLiteral("system-version-line"));
     texts->addWidget(line);

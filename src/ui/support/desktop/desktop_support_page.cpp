@@ -8,6 +8,7 @@
 #include "kit/detached_task.h"
 #include "kit/icon_label.h"
 #include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
 #include "support/desktop/desktop_support_controller.h"
 #include "support/desktop/desktop_ticket_composer.h"
 #include "support/tickets/support_look.h"
@@ -177,7 +178,7 @@ DesktopSupportPage::DesktopSupportPage(const AppLocalizations& l10n, support::De
     bandRow->setSpacing(10);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    titles->addWidget(support_look::label(QStringLiteral("Suporte"), 22, 800, Qt::white, band, false));
+    titles->addWidget(support_look::label(m_l10n.settingsSupportTitle(), 22, 800, Qt::white, band, false));
     auto* line = support_look::label(QStringLiteral("Converse com a equipe Mesavo e acompanhe seus tickets."), 13, 500,
                                      QColor(0xE8, 0xDD, 0xD6), band);
     titles->addWidget(line);
@@ -192,7 +193,7 @@ DesktopSupportPage::DesktopSupportPage(const AppLocalizations& l10n, support::De
     m_refresh->setStyleSheet(QStringLiteral("QToolButton { border-radius: 20px; } QToolButton:hover { background: rgba(255,255,255,30); }"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { startDetached(refresh(), "[SUPORTE] Atualizar:"); });
     bandRow->addWidget(m_refresh);
-    m_newTicket = new QPushButton(QStringLiteral("Novo ticket"), band);
+    m_newTicket = new QPushButton(m_l10n.uiNovoTicket(), band);
     m_newTicket->setObjectName(QStringLiteral("support-new-ticket"));
     m_newTicket->setProperty(variant::property, variant::filled);
     m_newTicket->setIcon(makeIcon(MaterialIcon::add, Qt::white, 18));
@@ -219,7 +220,7 @@ DesktopSupportPage::DesktopSupportPage(const AppLocalizations& l10n, support::De
     m_bannerText = support_look::label(QString(), 13, 600, QColor(0x8C, 0x1D, 0x18), m_banner);
     m_bannerText->setObjectName(QStringLiteral("support-error-text"));
     bannerRow->addWidget(m_bannerText, 1);
-    m_bannerRetry = new QPushButton(QStringLiteral("Tentar novamente"), m_banner);
+    m_bannerRetry = new QPushButton(m_l10n.uiTentarNovamente(), m_banner);
     m_bannerRetry->setObjectName(QStringLiteral("support-error-retry"));
     m_bannerRetry->setProperty(variant::property, variant::text);
     // The open conversation is asked first, as the refresh does, so an unsent reply is never dropped silently.
@@ -293,8 +294,8 @@ DesktopSupportPage::DesktopSupportPage(const AppLocalizations& l10n, support::De
     listColumn->addWidget(m_search);
     auto* chips = new QHBoxLayout();
     chips->setSpacing(6);
-    m_inProgressChip = desktopChip(QStringLiteral("Em andamento"), QStringLiteral("support-filter-in-progress"), m_listPanel);
-    m_finishedChip = desktopChip(QStringLiteral("Finalizados"), QStringLiteral("support-filter-finished"), m_listPanel);
+    m_inProgressChip = desktopChip(m_l10n.supportInProgress(), QStringLiteral("support-filter-in-progress"), m_listPanel);
+    m_finishedChip = desktopChip(m_l10n.supportFinished(), QStringLiteral("support-filter-finished"), m_listPanel);
     connect(m_inProgressChip, &QPushButton::clicked, this, [this] { setShowFinished(false); });
     connect(m_finishedChip, &QPushButton::clicked, this, [this] { setShowFinished(true); });
     chips->addWidget(m_inProgressChip);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace mesavo::ui::test {
+
+// Finds, in the texts a screen shows in one interface language, the words and phrases of another, from the
+// catalogue itself. For English, Spanish and French: the Portuguese texts of every key whose text differs
+// in the chosen language, as phrases, and every Portuguese word (also written without its accents, as the
+// literal texts were) that no text of the chosen language holds. For Portuguese: the English words that no
+// Portuguese text holds, and Portuguese words written without their accents. A word of the chosen
+// language's own catalogue, day and month names and the languages' native names are never foreign, so
+// "Total", "Delivery" or "Pix" are not found.
+class ForeignTextFinder {
+public:
+    // en, es, fr or pt (pt looks at the pt and pt_BR texts alike).
+    explicit ForeignTextFinder(const QString& language);
+
+    // The foreign words and phrases of one text, as they stand in it; empty when it has none.
+    QStringList find(const QString& text) const;
+
+    // Texts of fixtures are checked with it too, so the store's own data cannot be what is found.
+    bool isForeignWord(const QString& word) const;
+
+    // Lowercase words (letters, inner hyphens), for the finder and its tests.
+    static QStringList words(const QString& text);
+    static QString withoutAccents(const QString& word);
+
+private:
+    void addForeignText(const QString& text, const QSet<QString>& ownPhrases);
+
+    QSet<QString> m_ownWords;
+    QSet<QString> m_ownFolded;
+    QSet<QString> m_foreignWords;
+    QSet<QString> m_foreignPhrases; // words joined by one space
+    int m_longestPhrase = 1;
+};
+
+} // namespace mesavo::ui::test
