@@ -34,6 +34,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QMenu>
 #include <QSet>
 #include <QTabWidget>
@@ -357,17 +358,44 @@ protected:
                     offences[QStringLiteral("tray menu")][action->text()] = found;
         }
 
+        // The texts still waiting for their catalogue keys are listed in a file of their own: a text found and
+        // not listed is a new one, a listed one not found is translated and leaves the list. With
+        // MESAVO_WRITE_UNTRANSLATED set the walk writes the list instead.
+        const QString listPath = QStringLiteral(MESAVO_TESTS_SOURCE_DIR "/ui/language/untranslated_%1.txt").arg(language);
+        QStringList foundNow;
+        for (const auto& [place, texts] : offences)
+            for (const auto& [text, found] : texts)
+                foundNow << place + QLatin1Char('\t') + text;
+        std::sort(foundNow.begin(), foundNow.end());
+        if (qEnvironmentVariableIsSet("MESAVO_WRITE_UNTRANSLATED")) {
+            QFile out(listPath);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (const QString& line : std::as_const(foundNow))
+                out.write((line + QLatin1Char('\n')).toUtf8());
+            return;
+        }
+        QStringList listed;
+        QFile in(listPath);
+        if (in.open(QIODevice::ReadOnly))
+            for (const QString& line : QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                listed << line;
         std::string report;
         int count = 0;
         for (const auto& [place, texts] : offences) {
-            report += "\n  " + place.toStdString() + ":";
             for (const auto& [text, found] : texts) {
-                report += "\n      \"" + text.toStdString() + "\"  <- " + found.toStdString();
+                if (listed.contains(place + QLatin1Char('\t') + text))
+                    continue;
+                report += "\n  " + place.toStdString() + ": \"" + text.toStdString() + "\"  <- " + found.toStdString();
                 ++count;
             }
         }
+        std::string gone;
+        for (const QString& line : std::as_const(listed))
+            if (!foundNow.contains(line))
+                gone += "\n  " + line.toStdString();
         EXPECT_GT(places, kDestinationCount);
         EXPECT_EQ(count, 0) << "texts of another language with " << language.toStdString() << " chosen:" << report;
+        EXPECT_TRUE(gone.empty()) << "translated now, to be taken out of " << listPath.toStdString() << ":" << gone;
     }
 
     mesavo::test::TempDataDir dataDir;
