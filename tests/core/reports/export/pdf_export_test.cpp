@@ -102,7 +102,7 @@ TEST_F(PdfExportTest, SalesReportOnOnePageWithItsFootAtTheBottom)
     r.totalReceived = 0;
     r.orders = 4;
     r.receivedByMethod.insert(QStringLiteral("Dinheiro"), 0);
-    test::waitOrThrow(ExportService(handOff, store).exportDailySalesPdf(r, QStringLiteral("Hoje")));
+    test::waitOrThrow(ExportService(handOff, store).exportDailySalesPdf(r, QStringLiteral("Hoje"), DateRange::today()));
     ASSERT_EQ(handOff.saved.size(), 1);
     EXPECT_TRUE(handOff.saved[0].files[0].fileName.startsWith(QStringLiteral("relatorio_vendas_")));
     EXPECT_EQ(handOff.saved[0].files[0].mimeType, QStringLiteral("application/pdf"));
@@ -124,7 +124,7 @@ TEST_F(PdfExportTest, SalesReportTallerThanAPageKeepsItsFootOnTheLastPage)
     r.totalReceived = 100;
     for (int i = 0; i < 45; ++i)
         r.receivedByMethod.insert(QStringLiteral("Método %1").arg(i), 1);
-    test::waitOrThrow(ExportService(handOff, store).exportDailySalesPdf(r, QStringLiteral("Hoje")));
+    test::waitOrThrow(ExportService(handOff, store).exportDailySalesPdf(r, QStringLiteral("Hoje"), DateRange::today()));
     const auto back = test::readPdf(handedOver());
     EXPECT_EQ(back.pages, 2);
     const QStringList pages = back.text.split(u'\f', Qt::SkipEmptyParts);
@@ -140,7 +140,7 @@ TEST_F(PdfExportTest, ProductTableFlowsOverPagesAndTheGeneratedLineFollowsTheLas
     for (int i = 1; i <= 60; ++i)
         rows.append(product(i));
     rows[3].productName = QStringLiteral("Um nome de produto muito comprido que não cabe de jeito nenhum na coluna estreita do produto");
-    test::waitOrThrow(ExportService(handOff, store).exportProductPerformancePdf(rows, QStringLiteral("Este Mês")));
+    test::waitOrThrow(ExportService(handOff, store).exportProductPerformancePdf(rows, QStringLiteral("Este Mês"), DateRange::thisMonth()));
     const auto back = test::readPdf(handedOver());
     EXPECT_GE(back.pages, 3);
     const QStringList pages = back.text.split(u'\f', Qt::SkipEmptyParts);
@@ -166,7 +166,7 @@ TEST_F(PdfExportTest, CourierAndPaymentMethodDocuments)
         EXPECT_TRUE(courier.contains(QString::fromUtf8(expected))) << expected << "\n" << courier.toStdString();
 
     PaymentMethodsSummary s;
-    test::waitOrThrow(ExportService(handOff, store).exportPaymentMethodsPdf(s, QStringLiteral("Hoje")));
+    test::waitOrThrow(ExportService(handOff, store).exportPaymentMethodsPdf(s, QStringLiteral("Hoje"), DateRange::today()));
     const QString methods = flat(test::readPdf(handedOver()).text);
     EXPECT_TRUE(methods.contains(QStringLiteral("Total geral R$ 0,00"))) << methods.toStdString();
     EXPECT_TRUE(methods.contains(QStringLiteral("Método Valor Transações Percentual")));
@@ -292,7 +292,7 @@ TEST_F(PdfExportTest, CommissionSummaryWithoutWaitersAndTheMemberFileName)
     auto perf = waiter(2, 0);
     perf.name = QStringLiteral("Zé Maria");
     test::waitOrThrow(ExportService(handOff, store).exportWaiterCommissionMemberPdf(perf, report->range));
-    EXPECT_TRUE(handOff.saved.last().files[0].fileName.startsWith(QStringLiteral("analitico_garcom_z_maria_20260301_20260305_")));
+    EXPECT_TRUE(handOff.saved.last().files[0].fileName.startsWith(QStringLiteral("analitico_garcom_z_maria_2026-03-01_2026-03-05.pdf")));
 }
 
 TEST(WaiterOrderLabel, TypeLabelAndNumber)

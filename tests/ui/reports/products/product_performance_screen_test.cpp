@@ -56,11 +56,12 @@ TEST_F(ProductPerformanceScreenTest, QuantitiesAndShares)
         const char* text;
     };
     for (const Case& c : {Case{ProductSaleMode::weight, 0.5, "0,5 kg"}, Case{ProductSaleMode::weight, 1.25, "1,25 kg"},
-                          Case{ProductSaleMode::unit, 3, "3 un"}, Case{ProductSaleMode::unit, 2.5, "3 un"}}) {
+                          Case{ProductSaleMode::unit, 3, "3 un"}, Case{ProductSaleMode::unit, 2.5, "3 un"},
+                          Case{ProductSaleMode::unit, 1, "1 un"}}) {
         ProductPerformance r;
         r.saleMode = c.mode;
         r.quantity = c.quantity;
-        EXPECT_EQ(ProductPerformanceScreen::formatQuantity(r), QString::fromLatin1(c.text));
+        EXPECT_EQ(ProductPerformanceScreen::formatQuantity(r, *l10n), QString::fromLatin1(c.text));
     }
     EXPECT_EQ(reportPercentText(12.36), QStringLiteral("12,4%"));
 }
