@@ -109,8 +109,8 @@ TEST_F(PdfExportTest, SalesReportOnOnePageWithItsFootAtTheBottom)
     const auto back = test::readPdf(handedOver());
     EXPECT_EQ(back.pages, 1);
     const QString text = flat(back.text);
-    for (const char* expected : {"Relatorio de Vendas", "Hoje", "Vendas", "R$ 150,00", "Pedidos", "Recebido", "R$ 0,00",
-                                 "Metodos de Pagamento", "Método Valor %", "Dinheiro R$ 0,00 0,0%", "Gerado por Mesavo em 5/3/2026"})
+    for (const char* expected : {"Relatório de Vendas", "Hoje", "Vendas", "R$ 150,00", "Pedidos", "Recebido", "R$ 0,00",
+                                 "Métodos de Pagamento", "Método Valor %", "Dinheiro R$ 0,00 0,0%", "Gerado por Mesavo em 5/3/2026"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     const QStringList lines = test::normalizedLines(back.text);
     // Free space to the foot: the generated line is the page's last, far below the table.
@@ -197,8 +197,8 @@ TEST_F(PdfExportTest, CashSessionsFromTheStateCopiedBeforeRendering)
     session->initialAmount = 999;
     test::waitOrThrow(std::move(task));
     const QString text = flat(test::readPdf(handedOver()).text);
-    for (const char* expected : {"Ultimas 1 sessoes fechadas", "Gerado em 05/03/2026 18:30", "Melhor sessão", "05/03/2026 - R$ 50,00",
-                                 "5/3/2026", "2h 5m", "Sessao 05/03/2026", "Valor inicial R$ 100,00", "Suprimentos R$ 0,00",
+    for (const char* expected : {"Últimas 1 sessões fechadas", "Gerado em 05/03/2026 18:30", "Melhor sessão", "05/03/2026 - R$ 50,00",
+                                 "5/3/2026", "2h 5m", "Sessão 05/03/2026", "Valor inicial R$ 100,00", "Suprimentos R$ 0,00",
                                  "Sangrias R$ 10,00", "Valor esperado em caixa R$ 140,00", "Diferença R$ 0,00", "09:07 Sangria",
                                  "troco"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
@@ -229,7 +229,7 @@ TEST_F(PdfExportTest, ASessionsShortClosingStaysShort)
         test::waitOrThrow(ExportService(handOff, store).exportCashSessionsPdf({session}, {order}, items));
         const QString text = flat(test::readPdf(handedOver()).text);
         EXPECT_TRUE(text.contains(QStringLiteral("Valor esperado em caixa R$ 150,00"))) << text.toStdString();
-        EXPECT_EQ(text.contains(QStringLiteral("Sessao antiga ajustada")), !counted) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Sessão antiga ajustada")), !counted) << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("Diferença R$ 0,00")), !counted) << text.toStdString();
         handOff.saved.clear();
     }

@@ -128,7 +128,7 @@ TEST_F(WaiterCommissionTest, CardsForMembersAndGroups)
     EXPECT_EQ(ana->findChild<QLabel*>(QStringLiteral("waiter-member-percent")), nullptr) << "details wait for the card to open";
     QTest::mouseClick(ana->findChild<QWidget*>(QStringLiteral("expandable-header")), Qt::LeftButton);
     EXPECT_EQ(labelText(ana, QStringLiteral("waiter-member-percent")), QStringLiteral("12,50%"));
-    EXPECT_TRUE(labelText(ana, QStringLiteral("waiter-member-subtitle")).startsWith(QStringLiteral("1 pedidos · ")));
+    EXPECT_TRUE(labelText(ana, QStringLiteral("waiter-member-subtitle")).startsWith(QStringLiteral("1 pedido · ")));
     EXPECT_EQ(labelText(screen->findChild<QWidget*>(QStringLiteral("waiter-member-Bia")), QStringLiteral("waiter-member-rate")),
               QStringLiteral("0,00%"));
     EXPECT_EQ(labelText(screen->findChild<QWidget*>(QStringLiteral("commission-total-orders")), QStringLiteral("commission-total-value")),

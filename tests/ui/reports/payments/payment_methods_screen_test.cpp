@@ -65,13 +65,19 @@ TEST_F(PaymentMethodsScreenTest, PaletteStartsOverAtTheSeventhBar)
     EXPECT_EQ(PaymentMethodsScreen::transactionsText(0, *l10n), QStringLiteral("0 transações"));
 }
 
-TEST_F(PaymentMethodsScreenTest, NoPaymentShowsTheEmptyStateWithoutSelectorOrExport)
+TEST_F(PaymentMethodsScreenTest, NoPaymentShowsTheEmptyStateWithItsSelectorAndNoExport)
 {
     auto* screen = make();
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("report-empty")), nullptr);
     EXPECT_EQ(labelText(screen, QStringLiteral("report-empty-text")), l10n->noDataAvailable());
-    EXPECT_EQ(screen->findChild<PeriodSelector*>(), nullptr);
     EXPECT_EQ(screen->findChild<QToolButton*>(QStringLiteral("report-export")), nullptr);
+    // The empty page keeps its period selector: another period can still be reached.
+    auto* selector = screen->findChild<PeriodSelector*>();
+    ASSERT_NE(selector, nullptr);
+    selector->choose(QStringLiteral("thisMonth"));
+    settle();
+    EXPECT_TRUE(PeriodSelector::isSameRange(screen->period(), DateRange::thisMonth()));
+
 }
 
 TEST_F(PaymentMethodsScreenTest, OneMethodFillsFiveSixthsAndIsMostUsed)

@@ -76,13 +76,19 @@ TEST(ProductRingChartTest, SectionsTakeTheTenColoursInOrderAndStartOver)
     }
 }
 
-TEST_F(ProductPerformanceScreenTest, NoSaleShowsTheEmptyStateWithoutControls)
+TEST_F(ProductPerformanceScreenTest, NoSaleShowsTheEmptyStateWithOnlyItsSelector)
 {
     auto* screen = make();
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("report-empty")), nullptr);
-    EXPECT_EQ(screen->findChild<PeriodSelector*>(), nullptr);
     EXPECT_EQ(screen->findChild<QToolButton*>(QStringLiteral("report-export")), nullptr);
     EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("sort-chip-revenue")), nullptr);
+    // The empty page keeps its period selector: another period can still be reached.
+    auto* selector = screen->findChild<PeriodSelector*>();
+    ASSERT_NE(selector, nullptr);
+    selector->choose(QStringLiteral("thisMonth"));
+    settle();
+    EXPECT_TRUE(PeriodSelector::isSameRange(screen->period(), DateRange::thisMonth()));
+
 }
 
 TEST_F(ProductPerformanceScreenTest, CardsSortChipsAndExports)
