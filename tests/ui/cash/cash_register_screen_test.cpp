@@ -390,6 +390,7 @@ TEST_F(CashRegisterScreenTest, ThePageSpeaksTheChosenLanguage)
         screen = nullptr;
         settle();
     }
+    clock.clock().advance(std::chrono::minutes(5));
     const auto session = mesavo::test::waitOrThrow(state.openCashSession(std::nullopt, 100));
     mesavo::test::waitOrThrow(state.addCashMovement(session->id, std::nullopt, CashMovementType::supply, 30));
     settleOrder(makeOrder(QStringLiteral("7")), 25);

@@ -76,7 +76,7 @@ QString safeWaiterName(const QString& name)
 
 QString periodFileName(const QString& baseName, const DateRange& period, const QString& extension)
 {
-    const auto iso = [](const LocalDateTime& t) {
+    const auto iso = [](const LocalDateTime& t) -> QString {
         return QString::number(t.year()).rightJustified(4, u'0') + u'-' + two(t.month()) + u'-' + two(t.day());
     };
     const QString first = iso(period.start);
