@@ -394,8 +394,9 @@ TEST_F(CashRegisterScreenTest, ThePageSpeaksTheChosenLanguage)
     const auto session = mesavo::test::waitOrThrow(state.openCashSession(std::nullopt, 100));
     mesavo::test::waitOrThrow(state.addCashMovement(session->id, std::nullopt, CashMovementType::supply, 30));
     settleOrder(makeOrder(QStringLiteral("7")), 25);
+    clock.clock().advance(std::chrono::minutes(1));
     makeOrder(QStringLiteral("9"));
-    clock.clock().advance(std::chrono::minutes(27));
+    clock.clock().advance(std::chrono::minutes(26));
     const struct {
         const char* locale;
         const char* headline;
