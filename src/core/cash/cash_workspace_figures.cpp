@@ -1,6 +1,7 @@
 #include "cash/cash_workspace_figures.h"
 
 #include "cash/cash_session_summaries.h"
+#include "l10n/app_localizations.h"
 #include "state/orders/order_history.h"
 
 #include <algorithm>
@@ -100,35 +101,31 @@ bool isCashSessionCarriedOver(const CashSession& session, const LocalDateTime& n
     return !isSameCalendarDay(session.openedAt, now);
 }
 
-QString cashAttentionHeadline(const CashSession& session, const LocalDateTime& now)
+QString cashAttentionHeadline(const CashSession& session, const LocalDateTime& now, const AppLocalizations& l10n)
 {
     const QString elapsed = formatCashElapsed(now - session.openedAt);
-    return isCashSessionCarriedOver(session, now) ? QStringLiteral("Caixa aberto desde ") + elapsed
-                                                  : QStringLiteral("Caixa aberto ha ") + elapsed;
+    return isCashSessionCarriedOver(session, now) ? l10n.cashOpenSinceEarlierDay(elapsed) : l10n.cashOpenFor(elapsed);
 }
 
-QString cashOpenOrdersLine(int count)
+QString cashOpenOrdersLine(int count, const AppLocalizations& l10n)
 {
     if (count < 1)
-        return QStringLiteral("Sessao pronta para conferencia quando encerrar as vendas.");
-    const bool one = count == 1;
-    return QString::number(count) + QStringLiteral(" pedido") + (one ? QString() : QStringLiteral("s"))
-           + QStringLiteral(" ainda precisa") + (one ? QString() : QStringLiteral("m")) + QStringLiteral(" ser finalizado")
-           + (one ? QString() : QStringLiteral("s")) + QStringLiteral(".");
+        return l10n.cashSessionReadyForCount();
+    return l10n.cashOpenOrdersToFinish(count);
 }
 
-QString cashOrderLabel(const GenericOrder& order)
+QString cashOrderLabel(const GenericOrder& order, const AppLocalizations& l10n)
 {
     QString type;
     switch (order.type) {
     case GenericOrderType::mesa:
-        type = QStringLiteral("Mesa");
+        type = l10n.table();
         break;
     case GenericOrderType::balcao:
-        type = QStringLiteral("Balcao");
+        type = l10n.counter();
         break;
     case GenericOrderType::delivery:
-        type = QStringLiteral("Delivery");
+        type = l10n.delivery();
         break;
     }
     if (!order.label.trimmed().isEmpty())

@@ -13,6 +13,7 @@
 
 namespace mesavo {
 
+class AppLocalizations;
 class OrderHistory;
 
 // The figures of one session as the cash page shows them; computed on each rebuild, never stored. The open
@@ -57,11 +58,11 @@ bool isSameCalendarDay(const LocalDateTime& a, const LocalDateTime& b);
 QString formatCashElapsed(std::chrono::microseconds elapsed);
 // Open on another calendar date than today's (a month-long session counts too).
 bool isCashSessionCarriedOver(const CashSession& session, const LocalDateTime& now);
-// "Caixa aberto desde 20min" when carried over, else "Caixa aberto ha 3h".
-QString cashAttentionHeadline(const CashSession& session, const LocalDateTime& now);
+// "Caixa aberto desde 20min" when carried over, else "Caixa aberto há 3h".
+QString cashAttentionHeadline(const CashSession& session, const LocalDateTime& now, const AppLocalizations& l10n);
 // "1 pedido ainda precisa ser finalizado." / "3 pedidos ainda precisam ser finalizados."
-QString cashOpenOrdersLine(int openOrderCount);
-// "Mesa · 12", "Balcao #7", "Delivery".
-QString cashOrderLabel(const GenericOrder& order);
+QString cashOpenOrdersLine(int openOrderCount, const AppLocalizations& l10n);
+// "Mesa · 12", "Balcão #7", "Delivery": the order type's own message, then the stored label or number.
+QString cashOrderLabel(const GenericOrder& order, const AppLocalizations& l10n);
 
 } // namespace mesavo

@@ -1,5 +1,6 @@
 #include "cash/close_cash_figures.h"
 
+#include "l10n/app_localizations.h"
 #include "models/money.h"
 #include "models/order_amounts.h"
 #include "models/order_payment.h"
@@ -161,15 +162,15 @@ CashDifferenceStatus cashDifferenceStatus(double difference)
     return difference > 0 ? CashDifferenceStatus::surplus : CashDifferenceStatus::shortage;
 }
 
-QString cashDifferenceStatusText(CashDifferenceStatus status)
+QString cashDifferenceStatusText(CashDifferenceStatus status, const AppLocalizations& l10n)
 {
     switch (status) {
     case CashDifferenceStatus::balanced:
-        return QStringLiteral("Caixa equilibrado");
+        return l10n.cashDifferenceBalanced();
     case CashDifferenceStatus::surplus:
-        return QStringLiteral("Sobra no caixa");
+        return l10n.cashDifferenceSurplus();
     case CashDifferenceStatus::shortage:
-        return QStringLiteral("Falta no caixa");
+        return l10n.cashDifferenceShortage();
     }
     return {};
 }
@@ -197,14 +198,15 @@ CloseSheetReviewExpected closeSheetReviewExpected(const CloseCashFigures& figure
     return {(rest + Money::fromReal(cashAmount)).toReal(), (rest + Money::fromReal(figures.receivedTotal)).toReal()};
 }
 
-std::optional<QString> closeCashConfirmationText(double counted, double expected, const CurrencyFormat& format)
+std::optional<QString> closeCashConfirmationText(double counted, double expected, const CurrencyFormat& format,
+                                                 const AppLocalizations& l10n)
 {
     const double difference = counted - expected;
     if (std::fabs(difference) < 0.01)
         return std::nullopt;
     if (difference > 0)
-        return QStringLiteral("Foi informada uma sobra de ") + format.format(difference) + QStringLiteral(".");
-    return QStringLiteral("Foi informada uma falta de ") + format.format(std::fabs(difference)) + QStringLiteral(".");
+        return l10n.closeCashSurplusEntered(format.format(difference));
+    return l10n.closeCashShortageEntered(format.format(std::fabs(difference)));
 }
 
 QList<QVariantMap> closeCashSoldItemsPayload(const QList<CashClosureSoldItem>& items, const AppLocalizations& l10n)

@@ -61,7 +61,8 @@ std::optional<double> parseCountedCash(const QString& text);
 
 enum class CashDifferenceStatus { balanced, surplus, shortage };
 CashDifferenceStatus cashDifferenceStatus(double difference);
-QString cashDifferenceStatusText(CashDifferenceStatus status); // "Caixa equilibrado", "Sobra no caixa", "Falta no caixa"
+// "Caixa equilibrado", "Sobra no caixa", "Falta no caixa"
+QString cashDifferenceStatusText(CashDifferenceStatus status, const AppLocalizations& l10n);
 
 // The sheet's conference: the count typed now against the expected cash, without the rule for old saved
 // closings.
@@ -80,7 +81,8 @@ CloseSheetReviewExpected closeSheetReviewExpected(const CloseCashFigures& figure
                                                   double cashAmount);
 
 // The question before closing with a difference of 0.01 or more; none when the count matches.
-std::optional<QString> closeCashConfirmationText(double counted, double expected, const CurrencyFormat& format);
+std::optional<QString> closeCashConfirmationText(double counted, double expected, const CurrencyFormat& format,
+                                                 const AppLocalizations& l10n);
 
 // The report payloads: sold items as CashClosureSoldItem::toPayload writes them, and the session's orders in
 // full (items with their additions, payments).

@@ -13,6 +13,10 @@ struct DailyBusinessComparison {
     double soldChange = 0;
     double ordersChange = 0;
     double ticketChange = 0;
+    // False where the day before's value was 0: nothing to compare with.
+    bool soldComparable = true;
+    bool ordersComparable = true;
+    bool ticketComparable = true;
 
     bool operator==(const DailyBusinessComparison&) const = default;
 };

@@ -238,6 +238,9 @@ PeriodComparison ReportsManager::comparePeriods(const DateRange& range) const
     c.revenueChange = percentChange(previous.revenue, current.revenue);
     c.ordersChange = percentChange(previous.orders, current.orders);
     c.ticketChange = percentChange(previous.averageTicket, current.averageTicket);
+    c.revenueComparable = hasComparisonBase(previous.revenue);
+    c.ordersComparable = hasComparisonBase(previous.orders);
+    c.ticketComparable = hasComparisonBase(previous.averageTicket);
     return c;
 }
 
@@ -561,10 +564,11 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
     for (const auto& session : m_sources.cashSessions()) {
         if (!session)
             continue;
-        if (onDay(session->openedAt))
-            ++s.cashSessionsOpened;
+        // Each of the day's sessions counts once, by its state now: one opened and closed that day is closed.
+        const bool stillOpenNow = !session->closedAt && session->openedAt < nextDay;
+        if (stillOpenNow || onDay(session->openedAt) || (session->closedAt && onDay(*session->closedAt)))
+            ++(session->closedAt ? s.cashSessionsClosed : s.cashSessionsOpened);
         if (session->closedAt && onDay(*session->closedAt)) {
-            ++s.cashSessionsClosed;
             if (!seen.contains(session->id)) {
                 seen.insert(session->id);
                 considered.append(session.get());
@@ -679,6 +683,9 @@ DailyBusinessSummary ReportsManager::getDailyBusinessSummary(const LocalDateTime
     c.soldChange = percentChange(previous.totalSold, current.totalSold);
     c.ordersChange = percentChange(previous.ordersClosed, current.ordersClosed);
     c.ticketChange = percentChange(previous.averageTicket, current.averageTicket);
+    c.soldComparable = hasComparisonBase(previous.totalSold);
+    c.ordersComparable = hasComparisonBase(previous.ordersClosed);
+    c.ticketComparable = hasComparisonBase(previous.averageTicket);
     current.comparison = c;
     return current;
 }

@@ -6,6 +6,7 @@
 #include "kit/dialog_result.h"
 #include "kit/icon_label.h"
 #include "kit/money_line_edit.h"
+#include "l10n/app_localizations.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -15,7 +16,8 @@
 
 namespace mesavo::ui {
 
-CashMovementDialog::CashMovementDialog(const AppState& state, CashMovementType type, QWidget* parent)
+CashMovementDialog::CashMovementDialog(const AppState& state, const AppLocalizations& l10n, CashMovementType type,
+                                       QWidget* parent)
     : RoundedDialog(Frame{14}, parent),
       m_amount(new MoneyLineEdit(AppCurrency::localeName(state), AppCurrency::inputPrefixOf(state), this)),
       m_note(new QLineEdit(this))
@@ -30,19 +32,19 @@ CashMovementDialog::CashMovementDialog(const AppState& state, CashMovementType t
     column->setSpacing(8);
     auto* heading = new QHBoxLayout();
     heading->addWidget(new IconLabel(supply ? MaterialIcon::add : MaterialIcon::remove, 24, accent, this));
-    auto* title = new QLabel(supply ? QStringLiteral("Adicionar suprimento") : QStringLiteral("Registrar sangria"), this);
+    auto* title = new QLabel(supply ? l10n.cashSupplyAddTitle() : l10n.cashWithdrawalConfirmTitle(), this);
     title->setObjectName(QStringLiteral("cash-movement-title"));
     title->setProperty(textRole::property, textRole::title);
     heading->addWidget(title, 1);
     column->addLayout(heading);
     column->addSpacing(6);
-    auto* amountLabel = new QLabel(QStringLiteral("Valor"), this);
+    auto* amountLabel = new QLabel(l10n.uiValue(), this);
     amountLabel->setProperty(textRole::property, textRole::caption);
     column->addWidget(amountLabel);
     m_amount->setObjectName(QStringLiteral("cash-movement-amount"));
     m_amount->setMinimumHeight(40);
     column->addWidget(m_amount);
-    auto* noteLabel = new QLabel(QStringLiteral("Observacao (opcional)"), this);
+    auto* noteLabel = new QLabel(l10n.uiObservacaoOpcional(), this);
     noteLabel->setProperty(textRole::property, textRole::caption);
     column->addWidget(noteLabel);
     m_note->setObjectName(QStringLiteral("cash-movement-note"));
@@ -51,10 +53,10 @@ CashMovementDialog::CashMovementDialog(const AppState& state, CashMovementType t
     column->addSpacing(10);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    auto* cancel = new QPushButton(l10n.cancel(), this);
     cancel->setObjectName(QStringLiteral("cash-movement-cancel"));
     cancel->setProperty(variant::property, variant::text);
-    auto* confirm = cash::makeCashButton(supply ? QStringLiteral("Adicionar") : QStringLiteral("Registrar"),
+    auto* confirm = cash::makeCashButton(supply ? l10n.add() : l10n.cashWithdrawalConfirmAction(),
                                          supply ? MaterialIcon::add : MaterialIcon::remove, variant::filled, accent, this,
                                          QStringLiteral("cash-movement-confirm"));
     buttons->addWidget(cancel);
@@ -68,10 +70,10 @@ CashMovementDialog::CashMovementDialog(const AppState& state, CashMovementType t
 QString CashMovementDialog::amountText() const { return m_amount->text(); }
 QString CashMovementDialog::noteText() const { return m_note->text(); }
 
-QCoro::Task<std::optional<CashMovementInput>> askCashMovement(const AppState& state, CashMovementType type,
-                                                              QWidget* parent)
+QCoro::Task<std::optional<CashMovementInput>> askCashMovement(const AppState& state, const AppLocalizations& l10n,
+                                                              CashMovementType type, QWidget* parent)
 {
-    QPointer<CashMovementDialog> dialog = new CashMovementDialog(state, type, parent);
+    QPointer<CashMovementDialog> dialog = new CashMovementDialog(state, l10n, type, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     // Read before the dialog goes: finished comes before the deletion on close.

@@ -9,6 +9,7 @@
 class QLineEdit;
 
 namespace mesavo {
+class AppLocalizations;
 class AppState;
 }
 
@@ -20,7 +21,7 @@ class MoneyLineEdit;
 class CashMovementDialog : public RoundedDialog {
     Q_OBJECT
 public:
-    CashMovementDialog(const AppState& state, CashMovementType type, QWidget* parent);
+    CashMovementDialog(const AppState& state, const AppLocalizations& l10n, CashMovementType type, QWidget* parent);
     QString amountText() const;
     QString noteText() const;
 
@@ -35,7 +36,7 @@ struct CashMovementInput {
 };
 
 // Shows the dialog; none when it was closed without confirming.
-QCoro::Task<std::optional<CashMovementInput>> askCashMovement(const AppState& state, CashMovementType type,
-                                                              QWidget* parent);
+QCoro::Task<std::optional<CashMovementInput>> askCashMovement(const AppState& state, const AppLocalizations& l10n,
+                                                              CashMovementType type, QWidget* parent);
 
 } // namespace mesavo::ui

@@ -45,7 +45,7 @@ CashPreviewPage::CashPreviewPage(QByteArray pdf, const AppLocalizations& l10n, D
     auto* printButton = new QPushButton(makeIcon(MaterialIcon::print, theme::primary, 18), l10n.print(), this);
     printButton->setObjectName(QStringLiteral("cash-preview-print"));
     printButton->setProperty(variant::property, variant::outlined);
-    auto* shareButton = new QPushButton(makeIcon(MaterialIcon::share, Qt::white, 18), QStringLiteral("Compartilhar"), this);
+    auto* shareButton = new QPushButton(makeIcon(MaterialIcon::share, Qt::white, 18), m_l10n.share(), this);
     shareButton->setObjectName(QStringLiteral("cash-preview-share"));
     shareButton->setProperty(variant::property, variant::filled);
     actions->addWidget(printButton);

@@ -87,24 +87,24 @@ CashRegisterScreen::CashRegisterScreen(AppState& state, const AppLocalizations& 
     row->addWidget(new IconLabel(MaterialIcon::pointOfSale, 28, palette::accent, header));
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
-    auto* title = makePlainLabel(QStringLiteral("Caixa"), header, QString::fromLatin1(textRole::headline));
+    auto* title = makePlainLabel(m_l10n.cashPageTitle(), header, QString::fromLatin1(textRole::headline));
     title->setObjectName(QStringLiteral("desktop-page-title")); // the shell's name for a page's title
     titles->addWidget(title);
-    m_subtitle = makePlainLabel(QStringLiteral("Acompanhe entradas, retiradas e fechamento do dia."), header,
+    m_subtitle = makePlainLabel(m_l10n.cashPageSubtitle(), header,
                                 QString::fromLatin1(textRole::caption));
     m_subtitle->setObjectName(QStringLiteral("cash-subtitle"));
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);
-    auto* previous = registerIconButton(MaterialIcon::chevronLeft, QStringLiteral("Dia anterior"),
+    auto* previous = registerIconButton(MaterialIcon::chevronLeft, m_l10n.dailyBusinessPreviousDay(),
                                         QStringLiteral("cash-prev-day"), header);
     m_dayButton = new QPushButton(header);
     m_dayButton->setObjectName(QStringLiteral("cash-pick-date"));
     m_dayButton->setProperty(variant::property, variant::outlined);
     m_dayButton->setIcon(makeIcon(MaterialIcon::calendarToday, theme::primary, 18));
     m_dayButton->setMinimumHeight(38);
-    auto* next = registerIconButton(MaterialIcon::chevronRight, QStringLiteral("Proximo dia"), QStringLiteral("cash-next-day"),
+    auto* next = registerIconButton(MaterialIcon::chevronRight, m_l10n.dailyBusinessNextDay(), QStringLiteral("cash-next-day"),
                                     header);
-    m_refresh = registerIconButton(MaterialIcon::refresh, QStringLiteral("Atualizar"), QStringLiteral("cash-refresh"), header);
+    m_refresh = registerIconButton(MaterialIcon::refresh, m_l10n.cashPageRefresh(), QStringLiteral("cash-refresh"), header);
     row->addWidget(previous);
     row->addWidget(m_dayButton);
     row->addWidget(next);
@@ -232,10 +232,10 @@ QWidget* CashRegisterScreen::buildAttentionBar(const CashSessionMetrics& metrics
     auto* texts = new QHBoxLayout();
     texts->addWidget(new IconLabel(attention ? MaterialIcon::schedule : MaterialIcon::checkCircle, 26, accent, bar));
     auto* lines = new QVBoxLayout();
-    auto* headline = makePlainLabel(cashAttentionHeadline(*metrics.session, now), bar);
+    auto* headline = makePlainLabel(cashAttentionHeadline(*metrics.session, now, m_l10n), bar);
     headline->setObjectName(QStringLiteral("cash-attention-headline"));
     headline->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; color: %1;").arg(theme::ink.name()));
-    auto* orders = makePlainLabel(cashOpenOrdersLine(metrics.openOrderCount), bar);
+    auto* orders = makePlainLabel(cashOpenOrdersLine(metrics.openOrderCount, m_l10n), bar);
     orders->setObjectName(QStringLiteral("cash-attention-orders"));
     orders->setWordWrap(true);
     orders->setStyleSheet(QStringLiteral("color: %1;").arg(attention ? accent.name() : theme::mutedText.name()));
@@ -243,7 +243,7 @@ QWidget* CashRegisterScreen::buildAttentionBar(const CashSessionMetrics& metrics
     lines->addWidget(orders);
     texts->addLayout(lines, 1);
     layout->addLayout(texts, 1);
-    auto* close = makeCashButton(QStringLiteral("Fechar caixa"), MaterialIcon::lock, variant::outlined, accent, bar,
+    auto* close = makeCashButton(m_l10n.closeCash(), MaterialIcon::lock, variant::outlined, accent, bar,
                                  QStringLiteral("cash-attention-close"));
     layout->addWidget(close);
     connect(close, &QPushButton::clicked, this, [this] { startDetached(showCloseCashDialog(), "[CashRegisterScreen]"); });
@@ -282,15 +282,15 @@ QWidget* CashRegisterScreen::buildCurrentSessionCard(const CashSessionMetrics& m
     heading->addWidget(new IconLabel(MaterialIcon::pointOfSale, 24, palette::accent, panel));
     auto* headingText = new QVBoxLayout();
     headingText->setSpacing(0);
-    headingText->addWidget(makePlainLabel(QStringLiteral("Sessao em andamento"), panel, QString::fromLatin1(textRole::subtitle)));
-    QString opened = QStringLiteral("Aberto as ") + cashRegisterHhmm(session.openedAt);
-    if (session.openedBy && !session.openedBy->trimmed().isEmpty())
-        opened += QStringLiteral(" por ") + *session.openedBy;
+    headingText->addWidget(makePlainLabel(m_l10n.cashPageSessionInProgress(), panel, QString::fromLatin1(textRole::subtitle)));
+    const QString opened = session.openedBy && !session.openedBy->trimmed().isEmpty()
+                               ? m_l10n.cashPageOpenedAtBy(cashRegisterHhmm(session.openedAt), *session.openedBy)
+                               : m_l10n.cashPageOpenedAt(cashRegisterHhmm(session.openedAt));
     auto* openedLabel = makePlainLabel(opened, panel, QString::fromLatin1(textRole::caption));
     openedLabel->setObjectName(QStringLiteral("cash-current-opened"));
     headingText->addWidget(openedLabel);
     heading->addLayout(headingText, 1);
-    auto* pill = makeStatusPill(QString::number(metrics.ordersCount) + QStringLiteral(" pedidos"), palette::blue, panel);
+    auto* pill = makeStatusPill(m_l10n.cashPageOrdersCount(metrics.ordersCount), palette::blue, panel);
     pill->setObjectName(QStringLiteral("cash-current-orders-pill"));
     heading->addWidget(pill, 0, Qt::AlignTop);
     body->addLayout(heading);
@@ -305,10 +305,10 @@ QWidget* CashRegisterScreen::buildCurrentSessionCard(const CashSessionMetrics& m
         MaterialIcon icon;
         QColor accent;
     } tiles[] = {
-        {"cash-tile-initial", QStringLiteral("Valor inicial"), session.initialAmount, MaterialIcon::localAtm, palette::slate},
-        {"cash-tile-sold", QStringLiteral("Vendido"), metrics.soldTotal, MaterialIcon::receiptLong, palette::accent},
-        {"cash-tile-received", QStringLiteral("Recebido"), metrics.receivedTotal, MaterialIcon::payment, palette::green},
-        {"cash-tile-pending", QStringLiteral("Pendente"), metrics.pendingTotal, MaterialIcon::pendingActions,
+        {"cash-tile-initial", m_l10n.initialCashAmount(), session.initialAmount, MaterialIcon::localAtm, palette::slate},
+        {"cash-tile-sold", m_l10n.uiVendidoMetric(), metrics.soldTotal, MaterialIcon::receiptLong, palette::accent},
+        {"cash-tile-received", m_l10n.uiRecebido(), metrics.receivedTotal, MaterialIcon::payment, palette::green},
+        {"cash-tile-pending", m_l10n.uiPendente(), metrics.pendingTotal, MaterialIcon::pendingActions,
          metrics.pendingTotal > 0 ? palette::amber : palette::slate},
     };
     const int columns = four ? 4 : 2;
@@ -322,12 +322,12 @@ QWidget* CashRegisterScreen::buildCurrentSessionCard(const CashSessionMetrics& m
     }
     body->addLayout(grid);
 
-    body->addWidget(makeSectionLabel(MaterialIcon::swapHoriz, QStringLiteral("Movimentos recentes"), panel));
+    body->addWidget(makeSectionLabel(MaterialIcon::swapHoriz, m_l10n.cashPageRecentMovements(), panel));
     auto movements = session.movements;
     std::stable_sort(movements.begin(), movements.end(),
                      [](const CashMovement& a, const CashMovement& b) { return a.createdAt > b.createdAt; });
     if (movements.isEmpty()) {
-        body->addWidget(makeQuietEmpty(QStringLiteral("Nenhum suprimento ou sangria registrado nesta sessao."), panel));
+        body->addWidget(makeQuietEmpty(m_l10n.cashPageNoMovements(), panel));
     } else {
         auto* list = new QWidget(panel);
         list->setObjectName(QStringLiteral("cash-movements"));
@@ -344,7 +344,7 @@ QWidget* CashRegisterScreen::buildCurrentSessionCard(const CashSessionMetrics& m
             r->addWidget(new IconLabel(supply ? MaterialIcon::add : MaterialIcon::remove, 20, color, row));
             auto* texts = new QVBoxLayout();
             texts->setSpacing(0);
-            texts->addWidget(makePlainLabel(supply ? QStringLiteral("Suprimento") : QStringLiteral("Sangria"), row));
+            texts->addWidget(makePlainLabel(supply ? m_l10n.cashSupply() : m_l10n.cashWithdrawal(), row));
             QString sub = cashRegisterHhmm(m.createdAt);
             if (m.note && !m.note->trimmed().isEmpty())
                 sub += QStringLiteral(" · ") + *m.note;
@@ -360,9 +360,9 @@ QWidget* CashRegisterScreen::buildCurrentSessionCard(const CashSessionMetrics& m
         body->addWidget(list);
     }
 
-    body->addWidget(makeSectionLabel(MaterialIcon::receipt, QStringLiteral("Pedidos da sessao"), panel));
+    body->addWidget(makeSectionLabel(MaterialIcon::receipt, m_l10n.cashPageSessionOrders(), panel));
     if (metrics.orders.isEmpty()) {
-        body->addWidget(makeQuietEmpty(QStringLiteral("Nenhum pedido vinculado a esta sessao ainda."), panel));
+        body->addWidget(makeQuietEmpty(m_l10n.cashPageNoSessionOrders(), panel));
     } else {
         auto* list = new QWidget(panel);
         list->setObjectName(QStringLiteral("cash-session-orders"));
@@ -377,10 +377,10 @@ QWidget* CashRegisterScreen::buildCurrentSessionCard(const CashSessionMetrics& m
             r->setContentsMargins(0, 4, 0, 4);
             r->addWidget(new IconLabel(open ? MaterialIcon::pendingActions : MaterialIcon::checkCircle, 20,
                                        open ? palette::amber : palette::green, row));
-            auto* label = makePlainLabel(cashOrderLabel(order), row);
+            auto* label = makePlainLabel(cashOrderLabel(order, m_l10n), row);
             label->setMinimumWidth(40);
             r->addWidget(label, 1);
-            auto* value = makePlainLabel(open ? QStringLiteral("Em aberto") : format.format(order.paymentsTotal()), row);
+            auto* value = makePlainLabel(open ? m_l10n.cashPageOrderStillOpen() : format.format(order.paymentsTotal()), row);
             value->setStyleSheet(open ? QStringLiteral("color: %1; font-weight: 700;").arg(palette::amber.name())
                                       : QStringLiteral("font-weight: 600;"));
             r->addWidget(value);
@@ -397,29 +397,29 @@ QWidget* CashRegisterScreen::buildClosingSummary(const CashSessionMetrics& metri
     auto* panel = new CashPanel(parent);
     panel->setObjectName(QStringLiteral("cash-closing-summary"));
     auto* body = panel->body();
-    body->addWidget(makeSectionLabel(MaterialIcon::calculate, QStringLiteral("Resumo para fechamento"), panel));
-    body->addWidget(makeSummaryLine(QStringLiteral("Dinheiro esperado"), format.format(metrics.expectedCash()), QColor(),
+    body->addWidget(makeSectionLabel(MaterialIcon::calculate, m_l10n.cashPageClosingSummary(), panel));
+    body->addWidget(makeSummaryLine(m_l10n.cashPageExpectedCash(), format.format(metrics.expectedCash()), QColor(),
                                     true, panel, QStringLiteral("cash-expected")));
     body->addWidget(makeDivider(panel));
-    body->addWidget(makeSummaryLine(QStringLiteral("Dinheiro recebido"), format.format(metrics.cashReceived), QColor(),
+    body->addWidget(makeSummaryLine(m_l10n.cashPageCashReceived(), format.format(metrics.cashReceived), QColor(),
                                     false, panel, QStringLiteral("cash-cash-received")));
-    body->addWidget(makeSummaryLine(QStringLiteral("Suprimentos"), format.format(metrics.session->supplyTotal()),
+    body->addWidget(makeSummaryLine(m_l10n.cashSupplies(), format.format(metrics.session->supplyTotal()),
                                     palette::green, false, panel, QStringLiteral("cash-supplies")));
-    body->addWidget(makeSummaryLine(QStringLiteral("Sangrias"), format.format(metrics.session->withdrawalTotal()),
+    body->addWidget(makeSummaryLine(m_l10n.cashWithdrawals(), format.format(metrics.session->withdrawalTotal()),
                                     palette::red, false, panel, QStringLiteral("cash-withdrawals")));
-    body->addWidget(makePlainLabel(QStringLiteral("Movimentos do caixa"), panel, QString::fromLatin1(textRole::caption)));
+    body->addWidget(makePlainLabel(m_l10n.cashMovementsTitle(), panel, QString::fromLatin1(textRole::caption)));
     auto* movements = new QHBoxLayout();
-    auto* supply = makeCashButton(QStringLiteral("Suprimento"), MaterialIcon::add, variant::outlined, palette::green, panel,
+    auto* supply = makeCashButton(m_l10n.cashSupply(), MaterialIcon::add, variant::outlined, palette::green, panel,
                                   QStringLiteral("cash-supply"));
-    auto* withdrawal = makeCashButton(QStringLiteral("Sangria"), MaterialIcon::remove, variant::outlined, palette::red, panel,
+    auto* withdrawal = makeCashButton(m_l10n.cashWithdrawal(), MaterialIcon::remove, variant::outlined, palette::red, panel,
                                       QStringLiteral("cash-withdrawal"));
     movements->addWidget(supply, 1);
     movements->addWidget(withdrawal, 1);
     body->addLayout(movements);
-    auto* report = makeCashButton(QStringLiteral("Ver relatorio e imprimir"), MaterialIcon::print, variant::outlined,
+    auto* report = makeCashButton(m_l10n.cashPageReportAndPrint(), MaterialIcon::print, variant::outlined,
                                   theme::primary, panel, QStringLiteral("cash-report"));
     body->addWidget(report);
-    auto* close = makeCashButton(QStringLiteral("Fechar caixa"), MaterialIcon::lock, variant::filled, theme::primary, panel,
+    auto* close = makeCashButton(m_l10n.closeCash(), MaterialIcon::lock, variant::filled, theme::primary, panel,
                                  QStringLiteral("cash-close"));
     close->setMinimumHeight(44);
     body->addWidget(close);
@@ -445,14 +445,14 @@ QWidget* CashRegisterScreen::buildNoOpenCash(QWidget* parent)
     auto* texts = new QHBoxLayout();
     texts->addWidget(new IconLabel(MaterialIcon::lockOutline, 32, palette::slate, holder));
     auto* lines = new QVBoxLayout();
-    lines->addWidget(makePlainLabel(QStringLiteral("Nenhum caixa aberto"), holder, QString::fromLatin1(textRole::title)));
-    auto* hint = makePlainLabel(QStringLiteral("Abra uma sessao para registrar as vendas e movimentos do dia."), holder,
+    lines->addWidget(makePlainLabel(m_l10n.cashPageNoOpenRegister(), holder, QString::fromLatin1(textRole::title)));
+    auto* hint = makePlainLabel(m_l10n.cashPageOpenHint(), holder,
                                 QString::fromLatin1(textRole::caption));
     hint->setWordWrap(true);
     lines->addWidget(hint);
     texts->addLayout(lines, 1);
     layout->addLayout(texts, 1);
-    auto* open = makeCashButton(QStringLiteral("Abrir caixa"), MaterialIcon::lockOutline, variant::filled, theme::primary,
+    auto* open = makeCashButton(m_l10n.openCash(), MaterialIcon::lockOutline, variant::filled, theme::primary,
                                 holder, QStringLiteral("cash-open"));
     open->setMinimumHeight(44);
     layout->addWidget(open, 0, sideBySide ? Qt::AlignVCenter : Qt::Alignment());
@@ -467,11 +467,11 @@ QWidget* CashRegisterScreen::buildHistory(const QList<CashSessionMetrics>& histo
     auto* panel = new CashPanel(parent);
     panel->setObjectName(QStringLiteral("cash-history"));
     auto* heading = new QHBoxLayout();
-    heading->addWidget(makeSectionLabel(MaterialIcon::receiptLong, QStringLiteral("Caixas do dia"), panel), 1);
+    heading->addWidget(makeSectionLabel(MaterialIcon::receiptLong, m_l10n.cashPageDaySessions(), panel), 1);
     heading->addWidget(makePlainLabel(cashRegisterDay(m_shownDay), panel, QString::fromLatin1(textRole::caption)));
     panel->body()->addLayout(heading);
     if (history.isEmpty()) {
-        panel->body()->addWidget(makeQuietEmpty(QStringLiteral("Nenhuma sessao de caixa nesta data."), panel));
+        panel->body()->addWidget(makeQuietEmpty(m_l10n.cashPageNoSessionsOnDay(), panel));
         return panel;
     }
     auto* scroll = new QScrollArea(panel);
@@ -484,8 +484,8 @@ QWidget* CashRegisterScreen::buildHistory(const QList<CashSessionMetrics>& histo
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(18);
     grid->setVerticalSpacing(8);
-    const QStringList headers = {QStringLiteral("Status"), QStringLiteral("Abertura"), QStringLiteral("Fechamento"),
-                                 QStringLiteral("Pedidos"), QStringLiteral("Recebido"), QStringLiteral("Valor final"),
+    const QStringList headers = {m_l10n.uiStatus(), m_l10n.cashPageOpeningColumn(), m_l10n.cashPageClosingColumn(),
+                                 m_l10n.orders(), m_l10n.uiRecebido(), m_l10n.cashPageFinalAmount(),
                                  QString()};
     for (int c = 0; c < headers.size(); ++c) {
         auto* h = makePlainLabel(headers[c], table, QString::fromLatin1(textRole::caption));
@@ -496,7 +496,7 @@ QWidget* CashRegisterScreen::buildHistory(const QList<CashSessionMetrics>& histo
     for (const auto& metrics : history) {
         const auto& s = *metrics.session;
         const bool open = !s.closedAt;
-        auto* pill = makeStatusPill(open ? QStringLiteral("Aberto") : QStringLiteral("Fechado"),
+        auto* pill = makeStatusPill(open ? m_l10n.uiAberto() : m_l10n.uiFechado(),
                                     open ? palette::green : palette::slate, table);
         pill->setObjectName(QStringLiteral("cash-history-status-") + s.id);
         grid->addWidget(pill, r, 0, Qt::AlignLeft);
@@ -513,7 +513,7 @@ QWidget* CashRegisterScreen::buildHistory(const QList<CashSessionMetrics>& histo
         grid->addWidget(count, r, 3);
         grid->addWidget(received, r, 4);
         grid->addWidget(closing, r, 5);
-        auto* detail = registerIconButton(MaterialIcon::visibility, QStringLiteral("Ver detalhes"),
+        auto* detail = registerIconButton(MaterialIcon::visibility, m_l10n.orderMenuViewDetails(),
                                           QStringLiteral("cash-history-detail-") + s.id, table);
         grid->addWidget(detail, r, 6);
         const auto session = metrics.session;
@@ -564,12 +564,12 @@ QCoro::Task<> CashRegisterScreen::showMovementDialog(CashMovementType type)
     const auto session = m_state.currentCashSession();
     if (!session)
         co_return;
-    const auto input = co_await askCashMovement(m_state, type, this);
+    const auto input = co_await askCashMovement(m_state, m_l10n, type, this);
     if (!self || !input)
         co_return;
     const double amount = parseCurrencyInput(input->amountText);
     if (amount <= 0) {
-        showSnackbar(this, SnackbarRequest(QStringLiteral("Informe um valor maior que zero."), std::nullopt, {}, 4000)
+        showSnackbar(this, SnackbarRequest(m_l10n.cashPageAmountAboveZero(), std::nullopt, {}, 4000)
                                .withTone(SnackbarTone::orange));
         co_return;
     }
@@ -595,7 +595,7 @@ QCoro::Task<> CashRegisterScreen::showMovementDialog(CashMovementType type)
     } catch (...) {
         const QString text = currentErrorText(std::current_exception());
         if (self)
-            showSnackbar(this, SnackbarRequest(QStringLiteral("Nao foi possivel salvar o movimento: ") + text)
+            showSnackbar(this, SnackbarRequest(m_l10n.cashPageMovementSaveFailed(text))
                                    .withTone(SnackbarTone::red));
     }
 }
@@ -613,7 +613,7 @@ QCoro::Task<> CashRegisterScreen::pickDate()
     QPointer<QDialog> dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("cash-date-picker"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Escolher data"));
+    dialog->setWindowTitle(m_l10n.cashPageChooseDate());
     auto* column = new QVBoxLayout(dialog);
     auto* calendar = new QCalendarWidget(dialog);
     calendar->setObjectName(QStringLiteral("cash-date-calendar"));
@@ -627,7 +627,7 @@ QCoro::Task<> CashRegisterScreen::pickDate()
     column->addWidget(calendar);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cash-date-ok"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(m_l10n.cancel());
     column->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, dialog.data(), &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog.data(), &QDialog::reject);

@@ -28,7 +28,7 @@ namespace {
 
 const int kWarningChoices[] = {6, 8, 10, 12};
 
-QCoro::Task<std::optional<QTime>> pickTimeInDialog(QWidget* parent, QTime initial)
+QCoro::Task<std::optional<QTime>> pickTimeInDialog(QWidget* parent, QTime initial, QString cancelText)
 {
     QPointer<RoundedDialog> dialog = new RoundedDialog(RoundedDialog::Frame{14}, parent);
     dialog->setObjectName(QStringLiteral("cash-reminders-time-dialog"));
@@ -43,7 +43,7 @@ QCoro::Task<std::optional<QTime>> pickTimeInDialog(QWidget* parent, QTime initia
     column->addWidget(edit);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), dialog);
+    auto* cancel = new QPushButton(cancelText, dialog);
     cancel->setProperty(variant::property, variant::text);
     auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
     ok->setObjectName(QStringLiteral("cash-reminders-time-ok"));
@@ -76,7 +76,7 @@ QCheckBox* reminderSwitch(const QString& name, bool checked, QWidget* parent)
 
 CashReminderSettingsCard::CashReminderSettingsCard(bool desktop, AppState& state, const AppLocalizations& l10n,
                                                    std::shared_ptr<CashReminderService> service, QWidget* parent)
-    : QFrame(parent), m_state(state), m_l10n(l10n), m_service(std::move(service)), m_pickTime(pickTimeInDialog)
+    : QFrame(parent), m_state(state), m_l10n(l10n), m_service(std::move(service)), m_pickTime([&l10n](QWidget* parent, QTime initial) { return pickTimeInDialog(parent, initial, l10n.cancel()); })
 {
     setObjectName(QStringLiteral("cash-reminders-card"));
     setAttribute(Qt::WA_StyledBackground);

@@ -15,6 +15,7 @@
 #include "models/currency_format.h"
 #include "printing/print_service.h"
 #include "state/app_state.h"
+#include "state/payments/order_payment_rules.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -234,15 +235,15 @@ QWidget* CashSessionDetailScreen::buildSummaryCard(QWidget* parent)
     c->addWidget(makePlainLabel(m_l10n.uiResumoSessao(), card, QString::fromLatin1(textRole::subtitle)));
     MaterialIcon icons[] = {MaterialIcon::calendarToday, MaterialIcon::schedule, MaterialIcon::receiptLong,
                             MaterialIcon::payment, MaterialIcon::pendingActions, MaterialIcon::localOffer};
-    detailRow(c, card, QStringLiteral("Data"), sessionDate(*m_session), {}, &icons[0]);
-    detailRow(c, card, QStringLiteral("Duracao"), formatCashSessionDuration(d), {}, &icons[1])
+    detailRow(c, card, m_l10n.uiData(), sessionDate(*m_session), {}, &icons[0]);
+    detailRow(c, card, m_l10n.uiDuration(), formatCashSessionDuration(d), {}, &icons[1])
         ->setObjectName(QStringLiteral("cash-detail-duration"));
-    detailRow(c, card, QStringLiteral("Vendido"), money(d.salesTotal),
+    detailRow(c, card, m_l10n.uiVendidoMetric(), money(d.salesTotal),
               QStringLiteral("color: %1; font-weight: 700;").arg(palette::green.name()), &icons[2])
         ->setObjectName(QStringLiteral("cash-detail-sold"));
     detailRow(c, card, m_l10n.receivedAmount(), money(d.receivedTotal),
               QStringLiteral("color: %1; font-weight: 700;").arg(palette::blue.name()), &icons[3]);
-    detailRow(c, card, QStringLiteral("Pendencias"), money(d.receivableTotal),
+    detailRow(c, card, m_l10n.uiPendencias(), money(d.receivableTotal),
               QStringLiteral("color: %1; font-weight: 700;").arg((d.receivableTotal > 0 ? palette::orange : palette::green).name()),
               &icons[4]);
     detailRow(c, card, m_l10n.averageTicket(), money(d.averageTicket), QStringLiteral("font-weight: 700;"), &icons[5]);
@@ -268,7 +269,7 @@ QWidget* CashSessionDetailScreen::buildConferenceCard(QWidget* parent)
     detailRow(c, card, m_l10n.salesTotal(), money(d.salesTotal));
     detailRow(c, card, m_l10n.uiTotalReceivedAllMethods(), money(d.receivedTotal));
     for (const auto& [method, amount] : largestFirst(d.totalsByMethod))
-        detailRow(c, card, QStringLiteral("- ") + method, money(amount), QStringLiteral("color: #5F6A70;"), nullptr, 16);
+        detailRow(c, card, QStringLiteral("- ") + OrderPaymentRules::paymentMethodLabel(method, m_l10n), money(amount), QStringLiteral("color: #5F6A70;"), nullptr, 16);
     detailRow(c, card, m_l10n.uiCashReceived(), money(d.cashReceivedTotal));
     if (!m_session->movements.isEmpty()) {
         detailRow(c, card, m_l10n.cashSupplies(), money(m_session->supplyTotal()),
@@ -347,7 +348,7 @@ QWidget* CashSessionDetailScreen::buildPaymentsCard(QWidget* parent)
         first = false;
         auto* row = new QHBoxLayout();
         auto* texts = new QVBoxLayout();
-        texts->addWidget(makePlainLabel(method, card));
+        texts->addWidget(makePlainLabel(OrderPaymentRules::paymentMethodLabel(method, m_l10n), card));
         auto* share = makePlainLabel(cashMethodShareText(amount, d.receivedTotal, localeDecimalSeparator(m_l10n.localeName())), card, QString::fromLatin1(textRole::caption));
         share->setObjectName(QStringLiteral("cash-detail-share"));
         texts->addWidget(share);

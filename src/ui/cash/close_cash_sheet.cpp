@@ -18,6 +18,7 @@
 #include "printing/print_service.h"
 #include "printing/printer_platform.h"
 #include "state/app_state.h"
+#include "state/payments/order_payment_rules.h"
 #include "state/state_error.h"
 
 #include <QApplication>
@@ -157,7 +158,7 @@ CloseCashSheet::CloseCashSheet(AppState& state, const AppLocalizations& l10n, De
     conferenceColumn->setSpacing(10);
     auto* heading = new QHBoxLayout();
     heading->addWidget(new IconLabel(MaterialIcon::checklist, 20, cash::palette::accent, conference));
-    auto* headingText = cash::makePlainLabel(QStringLiteral("Fechamento avancado"), conference,
+    auto* headingText = cash::makePlainLabel(m_l10n.closeCashAdvancedTitle(), conference,
                                              QString::fromLatin1(textRole::subtitle));
     heading->addWidget(headingText, 1);
     conferenceColumn->addLayout(heading);
@@ -186,10 +187,10 @@ CloseCashSheet::CloseCashSheet(AppState& state, const AppLocalizations& l10n, De
     m_expected->setObjectName(QStringLiteral("close-cash-expected"));
     m_difference->setObjectName(QStringLiteral("close-cash-difference"));
     m_status->setObjectName(QStringLiteral("close-cash-status"));
-    tiles->addWidget(tile(QStringLiteral("Dinheiro esperado"), m_expected, nullptr), 1);
-    tiles->addWidget(tile(QStringLiteral("Diferenca"), m_difference, m_status), 1);
+    tiles->addWidget(tile(m_l10n.cashPageExpectedCash(), m_expected, nullptr), 1);
+    tiles->addWidget(tile(m_l10n.cashDifference(), m_difference, m_status), 1);
     conferenceColumn->addLayout(tiles);
-    conferenceColumn->addWidget(cash::makePlainLabel(QStringLiteral("Dinheiro contado no caixa"), conference,
+    conferenceColumn->addWidget(cash::makePlainLabel(m_l10n.closeCashCountedCash(), conference,
                                                      QString::fromLatin1(textRole::caption)));
     auto* countedRow = new QHBoxLayout();
     countedRow->setSpacing(4);
@@ -199,7 +200,7 @@ CloseCashSheet::CloseCashSheet(AppState& state, const AppLocalizations& l10n, De
     m_counted->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     countedRow->addWidget(m_counted, 1);
     conferenceColumn->addLayout(countedRow);
-    conferenceColumn->addWidget(cash::makePlainLabel(QStringLiteral("Nota do fechamento"), conference,
+    conferenceColumn->addWidget(cash::makePlainLabel(m_l10n.cashClosingNote(), conference,
                                                      QString::fromLatin1(textRole::caption)));
     m_note->setObjectName(QStringLiteral("close-cash-note"));
     m_note->setFixedHeight(64);
@@ -323,7 +324,7 @@ void CloseCashSheet::refreshConference()
     m_expected->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800;"));
     m_difference->setText(format.format(std::fabs(conference.difference)));
     m_difference->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 800; color: %1;").arg(color.name()));
-    m_status->setText(cashDifferenceStatusText(status));
+    m_status->setText(cashDifferenceStatusText(status, m_l10n));
     m_status->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(color.name()));
 }
 
@@ -357,7 +358,7 @@ QWidget* CloseCashSheet::buildReviewCards(QWidget* parent)
         title->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(theme::primary.name()));
         head->addWidget(title, 1);
         c->addLayout(head);
-        moneyRow(c, card, m_l10n.initialCashAmount() + QStringLiteral(" (Dinheiro)"), money(session->initialAmount));
+        moneyRow(c, card, m_l10n.initialCashAmount() + QStringLiteral(" (") + m_l10n.cash() + QStringLiteral(")"), money(session->initialAmount));
         moneyRow(c, card, m_l10n.uiVendidoMetric(), money(m_figures.soldTotal));
         moneyRow(c, card, m_l10n.uiRecebido(), money(m_figures.receivedTotal));
         moneyRow(c, card, m_l10n.uiPendencias(), money(m_figures.pendingTotal),
@@ -366,11 +367,12 @@ QWidget* CloseCashSheet::buildReviewCards(QWidget* parent)
         moneyRow(c, card, QStringLiteral("- ") + m_l10n.cash(), money(cashAmount), dim, dim, 16);
         for (const auto& [method, amount] : m_figures.totalsByMethod)
             if (method != u"Dinheiro")
-                moneyRow(c, card, QStringLiteral("- ") + method, money(amount), dim, dim, 16);
+                moneyRow(c, card, QStringLiteral("- ") + OrderPaymentRules::paymentMethodLabel(method, m_l10n), money(amount), dim,
+                         dim, 16);
         if (!session->movements.isEmpty()) {
-            moneyRow(c, card, QStringLiteral("Suprimentos"), money(session->supplyTotal()),
+            moneyRow(c, card, m_l10n.cashSupplies(), money(session->supplyTotal()),
                      QStringLiteral("color: %1;").arg(cash::palette::green.name()));
-            moneyRow(c, card, QStringLiteral("Sangrias"), money(session->withdrawalTotal()),
+            moneyRow(c, card, m_l10n.cashWithdrawals(), money(session->withdrawalTotal()),
                      QStringLiteral("color: %1;").arg(red));
         }
         c->addWidget(makeDivider(card));
@@ -386,7 +388,7 @@ QWidget* CloseCashSheet::buildReviewCards(QWidget* parent)
         total->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 700;").arg(theme::primary.name()));
         c->addWidget(total);
         if (expected.showsAllMethods())
-            moneyRow(c, card, m_l10n.expectedCashAmount() + QStringLiteral(" (Total)"), money(expected.allMethods), dim, dim);
+            moneyRow(c, card, m_l10n.expectedCashAmount() + QStringLiteral(" (") + m_l10n.total() + QStringLiteral(")"), money(expected.allMethods), dim, dim);
         column->addWidget(card);
     }
 
@@ -417,7 +419,7 @@ QWidget* CloseCashSheet::buildReviewCards(QWidget* parent)
         c->addWidget(makeDivider(card));
         c->addWidget(cash::makePlainLabel(m_l10n.uiPagamentos(), card));
         for (const auto& [method, amount] : m_figures.totalsByMethod)
-            moneyRow(c, card, method, money(amount));
+            moneyRow(c, card, OrderPaymentRules::paymentMethodLabel(method, m_l10n), money(amount));
     }
     if (!m_figures.blockingChecks.isEmpty()) {
         c->addWidget(makeDivider(card));
@@ -463,12 +465,12 @@ QCoro::Task<> CloseCashSheet::closeSession()
     QPointer<CloseCashSheet> self(this);
     const auto counted = countedCash();
     if (!counted || *counted < 0) {
-        showSnackbar(this, SnackbarRequest(QStringLiteral("Informe o dinheiro contado no caixa.")));
+        showSnackbar(this, SnackbarRequest(m_l10n.closeCashEnterCounted()));
         co_return;
     }
-    if (const auto question = closeCashConfirmationText(*counted, expectedCash(), AppCurrency::formatOf(m_state))) {
-        const bool confirmed = co_await askToConfirm(this, QStringLiteral("Confirmar diferenca no caixa?"), *question,
-                                                     m_l10n.cancel(), QStringLiteral("Confirmar"));
+    if (const auto question = closeCashConfirmationText(*counted, expectedCash(), AppCurrency::formatOf(m_state), m_l10n)) {
+        const bool confirmed = co_await askToConfirm(this, m_l10n.closeCashConfirmDifference(), *question,
+                                                     m_l10n.cancel(), m_l10n.confirm());
         if (!self || !confirmed)
             co_return;
     }

@@ -3,6 +3,7 @@
 #include "cash/cash_session_summaries.h"
 
 #include "cash_history_fixture.h"
+#include "l10n/app_localizations_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -25,30 +26,54 @@ TEST(CashWorkspaceTextsTest, Elapsed)
         EXPECT_EQ(formatCashElapsed(c.elapsed), QString::fromUtf8(c.text));
 }
 
-TEST(CashWorkspaceTextsTest, OpenOrdersLinePlurals)
+std::unique_ptr<AppLocalizations> cashTextsIn(const char* locale)
 {
-    EXPECT_EQ(cashOpenOrdersLine(0), QStringLiteral("Sessao pronta para conferencia quando encerrar as vendas."));
-    EXPECT_EQ(cashOpenOrdersLine(1), QStringLiteral("1 pedido ainda precisa ser finalizado."));
-    EXPECT_EQ(cashOpenOrdersLine(3), QStringLiteral("3 pedidos ainda precisam ser finalizados."));
+    return lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(locale)));
 }
 
+// One order is singular in every language; none reads as a session ready for its count.
+TEST(CashWorkspaceTextsTest, OpenOrdersLinePlurals)
+{
+    const struct {
+        const char* locale;
+        int count;
+        const char* text;
+    } cases[] = {
+        {"pt_BR", 0, "Sessão pronta para conferência quando encerrar as vendas."},
+        {"pt_BR", 1, "1 pedido ainda precisa ser finalizado."},
+        {"pt_BR", 3, "3 pedidos ainda precisam ser finalizados."},
+        {"en", 1, "1 order still needs to be finished."},
+        {"en", 2, "2 orders still need to be finished."},
+        {"fr", 1, "1 commande doit encore être finalisée."},
+        {"fr", 4, "4 commandes doivent encore être finalisées."},
+        {"es", 1, "1 pedido aún debe finalizarse."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cashOpenOrdersLine(c.count, *cashTextsIn(c.locale)), QString::fromUtf8(c.text)) << c.locale << c.count;
+}
+
+// The type is its message in the chosen language; the stored label stays as stored.
 TEST(CashWorkspaceTextsTest, OrderLabel)
 {
     const struct {
+        const char* locale;
         GenericOrderType type;
         const char* label;
         std::optional<int> number;
         const char* text;
     } cases[] = {
-        {GenericOrderType::mesa, "12", 3, "Mesa · 12"},
-        {GenericOrderType::balcao, "", 7, "Balcao #7"},
-        {GenericOrderType::mesa, "   ", 5, "Mesa #5"},
-        {GenericOrderType::delivery, "", std::nullopt, "Delivery"},
+        {"pt_BR", GenericOrderType::mesa, "12", 3, "Mesa · 12"},
+        {"pt_BR", GenericOrderType::balcao, "", 7, "Balcão #7"},
+        {"pt_BR", GenericOrderType::mesa, "   ", 5, "Mesa #5"},
+        {"pt_BR", GenericOrderType::delivery, "", std::nullopt, "Delivery"},
+        {"en", GenericOrderType::balcao, "", 7, "Counter #7"},
+        {"fr", GenericOrderType::mesa, "Terraço", 2, "Table · Terraço"},
+        {"fr", GenericOrderType::delivery, "", 9, "Livraison #9"},
     };
     for (const auto& c : cases) {
         GenericOrder order(QStringLiteral("o"), QString::fromUtf8(c.label), c.type);
         order.orderNumber = c.number;
-        EXPECT_EQ(cashOrderLabel(order), QString::fromUtf8(c.text));
+        EXPECT_EQ(cashOrderLabel(order, *cashTextsIn(c.locale)), QString::fromUtf8(c.text)) << c.locale;
     }
 }
 
@@ -56,21 +81,26 @@ TEST(CashWorkspaceTextsTest, OrderLabel)
 TEST(CashWorkspaceTextsTest, CarriedOver)
 {
     const struct {
+        const char* locale;
         LocalDateTime opened;
         LocalDateTime now;
         const char* headline;
     } cases[] = {
-        {LocalDateTime::fromParts(2026, 3, 7, 23, 50), LocalDateTime::fromParts(2026, 3, 8, 0, 10),
+        {"pt_BR", LocalDateTime::fromParts(2026, 3, 7, 23, 50), LocalDateTime::fromParts(2026, 3, 8, 0, 10),
          "Caixa aberto desde 20min"},
-        {LocalDateTime::fromParts(2026, 3, 14, 9, 0), LocalDateTime::fromParts(2026, 4, 14, 9, 0),
+        {"pt_BR", LocalDateTime::fromParts(2026, 3, 14, 9, 0), LocalDateTime::fromParts(2026, 4, 14, 9, 0),
          "Caixa aberto desde 744h"},
-        {LocalDateTime::fromParts(2026, 3, 14, 9, 0), LocalDateTime::fromParts(2026, 3, 14, 12, 5),
-         "Caixa aberto ha 3h 5min"},
+        {"pt_BR", LocalDateTime::fromParts(2026, 3, 14, 9, 0), LocalDateTime::fromParts(2026, 3, 14, 12, 5),
+         "Caixa aberto há 3h 5min"},
+        {"fr", LocalDateTime::fromParts(2026, 3, 14, 9, 0), LocalDateTime::fromParts(2026, 3, 14, 9, 27),
+         "Caisse ouverte depuis 27min"},
+        {"en", LocalDateTime::fromParts(2026, 3, 14, 9, 0), LocalDateTime::fromParts(2026, 3, 14, 11, 0),
+         "Register open for 2h"},
     };
     for (const auto& c : cases) {
         CashSession session;
         session.openedAt = c.opened;
-        EXPECT_EQ(cashAttentionHeadline(session, c.now), QString::fromUtf8(c.headline));
+        EXPECT_EQ(cashAttentionHeadline(session, c.now, *cashTextsIn(c.locale)), QString::fromUtf8(c.headline)) << c.locale;
     }
 }
 

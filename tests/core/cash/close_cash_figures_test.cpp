@@ -61,6 +61,7 @@ TEST(CloseCashConferenceTest, CardAndConfirmationAgree)
     source.items.insert(QStringLiteral("o1"), {line(QStringLiteral("p1"), 1, 100)});
     const auto figures = computeCloseCashFigures(source, {});
     const CashSession session = sessionWith(100);
+    const auto l10n = ptBr();
     const struct {
         const char* typed;
         double difference;
@@ -83,10 +84,10 @@ TEST(CloseCashConferenceTest, CardAndConfirmationAgree)
         EXPECT_DOUBLE_EQ(conference.expectedCashAmount, 150);
         EXPECT_NEAR(conference.difference, c.difference, 1e-9);
         EXPECT_FALSE(conference.legacyClosingAdjusted);
-        EXPECT_EQ(cashDifferenceStatusText(cashDifferenceStatus(conference.difference)), QString::fromUtf8(c.status));
+        EXPECT_EQ(cashDifferenceStatusText(cashDifferenceStatus(conference.difference), *l10n), QString::fromUtf8(c.status));
         if (!counted)
             continue;
-        const auto question = closeCashConfirmationText(*counted, closeSheetExpectedCash(figures, &session, 0), format);
+        const auto question = closeCashConfirmationText(*counted, closeSheetExpectedCash(figures, &session, 0), format, *l10n);
         if (c.question) {
             ASSERT_TRUE(question);
             EXPECT_EQ(question->normalized(QString::NormalizationForm_KC),

@@ -49,7 +49,7 @@ TEST(L10nData, NoTextIsLeftInAnotherLanguage)
         "Pizzas", "Story", "PDF", "PIX", "VIP", "EUR - Euro", "80mm (standard)", "English", "Français",
         "Español", "Português", "Português Brasil", "TOTAL: {1}", "Table {1}", "Top {1}", "{1} (Top 10)",
         "Base {1}", "Base: R$ {1}", "CNPJ: {1}", "LIM {1}", "Mode {1}", "Session {1}", "{1} session(s)",
-        "{1} • Ref: {2}", "Ticket · {1}",
+        "{1} • Ref: {2}", "Ticket · {1}", "Tables", "Commission", "Commission (%)",
     };
     const QRegularExpression letters(QStringLiteral("[A-Za-z]{3}"));
     const CatalogueData& data = CatalogueData::instance();

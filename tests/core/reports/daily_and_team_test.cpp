@@ -56,8 +56,8 @@ TEST_F(DailySummaryTest, CashOfTheSessionsClosedThatDayAndStillOpen)
     session(QStringLiteral("s4"), at(2026, 3, 2, 9), at(2026, 3, 4, 10), 999, 999); // closed before
 
     const auto s = manager().getDailyBusinessSummary(at(2026, 3, 5));
-    EXPECT_EQ(s.cashSessionsOpened, 2);
-    EXPECT_EQ(s.cashSessionsClosed, 2);
+    EXPECT_EQ(s.cashSessionsOpened, 1); // s2, still open
+    EXPECT_EQ(s.cashSessionsClosed, 2); // s1 and s3, opened and closed that day
     EXPECT_TRUE(s.hasOpenCashSession);
     EXPECT_DOUBLE_EQ(s.cashInitialTotal, 125);
     EXPECT_DOUBLE_EQ(s.cashSuppliesTotal, 50);
@@ -70,6 +70,34 @@ TEST_F(DailySummaryTest, CashOfTheSessionsClosedThatDayAndStillOpen)
     const auto tuesday = manager().buildDailyBusinessSummary(at(2026, 3, 3, 12));
     EXPECT_EQ(tuesday.cashInitialTotal, 0);
     EXPECT_FALSE(tuesday.hasOpenCashSession);
+}
+
+// Each session of the day counts once, by its state now: opened and closed that day is one closed session.
+TEST_F(DailySummaryTest, SessionsCountOnceByTheirStateNow)
+{
+    const struct {
+        const char* name;
+        LocalDateTime opened;
+        std::optional<LocalDateTime> closed;
+        int open;
+        int closedCount;
+    } cases[] = {
+        {"opened and closed that day", at(2026, 3, 5, 8), at(2026, 3, 5, 18), 0, 1},
+        {"opened that day, still open", at(2026, 3, 5, 8), std::nullopt, 1, 0},
+        {"opened the day before, still open", at(2026, 3, 4, 8), std::nullopt, 1, 0},
+        {"opened the day before, closed that day", at(2026, 3, 4, 8), at(2026, 3, 5, 2), 0, 1},
+        {"opened that day, closed the day after", at(2026, 3, 5, 22), at(2026, 3, 6, 1), 0, 1},
+        {"closed the day before", at(2026, 3, 3, 8), at(2026, 3, 4, 18), 0, 0},
+        {"opened the day after", at(2026, 3, 6, 8), std::nullopt, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sessions.clear();
+        session(QStringLiteral("s"), c.opened, c.closed, 10);
+        const auto s = manager().buildDailyBusinessSummary(at(2026, 3, 5, 12));
+        EXPECT_EQ(s.cashSessionsOpened, c.open);
+        EXPECT_EQ(s.cashSessionsClosed, c.closedCount);
+    }
 }
 
 TEST_F(DailySummaryTest, TopFiveProductsByRevenueOverTheDaysRange)

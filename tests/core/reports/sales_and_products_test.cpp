@@ -35,6 +35,41 @@ TEST_F(SalesReportTest, EmptyPeriodIsTheEmptyReport)
     EXPECT_EQ(c.ticketChange, 0);
 }
 
+// A previous period without sales leaves nothing to compare: the changes say so instead of +100%.
+TEST_F(SalesReportTest, APreviousPeriodWithoutSalesHasNothingToCompare)
+{
+    const struct {
+        const char* name;
+        double yesterday; // < 0: no order the day before
+        double today;     // < 0: no order today
+        bool comparable;
+        double revenueChange;
+    } cases[] = {
+        {"no sales either day", -1, -1, false, 0},
+        {"sales only today", -1, 80, false, 100},
+        {"sales both days", 40, 80, true, 100},
+        {"sales only the day before", 40, -1, true, -100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        orders.clear();
+        if (c.yesterday >= 0)
+            order(QStringLiteral("y"), at(2026, 3, 4, 20), c.yesterday);
+        if (c.today >= 0)
+            order(QStringLiteral("t"), at(2026, 3, 5, 9), c.today);
+        const auto comparison = manager().comparePeriods(day);
+        EXPECT_EQ(comparison.revenueComparable, c.comparable);
+        EXPECT_EQ(comparison.ordersComparable, c.comparable);
+        EXPECT_EQ(comparison.ticketComparable, c.comparable);
+        EXPECT_DOUBLE_EQ(comparison.revenueChange, c.revenueChange);
+        const auto summary = manager().getDailyBusinessSummary(at(2026, 3, 5, 12));
+        ASSERT_TRUE(summary.comparison);
+        EXPECT_EQ(summary.comparison->soldComparable, c.comparable);
+        EXPECT_EQ(summary.comparison->ordersComparable, c.comparable);
+        EXPECT_EQ(summary.comparison->ticketComparable, c.comparable);
+    }
+}
+
 TEST_F(SalesReportTest, SumsChecksPerHourMethodAndType)
 {
     auto a = order(QStringLiteral("a"), at(2026, 3, 5, 12, 5), 100);

@@ -12,6 +12,7 @@
 #include "state/state_argument_error.h"
 #include "state/state_error.h"
 #include "state/store/record_repositories.h"
+#include "support/foreign_screen_texts.h"
 #include "support/scoped_time_zone.h"
 
 #include <QLabel>
@@ -365,7 +366,68 @@ TEST_F(CashRegisterScreenTest, BurstsOfChangesRebuildOnce)
     EXPECT_EQ(screen->rebuildCount(), before + 1);
     clock.clock().advance(std::chrono::minutes(75));
     screen->rebuild();
-    EXPECT_EQ(byName<QLabel>(QStringLiteral("cash-attention-headline"))->text(), QStringLiteral("Caixa aberto ha 1h 15min"));
+    EXPECT_EQ(byName<QLabel>(QStringLiteral("cash-attention-headline"))->text(), QStringLiteral("Caixa aberto há 1h 15min"));
+}
+
+// The whole page speaks the chosen language: an open session with a movement and orders, the day's closed
+// session, and the page without an open session. Portuguese keeps its accents.
+TEST_F(CashRegisterScreenTest, ThePageSpeaksTheChosenLanguage)
+{
+    const auto earlier = mesavo::test::waitOrThrow(state.openCashSession(std::nullopt, 20));
+    mesavo::test::waitOrThrow(state.closeCashSession(earlier->id, std::nullopt, 20));
+    {
+        // Without an open session: its invitation and the day's list.
+        const auto fr = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("fr")));
+        host.resize(1300, 900);
+        screen = new CashRegisterScreen(state, *fr, scope.services, &host);
+        screen->resize(1300, 900);
+        host.show();
+        screen->show();
+        settle();
+        EXPECT_TRUE(mesavo::test::shownTexts(*screen).contains(QStringLiteral("Aucune caisse ouverte")));
+        EXPECT_EQ(mesavo::test::foreignTextsOn(*screen, mesavo::test::portugueseTextsOtherThan(*fr)), QStringList());
+        delete screen;
+        screen = nullptr;
+        settle();
+    }
+    clock.clock().advance(std::chrono::minutes(5));
+    const auto session = mesavo::test::waitOrThrow(state.openCashSession(std::nullopt, 100));
+    mesavo::test::waitOrThrow(state.addCashMovement(session->id, std::nullopt, CashMovementType::supply, 30));
+    settleOrder(makeOrder(QStringLiteral("7")), 25);
+    clock.clock().advance(std::chrono::minutes(1));
+    makeOrder(QStringLiteral("9"));
+    clock.clock().advance(std::chrono::minutes(26));
+    const struct {
+        const char* locale;
+        const char* headline;
+        const char* sessionTitle;
+        const char* ordersLine;
+        const char* ordersPill;
+    } cases[] = {
+        {"fr", "Caisse ouverte depuis 27min", "Session en cours", "1 commande doit encore être finalisée.", "2 commandes"},
+        {"en", "Register open for 27min", "Session in progress", "1 order still needs to be finished.", "2 orders"},
+        {"es", "Caja abierta hace 27min", "Sesión en curso", "1 pedido aún debe finalizarse.", "2 pedidos"},
+        {"pt_BR", "Caixa aberto há 27min", "Sessão em andamento", "1 pedido ainda precisa ser finalizado.", "2 pedidos"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const auto texts = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(c.locale)));
+        host.resize(1300, 900);
+        screen = new CashRegisterScreen(state, *texts, scope.services, &host);
+        screen->resize(1300, 900);
+        host.show();
+        screen->show();
+        settle();
+        EXPECT_EQ(byName<QLabel>(QStringLiteral("cash-attention-headline"))->text(), QString::fromUtf8(c.headline));
+        EXPECT_EQ(byName<QLabel>(QStringLiteral("cash-attention-orders"))->text(), QString::fromUtf8(c.ordersLine));
+        EXPECT_EQ(byName<QLabel>(QStringLiteral("cash-current-orders-pill"))->text(), QString::fromUtf8(c.ordersPill));
+        EXPECT_TRUE(mesavo::test::shownTexts(*screen).contains(QString::fromUtf8(c.sessionTitle)));
+        if (QLatin1String(c.locale) != QLatin1String("pt_BR"))
+            EXPECT_EQ(mesavo::test::foreignTextsOn(*screen, mesavo::test::portugueseTextsOtherThan(*texts)), QStringList());
+        delete screen;
+        screen = nullptr;
+        settle();
+    }
 }
 
 } // namespace

@@ -56,7 +56,7 @@ TEST_F(CashScreensHistoryTest, APastDaysSessionsShowTheirFiguresFromTheStore)
     screen->show();
     settle();
     const auto money = AppCurrency::formatOf(state);
-    EXPECT_EQ(text(QStringLiteral("cash-current-orders-pill")), QStringLiteral("1 pedidos"));
+    EXPECT_EQ(text(QStringLiteral("cash-current-orders-pill")), QStringLiteral("1 pedido"));
     EXPECT_EQ(text(QStringLiteral("cash-history-orders-t1")), QStringLiteral("1"));
 
     screen->setShownDay(day(1, 12));

@@ -23,6 +23,7 @@ struct ReportExportCalls {
     QStringList calls;
     QStringList periodTexts;
     int rows = 0;
+    QList<reports::DateRange> periods; // the periods that name the files
     std::optional<QString> failure;
     bool saved = true;
 };
@@ -31,22 +32,34 @@ class RecordingReportExports : public reports::ReportExports {
 public:
     explicit RecordingReportExports(std::shared_ptr<ReportExportCalls> calls) : m_calls(std::move(calls)) {}
 
-    QCoro::Task<void> exportSalesCsv(reports::DailySalesReport) override { return record(QStringLiteral("salesCsv")); }
-    QCoro::Task<void> exportProductsCsv(QList<reports::ProductPerformance> rows) override
+    QCoro::Task<void> exportSalesCsv(reports::DailySalesReport, reports::DateRange period) override
+    {
+        m_calls->periods.append(period);
+        return record(QStringLiteral("salesCsv"));
+    }
+    QCoro::Task<void> exportProductsCsv(QList<reports::ProductPerformance> rows, reports::DateRange period) override
     {
         m_calls->rows = int(rows.size());
+        m_calls->periods.append(period);
         return record(QStringLiteral("productsCsv"));
     }
-    QCoro::Task<void> exportDailySalesPdf(reports::DailySalesReport, QString) override { return record(QStringLiteral("salesPdf")); }
-    QCoro::Task<void> exportPaymentMethodsPdf(reports::PaymentMethodsSummary, QString periodText) override
+    QCoro::Task<void> exportDailySalesPdf(reports::DailySalesReport, QString, reports::DateRange period) override
+    {
+        m_calls->periods.append(period);
+        return record(QStringLiteral("salesPdf"));
+    }
+    QCoro::Task<void> exportPaymentMethodsPdf(reports::PaymentMethodsSummary, QString periodText, reports::DateRange period) override
     {
         m_calls->periodTexts.append(periodText);
+        m_calls->periods.append(period);
         return record(QStringLiteral("paymentsPdf"));
     }
-    QCoro::Task<void> exportProductPerformancePdf(QList<reports::ProductPerformance> rows, QString periodText) override
+    QCoro::Task<void> exportProductPerformancePdf(QList<reports::ProductPerformance> rows, QString periodText,
+                                                  reports::DateRange period) override
     {
         m_calls->rows = int(rows.size());
         m_calls->periodTexts.append(periodText);
+        m_calls->periods.append(period);
         return record(QStringLiteral("productsPdf"));
     }
     QCoro::Task<void> exportDeliveryCourierReportPdf(reports::DeliveryCourierReport) override { return record(QStringLiteral("courierPdf")); }

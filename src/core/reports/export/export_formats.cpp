@@ -74,9 +74,14 @@ QString safeWaiterName(const QString& name)
     return out.isEmpty() ? QStringLiteral("sem_identificacao") : out;
 }
 
-QString timestampedFileName(const QString& baseName, const QString& extension)
+QString periodFileName(const QString& baseName, const DateRange& period, const QString& extension)
 {
-    return baseName + u'_' + QString::number(Clock::currentEpochMilliseconds()) + extension;
+    const auto iso = [](const LocalDateTime& t) -> QString {
+        return QString::number(t.year()).rightJustified(4, u'0') + u'-' + two(t.month()) + u'-' + two(t.day());
+    };
+    const QString first = iso(period.start);
+    const QString last = iso(period.end);
+    return baseName + u'_' + first + (last == first ? QString() : QString(u'_' + last)) + extension;
 }
 
 std::optional<QImage> loadLogoFile(const QString& path)

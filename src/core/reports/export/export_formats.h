@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/local_date_time.h"
+#include "reports/date_range.h"
 
 #include <QImage>
 #include <QList>
@@ -30,8 +31,9 @@ QString generatedLine(const AppLocalizations& l10n, const LocalDateTime& now);
 
 // The file name a waiter's name gives: a-z and 0-9 kept, every other run one "_".
 QString safeWaiterName(const QString& name);
-// base, "_", the epoch milliseconds of the clock, and the extension (".pdf").
-QString timestampedFileName(const QString& baseName, const QString& extension);
+// The report's name, its period's first and last day and the extension: "vendas_2026-03-01_2026-03-31.csv";
+// a period of one day names that day once ("vendas_2026-03-05.csv").
+QString periodFileName(const QString& baseName, const DateRange& period, const QString& extension);
 
 // The store's logo from "loja_logo_path": only a regular file of at most 10 MiB, decoded under an
 // allocation limit. Anything else gives none.

@@ -55,6 +55,21 @@ QCoro::Task<QByteArray> renderOnWorker(pdf::Document document)
     }
 }
 
+// From the first opening to the last closing (or opening) of the exported sessions; none: the day of the export.
+DateRange sessionsPeriod(const exports::CashSessionsModel& model)
+{
+    std::optional<LocalDateTime> first;
+    std::optional<LocalDateTime> last;
+    for (const auto& s : model.sessions) {
+        const LocalDateTime end = s.session.closedAt.value_or(s.session.openedAt);
+        if (!first || s.session.openedAt < *first)
+            first = s.session.openedAt;
+        if (!last || end > *last)
+            last = end;
+    }
+    return first ? DateRange(*first, *last) : DateRange(model.now, model.now);
+}
+
 } // namespace
 
 ExportService::ExportService(ShareHandOff& handOff, const PreferenceStore& preferences)
@@ -99,11 +114,11 @@ QString ExportService::productsCsv(const QList<ProductPerformance>& products)
     return exports::encodeCsv(rows);
 }
 
-QCoro::Task<void> ExportService::saveCsv(QString text, QString baseName)
+QCoro::Task<void> ExportService::saveCsv(QString text, QString baseName, DateRange period)
 {
     // Through the hand-off like the PDFs: written where the user picks, never into a shared temporary folder.
     ShareSaveRequest request;
-    request.files = {SharedFile{exports::timestampedFileName(baseName, QStringLiteral(".csv")), QStringLiteral("text/csv"),
+    request.files = {SharedFile{exports::periodFileName(baseName, period, QStringLiteral(".csv")), QStringLiteral("text/csv"),
                                 text.toUtf8()}};
     request.subject = QStringLiteral("Relatorio Mesavo - ") + baseName;
     request.openAfterSave = true;
@@ -115,9 +130,9 @@ QCoro::Task<void> ExportService::saveCsv(QString text, QString baseName)
     }
 }
 
-QCoro::Task<void> ExportService::savePdf(QByteArray bytes, QString baseName)
+QCoro::Task<void> ExportService::savePdf(QByteArray bytes, QString baseName, DateRange period)
 {
-    const QString fileName = exports::timestampedFileName(baseName, QStringLiteral(".pdf"));
+    const QString fileName = exports::periodFileName(baseName, period, QStringLiteral(".pdf"));
     ShareSaveRequest request;
     request.files = {SharedFile{fileName, QStringLiteral("application/pdf"), std::move(bytes)}};
     request.subject = fileName;
@@ -130,43 +145,45 @@ QCoro::Task<void> ExportService::savePdf(QByteArray bytes, QString baseName)
     }
 }
 
-QCoro::Task<void> ExportService::exportSalesCsv(DailySalesReport report)
+QCoro::Task<void> ExportService::exportSalesCsv(DailySalesReport report, DateRange period)
 {
-    co_await saveCsv(salesCsv(report), QStringLiteral("vendas"));
+    co_await saveCsv(salesCsv(report), QStringLiteral("vendas"), period);
 }
 
-QCoro::Task<void> ExportService::exportProductsCsv(QList<ProductPerformance> rows)
+QCoro::Task<void> ExportService::exportProductsCsv(QList<ProductPerformance> rows, DateRange period)
 {
-    co_await saveCsv(productsCsv(rows), QStringLiteral("produtos"));
+    co_await saveCsv(productsCsv(rows), QStringLiteral("produtos"), period);
 }
 
-QCoro::Task<void> ExportService::exportDailySalesPdf(DailySalesReport report, QString periodText)
+QCoro::Task<void> ExportService::exportDailySalesPdf(DailySalesReport report, QString periodText, DateRange period)
 {
     const auto l10n = lookupSystemAppLocalizations();
     const QByteArray bytes = co_await renderOnWorker(exports::salesDocument(report, periodText, *l10n, Clock::now()));
-    co_await savePdf(bytes, QStringLiteral("relatorio_vendas"));
+    co_await savePdf(bytes, QStringLiteral("relatorio_vendas"), period);
 }
 
-QCoro::Task<void> ExportService::exportPaymentMethodsPdf(PaymentMethodsSummary summary, QString periodText)
+QCoro::Task<void> ExportService::exportPaymentMethodsPdf(PaymentMethodsSummary summary, QString periodText,
+                                                         DateRange period)
 {
     const auto l10n = lookupSystemAppLocalizations();
     const QByteArray bytes =
         co_await renderOnWorker(exports::paymentMethodsDocument(summary, periodText, *l10n, Clock::now()));
-    co_await savePdf(bytes, QStringLiteral("relatorio_pagamentos"));
+    co_await savePdf(bytes, QStringLiteral("relatorio_pagamentos"), period);
 }
 
-QCoro::Task<void> ExportService::exportProductPerformancePdf(QList<ProductPerformance> rows, QString periodText)
+QCoro::Task<void> ExportService::exportProductPerformancePdf(QList<ProductPerformance> rows, QString periodText,
+                                                             DateRange period)
 {
     const auto l10n = lookupSystemAppLocalizations();
     const QByteArray bytes = co_await renderOnWorker(exports::productsDocument(rows, periodText, *l10n, Clock::now()));
-    co_await savePdf(bytes, QStringLiteral("relatorio_produtos"));
+    co_await savePdf(bytes, QStringLiteral("relatorio_produtos"), period);
 }
 
 QCoro::Task<void> ExportService::exportDeliveryCourierReportPdf(DeliveryCourierReport report)
 {
     const auto l10n = lookupSystemAppLocalizations();
     const QByteArray bytes = co_await renderOnWorker(exports::courierDocument(report, *l10n));
-    co_await savePdf(bytes, QStringLiteral("entregas_por_motoboy"));
+    co_await savePdf(bytes, QStringLiteral("entregas_por_motoboy"), report.range);
 }
 
 QCoro::Task<void> ExportService::exportCashSessionsPdf(const QList<std::shared_ptr<CashSession>>& sessions,
@@ -181,7 +198,7 @@ QCoro::Task<void> ExportService::exportCashSessionsModel(std::shared_ptr<const e
 {
     const auto l10n = lookupSystemAppLocalizations();
     const QByteArray bytes = co_await renderOnWorker(exports::cashSessionsDocument(*model, *l10n));
-    co_await savePdf(bytes, QStringLiteral("relatorio_sessoes"));
+    co_await savePdf(bytes, QStringLiteral("relatorio_sessoes"), sessionsPeriod(*model));
 }
 
 QCoro::Task<QByteArray> ExportService::buildDailyBusinessSummaryPdf(DailyBusinessSummary summary)
@@ -192,8 +209,9 @@ QCoro::Task<QByteArray> ExportService::buildDailyBusinessSummaryPdf(DailyBusines
 
 QCoro::Task<void> ExportService::exportDailyBusinessSummaryPdf(DailyBusinessSummary summary)
 {
+    const DateRange day(summary.date, summary.date);
     const QByteArray bytes = co_await buildDailyBusinessSummaryPdf(std::move(summary));
-    co_await savePdf(bytes, QStringLiteral("resumo_diario_gerencial"));
+    co_await savePdf(bytes, QStringLiteral("resumo_diario_gerencial"), day);
 }
 
 QCoro::Task<QByteArray> ExportService::buildWaiterCommissionPdf(WaiterCommissionReportPtr report,
@@ -218,18 +236,18 @@ QCoro::Task<void> ExportService::exportWaiterCommissionPdf(WaiterCommissionRepor
 {
     const std::optional<QImage> company = exports::loadCompanyLogo(m_preferences);
     const std::optional<QImage> product = exports::loadMesavoLogo();
+    const DateRange period = report ? report->range : DateRange::today();
     const QByteArray bytes = co_await buildWaiterCommissionPdf(std::move(report), company, product);
-    co_await savePdf(bytes, QStringLiteral("vendas_comissoes_garcom"));
+    co_await savePdf(bytes, QStringLiteral("vendas_comissoes_garcom"), period);
 }
 
 QCoro::Task<void> ExportService::exportWaiterCommissionMemberPdf(WaiterCommissionPerformance performance, DateRange range)
 {
     const std::optional<QImage> company = exports::loadCompanyLogo(m_preferences);
     const std::optional<QImage> product = exports::loadMesavoLogo();
-    const QString baseName = QStringLiteral("analitico_garcom_") + exports::safeWaiterName(performance.name) + u'_'
-        + exports::compactDate(range.start) + u'_' + exports::compactDate(range.end);
+    const QString baseName = QStringLiteral("analitico_garcom_") + exports::safeWaiterName(performance.name);
     const QByteArray bytes = co_await buildWaiterCommissionMemberPdf(company, product, std::move(performance), range);
-    co_await savePdf(bytes, baseName);
+    co_await savePdf(bytes, baseName, range);
 }
 
 } // namespace mesavo::reports

@@ -24,11 +24,11 @@ class ExportService final : public ReportExports {
 public:
     ExportService(ShareHandOff& handOff, const PreferenceStore& preferences);
 
-    QCoro::Task<void> exportSalesCsv(DailySalesReport report) override;
-    QCoro::Task<void> exportProductsCsv(QList<ProductPerformance> rows) override;
-    QCoro::Task<void> exportDailySalesPdf(DailySalesReport report, QString periodText) override;
-    QCoro::Task<void> exportPaymentMethodsPdf(PaymentMethodsSummary summary, QString periodText) override;
-    QCoro::Task<void> exportProductPerformancePdf(QList<ProductPerformance> rows, QString periodText) override;
+    QCoro::Task<void> exportSalesCsv(DailySalesReport report, DateRange period) override;
+    QCoro::Task<void> exportProductsCsv(QList<ProductPerformance> rows, DateRange period) override;
+    QCoro::Task<void> exportDailySalesPdf(DailySalesReport report, QString periodText, DateRange period) override;
+    QCoro::Task<void> exportPaymentMethodsPdf(PaymentMethodsSummary summary, QString periodText, DateRange period) override;
+    QCoro::Task<void> exportProductPerformancePdf(QList<ProductPerformance> rows, QString periodText, DateRange period) override;
     QCoro::Task<void> exportDeliveryCourierReportPdf(DeliveryCourierReport report) override;
     QCoro::Task<void> exportCashSessionsPdf(const QList<std::shared_ptr<CashSession>>& sessions,
                                             const QList<GenericOrderPtr>& orders, const OrderItemsById& items) override;
@@ -52,8 +52,8 @@ public:
     static QString productsCsv(const QList<ProductPerformance>& rows);
 
 private:
-    QCoro::Task<void> saveCsv(QString text, QString baseName);
-    QCoro::Task<void> savePdf(QByteArray bytes, QString baseName);
+    QCoro::Task<void> saveCsv(QString text, QString baseName, DateRange period);
+    QCoro::Task<void> savePdf(QByteArray bytes, QString baseName, DateRange period);
     QCoro::Task<void> exportCashSessionsModel(std::shared_ptr<const exports::CashSessionsModel> model);
 
     ShareHandOff& m_handOff;

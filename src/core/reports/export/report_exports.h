@@ -29,11 +29,13 @@ class ReportExports {
 public:
     virtual ~ReportExports() = default;
 
-    virtual QCoro::Task<void> exportSalesCsv(DailySalesReport report) = 0;
-    virtual QCoro::Task<void> exportProductsCsv(QList<ProductPerformance> rows) = 0;
-    virtual QCoro::Task<void> exportDailySalesPdf(DailySalesReport report, QString periodText) = 0;
-    virtual QCoro::Task<void> exportPaymentMethodsPdf(PaymentMethodsSummary summary, QString periodText) = 0;
-    virtual QCoro::Task<void> exportProductPerformancePdf(QList<ProductPerformance> rows, QString periodText) = 0;
+    // The period names the saved file (report and dates), the period text is printed in the document.
+    virtual QCoro::Task<void> exportSalesCsv(DailySalesReport report, DateRange period) = 0;
+    virtual QCoro::Task<void> exportProductsCsv(QList<ProductPerformance> rows, DateRange period) = 0;
+    virtual QCoro::Task<void> exportDailySalesPdf(DailySalesReport report, QString periodText, DateRange period) = 0;
+    virtual QCoro::Task<void> exportPaymentMethodsPdf(PaymentMethodsSummary summary, QString periodText, DateRange period) = 0;
+    virtual QCoro::Task<void> exportProductPerformancePdf(QList<ProductPerformance> rows, QString periodText,
+                                                          DateRange period) = 0;
     virtual QCoro::Task<void> exportDeliveryCourierReportPdf(DeliveryCourierReport report) = 0;
     // Reads the sessions, orders and lines before it returns (the state changes them in place): what it
     // prints is copied then.

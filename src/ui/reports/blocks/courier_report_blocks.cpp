@@ -168,9 +168,9 @@ CourierRanking::CourierRanking(const AppLocalizations& l10n, const QList<Deliver
     layout->addWidget(reportLabel(l10n.deliveryCourierRanking(), 15, 800, kCourierInk, this));
     for (const auto& s : summaries)
         layout->addWidget(compactRow(MaterialIcon::deliveryDining, s.courierName,
-                                     QString::number(s.deliveries) + QStringLiteral(" • ") + l10n.deliveryCourierNetResult() +
-                                         QStringLiteral(": ") + money.format(s.deliveryFees - s.courierCosts),
-                                     money.format(s.courierCosts), this));
+                                     l10n.reportCourierDeliveriesCount(s.deliveries) + QStringLiteral(" • ")
+                                         + l10n.reportCourierNetResultValue(money.format(s.deliveryFees - s.courierCosts)),
+                                     l10n.reportCourierCostValue(money.format(s.courierCosts)), this));
 }
 
 DeliveryList::DeliveryList(const AppLocalizations& l10n, const QList<DeliveryCourierReportEntry>& entries,
@@ -185,7 +185,7 @@ DeliveryList::DeliveryList(const AppLocalizations& l10n, const QList<DeliveryCou
     for (const auto& e : entries)
         layout->addWidget(compactRow(MaterialIcon::close, e.label,
                                      e.courierName.value_or(l10n.deliveryCourierNoCourier()) + QStringLiteral(" • ") + dayAndTime(e.date),
-                                     money.format(e.deliveryFee - e.courierCost), this));
+                                     l10n.reportCourierNetResultValue(money.format(e.deliveryFee - e.courierCost)), this));
 }
 
 EmptyReport::EmptyReport(const QString& message, QWidget* parent) : QFrame(parent)

@@ -8,6 +8,7 @@
 #include "models/localization_preferences.h"
 #include "reports/common/report_layouts.h"
 #include "reports/common/report_widgets.h"
+#include "state/payments/order_payment_rules.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -223,7 +224,7 @@ ReportSplitRow* buildResponsiveDetails(const AppLocalizations& l10n, const Daily
 {
     QList<std::pair<QString, QString>> methods;
     for (auto it = summary.receivedByMethod.begin(); it != summary.receivedByMethod.end(); ++it)
-        methods.append({it->first, money.format(it->second)});
+        methods.append({OrderPaymentRules::paymentMethodLabel(it->first, l10n), money.format(it->second)});
     QList<std::pair<QString, QString>> products;
     for (const auto& product : summary.topProducts)
         products.append({product.productName, money.format(product.revenue)});
@@ -233,13 +234,20 @@ ReportSplitRow* buildResponsiveDetails(const AppLocalizations& l10n, const Daily
     return row;
 }
 
-Trend::Trend(const QString& label, double percent, QWidget* parent) : QWidget(parent), m_up(percent >= 0)
+Trend::Trend(const QString& label, double percent, QWidget* parent, const AppLocalizations* withoutBase)
+    : QWidget(parent), m_up(percent >= 0)
 {
     setObjectName(QStringLiteral("daily-trend"));
-    const QColor color = m_up ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
+    if (withoutBase) {
+        // The day before sold nothing: an arrow and 100 % would compare with nothing.
+        m_text = reportLabel(withoutBase->dailyBusinessNoPreviousDay(label), 13, 600, kDailyGrey, this);
+        row->addWidget(m_text);
+        return;
+    }
+    const QColor color = m_up ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28);
     auto* arrow = new IconLabel(m_up ? MaterialIcon::arrowUpward : MaterialIcon::arrowDownward, 17, color, this);
     arrow->setObjectName(QStringLiteral("daily-trend-arrow"));
     row->addWidget(arrow);
@@ -267,9 +275,11 @@ ComparisonCard::ComparisonCard(const std::optional<DailyBusinessComparison>& com
     auto* trends = new QWidget(this);
     auto* flow = new FlowLayout(trends, 18);
     flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(new Trend(l10n.uiVendas(), comparison->soldChange, trends));
-    flow->addWidget(new Trend(l10n.dailyBusinessOrdersClosed(), comparison->ordersChange, trends));
-    flow->addWidget(new Trend(l10n.averageTicket(), comparison->ticketChange, trends));
+    const auto base = [&l10n](bool comparable) { return comparable ? nullptr : &l10n; };
+    flow->addWidget(new Trend(l10n.uiVendas(), comparison->soldChange, trends, base(comparison->soldComparable)));
+    flow->addWidget(new Trend(l10n.dailyBusinessOrdersClosed(), comparison->ordersChange, trends,
+                              base(comparison->ordersComparable)));
+    flow->addWidget(new Trend(l10n.averageTicket(), comparison->ticketChange, trends, base(comparison->ticketComparable)));
     layout->addWidget(trends);
 }
 

@@ -109,7 +109,8 @@ ui::ReportSplitRow* buildResponsiveDetails(const AppLocalizations& l10n, const D
 class Trend : public QWidget {
     Q_OBJECT
 public:
-    Trend(const QString& label, double percent, QWidget* parent = nullptr);
+    // With the catalogue as withoutBase: the day before had none of it, and the trend says so instead of a change.
+    Trend(const QString& label, double percent, QWidget* parent = nullptr, const AppLocalizations* withoutBase = nullptr);
     bool isUp() const { return m_up; }
     QString text() const;
 

@@ -94,8 +94,8 @@ private:
 
 using namespace cash_sessions_detail;
 
-CashSessionsBarChart::CashSessionsBarChart(QList<Bar> bars, CurrencyFormat money, QWidget* parent)
-    : QWidget(parent), m_bars(std::move(bars)), m_money(std::move(money))
+CashSessionsBarChart::CashSessionsBarChart(QList<Bar> bars, CurrencyFormat money, const AppLocalizations& l10n, QWidget* parent)
+    : QWidget(parent), m_bars(std::move(bars)), m_money(std::move(money)), m_l10n(l10n)
 {
     setObjectName(QStringLiteral("sessions-chart"));
     setMouseTracking(true);
@@ -143,7 +143,7 @@ QRectF CashSessionsBarChart::barRect(int index) const
 QString CashSessionsBarChart::tooltipFor(int index) const
 {
     const Bar& bar = m_bars[index];
-    return QStringLiteral("Sessao %1\nVendido %2\nRecebido %3").arg(index + 1).arg(m_money.format(bar.sold), m_money.format(bar.received));
+    return m_l10n.reportCashSessionBarTip(index + 1, m_money.format(bar.sold), m_money.format(bar.received));
 }
 
 int CashSessionsBarChart::barAt(const QPointF& point) const
@@ -368,7 +368,7 @@ QWidget* CashSessionsReportScreen::buildReport(const QList<std::shared_ptr<CashS
     QList<CashSessionsBarChart::Bar> bars;
     for (const auto& s : summaries)
         bars.append({s.salesTotal, s.receivedTotal});
-    chartPanel->layout()->addWidget(new CashSessionsBarChart(bars, money, chartPanel));
+    chartPanel->layout()->addWidget(new CashSessionsBarChart(bars, money, m_scope.l10n, chartPanel));
     list->addWidget(chartPanel);
 
     auto* highlights = new ReportSplitRow(

@@ -33,7 +33,7 @@ public:
         double sold = 0;
         double received = 0;
     };
-    CashSessionsBarChart(QList<Bar> bars, CurrencyFormat money, QWidget* parent = nullptr);
+    CashSessionsBarChart(QList<Bar> bars, CurrencyFormat money, const AppLocalizations& l10n, QWidget* parent = nullptr);
 
     double axisTop() const { return m_top; }
     QList<double> leftTicks() const { return m_ticks; }
@@ -52,6 +52,7 @@ private:
 
     QList<Bar> m_bars;
     CurrencyFormat m_money;
+    const AppLocalizations& m_l10n;
     double m_top = 100;
     QList<double> m_ticks;
     int m_labelWidth = 50; // the money labels' column: 50, or the widest label's width

@@ -3,6 +3,7 @@
 #include "kit/desktop_theme.h"
 #include "kit/dialog_result.h"
 #include "kit/icon_label.h"
+#include "l10n/app_localizations.h"
 #include "reports/common/report_widgets.h"
 #include "reports/fixed_decimals.h"
 
@@ -34,8 +35,9 @@ std::optional<double> parseCommissionRate(const QString& text)
     return value;
 }
 
-EditCommissionDialog::EditCommissionDialog(const QString& displayName, double rate, QWidget* parent)
-    : RoundedDialog(Frame{14}, parent), m_field(new QLineEdit(this)), m_error(new QLabel(this))
+EditCommissionDialog::EditCommissionDialog(const QString& displayName, double rate, const AppLocalizations& l10n,
+                                           QWidget* parent)
+    : RoundedDialog(Frame{14}, parent), m_field(new QLineEdit(this)), m_error(new QLabel(this)), m_l10n(l10n)
 {
     setObjectName(QStringLiteral("edit-commission-dialog"));
     setModal(true);
@@ -43,13 +45,13 @@ EditCommissionDialog::EditCommissionDialog(const QString& displayName, double ra
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(10);
-    auto* title = new QLabel(QStringLiteral("Editar comissão"), this);
+    auto* title = new QLabel(l10n.reportCommissionEdit(), this);
     title->setProperty(textRole::property, textRole::title);
     column->addWidget(title);
     auto* name = reportLabel(displayName, 14, 500, theme::mutedText, this);
     name->setObjectName(QStringLiteral("edit-commission-name"));
     column->addWidget(name);
-    column->addWidget(reportLabel(QStringLiteral("Comissão (%)"), 12, 600, theme::onSurface, this));
+    column->addWidget(reportLabel(l10n.reportCommissionRateField(), 12, 600, theme::onSurface, this));
     m_field->setObjectName(QStringLiteral("edit-commission-field"));
     m_field->setText(fixedDecimals(rate, 2).replace(u'.', u','));
     m_field->addAction(makeIcon(MaterialIcon::percent, theme::mutedText, 18), QLineEdit::LeadingPosition);
@@ -59,16 +61,16 @@ EditCommissionDialog::EditCommissionDialog(const QString& displayName, double ra
     m_error->setStyleSheet(QStringLiteral("color: #C62828; font-size: 12px;"));
     m_error->hide();
     column->addWidget(m_error);
-    auto* note = reportLabel(QStringLiteral("A nova taxa será aplicada somente aos próximos pedidos."), 12, 400,
+    auto* note = reportLabel(l10n.reportCommissionNextOrdersNote(), 12, 400,
                              theme::mutedText, this);
     note->setWordWrap(true);
     column->addWidget(note);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    auto* cancel = new QPushButton(l10n.cancel(), this);
     cancel->setObjectName(QStringLiteral("edit-commission-cancel"));
     cancel->setProperty(variant::property, variant::text);
-    auto* save = new QPushButton(QStringLiteral("Salvar"), this);
+    auto* save = new QPushButton(l10n.save(), this);
     save->setObjectName(QStringLiteral("edit-commission-save"));
     save->setProperty(variant::property, variant::filled);
     buttons->addWidget(cancel);
@@ -87,7 +89,7 @@ void EditCommissionDialog::submit()
 {
     const auto rate = parseCommissionRate(m_field->text());
     if (!rate) {
-        m_error->setText(QStringLiteral("Informe um percentual entre 0 e 100."));
+        m_error->setText(m_l10n.reportCommissionRateRange());
         m_error->show();
         return;
     }
@@ -95,9 +97,10 @@ void EditCommissionDialog::submit()
     accept();
 }
 
-QCoro::Task<std::optional<double>> askCommissionRate(QWidget* parent, QString displayName, double rate)
+QCoro::Task<std::optional<double>> askCommissionRate(QWidget* parent, QString displayName, double rate,
+                                                     const AppLocalizations& l10n)
 {
-    QPointer<EditCommissionDialog> dialog = new EditCommissionDialog(displayName, rate, parent);
+    QPointer<EditCommissionDialog> dialog = new EditCommissionDialog(displayName, rate, l10n, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     DialogFinished finished{dialog.data()};

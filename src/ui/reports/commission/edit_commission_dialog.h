@@ -8,6 +8,10 @@
 class QLabel;
 class QLineEdit;
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::ui {
 
 // A commission rate as typed: trimmed, "," read as ".", a finite number from 0 to 100; else none.
@@ -19,7 +23,7 @@ std::optional<double> readCommissionNumber(const QString& text);
 class EditCommissionDialog : public RoundedDialog {
     Q_OBJECT
 public:
-    EditCommissionDialog(const QString& displayName, double rate, QWidget* parent);
+    EditCommissionDialog(const QString& displayName, double rate, const AppLocalizations& l10n, QWidget* parent);
 
     QLineEdit* field() const { return m_field; }
     QString errorText() const;
@@ -30,10 +34,12 @@ public:
 private:
     QLineEdit* m_field;
     QLabel* m_error;
+    const AppLocalizations& m_l10n;
     std::optional<double> m_result;
 };
 
 // The new rate, or none when the dialog was cancelled or dismissed.
-QCoro::Task<std::optional<double>> askCommissionRate(QWidget* parent, QString displayName, double rate);
+QCoro::Task<std::optional<double>> askCommissionRate(QWidget* parent, QString displayName, double rate,
+                                                     const AppLocalizations& l10n);
 
 } // namespace mesavo::ui

@@ -20,6 +20,7 @@
 #include "reports/common/report_rebuild_scheduler.h"
 #include "reports/common/report_widgets.h"
 #include "state/app_state.h"
+#include "state/payments/order_payment_rules.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -185,7 +186,8 @@ QWidget* wcDetailRow(MaterialIcon icon, const QString& label, const QString& val
 
 // One order of the day: collapsed to its type, number and total; open, its people, commission, items and
 // payments.
-QWidget* orderDetailCard(const reports::WaiterCommissionOrderDetail& order, const CurrencyFormat& money, QWidget* parent)
+QWidget* orderDetailCard(const reports::WaiterCommissionOrderDetail& order, const CurrencyFormat& money,
+                         const AppLocalizations& l10n, QWidget* parent)
 {
     auto* card = new ExpandableCard(QStringLiteral("waiter-order-") + order.orderId, false, {}, parent);
     auto* head = new QHBoxLayout(card->header());
@@ -197,12 +199,12 @@ QWidget* orderDetailCard(const reports::WaiterCommissionOrderDetail& order, cons
     head->addWidget(reportIconSquare(icon, kWcBrand, 36, 20, 0.10, card->header(), 18));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
-    auto* title = new ElidedLabel(WaiterCommissionReportScreen::orderTitle(order), card->header());
+    auto* title = new ElidedLabel(WaiterCommissionReportScreen::orderTitle(order, l10n), card->header());
     title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("waiter-order-title"));
     title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; border: none;"));
     texts->addWidget(title);
-    auto* subtitle = reportLabel(WaiterCommissionReportScreen::orderSubtitle(order), 12, 400, kWcMuted, card->header());
+    auto* subtitle = reportLabel(WaiterCommissionReportScreen::orderSubtitle(order, l10n), 12, 400, kWcMuted, card->header());
     subtitle->setObjectName(QStringLiteral("waiter-order-subtitle"));
     texts->addWidget(subtitle);
     head->addLayout(texts, 1);
@@ -215,17 +217,17 @@ QWidget* orderDetailCard(const reports::WaiterCommissionOrderDetail& order, cons
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: #EFE7E2; border: none;"));
     body->addWidget(divider);
-    body->addWidget(wcDetailRow(MaterialIcon::person, QStringLiteral("Criado por"),
+    body->addWidget(wcDetailRow(MaterialIcon::person, l10n.reportCommissionCreatedBy(),
                               order.openedBy + QStringLiteral(" · ") + wcTime(order.createdAt), card->content()));
-    body->addWidget(wcDetailRow(MaterialIcon::checkCircle, QStringLiteral("Fechado por"),
+    body->addWidget(wcDetailRow(MaterialIcon::checkCircle, l10n.reportCommissionClosedBy(),
                               order.closedBy + QStringLiteral(" · ") + wcTime(order.closedAt), card->content()));
-    body->addWidget(wcDetailRow(MaterialIcon::percent, QStringLiteral("Comissão"),
+    body->addWidget(wcDetailRow(MaterialIcon::percent, l10n.reportCommission(),
                               WaiterCommissionReportScreen::rateText(order.commissionPercent) + QStringLiteral(" · ") + money.format(order.commission) +
-                                  (order.isEstimated ? QStringLiteral(" · estimada") : QString()),
+                                  (order.isEstimated ? QStringLiteral(" · ") + l10n.reportCommissionEstimated() : QString()),
                               card->content()));
-    body->addWidget(reportLabel(QStringLiteral("Itens do pedido"), 13, 700, kWcInk, card->content()));
+    body->addWidget(reportLabel(l10n.reportCommissionOrderItems(), 13, 700, kWcInk, card->content()));
     if (order.items.isEmpty())
-        body->addWidget(reportLabel(QStringLiteral("Nenhum item registrado."), 12, 400, kWcMuted, card->content()));
+        body->addWidget(reportLabel(l10n.reportCommissionNoItems(), 12, 400, kWcMuted, card->content()));
     for (const auto& item : order.items) {
         auto* line = new QHBoxLayout();
         auto* quantity = reportLabel(item.quantityLabel, 12, 700, kWcInk, card->content());
@@ -244,13 +246,13 @@ QWidget* orderDetailCard(const reports::WaiterCommissionOrderDetail& order, cons
             body->addLayout(extra);
         }
     }
-    body->addWidget(reportLabel(QStringLiteral("Formas de pagamento"), 13, 700, kWcInk, card->content()));
+    body->addWidget(reportLabel(l10n.uiFormasPagamento(), 13, 700, kWcInk, card->content()));
     if (order.payments.isEmpty())
-        body->addWidget(reportLabel(QStringLiteral("Nenhum pagamento registrado."), 12, 400, kWcMuted, card->content()));
+        body->addWidget(reportLabel(l10n.reportCommissionNoPayments(), 12, 400, kWcMuted, card->content()));
     for (const auto& payment : order.payments) {
         auto* line = new QHBoxLayout();
         line->addWidget(new IconLabel(MaterialIcon::payments, 16, kWcMuted, card->content()));
-        line->addWidget(reportLabel(payment.method, 12, 400, kWcInk, card->content()), 1);
+        line->addWidget(reportLabel(OrderPaymentRules::paymentMethodLabel(payment.method, l10n), 12, 400, kWcInk, card->content()), 1);
         line->addWidget(reportLabel(money.format(payment.amount), 12, 700, kWcInk, card->content()));
         body->addLayout(line);
     }
@@ -299,27 +301,40 @@ bool WaiterCommissionReportScreen::offersCommissionEdit(const reports::WaiterCom
     return performance.name != QLatin1String("Pedidos do servidor") && performance.name != QLatin1String("Sem identificacao");
 }
 
+QString WaiterCommissionReportScreen::shownName(const reports::WaiterCommissionPerformance& performance,
+                                                const AppLocalizations& l10n)
+{
+    // The engine names the two groups of no waiter in Portuguese; on screen they take the chosen language.
+    if (!performance.memberId && performance.name == QLatin1String("Pedidos do servidor"))
+        return l10n.reportCommissionServerOrders();
+    if (!performance.memberId && performance.name == QLatin1String("Sem identificacao"))
+        return l10n.reportCommissionUnidentified();
+    return performance.name;
+}
+
 QString WaiterCommissionReportScreen::rateText(double rate)
 {
     return formatPercent(rate, 2, LocalizationPreferences::decimalSeparator());
 }
 
-QString WaiterCommissionReportScreen::orderTitle(const reports::WaiterCommissionOrderDetail& order)
+QString WaiterCommissionReportScreen::orderTitle(const reports::WaiterCommissionOrderDetail& order,
+                                                 const AppLocalizations& l10n)
 {
-    QString title = order.orderType == QLatin1String("mesa")       ? QStringLiteral("Mesa")
-                    : order.orderType == QLatin1String("delivery") ? QStringLiteral("Delivery")
-                                                                   : QStringLiteral("Balcão");
+    QString title = order.orderType == QLatin1String("mesa")       ? l10n.table()
+                    : order.orderType == QLatin1String("delivery") ? l10n.delivery()
+                                                                   : l10n.counter();
     const QString label = order.label.trimmed();
     if (!label.isEmpty())
         title += u' ' + label;
     return title;
 }
 
-QString WaiterCommissionReportScreen::orderSubtitle(const reports::WaiterCommissionOrderDetail& order)
+QString WaiterCommissionReportScreen::orderSubtitle(const reports::WaiterCommissionOrderDetail& order,
+                                                    const AppLocalizations& l10n)
 {
     if (!order.orderNumber)
         return wcTime(order.closedAt);
-    return QStringLiteral("Pedido #%1 · ").arg(*order.orderNumber, 3, 10, QLatin1Char('0')) + wcTime(order.closedAt);
+    return l10n.reportOrderNumberAt(QStringLiteral("%1").arg(*order.orderNumber, 3, 10, QLatin1Char('0')), wcTime(order.closedAt));
 }
 
 reports::WaiterCommissionReportPtr WaiterCommissionReportScreen::shownReport() const
@@ -385,12 +400,12 @@ QWidget* WaiterCommissionReportScreen::buildPage()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QHBoxLayout* actions = nullptr;
-    column->addWidget(reportTopBar(QStringLiteral("Vendas e comissões"), QStringLiteral("Acompanhe o desempenho dos garçons"), page,
+    column->addWidget(reportTopBar(m_l10n.reportCommissionTitle(), m_l10n.reportCommissionSubtitle(), page,
                                    &actions));
     auto* team = new QToolButton(page);
     team->setObjectName(QStringLiteral("commission-team"));
     team->setProperty(variant::property, variant::icon);
-    team->setToolTip(QStringLiteral("Equipe e comissoes"));
+    team->setToolTip(m_l10n.reportCommissionTeam());
     team->setIcon(makeIcon(MaterialIcon::manageAccounts, theme::onSurface, 22));
     team->setIconSize(QSize(22, 22));
     QPointer<WaiterCommissionReportScreen> self(this);
@@ -402,7 +417,7 @@ QWidget* WaiterCommissionReportScreen::buildPage()
     m_parts.pdf = new QToolButton(page);
     m_parts.pdf->setObjectName(QStringLiteral("commission-pdf"));
     m_parts.pdf->setProperty(variant::property, variant::icon);
-    m_parts.pdf->setToolTip(QStringLiteral("Gerar PDF"));
+    m_parts.pdf->setToolTip(m_l10n.reportGeneratePdf());
     m_parts.pdf->setIcon(makeIcon(MaterialIcon::pictureAsPdf, theme::onSurface, 22));
     m_parts.pdf->setIconSize(QSize(22, 22));
     connect(m_parts.pdf, &QToolButton::clicked, this, [self] {
@@ -421,7 +436,7 @@ QWidget* WaiterCommissionReportScreen::buildPage()
     list->addWidget(m_parts.selector);
 
     auto* filterRow = new QHBoxLayout();
-    filterRow->addWidget(reportLabel(QStringLiteral("Garçom"), 13, 600, kWcInk, body));
+    filterRow->addWidget(reportLabel(m_l10n.uiGarcom(), 13, 600, kWcInk, body));
     auto* filter = new QComboBox(body);
     filter->setObjectName(QStringLiteral("commission-member-filter"));
     connect(filter, &QComboBox::activated, this, [this, filter](int index) {
@@ -434,7 +449,7 @@ QWidget* WaiterCommissionReportScreen::buildPage()
 
     m_parts.totals = buildTotals(body);
     list->addWidget(m_parts.totals);
-    m_parts.heading = reportLabel(QStringLiteral("Desempenho por garçom"), 17, 700, kWcInk, body);
+    m_parts.heading = reportLabel(m_l10n.reportCommissionByWaiter(), 17, 700, kWcInk, body);
     list->addWidget(m_parts.heading);
     list->addStretch();
     m_parts.list = list;
@@ -460,7 +475,7 @@ void WaiterCommissionReportScreen::fillPage(const reports::WaiterCommissionRepor
     if (!sameTeam) {
         QSignalBlocker block(filter);
         filter->clear();
-        filter->addItem(QStringLiteral("Todos os garçons"), QVariant());
+        filter->addItem(m_l10n.reportCommissionAllWaiters(), QVariant());
         for (const auto& member : members)
             filter->addItem(member.name, member.id);
     }
@@ -484,7 +499,7 @@ void WaiterCommissionReportScreen::fillPage(const reports::WaiterCommissionRepor
         auto* noteRow = new QHBoxLayout(note);
         noteRow->setContentsMargins(12, 10, 12, 10);
         noteRow->addWidget(new IconLabel(MaterialIcon::info, 18, QColor(0xB8, 0x79, 0x11), note));
-        auto* text = reportLabel(QStringLiteral("Comissão estimada: pedidos anteriores usam a taxa atual do garçom."), 12, 500,
+        auto* text = reportLabel(m_l10n.reportCommissionEstimatedNote(), 12, 500,
                                  kWcInk, note);
         text->setWordWrap(true);
         noteRow->addWidget(text, 1);
@@ -496,7 +511,7 @@ void WaiterCommissionReportScreen::fillPage(const reports::WaiterCommissionRepor
         delete m_parts.empty;
         m_parts.empty = nullptr;
     } else if (!m_parts.empty) {
-        m_parts.empty = reportLabel(QStringLiteral("Nenhum pedido fechado no periodo."), 14, 400, kWcMuted, body);
+        m_parts.empty = reportLabel(m_l10n.reportNoClosedOrdersInPeriod(), 14, 400, kWcMuted, body);
         m_parts.empty->setObjectName(QStringLiteral("commission-empty"));
         m_parts.empty->setAlignment(Qt::AlignCenter);
         list->insertWidget(list->indexOf(m_parts.heading) + 1, m_parts.empty);
@@ -567,11 +582,11 @@ QWidget* WaiterCommissionReportScreen::buildTotals(QWidget* parent)
         *value = valueLabel;
         return box;
     };
-    row->addWidget(total(QStringLiteral("revenue"), QStringLiteral("Faturamento"), &m_parts.revenue), 1);
+    row->addWidget(total(QStringLiteral("revenue"), m_l10n.billing(), &m_parts.revenue), 1);
     row->addWidget(new reports::courier::MetricDivider(card));
-    row->addWidget(total(QStringLiteral("commission"), QStringLiteral("Comissão"), &m_parts.commission), 1);
+    row->addWidget(total(QStringLiteral("commission"), m_l10n.reportCommission(), &m_parts.commission), 1);
     row->addWidget(new reports::courier::MetricDivider(card));
-    row->addWidget(total(QStringLiteral("orders"), QStringLiteral("Pedidos"), &m_parts.orders), 1);
+    row->addWidget(total(QStringLiteral("orders"), m_l10n.orders(), &m_parts.orders), 1);
     static_cast<QVBoxLayout*>(card->layout())->addLayout(row);
     return wrapper;
 }
@@ -610,7 +625,7 @@ QWidget* WaiterCommissionReportScreen::buildMemberCard(const QString& key, QWidg
     auto* menuButton = new QToolButton(card->header());
     menuButton->setObjectName(QStringLiteral("waiter-menu-") + key.mid(int(qstrlen("waiter-member-"))));
     menuButton->setProperty(variant::property, variant::icon);
-    menuButton->setToolTip(QStringLiteral("Ações do garçom"));
+    menuButton->setToolTip(m_l10n.reportCommissionWaiterActions());
     menuButton->setIcon(makeIcon(MaterialIcon::moreVert, theme::onSurface, 20));
     menuButton->setPopupMode(QToolButton::InstantPopup);
     // The dots say it is a menu; the style's arrow beside them would only crowd the figures.
@@ -619,7 +634,7 @@ QWidget* WaiterCommissionReportScreen::buildMemberCard(const QString& key, QWidg
     card->menu->setObjectName(QStringLiteral("waiter-menu"));
     QPointer<WaiterCommissionReportScreen> self(this);
     QPointer<WaiterMemberCard> guard(card);
-    card->pdf = card->menu->addAction(QStringLiteral("PDF deste garçom"));
+    card->pdf = card->menu->addAction(m_l10n.reportCommissionWaiterPdf());
     card->pdf->setObjectName(QStringLiteral("pdf"));
     connect(card->pdf, &QAction::triggered, this, [self, guard] {
         if (self && guard)
@@ -642,9 +657,10 @@ void WaiterCommissionReportScreen::fillMemberCard(QWidget* widget, const reports
     card->shown = figures;
     card->performance = performance;
     wcText(card->avatar, wcAvatarText(performance.name));
-    if (card->name->fullText() != performance.name)
-        card->name->setFullText(performance.name);
-    wcText(card->subtitle, QString::number(performance.ordersCount) + QStringLiteral(" pedidos · ") + money.format(performance.revenue));
+    const QString name = shownName(performance, m_l10n);
+    if (card->name->fullText() != name)
+        card->name->setFullText(name);
+    wcText(card->subtitle, m_l10n.cashPageOrdersCount(performance.ordersCount) + QStringLiteral(" · ") + money.format(performance.revenue));
     wcText(card->commission, money.format(performance.commission));
     wcText(card->rate, rateText(performance.commissionPercent));
 
@@ -653,7 +669,7 @@ void WaiterCommissionReportScreen::fillMemberCard(QWidget* widget, const reports
         delete card->edit;
         card->edit = nullptr;
     } else if (!card->edit) {
-        card->edit = new QAction(QStringLiteral("Editar comissão"), card->menu);
+        card->edit = new QAction(m_l10n.reportCommissionEdit(), card->menu);
         card->edit->setObjectName(QStringLiteral("edit_commission"));
         card->menu->insertAction(card->pdf, card->edit);
         QPointer<WaiterCommissionReportScreen> self(this);
@@ -673,7 +689,7 @@ void WaiterCommissionReportScreen::fillMemberCard(QWidget* widget, const reports
         body->setContentsMargins(14, 0, 14, 12);
         body->setSpacing(8);
         auto* rateRow = new QHBoxLayout();
-        rateRow->addWidget(reportLabel(QStringLiteral("Percentual"), 12, 600, kWcMuted, content), 1);
+        rateRow->addWidget(reportLabel(m_l10n.uiPercentage(), 12, 600, kWcMuted, content), 1);
         auto* rateValue = reportLabel(rateText(performance.commissionPercent), 12, 700, kWcInk, content);
         rateValue->setObjectName(QStringLiteral("waiter-member-percent"));
         rateRow->addWidget(rateValue);
@@ -681,7 +697,7 @@ void WaiterCommissionReportScreen::fillMemberCard(QWidget* widget, const reports
         QStringList closers;
         for (auto it = performance.closedByCounts.begin(); it != performance.closedByCounts.end(); ++it)
             closers.append(it->first + QStringLiteral(": ") + QString::number(it->second));
-        body->addWidget(reportLabel(QStringLiteral("Fechados por"), 12, 600, kWcMuted, content));
+        body->addWidget(reportLabel(m_l10n.reportCommissionClosedByMany(), 12, 600, kWcMuted, content));
         auto* closedBy = reportLabel(closers.join(QStringLiteral(" | ")), 12, 500, kWcInk, content);
         closedBy->setObjectName(QStringLiteral("waiter-member-closers"));
         closedBy->setWordWrap(true);
@@ -707,8 +723,8 @@ QWidget* WaiterCommissionReportScreen::buildDayCard(const reports::WaiterCommiss
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
     texts->addWidget(reportLabel(wcDay(dayStart), 13, 600, kWcInk, card));
-    auto* count = reportLabel(QString::number(total.ordersCount) + QStringLiteral(" pedidos") +
-                                  (total.hasEstimatedCommission ? QStringLiteral(" · estimada") : QString()),
+    auto* count = reportLabel(m_l10n.cashPageOrdersCount(total.ordersCount) +
+                                  (total.hasEstimatedCommission ? QStringLiteral(" · ") + m_l10n.reportCommissionEstimated() : QString()),
                               11, 400, kWcMuted, card);
     count->setObjectName(QStringLiteral("waiter-day-count"));
     texts->addWidget(count);
@@ -749,11 +765,11 @@ BottomSheet* WaiterCommissionReportScreen::showOrdersPanel(const reports::Waiter
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 4, 20, 16);
     column->setSpacing(8);
-    auto* title = reportLabel(performance.name, 18, 700, kWcInk, content);
+    auto* title = reportLabel(shownName(performance, m_l10n), 18, 700, kWcInk, content);
     title->setObjectName(QStringLiteral("waiter-orders-title"));
     column->addWidget(title);
-    auto* line = reportLabel(wcDay(dayStart) + QStringLiteral(" · ") + QString::number(total.ordersCount) +
-                                 QStringLiteral(" pedidos · ") + money.format(total.revenue),
+    auto* line = reportLabel(wcDay(dayStart) + QStringLiteral(" · ") + m_l10n.cashPageOrdersCount(total.ordersCount) +
+                                 QStringLiteral(" · ") + money.format(total.revenue),
                              12, 400, kWcMuted, content);
     line->setObjectName(QStringLiteral("waiter-orders-line"));
     column->addWidget(line);
@@ -765,13 +781,13 @@ BottomSheet* WaiterCommissionReportScreen::showOrdersPanel(const reports::Waiter
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(8);
     if (orders.isEmpty()) {
-        auto* empty = reportLabel(QStringLiteral("Nenhum pedido detalhado disponível."), 13, 400, kWcMuted, list);
+        auto* empty = reportLabel(m_l10n.reportCommissionNoDetailedOrders(), 13, 400, kWcMuted, list);
         empty->setObjectName(QStringLiteral("waiter-orders-empty"));
         empty->setAlignment(Qt::AlignCenter);
         rows->addWidget(empty);
     }
     for (const auto& order : orders)
-        rows->addWidget(orderDetailCard(*order, money, list));
+        rows->addWidget(orderDetailCard(*order, money, m_l10n, list));
     rows->addStretch();
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
@@ -811,7 +827,7 @@ QCoro::Task<> WaiterCommissionReportScreen::exportWholeReport()
 QCoro::Task<> WaiterCommissionReportScreen::editMemberCommission(reports::WaiterCommissionPerformance performance)
 {
     QPointer<WaiterCommissionReportScreen> self(this);
-    auto ask = askCommissionRate(this, performance.name, performance.commissionPercent);
+    auto ask = askCommissionRate(this, shownName(performance, m_l10n), performance.commissionPercent, m_l10n);
     const auto rate = co_await std::move(ask);
     if (!rate || !self)
         co_return;
@@ -828,7 +844,7 @@ QCoro::Task<> WaiterCommissionReportScreen::editMemberCommission(reports::Waiter
     if (!self)
         co_return;
     m_scheduler->schedule();
-    showSnackbar(this, SnackbarRequest(QStringLiteral("Comissão atualizada para os próximos pedidos."), std::nullopt, {}, 4000)
+    showSnackbar(this, SnackbarRequest(m_l10n.reportCommissionUpdated(), std::nullopt, {}, 4000)
                            .withTone(SnackbarTone::green));
 }
 
@@ -838,7 +854,7 @@ QCoro::Task<> WaiterCommissionReportScreen::editTeam()
     const auto clients = m_lanHost ? m_lanHost->clients() : QList<GarcomClientInfo>{};
     const auto names = discoverWaiterNames(m_state.orderHistory().creatorNames(), clients);
     auto members = buildTeamEditingList(m_state.waiterCommissionMembers(), names, Clock::currentEpochMicroseconds());
-    auto* content = new WaiterTeamSheet(m_state, std::move(members));
+    auto* content = new WaiterTeamSheet(m_state, m_l10n, std::move(members));
     QPointer<BottomSheet> sheet = new BottomSheet(content, this, false, 640);
     sheet->setObjectName(QStringLiteral("waiter-team-bottom-sheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -52,9 +52,11 @@ public:
     // "12,50%": two decimals, the language's separator.
     static QString rateText(double rate);
     // "Mesa 5", "Delivery", "Balcão".
-    static QString orderTitle(const reports::WaiterCommissionOrderDetail& order);
+    // The group's name as shown: the engine's two groups of no waiter in the chosen language, a waiter's as stored.
+    static QString shownName(const reports::WaiterCommissionPerformance& performance, const AppLocalizations& l10n);
+    static QString orderTitle(const reports::WaiterCommissionOrderDetail& order, const AppLocalizations& l10n);
     // "Pedido #007 · 14:05", or the closing time alone.
-    static QString orderSubtitle(const reports::WaiterCommissionOrderDetail& order);
+    static QString orderSubtitle(const reports::WaiterCommissionOrderDetail& order, const AppLocalizations& l10n);
 
     QCoro::Task<> handleMemberAction(QString value, reports::WaiterCommissionPerformance performance);
     QCoro::Task<> editMemberCommission(reports::WaiterCommissionPerformance performance);

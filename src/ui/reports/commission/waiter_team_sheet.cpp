@@ -5,6 +5,7 @@
 #include "kit/detached_task.h"
 #include "kit/icon_label.h"
 #include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
 #include "reports/commission/edit_commission_dialog.h"
 #include "reports/common/report_widgets.h"
 #include "reports/fixed_decimals.h"
@@ -88,22 +89,22 @@ QList<WaiterCommissionMember> buildTeamEditingList(const QList<WaiterCommissionM
     return list;
 }
 
-WaiterTeamSheet::WaiterTeamSheet(AppState& state, QList<WaiterCommissionMember> members, QWidget* parent)
-    : QWidget(parent), m_state(state), m_members(std::move(members))
+WaiterTeamSheet::WaiterTeamSheet(AppState& state, const AppLocalizations& l10n, QList<WaiterCommissionMember> members,
+                                 QWidget* parent)
+    : QWidget(parent), m_state(state), m_l10n(l10n), m_members(std::move(members))
 {
     setObjectName(QStringLiteral("waiter-team-sheet"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 8, 20, 16);
     column->setSpacing(12);
-    column->addWidget(reportLabel(QStringLiteral("Equipe e comissões"), 18, 700, theme::ink, this));
+    column->addWidget(reportLabel(m_l10n.reportCommissionTeam(), 18, 700, theme::ink, this));
     auto* note = new QFrame(this);
     note->setObjectName(QStringLiteral("team-note"));
     note->setStyleSheet(QStringLiteral("QFrame#team-note { background: #FFF4E5; border-radius: 10px; }"));
     auto* noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(12, 10, 12, 10);
     noteRow->addWidget(new IconLabel(MaterialIcon::info, 18, QColor(0xB8, 0x79, 0x11), note), 0, Qt::AlignTop);
-    auto* noteText = reportLabel(QStringLiteral("A nova comissão vale apenas para pedidos criados após esta alteração. "
-                                                "Pedidos anteriores mantêm a taxa registrada."),
+    auto* noteText = reportLabel(m_l10n.reportCommissionTeamNote(),
                                  12, 400, theme::onSurface, note);
     noteText->setWordWrap(true);
     noteRow->addWidget(noteText, 1);
@@ -120,7 +121,7 @@ WaiterTeamSheet::WaiterTeamSheet(AppState& state, QList<WaiterCommissionMember> 
     rows->addStretch();
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
-    auto* saveButton = new QPushButton(QStringLiteral("Salvar comissões"), this);
+    auto* saveButton = new QPushButton(m_l10n.reportCommissionSaveTeam(), this);
     saveButton->setObjectName(QStringLiteral("team-save"));
     saveButton->setProperty(variant::property, variant::filled);
     saveButton->setMinimumHeight(44);
@@ -146,7 +147,7 @@ QWidget* WaiterTeamSheet::memberEditor(int index, QWidget* parent)
     name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; border: none;"));
     layout->addWidget(name, 1);
-    layout->addWidget(reportLabel(QStringLiteral("Comissão"), 12, 400, theme::mutedText, row));
+    layout->addWidget(reportLabel(m_l10n.reportCommission(), 12, 400, theme::mutedText, row));
     auto* field = new QLineEdit(row);
     field->setObjectName(QStringLiteral("team-rate-") + member.id);
     field->setFixedWidth(86);
@@ -173,7 +174,7 @@ QCoro::Task<> WaiterTeamSheet::save()
         co_return;
     for (const auto& member : m_members) {
         if (!std::isfinite(member.commissionPercent) || member.commissionPercent < 0 || member.commissionPercent > 100) {
-            showSnackbar(this, SnackbarRequest(QStringLiteral("Informe uma comissão entre 0% e 100%."), std::nullopt, {}, 4000)
+            showSnackbar(this, SnackbarRequest(m_l10n.reportCommissionTeamRateRange(), std::nullopt, {}, 4000)
                                    .withTone(SnackbarTone::orange));
             co_return;
         }

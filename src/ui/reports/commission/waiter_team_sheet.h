@@ -13,6 +13,7 @@
 class QVBoxLayout;
 
 namespace mesavo {
+class AppLocalizations;
 class AppState;
 }
 
@@ -33,7 +34,8 @@ QList<WaiterCommissionMember> buildTeamEditingList(const QList<WaiterCommissionM
 class WaiterTeamSheet : public QWidget {
     Q_OBJECT
 public:
-    WaiterTeamSheet(AppState& state, QList<WaiterCommissionMember> members, QWidget* parent = nullptr);
+    WaiterTeamSheet(AppState& state, const AppLocalizations& l10n, QList<WaiterCommissionMember> members,
+                    QWidget* parent = nullptr);
 
     const QList<WaiterCommissionMember>& members() const { return m_members; }
     // Checks every rate, then saves the rows one at a time; done() after a complete save.
@@ -46,6 +48,7 @@ private:
     QWidget* memberEditor(int index, QWidget* parent);
 
     AppState& m_state;
+    const AppLocalizations& m_l10n;
     QList<WaiterCommissionMember> m_members;
     bool m_saving = false;
 };

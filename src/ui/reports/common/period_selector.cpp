@@ -120,4 +120,17 @@ QCoro::Task<> PeriodSelector::showCustomDatePicker()
     Q_EMIT periodChanged(reportRangeFromDays(*start, *end));
 }
 
+PeriodSelector* addEmptyPageSelector(QVBoxLayout* column, const AppLocalizations& l10n, const reports::DateRange& period,
+                                     QWidget* page)
+{
+    auto* row = new QWidget(page);
+    row->setObjectName(QStringLiteral("report-empty-period"));
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(20, 16, 20, 0);
+    auto* selector = new PeriodSelector(l10n, period, row);
+    layout->addWidget(selector);
+    column->addWidget(row);
+    return selector;
+}
+
 } // namespace mesavo::ui

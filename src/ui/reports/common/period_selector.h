@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 class QComboBox;
+class QVBoxLayout;
 
 namespace mesavo {
 class AppLocalizations;
@@ -48,5 +49,10 @@ private:
     // still reads as set.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+// The selector of a report page without figures, above its empty state and in the margins of a report's body:
+// a period with nothing to show must still reach the others. The screen connects its periodChanged.
+PeriodSelector* addEmptyPageSelector(QVBoxLayout* column, const AppLocalizations& l10n, const reports::DateRange& period,
+                                     QWidget* page);
 
 } // namespace mesavo::ui

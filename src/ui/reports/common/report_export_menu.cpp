@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <algorithm>
 
 namespace mesavo::ui {
 
@@ -60,6 +61,15 @@ QMenu* buildReportExportMenu(const QList<ReportExportEntry>& entries, std::funct
     return menu;
 }
 
+QPoint reportExportMenuPosition(const QRect& button, const QSize& menu, const QRect& window)
+{
+    int left = button.left();
+    if (left + menu.width() > window.left() + window.width())
+        left = button.left() + button.width() - menu.width();
+    left = std::max(left, window.left());
+    return {left, button.top() + 50};
+}
+
 QToolButton* buildReportExportButton(const QString& tooltip, const QList<ReportExportEntry>& entries,
                                      std::function<void(const QString&)> chosen, QWidget* parent)
 {
@@ -71,7 +81,10 @@ QToolButton* buildReportExportButton(const QString& tooltip, const QList<ReportE
     button->setIconSize(QSize(22, 22));
     auto* menu = buildReportExportMenu(entries, std::move(chosen), button);
     QObject::connect(button, &QToolButton::clicked, button, [button, menu] {
-        menu->popup(button->mapToGlobal(QPoint(0, 50)));
+        const QRect global(button->mapToGlobal(QPoint(0, 0)), button->size());
+        const QWidget* window = button->window();
+        const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
+        menu->popup(reportExportMenuPosition(global, menu->sizeHint(), frame));
     });
     return button;
 }

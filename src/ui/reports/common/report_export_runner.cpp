@@ -21,7 +21,7 @@ QCoro::Task<> runReportExport(QPointer<QWidget> screen, const AppLocalizations* 
     } catch (const std::exception& e) {
         error = userErrorText(e);
     } catch (...) {
-        error = QStringLiteral("erro desconhecido");
+        error = l10n->unknownError();
     }
     if (!screen)
         co_return;

@@ -311,6 +311,7 @@ QCoro::Task<> DeliveryCourierReportScreen::exportPdf()
     QPointer<DeliveryCourierReportScreen> self(this);
     auto report = shownReport();
     const QString failureText = m_scope.l10n.exportError();
+    const QString unknownError = m_scope.l10n.unknownError();
     setBusy(true);
     std::optional<QString> error;
     try {
@@ -320,7 +321,7 @@ QCoro::Task<> DeliveryCourierReportScreen::exportPdf()
     } catch (const std::exception& e) {
         error = userErrorText(e);
     } catch (...) {
-        error = QStringLiteral("erro desconhecido");
+        error = unknownError;
     }
     if (!self)
         co_return;
@@ -337,6 +338,7 @@ QCoro::Task<> DeliveryCourierReportScreen::print()
     QPointer<DeliveryCourierReportScreen> self(this);
     auto report = shownReport();
     const QString failureText = m_scope.l10n.printerTestFailureMessage();
+    const QString unknownError = m_scope.l10n.unknownError();
     setBusy(true);
     std::optional<QString> error;
     try {
@@ -347,7 +349,7 @@ QCoro::Task<> DeliveryCourierReportScreen::print()
     } catch (const std::exception& e) {
         error = userErrorText(e);
     } catch (...) {
-        error = QStringLiteral("erro desconhecido");
+        error = unknownError;
     }
     if (!self)
         co_return;

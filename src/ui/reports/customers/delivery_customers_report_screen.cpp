@@ -315,13 +315,14 @@ QCoro::Task<> DeliveryCustomersReportScreen::load(int generation)
     reports::DeliveryCustomersReportService::ProductsAccessor products = [state] { return state->products(); };
     reports::DeliveryCustomersReportPtr report;
     std::optional<QString> error;
+    const QString unknownError = m_scope.l10n.unknownError();
     try {
         auto task = service.buildReport(std::move(categories), std::move(items), std::move(read), std::move(products), m_period);
         report = co_await std::move(task);
     } catch (const std::exception& e) {
         error = userErrorText(e);
     } catch (...) {
-        error = QStringLiteral("erro desconhecido");
+        error = unknownError;
     }
     // A closed screen or a newer load: this one is dropped.
     if (!*alive || generation != m_generation)
@@ -835,9 +836,9 @@ QWidget* DeliveryCustomersReportScreen::buildDetail(const DeliveryCustomerSummar
         auto* chips = new QWidget(card);
         auto* flow = new FlowLayout(chips, 6);
         flow->setContentsMargins(0, 0, 0, 0);
-        flow->addWidget(reportPill(QStringLiteral("Bruto ") + money.format(order.total), kCustInk, 0.06, 11, chips));
-        flow->addWidget(reportPill(QStringLiteral("Recebido ") + money.format(order.received), kCustTeal, 0.10, 11, chips));
-        auto* pending = reportPill(QStringLiteral("Pendente ") + money.format(order.pending), order.pending > 0 ? kCustRed : QColor(0x42, 0x42, 0x42),
+        flow->addWidget(reportPill(l10n.uiBruto() + u' ' + money.format(order.total), kCustInk, 0.06, 11, chips));
+        flow->addWidget(reportPill(l10n.uiRecebido() + u' ' + money.format(order.received), kCustTeal, 0.10, 11, chips));
+        auto* pending = reportPill(l10n.uiPendente() + u' ' + money.format(order.pending), order.pending > 0 ? kCustRed : QColor(0x42, 0x42, 0x42),
                                    0.10, 11, chips);
         pending->setObjectName(QStringLiteral("customer-recent-pending"));
         flow->addWidget(pending);

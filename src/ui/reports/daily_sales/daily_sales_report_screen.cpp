@@ -16,6 +16,7 @@
 #include "reports/common/report_widgets.h"
 #include "reports/daily_summary/report_busy_layer.h"
 #include "state/app_state.h"
+#include "state/payments/order_payment_rules.h"
 
 #include <QAreaSeries>
 #include <QBoxLayout>
@@ -226,11 +227,12 @@ void DailySalesReportScreen::rebuild()
         m_chartWidget = nullptr;
         m_chartKind = -1;
         if (report.orders == 0) {
-            // No way to change the period here: the page opens on today and shows only this.
             auto* empty = new QWidget(this);
             auto* column = new QVBoxLayout(empty);
             column->setContentsMargins(0, 0, 0, 0);
             column->addWidget(reportTopBar(m_l10n.dailySales(), {}, empty, nullptr));
+            connect(addEmptyPageSelector(column, m_l10n, m_period, empty), &PeriodSelector::periodChanged, this,
+                    [this](const reports::DateRange& range) { setPeriod(range); });
             column->addWidget(reportEmptyState(MaterialIcon::barChart, m_l10n.noDataAvailable(), empty), 1);
             m_content = empty;
         } else {
@@ -380,7 +382,7 @@ QWidget* DailySalesReportScreen::buildPaymentMethodRow(const QString& method, QW
     layout->addWidget(reportIconSquare(style.icon, style.color, 40, 22, 0.10, row, 10));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    auto* name = reportLabel(method, 15, 700, kSalesInk, row);
+    auto* name = reportLabel(OrderPaymentRules::paymentMethodLabel(method, m_l10n), 15, 700, kSalesInk, row);
     name->setObjectName(QStringLiteral("sales-method-name"));
     texts->addWidget(name);
     MethodTexts figures;
@@ -515,9 +517,11 @@ QCoro::Task<> DailySalesReportScreen::exportAs(QString value)
     auto label = periodDescription();
     std::function<QCoro::Task<void>(reports::ReportExports&)> run;
     if (value == QLatin1String("pdf"))
-        run = [report, label](reports::ReportExports& exports) { return exports.exportDailySalesPdf(report, label); };
+        run = [report, label, period = m_period](reports::ReportExports& exports) {
+            return exports.exportDailySalesPdf(report, label, period);
+        };
     else
-        run = [report](reports::ReportExports& exports) { return exports.exportSalesCsv(report); };
+        run = [report, period = m_period](reports::ReportExports& exports) { return exports.exportSalesCsv(report, period); };
     auto task = runReportExport(QPointer<QWidget>(this), &m_l10n, m_exports, std::move(run));
     co_await std::move(task);
 }

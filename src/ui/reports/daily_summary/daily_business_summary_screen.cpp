@@ -47,7 +47,8 @@ size_t summaryFingerprint(const reports::DailyBusinessSummary& s, const QString&
         f.add(p.productName).add(p.revenue);
     f.add(s.comparison.has_value());
     if (s.comparison)
-        f.add(s.comparison->soldChange).add(s.comparison->ordersChange).add(s.comparison->ticketChange);
+        f.add(s.comparison->soldChange).add(s.comparison->ordersChange).add(s.comparison->ticketChange)
+            .add(s.comparison->soldComparable).add(s.comparison->ordersComparable).add(s.comparison->ticketComparable);
     return f.value();
 }
 
@@ -67,14 +68,15 @@ size_t comparisonFingerprint(const reports::DailyBusinessSummary& s)
     ReportFingerprint f;
     f.add(s.comparison.has_value());
     if (s.comparison)
-        f.add(s.comparison->soldChange).add(s.comparison->ordersChange).add(s.comparison->ticketChange);
+        f.add(s.comparison->soldChange).add(s.comparison->ordersChange).add(s.comparison->ticketChange)
+            .add(s.comparison->soldComparable).add(s.comparison->ordersComparable).add(s.comparison->ticketComparable);
     return f.value();
 }
 
 // The day with no activity at all: nothing created, closed, opened or sold.
 bool isEmptyDay(const reports::DailyBusinessSummary& s)
 {
-    return s.ordersCreated < 1 && s.ordersClosed < 1 && s.cashSessionsOpened < 1 && !(s.totalSold > 0);
+    return s.ordersCreated < 1 && s.ordersClosed < 1 && s.cashSessionsOpened + s.cashSessionsClosed < 1 && !(s.totalSold > 0);
 }
 
 } // namespace daily_summary_screen_detail
@@ -366,7 +368,7 @@ QCoro::Task<> DailyBusinessSummaryScreen::print()
     } catch (const std::exception& error) {
         message = l10n.printerTestFailureMessage() + QStringLiteral(": ") + QString::fromUtf8(error.what());
     } catch (...) {
-        message = l10n.printerTestFailureMessage() + QStringLiteral(": erro desconhecido");
+        message = l10n.printerTestFailureMessage() + QStringLiteral(": ") + l10n.unknownError();
     }
     if (!self)
         co_return;

@@ -3,10 +3,12 @@
 #include "kit/desktop_theme.h"
 #include "kit/flow_layout.h"
 #include "kit/icon_label.h"
+#include "l10n/app_localizations.h"
 #include "models/localization_preferences.h"
 #include "reports/common/report_fingerprint.h"
 #include "reports/common/report_layouts.h"
 #include "reports/common/report_widgets.h"
+#include "state/payments/order_payment_rules.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -84,7 +86,13 @@ public:
         m_layout->addStretch(1);
     }
 
-    void fill(const QString& value, const QColor& color, const std::optional<double>& change)
+    // A change and whether the previous period gave it a base.
+    struct Change {
+        double percent = 0;
+        bool comparable = true;
+    };
+
+    void fill(const QString& value, const QColor& color, const std::optional<Change>& change, const AppLocalizations& l10n)
     {
         dashText(m_value, value);
         if (color != m_color) {
@@ -103,9 +111,11 @@ public:
             m_change->setObjectName(QStringLiteral("dashboard-metric-change"));
             m_layout->insertWidget(m_layout->count() - 1, m_change);
         }
-        dashText(m_change, DesktopReportsDashboard::changeLine(*change));
+        dashText(m_change, DesktopReportsDashboard::changeLine(change->percent, l10n, change->comparable));
+        m_change->setWordWrap(!change->comparable);
+        const QColor tone = !change->comparable ? kDashGrey : change->percent >= 0 ? kDashGreen : kDashRed;
         const QString sheet = QStringLiteral("font-size: 10px; font-weight: 600; color: %1; background: transparent; border: none;")
-                                  .arg((*change >= 0 ? kDashGreen : kDashRed).name(QColor::HexArgb));
+                                  .arg(tone.name(QColor::HexArgb));
         dashSheet(m_change, sheet);
     }
 
@@ -225,8 +235,9 @@ namespace mesavo::ui {
 
 using namespace mesavo::reports::dashboard;
 
-DesktopReportsDashboard::DesktopReportsDashboard(DesktopReportsDashboardInputs inputs, CurrencyFormat money, QWidget* parent)
-    : QWidget(parent), m_inputs(std::move(inputs)), m_money(std::move(money)), m_scroll(new QScrollArea(this))
+DesktopReportsDashboard::DesktopReportsDashboard(DesktopReportsDashboardInputs inputs, CurrencyFormat money,
+                                                 const AppLocalizations& l10n, QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_money(std::move(money)), m_l10n(l10n), m_scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("reports-dashboard"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -246,14 +257,12 @@ DesktopReportsDashboard::DesktopReportsDashboard(DesktopReportsDashboardInputs i
     m_column->setContentsMargins(24, 16, 24, 30);
     m_column->setSpacing(14);
     m_column->addWidget(buildToolbar(body));
-    m_column->addWidget(buildSectionHeader(QStringLiteral("Visao do periodo"),
-                                           QStringLiteral("Resultados consolidados para a faixa selecionada."), body));
+    m_column->addWidget(buildSectionHeader(m_l10n.reportsHubPeriodTitle(), m_l10n.reportsHubPeriodSubtitle(), body));
     m_column->addWidget(buildMetrics(body));
     auto* analysis = new ReportSplitRow(buildPaymentSummary(body), buildChannelSummary(body), 1100, 3, 2, 12, body);
     analysis->setObjectName(QStringLiteral("dashboard-analysis"));
     m_column->addWidget(analysis);
-    m_column->addWidget(buildSectionHeader(QStringLiteral("Relatorios disponiveis"),
-                                           QStringLiteral("Abra uma analise detalhada sem sair da operacao."), body));
+    m_column->addWidget(buildSectionHeader(m_l10n.reportsHubAvailableTitle(), m_l10n.reportsHubAvailableSubtitle(), body));
     m_column->addWidget(buildActions(body));
     m_column->addStretch();
     m_scroll->setWidget(body);
@@ -279,20 +288,22 @@ void DesktopReportsDashboard::fill()
     fillActions();
 }
 
-QString DesktopReportsDashboard::rangeLabel(const reports::DateRange& range)
+QString DesktopReportsDashboard::rangeLabel(const reports::DateRange& range, const AppLocalizations& l10n)
 {
     const auto day = [](const LocalDateTime& t) {
         return QStringLiteral("%1/%2").arg(t.day(), 2, 10, QLatin1Char('0')).arg(t.month(), 2, 10, QLatin1Char('0'));
     };
     if (range.durationInDays() == 1)
         return day(range.start);
-    return day(range.start) + QStringLiteral(" a ") + day(range.end);
+    return l10n.reportsHubRange(day(range.start), day(range.end));
 }
 
-QString DesktopReportsDashboard::changeLine(double change)
+QString DesktopReportsDashboard::changeLine(double change, const AppLocalizations& l10n, bool comparable)
 {
-    return (change >= 0 ? QStringLiteral("+") : QString()) + formatPercent(change, 1, LocalizationPreferences::decimalSeparator())
-        + QStringLiteral(" vs. periodo anterior");
+    if (!comparable)
+        return l10n.reportsHubNoPreviousSales();
+    return l10n.reportsHubChangeVsPrevious((change >= 0 ? QStringLiteral("+") : QString())
+                                           + formatPercent(change, 1, LocalizationPreferences::decimalSeparator()));
 }
 
 int DesktopReportsDashboard::currentSideMargin() const { return m_column->contentsMargins().left(); }
@@ -316,8 +327,8 @@ QWidget* DesktopReportsDashboard::buildHeader()
     row->addWidget(reportIconSquare(MaterialIcon::insertChart, kDashBrand, 44, 24, 0.10, header, 12));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(reportLabel(QStringLiteral("Relatorios"), 20, 700, kDashInk, header));
-    texts->addWidget(reportLabel(QStringLiteral("Vendas, recebimentos e desempenho da operacao."), 13, 400, kDashGrey, header));
+    texts->addWidget(reportLabel(m_l10n.reports(), 20, 700, kDashInk, header));
+    texts->addWidget(reportLabel(m_l10n.reportsHubSubtitle(), 13, 400, kDashGrey, header));
     row->addLayout(texts, 1);
     return header;
 }
@@ -337,10 +348,10 @@ QWidget* DesktopReportsDashboard::buildToolbar(QWidget* parent)
     calendarColumn->addWidget(new IconLabel(MaterialIcon::calendarToday, 20, kDashBrand, calendar), 0, Qt::AlignCenter);
     flow->addWidget(calendar);
     // The buttons read the inputs of the moment they are pressed: new inputs bring new callbacks.
-    const QList<std::pair<QString, QString>> buttons{{QStringLiteral("today"), QStringLiteral("Hoje")},
-                                                     {QStringLiteral("week"), QStringLiteral("Esta semana")},
-                                                     {QStringLiteral("month"), QStringLiteral("Este mes")},
-                                                     {QStringLiteral("custom"), QStringLiteral("Personalizado")}};
+    const QList<std::pair<QString, QString>> buttons{{QStringLiteral("today"), m_l10n.reportPeriodToday()},
+                                                     {QStringLiteral("week"), m_l10n.reportsHubThisWeek()},
+                                                     {QStringLiteral("month"), m_l10n.reportsHubThisMonth()},
+                                                     {QStringLiteral("custom"), m_l10n.reportPeriodCustom()}};
     for (const auto& [id, text] : buttons) {
         auto* button = new QPushButton(text, box);
         button->setObjectName(QStringLiteral("period-button-") + id);
@@ -390,7 +401,7 @@ void DesktopReportsDashboard::fillToolbar()
                                                    "border-radius: 10px; font-size: 12px; font-weight: 600; min-height: 32px; padding: 0 14px; }"
                                                    "QPushButton:hover { background: #FBF7F5; }"));
     }
-    dashText(m_rangeLabel, rangeLabel(period));
+    dashText(m_rangeLabel, rangeLabel(period, m_l10n));
 }
 
 QWidget* DesktopReportsDashboard::buildSectionHeader(const QString& title, const QString& line, QWidget* parent)
@@ -414,7 +425,9 @@ size_t DesktopReportsDashboard::fingerprint(const DesktopReportsDashboardInputs&
         shown.add(it->first).add(it->second);
     shown.add(inputs.comparison.has_value());
     if (inputs.comparison)
-        shown.add(inputs.comparison->revenueChange).add(inputs.comparison->ordersChange).add(inputs.comparison->ticketChange);
+        shown.add(inputs.comparison->revenueChange).add(inputs.comparison->ordersChange).add(inputs.comparison->ticketChange)
+            .add(inputs.comparison->revenueComparable).add(inputs.comparison->ordersComparable)
+            .add(inputs.comparison->ticketComparable);
     for (const auto& action : inputs.actions)
         shown.add(action.id).add(action.title).add(action.description);
     return shown.value();
@@ -427,11 +440,11 @@ ReportColumnGrid* DesktopReportsDashboard::buildMetrics(QWidget* parent)
         [](int tileWidth, int columns) { return int(tileWidth / (columns == 2 ? 2.5 : 2.1)); }, 12, 12, parent);
     grid->setObjectName(QStringLiteral("dashboard-metrics"));
     const QList<std::tuple<QString, MaterialIcon, QString>> tiles{
-        {QStringLiteral("sold"), MaterialIcon::trendingUp, QStringLiteral("Vendido")},
-        {QStringLiteral("received"), MaterialIcon::payments, QStringLiteral("Recebido")},
-        {QStringLiteral("pending"), MaterialIcon::pendingActions, QStringLiteral("Pendencias")},
-        {QStringLiteral("orders"), MaterialIcon::receiptLong, QStringLiteral("Pedidos")},
-        {QStringLiteral("ticket"), MaterialIcon::localOffer, QStringLiteral("Ticket medio")}};
+        {QStringLiteral("sold"), MaterialIcon::trendingUp, m_l10n.uiVendidoMetric()},
+        {QStringLiteral("received"), MaterialIcon::payments, m_l10n.uiRecebido()},
+        {QStringLiteral("pending"), MaterialIcon::pendingActions, m_l10n.uiPendencias()},
+        {QStringLiteral("orders"), MaterialIcon::receiptLong, m_l10n.orders()},
+        {QStringLiteral("ticket"), MaterialIcon::localOffer, m_l10n.uiTicketMedio()}};
     for (const auto& [id, icon, label] : tiles) {
         auto* tile = new DashMetricTile(id, icon, label, grid);
         grid->addTile(tile);
@@ -444,16 +457,19 @@ void DesktopReportsDashboard::fillMetrics()
 {
     const auto& r = m_inputs.report;
     const auto& c = m_inputs.comparison;
-    const auto changeOf = [&c](double reports::PeriodComparison::*field) -> std::optional<double> {
+    using Change = DashMetricTile::Change;
+    const auto changeOf = [&c](double reports::PeriodComparison::*field,
+                               bool reports::PeriodComparison::*comparable) -> std::optional<Change> {
         if (!c)
             return std::nullopt;
-        return (*c).*field;
+        return Change{(*c).*field, (*c).*comparable};
     };
-    m_metrics[0]->fill(m_money.format(r.totalSold), kDashGreen, changeOf(&reports::PeriodComparison::revenueChange));
-    m_metrics[1]->fill(m_money.format(r.totalReceived), kDashTeal, std::nullopt);
-    m_metrics[2]->fill(m_money.format(r.totalPending), r.totalPending > 0 ? kDashAmber : kDashGrey, std::nullopt);
-    m_metrics[3]->fill(QString::number(r.orders), kDashBlue, changeOf(&reports::PeriodComparison::ordersChange));
-    m_metrics[4]->fill(m_money.format(r.averageTicket), kDashBrand, changeOf(&reports::PeriodComparison::ticketChange));
+    using PC = reports::PeriodComparison;
+    m_metrics[0]->fill(m_money.format(r.totalSold), kDashGreen, changeOf(&PC::revenueChange, &PC::revenueComparable), m_l10n);
+    m_metrics[1]->fill(m_money.format(r.totalReceived), kDashTeal, std::nullopt, m_l10n);
+    m_metrics[2]->fill(m_money.format(r.totalPending), r.totalPending > 0 ? kDashAmber : kDashGrey, std::nullopt, m_l10n);
+    m_metrics[3]->fill(QString::number(r.orders), kDashBlue, changeOf(&PC::ordersChange, &PC::ordersComparable), m_l10n);
+    m_metrics[4]->fill(m_money.format(r.averageTicket), kDashBrand, changeOf(&PC::ticketChange, &PC::ticketComparable), m_l10n);
 }
 
 QWidget* DesktopReportsDashboard::buildPaymentSummary(QWidget* parent)
@@ -467,7 +483,7 @@ QWidget* DesktopReportsDashboard::buildPaymentSummary(QWidget* parent)
     outer->addWidget(panel);
     m_payments = static_cast<QVBoxLayout*>(panel->layout());
     m_payments->setSpacing(10);
-    m_payments->addWidget(panelTitle(MaterialIcon::accountBalanceWallet, QStringLiteral("Recebimentos por forma de pagamento"), panel));
+    m_payments->addWidget(panelTitle(MaterialIcon::accountBalanceWallet, m_l10n.reportsHubReceivedByMethod(), panel));
     m_payments->addStretch();
     return wrapper;
 }
@@ -491,7 +507,7 @@ void DesktopReportsDashboard::fillPaymentSummary()
     }
     const double total = m_inputs.report.totalReceived;
     for (int i = 0; i < shown; ++i)
-        m_paymentRows[i]->fill(sorted[i].first, m_money.format(sorted[i].second),
+        m_paymentRows[i]->fill(OrderPaymentRules::paymentMethodLabel(sorted[i].first, m_l10n), m_money.format(sorted[i].second),
                                total > 0 ? int(std::clamp(sorted[i].second / total, 0.0, 1.0) * 1000) : 0);
     if (shown > 0) {
         delete m_paymentsEmpty;
@@ -499,7 +515,7 @@ void DesktopReportsDashboard::fillPaymentSummary()
     } else if (!m_paymentsEmpty) {
         m_paymentsEmpty = new QLabel(panel);
         m_paymentsEmpty->setObjectName(QStringLiteral("dashboard-payments-empty"));
-        m_paymentsEmpty->setText(QStringLiteral("Nenhum recebimento registrado no periodo."));
+        m_paymentsEmpty->setText(m_l10n.reportsHubNoReceipts());
         m_paymentsEmpty->setStyleSheet(QStringLiteral("background: #FAF6F3; border-radius: 10px; padding: 14px; color: #7D7470; font-size: 12px;"));
         m_payments->insertWidget(1, m_paymentsEmpty);
     }
@@ -516,16 +532,16 @@ QWidget* DesktopReportsDashboard::buildChannelSummary(QWidget* parent)
     outer->addWidget(panel);
     auto* layout = static_cast<QVBoxLayout*>(panel->layout());
     layout->setSpacing(10);
-    layout->addWidget(panelTitle(MaterialIcon::storefront, QStringLiteral("Pedidos por atendimento"), panel));
+    layout->addWidget(panelTitle(MaterialIcon::storefront, m_l10n.reportsHubOrdersByChannel(), panel));
     struct Channel {
         QString id;
         MaterialIcon icon;
         QString label;
         QColor color;
     };
-    const QList<Channel> channels{{QStringLiteral("tables"), MaterialIcon::tableRestaurant, QStringLiteral("Mesas"), kDashBlue},
-                                  {QStringLiteral("counter"), MaterialIcon::storefront, QStringLiteral("Balcao"), kDashBrand},
-                                  {QStringLiteral("delivery"), MaterialIcon::deliveryDining, QStringLiteral("Delivery"), kDashBrown}};
+    const QList<Channel> channels{{QStringLiteral("tables"), MaterialIcon::tableRestaurant, m_l10n.reportsHubTables(), kDashBlue},
+                                  {QStringLiteral("counter"), MaterialIcon::storefront, m_l10n.counter(), kDashBrand},
+                                  {QStringLiteral("delivery"), MaterialIcon::deliveryDining, m_l10n.delivery(), kDashBrown}};
     for (const auto& channel : channels) {
         auto* line = new QWidget(panel);
         line->setObjectName(QStringLiteral("dashboard-channel-") + channel.id);

@@ -16,6 +16,10 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::reports::dashboard {
 class DashMetricTile;
 class DashPaymentRow;
@@ -50,7 +54,8 @@ struct DesktopReportsDashboardInputs {
 class DesktopReportsDashboard : public QWidget {
     Q_OBJECT
 public:
-    DesktopReportsDashboard(DesktopReportsDashboardInputs inputs, CurrencyFormat money, QWidget* parent = nullptr);
+    DesktopReportsDashboard(DesktopReportsDashboardInputs inputs, CurrencyFormat money, const AppLocalizations& l10n,
+                            QWidget* parent = nullptr);
     ~DesktopReportsDashboard() override;
 
     // New figures (or a new period) on the same widgets; only the received amounts' rows come and go with
@@ -58,9 +63,10 @@ public:
     void setInputs(DesktopReportsDashboardInputs inputs, CurrencyFormat money);
 
     // "dd/MM" for a one-day period, else "dd/MM a dd/MM".
-    static QString rangeLabel(const reports::DateRange& range);
-    // "+12.3% vs. periodo anterior"; the minus of a negative value comes with the number.
-    static QString changeLine(double change);
+    static QString rangeLabel(const reports::DateRange& range, const AppLocalizations& l10n);
+    // "+12.3% vs. período anterior"; the minus of a negative value comes with the number. Without a base (the
+    // previous period sold nothing) there is nothing to compare, and the line says so.
+    static QString changeLine(double change, const AppLocalizations& l10n, bool comparable = true);
     // Side margins of the scrolling part for its width.
     static int sideMargin(int width) { return width >= 760 ? 24 : 12; }
     static int metricColumns(int width) { return width >= 1300 ? 5 : (width >= 860 ? 3 : 2); }
@@ -91,6 +97,7 @@ private:
 
     DesktopReportsDashboardInputs m_inputs;
     CurrencyFormat m_money;
+    const AppLocalizations& m_l10n;
     QScrollArea* m_scroll;
     QVBoxLayout* m_column = nullptr;
     QList<QPushButton*> m_periodButtons;

@@ -54,6 +54,11 @@ void ReportsScreen::openDesktopReport(const QString& title, ScreenBuilder builde
     m_scheduler->schedule();
 }
 
+void ReportsScreen::openReport(ScreenBuilder builder)
+{
+    openDesktopReport(m_context.scope.l10n.reportsDetailedReport(), std::move(builder));
+}
+
 void ReportsScreen::closeReport()
 {
     m_open.reset();
@@ -93,7 +98,8 @@ void ReportsScreen::rebuild()
     else if (!dashboard)
         m_content = buildWaiterNotice();
     else
-        m_content = new DesktopReportsDashboard(std::move(*inputs), AppCurrency::formatOf(m_context.scope.state), this);
+        m_content = new DesktopReportsDashboard(std::move(*inputs), AppCurrency::formatOf(m_context.scope.state),
+                                                m_context.scope.l10n, this);
     m_root->addWidget(m_content);
 }
 
@@ -114,7 +120,7 @@ QWidget* ReportsScreen::buildWorkspace()
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("reports-back"));
     back->setProperty(variant::property, variant::icon);
-    back->setToolTip(QStringLiteral("Voltar para relatórios"));
+    back->setToolTip(m_context.scope.l10n.reportsBackToReports());
     back->setIcon(makeIcon(MaterialIcon::arrowBack, theme::onSurface, 22));
     back->setIconSize(QSize(22, 22));
     connect(back, &QToolButton::clicked, this, [this] { closeReport(); });
@@ -201,8 +207,8 @@ DesktopReportsDashboardInputs ReportsScreen::dashboardInputs()
          [this, context] { openReport([context](QWidget* parent) { return ReportScreenFactories::deliveryCourier(context, parent); }); }},
         {QStringLiteral("operators"), MaterialIcon::group, l10n.uiPerformanceOperadorTitle(), l10n.uiPerformanceOperadorSubtitle(),
          [this, context] { openReport([context](QWidget* parent) { return ReportScreenFactories::operatorPerformance(context, parent); }); }},
-        {QStringLiteral("waiter-commission"), MaterialIcon::requestQuote, QStringLiteral("Vendas por garcom"),
-         QStringLiteral("Faturamento e comissoes da equipe"),
+        {QStringLiteral("waiter-commission"), MaterialIcon::requestQuote, l10n.reportsWaiterSalesTitle(),
+         l10n.reportsWaiterSalesSubtitle(),
          [this, stateRef, l10nRef, exports, lanHost] {
              openReport([stateRef, l10nRef, exports, lanHost](QWidget* parent) {
                  return new WaiterCommissionReportScreen(*stateRef, *l10nRef, exports, lanHost, parent);

@@ -35,7 +35,7 @@ public:
     QWidget* openReportScreen() const { return m_openScreen; }
 
     void openDesktopReport(const QString& title, ScreenBuilder builder);
-    void openReport(ScreenBuilder builder) { openDesktopReport(QStringLiteral("Relatório detalhado"), std::move(builder)); }
+    void openReport(ScreenBuilder builder);
     void closeReport();
     QCoro::Task<> showDesktopCustomRange();
     ReportRebuildScheduler& scheduler() const { return *m_scheduler; }

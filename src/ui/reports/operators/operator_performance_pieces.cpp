@@ -93,7 +93,7 @@ QString initialsFor(const QString& name)
 
 OperatorHero::OperatorHero(const AppLocalizations& l10n, const OperatorPerformanceSummary& summary, const CurrencyFormat& money,
                            QWidget* parent)
-    : QFrame(parent)
+    : QFrame(parent), m_l10n(l10n)
 {
     setObjectName(QStringLiteral("operator-hero"));
     const QColor primary = theme::primary;
@@ -127,8 +127,8 @@ OperatorHero::OperatorHero(const AppLocalizations& l10n, const OperatorPerforman
 
 void OperatorHero::setSummary(const OperatorPerformanceSummary& summary, const CurrencyFormat& money)
 {
-    const QStringList texts{QString::number(summary.operators) + QStringLiteral(" operador(es) ativo(s)"),
-                            QString::number(summary.ordersClosed) + QStringLiteral(" fechamento(s)"), money.format(summary.revenue)};
+    const QStringList texts{m_l10n.reportActiveOperators(summary.operators), m_l10n.reportClosings(summary.ordersClosed),
+                            money.format(summary.revenue)};
     for (int i = 0; i < m_pills.size(); ++i)
         m_pills[i]->setText(texts[i]);
 }

@@ -58,6 +58,7 @@ public:
     void setSummary(const OperatorPerformanceSummary& summary, const CurrencyFormat& money);
 
 private:
+    const AppLocalizations& m_l10n;
     QList<QLabel*> m_pills;
 };
 

@@ -140,6 +140,8 @@ QWidget* OperatorPerformanceScreen::buildEmpty()
     auto* bar = reportTopBar(m_l10n.operatorPerformance(), {}, page, nullptr);
     brandReportTopBar(bar);
     column->addWidget(bar);
+    connect(addEmptyPageSelector(column, m_l10n, m_period, page), &PeriodSelector::periodChanged, this,
+            [this](const reports::DateRange& range) { setPeriod(range); });
     auto* state = reportEmptyState(MaterialIcon::group, m_l10n.noActivityInPeriod(), page);
     if (auto* text = state->findChild<QLabel*>(QStringLiteral("report-empty-text")))
         styleReportText(text, 16, 700, kOpInk);
@@ -167,7 +169,7 @@ QWidget* OperatorPerformanceScreen::buildPage(const QStringList& names)
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = reportTopBar(m_l10n.operatorPerformance(), QStringLiteral("Pedidos iniciados e ações por operador"), page, nullptr);
+    auto* bar = reportTopBar(m_l10n.operatorPerformance(), m_l10n.reportOperatorsSubtitle(), page, nullptr);
     brandReportTopBar(bar);
     bar->setFixedHeight(78);
     const auto labels = bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
@@ -377,7 +379,7 @@ QWidget* OperatorPerformanceScreen::buildOperatorFilter(const QStringList& names
     auto* panel = reportPanel(parent, 10, 14);
     auto* box = new QComboBox(panel);
     box->setObjectName(QStringLiteral("report-operators-filter"));
-    box->addItem(makeIcon(MaterialIcon::person, theme::onSurface, 18), QStringLiteral("Todos os operadores"), QVariant());
+    box->addItem(makeIcon(MaterialIcon::person, theme::onSurface, 18), m_l10n.reportAllOperators(), QVariant());
     for (const auto& name : names)
         box->addItem(name, name);
     box->setCurrentIndex(m_selected ? std::max(0, box->findData(*m_selected)) : 0);

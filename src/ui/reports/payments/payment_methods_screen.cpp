@@ -16,6 +16,7 @@
 #include "reports/common/report_rebuild_scheduler.h"
 #include "reports/common/report_widgets.h"
 #include "state/app_state.h"
+#include "state/payments/order_payment_rules.h"
 
 #include <QBoxLayout>
 #include <QChart>
@@ -45,8 +46,9 @@ const QColor kPayMuted{0x75, 0x75, 0x75};
 // A new summary with the same methods in the same order moves the bars; other methods replace the sets.
 class PaymentBarChart : public QChartView {
 public:
-    PaymentBarChart(const reports::PaymentMethodsSummary& summary, const CurrencyFormat& money, QWidget* parent)
-        : QChartView(parent)
+    PaymentBarChart(const reports::PaymentMethodsSummary& summary, const CurrencyFormat& money, const AppLocalizations& l10n,
+                    QWidget* parent)
+        : QChartView(parent), m_l10n(l10n)
     {
         setObjectName(QStringLiteral("payments-chart"));
         setRenderHint(QPainter::Antialiasing);
@@ -96,11 +98,15 @@ public:
     {
         const QStringList methods = summary.methodsSortedByValue();
         const auto amountAt = [&](int i) { return summary.amountsByMethod.value(methods[i]); };
+        // The stored names group the figures; the bars are named by their labels.
+        QStringList labels;
+        for (const QString& method : methods)
+            labels.append(OrderPaymentRules::paymentMethodLabel(method, m_l10n));
         if (methods != m_methods) {
             m_series->clear();
             m_tips.clear();
             for (int i = 0; i < methods.size(); ++i) {
-                auto* set = new QBarSet(methods[i]);
+                auto* set = new QBarSet(labels[i]);
                 for (int j = 0; j < methods.size(); ++j)
                     *set << 0.0;
                 set->setColor(PaymentMethodsScreen::barColor(i));
@@ -114,7 +120,7 @@ public:
                 });
                 m_series->append(set);
             }
-            m_xAxis->setCategories(methods);
+            m_xAxis->setCategories(labels);
             m_methods = methods;
             fitBarWidth();
         }
@@ -122,15 +128,15 @@ public:
         for (int i = 0; i < sets.size(); ++i) {
             if (sets[i]->at(i) != amountAt(i))
                 sets[i]->replace(i, amountAt(i));
-            m_tips[i] = methods[i] + u'\n' + money.format(amountAt(i));
+            m_tips[i] = labels[i] + u'\n' + money.format(amountAt(i));
         }
         // The axis runs to 1.2 times the total, with a line and a money label every fifth of the total.
         const double total = summary.total > 0 ? summary.total : std::abs(summary.total);
         m_top = 1.2 * total;
-        QList<std::pair<QString, double>> labels;
+        QList<std::pair<QString, double>> steps;
         for (int k = 1; k <= 6; ++k)
-            labels.append({money.format(total * k / 5.0), total * k / 5.0});
-        setAxisCategories(m_yAxis, labels);
+            steps.append({money.format(total * k / 5.0), total * k / 5.0});
+        setAxisCategories(m_yAxis, steps);
         m_yAxis->setRange(0, m_top);
     }
 
@@ -145,6 +151,7 @@ private:
             m_series->setBarWidth(std::clamp(30.0 / (area.width() / m_methods.size()), 0.05, 1.0));
     }
 
+    const AppLocalizations& m_l10n;
     QStackedBarSeries* m_series;
     QBarCategoryAxis* m_xAxis;
     QCategoryAxis* m_yAxis;
@@ -156,7 +163,7 @@ private:
 // A method's card; a new summary fills it again, and the mark of the most used method restyles it.
 class PaymentMethodCard : public QFrame {
 public:
-    PaymentMethodCard(const AppLocalizations& l10n, QWidget* parent) : QFrame(parent)
+    PaymentMethodCard(const AppLocalizations& l10n, QWidget* parent) : QFrame(parent), m_l10n(l10n)
     {
         setObjectName(QStringLiteral("payment-method-card"));
         m_shadow = new QGraphicsDropShadowEffect(this);
@@ -223,14 +230,16 @@ public:
         const MaterialIcon glyph = PaymentMethodsScreen::methodIcon(name);
         m_icon->setProperty("glyph", int(glyph));
         m_glyph->setIcon(glyph);
-        if (m_name->fullText() != name)
-            m_name->setFullText(name);
-        m_count->setText(PaymentMethodsScreen::transactionsText(count));
+        const QString label = OrderPaymentRules::paymentMethodLabel(name, m_l10n);
+        if (m_name->fullText() != label)
+            m_name->setFullText(label);
+        m_count->setText(PaymentMethodsScreen::transactionsText(count, m_l10n));
         m_amount->setText(money.format(amount));
         m_percent->setText(reportPercentText(percentage));
     }
 
 private:
+    const AppLocalizations& m_l10n;
     QGraphicsDropShadowEffect* m_shadow;
     QFrame* m_icon;
     IconLabel* m_glyph;
@@ -289,9 +298,9 @@ QColor PaymentMethodsScreen::barColor(int position)
     return palette[position % kPaletteSize];
 }
 
-QString PaymentMethodsScreen::transactionsText(int count)
+QString PaymentMethodsScreen::transactionsText(int count, const AppLocalizations& l10n)
 {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" transação") : QStringLiteral(" transações"));
+    return l10n.reportTransactionsCount(count);
 }
 
 void PaymentMethodsScreen::rebuild()
@@ -323,6 +332,8 @@ void PaymentMethodsScreen::rebuild()
         auto* column = new QVBoxLayout(empty);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(reportTopBar(m_l10n.paymentMethods(), {}, empty, nullptr));
+        connect(addEmptyPageSelector(column, m_l10n, m_period, empty), &PeriodSelector::periodChanged, this,
+                [this](const reports::DateRange& range) { setPeriod(range); });
         column->addWidget(reportEmptyState(MaterialIcon::payments, m_l10n.noDataAvailable(), empty), 1);
         m_content = empty;
     } else {
@@ -392,7 +403,7 @@ void PaymentMethodsScreen::fillReport(const reports::PaymentMethodsSummary& summ
         chart->setSummary(summary, money);
     } else {
         auto* panel = m_parts.chart;
-        m_parts.chart = new PaymentBarChart(summary, money, panel);
+        m_parts.chart = new PaymentBarChart(summary, money, m_l10n, panel);
         panel->layout()->addWidget(m_parts.chart);
     }
     // One card per method, in the summary's order: the cards in place are filled again, and only a change in
@@ -420,8 +431,9 @@ QCoro::Task<> PaymentMethodsScreen::exportAs(QString value)
         co_return;
     auto summary = m_state.reportsManager().getPaymentMethodsSummary(m_period);
     auto label = reportPeriodLabel(m_period, m_l10n);
-    std::function<QCoro::Task<void>(reports::ReportExports&)> run = [summary, label](reports::ReportExports& exports) {
-        return exports.exportPaymentMethodsPdf(summary, label);
+    std::function<QCoro::Task<void>(reports::ReportExports&)> run = [summary, label, period = m_period](
+                                                                         reports::ReportExports& exports) {
+        return exports.exportPaymentMethodsPdf(summary, label, period);
     };
     auto task = runReportExport(QPointer<QWidget>(this), &m_l10n, m_exports, std::move(run));
     co_await std::move(task);

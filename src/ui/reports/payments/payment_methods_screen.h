@@ -39,7 +39,7 @@ public:
     static MaterialIcon methodIcon(const QString& method);
     static QColor barColor(int position);
     // "1 transação", "2 transações", "0 transações".
-    static QString transactionsText(int count);
+    static QString transactionsText(int count, const AppLocalizations& l10n);
 
 private:
     void rebuild();

@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <cmath>
 
 namespace mesavo::ui {
 
@@ -64,7 +65,7 @@ void setProductText(ElidedLabel* label, const QString& text)
 // One product's card; a rebuild fills the card at its place with the row that now stands there.
 class ProductReportCard : public QWidget {
 public:
-    ProductReportCard(const AppLocalizations& l10n, QWidget* parent) : QWidget(parent)
+    ProductReportCard(const AppLocalizations& l10n, QWidget* parent) : QWidget(parent), m_l10n(l10n)
     {
         setObjectName(QStringLiteral("product-card"));
         auto* card = reportPanel(this, 14, 14);
@@ -103,13 +104,14 @@ public:
         setProductText(m_name, row.productName);
         m_share->setText(reportPercentText(row.revenueShare));
         m_category->setText(row.categoryName);
-        setProductText(m_sold, ProductPerformanceScreen::formatQuantity(row));
+        setProductText(m_sold, ProductPerformanceScreen::formatQuantity(row, m_l10n));
         setProductText(m_billing, money.format(row.revenue));
         setProductText(m_orders, QString::number(row.lineCount));
         setProductText(m_average, money.format(row.averagePrice));
     }
 
 private:
+    const AppLocalizations& m_l10n;
     QWidget* m_panel;
     ElidedLabel* m_name;
     QLabel* m_share;
@@ -147,11 +149,11 @@ void ProductPerformanceScreen::chooseSort(SortBy sortBy)
     m_scheduler->schedule();
 }
 
-QString ProductPerformanceScreen::formatQuantity(const reports::ProductPerformance& row)
+QString ProductPerformanceScreen::formatQuantity(const reports::ProductPerformance& row, const AppLocalizations& l10n)
 {
     if (row.saleMode == ProductSaleMode::weight)
-        return formatKilogramNumber(row.quantity, LocalizationPreferences::decimalSeparator()) + QStringLiteral(" kg");
-    return fixedDecimals(row.quantity, 0) + QStringLiteral(" un");
+        return l10n.uiPesoKgValue(formatKilogramNumber(row.quantity, LocalizationPreferences::decimalSeparator()));
+    return l10n.reportUnitsSold(std::llround(row.quantity));
 }
 
 void ProductPerformanceScreen::rebuild()
@@ -185,6 +187,8 @@ void ProductPerformanceScreen::rebuild()
         auto* column = new QVBoxLayout(empty);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(reportTopBar(m_l10n.productPerformance(), {}, empty, nullptr));
+        connect(addEmptyPageSelector(column, m_l10n, m_period, empty), &PeriodSelector::periodChanged, this,
+                [this](const reports::DateRange& range) { setPeriod(range); });
         column->addWidget(reportEmptyState(MaterialIcon::inventory, m_l10n.noDataAvailable(), empty), 1);
         m_content = empty;
     } else {
@@ -333,8 +337,9 @@ QCoro::Task<> ProductPerformanceScreen::exportAs(QString value)
         co_return;
     auto rows = m_state.reportsManager().getProductPerformance(m_period, m_sortBy);
     auto label = reportPeriodLabel(m_period, m_l10n);
-    std::function<QCoro::Task<void>(reports::ReportExports&)> run = [rows, label, pdf](reports::ReportExports& exports) {
-        return pdf ? exports.exportProductPerformancePdf(rows, label) : exports.exportProductsCsv(rows);
+    std::function<QCoro::Task<void>(reports::ReportExports&)> run = [rows, label, pdf, period = m_period](
+                                                                         reports::ReportExports& exports) {
+        return pdf ? exports.exportProductPerformancePdf(rows, label, period) : exports.exportProductsCsv(rows, period);
     };
     auto task = runReportExport(QPointer<QWidget>(this), &m_l10n, m_exports, std::move(run));
     co_await std::move(task);

@@ -45,7 +45,7 @@ public:
     int builtCardCount() const { return m_cardsBuilt; }
 
     // "1.250 kg" for a weighed product, "3 un" otherwise.
-    static QString formatQuantity(const reports::ProductPerformance& row);
+    static QString formatQuantity(const reports::ProductPerformance& row, const AppLocalizations& l10n);
 
 private:
     void rebuild();

@@ -18,6 +18,7 @@ namespace mesavo {
 namespace {
 
 using reports::DailySalesReport;
+using reports::DateRange;
 using reports::ExportService;
 using reports::ProductPerformance;
 using namespace reports::exports;
@@ -104,7 +105,7 @@ TEST(ProductsCsv, RowsInTheGivenOrder)
                            "3,Pão,Sem Categoria,2 un,0.13,0.0"}));
 }
 
-TEST(ExportNames, SafeWaiterNamesAndTimestampedFiles)
+TEST(ExportNames, SafeWaiterNamesAndPeriodFiles)
 {
     const struct {
         const char* name;
@@ -113,8 +114,17 @@ TEST(ExportNames, SafeWaiterNamesAndTimestampedFiles)
                  {"__Bia__", "bia"}, {"Caio 2", "caio_2"}};
     for (const auto& c : cases)
         EXPECT_EQ(safeWaiterName(QString::fromUtf8(c.name)), QString::fromUtf8(c.safe)) << c.name;
-    const ScopedManualClock clock(LocalDateTime::fromEpochMilliseconds(1772708400123));
-    EXPECT_EQ(timestampedFileName(QStringLiteral("vendas"), QStringLiteral(".csv")), QStringLiteral("vendas_1772708400123.csv"));
+    // The file says which report and which days, not when it was written.
+    const struct {
+        DateRange period;
+        const char* file;
+    } files[] = {
+        {DateRange(LocalDateTime::fromParts(2026, 3, 1), LocalDateTime::fromParts(2026, 3, 31, 23, 59, 59)), "vendas_2026-03-01_2026-03-31.csv"},
+        {DateRange(LocalDateTime::fromParts(2026, 3, 5), LocalDateTime::fromParts(2026, 3, 5, 23, 59, 59)), "vendas_2026-03-05.csv"},
+        {DateRange(LocalDateTime::fromParts(2025, 12, 29), LocalDateTime::fromParts(2026, 1, 4, 23, 59, 59)), "vendas_2025-12-29_2026-01-04.csv"},
+    };
+    for (const auto& f : files)
+        EXPECT_EQ(periodFileName(QStringLiteral("vendas"), f.period, QStringLiteral(".csv")), QString::fromLatin1(f.file));
     const auto t = LocalDateTime::fromParts(2026, 3, 5, 9, 7);
     EXPECT_EQ(formatDate(t), QStringLiteral("05/03/2026"));
     EXPECT_EQ(formatDateTime(t), QStringLiteral("05/03/2026 09:07"));
@@ -130,6 +140,8 @@ TEST(ExportNames, SafeWaiterNamesAndTimestampedFiles)
     EXPECT_EQ(percent(12.25), QStringLiteral("12,3%"));
 }
 
+const DateRange kExportPeriod(LocalDateTime::fromParts(2026, 3, 1), LocalDateTime::fromParts(2026, 3, 5, 23, 59, 59));
+
 class ExportHandOverTest : public ::testing::Test {
 protected:
     test::TempDataDir dir;
@@ -142,21 +154,21 @@ TEST_F(ExportHandOverTest, CsvGoesThroughTheHandOffAndADismissalIsNoFailure)
 {
     const ScopedManualClock clock(LocalDateTime::fromEpochMilliseconds(1772708400123));
     ExportService service(handOff, store);
-    test::waitOrThrow(service.exportSalesCsv(example()));
+    test::waitOrThrow(service.exportSalesCsv(example(), kExportPeriod));
     ASSERT_EQ(handOff.saved.size(), 1);
     const auto& request = handOff.saved.first();
     EXPECT_EQ(request.subject, QStringLiteral("Relatorio Mesavo - vendas"));
     EXPECT_TRUE(request.openAfterSave);
     ASSERT_EQ(request.files.size(), 1);
-    EXPECT_EQ(request.files[0].fileName, QStringLiteral("vendas_1772708400123.csv"));
+    EXPECT_EQ(request.files[0].fileName, QStringLiteral("vendas_2026-03-01_2026-03-05.csv"));
     EXPECT_EQ(request.files[0].mimeType, QStringLiteral("text/csv"));
     EXPECT_FALSE(request.files[0].bytes.startsWith("\xEF\xBB\xBF"));
 
     handOff.dismiss = true;
-    EXPECT_NO_THROW(test::waitOrThrow(ExportService(handOff, store).exportProductsCsv({})));
+    EXPECT_NO_THROW(test::waitOrThrow(ExportService(handOff, store).exportProductsCsv({}, kExportPeriod)));
     handOff.fail = true;
     try {
-        test::waitOrThrow(ExportService(handOff, store).exportProductsCsv({}));
+        test::waitOrThrow(ExportService(handOff, store).exportProductsCsv({}, kExportPeriod));
         FAIL() << "no failure";
     } catch (const reports::ExportError& e) {
         EXPECT_STREQ(e.what(), "disco cheio");
@@ -172,9 +184,9 @@ TEST_F(ExportHandOverTest, NothingIsWrittenToTheTemporaryFolder)
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
     ASSERT_EQ(QDir::tempPath(), QDir::cleanPath(tmp.path()));
     ExportService service(handOff, store);
-    test::waitOrThrow(service.exportSalesCsv(example()));
-    test::waitOrThrow(service.exportProductsCsv({}));
-    test::waitOrThrow(service.exportDailySalesPdf(example(), QStringLiteral("Hoje")));
+    test::waitOrThrow(service.exportSalesCsv(example(), kExportPeriod));
+    test::waitOrThrow(service.exportProductsCsv({}, kExportPeriod));
+    test::waitOrThrow(service.exportDailySalesPdf(example(), QStringLiteral("Hoje"), kExportPeriod));
     if (oldTmp.isNull())
         qunsetenv("TMPDIR");
     else

@@ -102,15 +102,15 @@ TEST_F(PdfExportTest, SalesReportOnOnePageWithItsFootAtTheBottom)
     r.totalReceived = 0;
     r.orders = 4;
     r.receivedByMethod.insert(QStringLiteral("Dinheiro"), 0);
-    test::waitOrThrow(ExportService(handOff, store).exportDailySalesPdf(r, QStringLiteral("Hoje")));
+    test::waitOrThrow(ExportService(handOff, store).exportDailySalesPdf(r, QStringLiteral("Hoje"), DateRange::today()));
     ASSERT_EQ(handOff.saved.size(), 1);
     EXPECT_TRUE(handOff.saved[0].files[0].fileName.startsWith(QStringLiteral("relatorio_vendas_")));
     EXPECT_EQ(handOff.saved[0].files[0].mimeType, QStringLiteral("application/pdf"));
     const auto back = test::readPdf(handedOver());
     EXPECT_EQ(back.pages, 1);
     const QString text = flat(back.text);
-    for (const char* expected : {"Relatorio de Vendas", "Hoje", "Vendas", "R$ 150,00", "Pedidos", "Recebido", "R$ 0,00",
-                                 "Metodos de Pagamento", "Método Valor %", "Dinheiro R$ 0,00 0,0%", "Gerado por Mesavo em 5/3/2026"})
+    for (const char* expected : {"Relatório de Vendas", "Hoje", "Vendas", "R$ 150,00", "Pedidos", "Recebido", "R$ 0,00",
+                                 "Métodos de Pagamento", "Método Valor %", "Dinheiro R$ 0,00 0,0%", "Gerado por Mesavo em 5/3/2026"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     const QStringList lines = test::normalizedLines(back.text);
     // Free space to the foot: the generated line is the page's last, far below the table.
@@ -124,7 +124,7 @@ TEST_F(PdfExportTest, SalesReportTallerThanAPageKeepsItsFootOnTheLastPage)
     r.totalReceived = 100;
     for (int i = 0; i < 45; ++i)
         r.receivedByMethod.insert(QStringLiteral("Método %1").arg(i), 1);
-    test::waitOrThrow(ExportService(handOff, store).exportDailySalesPdf(r, QStringLiteral("Hoje")));
+    test::waitOrThrow(ExportService(handOff, store).exportDailySalesPdf(r, QStringLiteral("Hoje"), DateRange::today()));
     const auto back = test::readPdf(handedOver());
     EXPECT_EQ(back.pages, 2);
     const QStringList pages = back.text.split(u'\f', Qt::SkipEmptyParts);
@@ -140,7 +140,7 @@ TEST_F(PdfExportTest, ProductTableFlowsOverPagesAndTheGeneratedLineFollowsTheLas
     for (int i = 1; i <= 60; ++i)
         rows.append(product(i));
     rows[3].productName = QStringLiteral("Um nome de produto muito comprido que não cabe de jeito nenhum na coluna estreita do produto");
-    test::waitOrThrow(ExportService(handOff, store).exportProductPerformancePdf(rows, QStringLiteral("Este Mês")));
+    test::waitOrThrow(ExportService(handOff, store).exportProductPerformancePdf(rows, QStringLiteral("Este Mês"), DateRange::thisMonth()));
     const auto back = test::readPdf(handedOver());
     EXPECT_GE(back.pages, 3);
     const QStringList pages = back.text.split(u'\f', Qt::SkipEmptyParts);
@@ -166,7 +166,7 @@ TEST_F(PdfExportTest, CourierAndPaymentMethodDocuments)
         EXPECT_TRUE(courier.contains(QString::fromUtf8(expected))) << expected << "\n" << courier.toStdString();
 
     PaymentMethodsSummary s;
-    test::waitOrThrow(ExportService(handOff, store).exportPaymentMethodsPdf(s, QStringLiteral("Hoje")));
+    test::waitOrThrow(ExportService(handOff, store).exportPaymentMethodsPdf(s, QStringLiteral("Hoje"), DateRange::today()));
     const QString methods = flat(test::readPdf(handedOver()).text);
     EXPECT_TRUE(methods.contains(QStringLiteral("Total geral R$ 0,00"))) << methods.toStdString();
     EXPECT_TRUE(methods.contains(QStringLiteral("Método Valor Transações Percentual")));
@@ -197,8 +197,8 @@ TEST_F(PdfExportTest, CashSessionsFromTheStateCopiedBeforeRendering)
     session->initialAmount = 999;
     test::waitOrThrow(std::move(task));
     const QString text = flat(test::readPdf(handedOver()).text);
-    for (const char* expected : {"Ultimas 1 sessoes fechadas", "Gerado em 05/03/2026 18:30", "Melhor sessão", "05/03/2026 - R$ 50,00",
-                                 "5/3/2026", "2h 5m", "Sessao 05/03/2026", "Valor inicial R$ 100,00", "Suprimentos R$ 0,00",
+    for (const char* expected : {"Últimas 1 sessões fechadas", "Gerado em 05/03/2026 18:30", "Melhor sessão", "05/03/2026 - R$ 50,00",
+                                 "5/3/2026", "2h 5m", "Sessão 05/03/2026", "Valor inicial R$ 100,00", "Suprimentos R$ 0,00",
                                  "Sangrias R$ 10,00", "Valor esperado em caixa R$ 140,00", "Diferença R$ 0,00", "09:07 Sangria",
                                  "troco"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
@@ -229,7 +229,7 @@ TEST_F(PdfExportTest, ASessionsShortClosingStaysShort)
         test::waitOrThrow(ExportService(handOff, store).exportCashSessionsPdf({session}, {order}, items));
         const QString text = flat(test::readPdf(handedOver()).text);
         EXPECT_TRUE(text.contains(QStringLiteral("Valor esperado em caixa R$ 150,00"))) << text.toStdString();
-        EXPECT_EQ(text.contains(QStringLiteral("Sessao antiga ajustada")), !counted) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Sessão antiga ajustada")), !counted) << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("Diferença R$ 0,00")), !counted) << text.toStdString();
         handOff.saved.clear();
     }
@@ -292,7 +292,7 @@ TEST_F(PdfExportTest, CommissionSummaryWithoutWaitersAndTheMemberFileName)
     auto perf = waiter(2, 0);
     perf.name = QStringLiteral("Zé Maria");
     test::waitOrThrow(ExportService(handOff, store).exportWaiterCommissionMemberPdf(perf, report->range));
-    EXPECT_TRUE(handOff.saved.last().files[0].fileName.startsWith(QStringLiteral("analitico_garcom_z_maria_20260301_20260305_")));
+    EXPECT_TRUE(handOff.saved.last().files[0].fileName.startsWith(QStringLiteral("analitico_garcom_z_maria_2026-03-01_2026-03-05.pdf")));
 }
 
 TEST(WaiterOrderLabel, TypeLabelAndNumber)

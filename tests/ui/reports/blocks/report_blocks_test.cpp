@@ -147,10 +147,16 @@ TEST_F(ReportBlocksTest, RankingAndDeliveryRows)
     const auto m = money();
     courier::CourierRanking empty(*l10n, {}, m);
     EXPECT_TRUE(empty.isHidden());
-    courier::CourierRanking ranking(*l10n, {{QStringLiteral("name:lia"), QStringLiteral("Lia"), 2, 5, 9}}, m);
-    EXPECT_EQ(labelText(&ranking, QStringLiteral("courier-row-subtitle")),
-              QStringLiteral("2 • ") + l10n->deliveryCourierNetResult() + QStringLiteral(": ") + m.format(-4));
-    EXPECT_EQ(labelText(&ranking, QStringLiteral("courier-row-trailing")), m.format(9));
+    // Every count and amount says what it is; one delivery is singular.
+    const struct {
+        int deliveries;
+        const char* subtitleStart;
+    } counts[] = {{1, "1 entrega • Resultado líquido: "}, {2, "2 entregas • Resultado líquido: "}};
+    for (const auto& c : counts) {
+        courier::CourierRanking ranking(*l10n, {{QStringLiteral("name:lia"), QStringLiteral("Lia"), c.deliveries, 5, 9}}, m);
+        EXPECT_EQ(labelText(&ranking, QStringLiteral("courier-row-subtitle")), QString::fromUtf8(c.subtitleStart) + m.format(-4));
+        EXPECT_EQ(labelText(&ranking, QStringLiteral("courier-row-trailing")), QStringLiteral("Custo: ") + m.format(9));
+    }
     reports::DeliveryCourierReportEntry entry;
     entry.label = QStringLiteral("Pedido 12");
     entry.date = LocalDateTime::fromParts(2026, 3, 7, 9, 5);
@@ -158,7 +164,7 @@ TEST_F(ReportBlocksTest, RankingAndDeliveryRows)
     entry.courierCost = 5;
     courier::DeliveryList list(*l10n, {entry}, m);
     EXPECT_EQ(labelText(&list, QStringLiteral("courier-row-subtitle")), l10n->deliveryCourierNoCourier() + QStringLiteral(" • 07/03 09:05"));
-    EXPECT_EQ(labelText(&list, QStringLiteral("courier-row-trailing")), m.format(3));
+    EXPECT_EQ(labelText(&list, QStringLiteral("courier-row-trailing")), QStringLiteral("Resultado líquido: ") + m.format(3));
     courier::MetricDivider divider;
     EXPECT_EQ(divider.size(), QSize(1, 42));
 }

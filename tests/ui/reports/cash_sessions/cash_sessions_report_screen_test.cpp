@@ -130,11 +130,11 @@ TEST_F(CashSessionsScreenTest, DurationsAndTheChartsTooltip)
         EXPECT_EQ(CashSessionsReportScreen::durationText(session, *l10n), c.text);
         EXPECT_EQ(CashSessionsReportScreen::dateText(session), QStringLiteral("5/3/2026"));
     }
-    CashSessionsBarChart chart({{120, 100}, {60, 60}}, AppCurrency::formatOf(state));
+    CashSessionsBarChart chart({{120, 100}, {60, 60}}, AppCurrency::formatOf(state), *l10n);
     chart.resize(600, 260);
     const auto money = AppCurrency::formatOf(state);
     EXPECT_DOUBLE_EQ(chart.axisTop(), 144);
-    EXPECT_EQ(chart.tooltipFor(0), QStringLiteral("Sessao 1\nVendido %1\nRecebido %2").arg(money.format(120), money.format(100)));
+    EXPECT_EQ(chart.tooltipFor(0), QStringLiteral("Sessão 1\nVendido %1\nRecebido %2").arg(money.format(120), money.format(100)));
     EXPECT_EQ(chart.barAt(chart.barRect(1).center()), 1);
     EXPECT_DOUBLE_EQ(chart.barRect(0).width(), 16);
     EXPECT_NEAR(chart.barRect(1).height() * 2, chart.barRect(0).height(), 0.5);
@@ -147,7 +147,7 @@ TEST_F(CashSessionsScreenTest, DurationsAndTheChartsTooltip)
             w = std::max(w, QFontMetrics(small).horizontalAdvance(money.format(tick)));
         return w;
     };
-    CashSessionsBarChart large({{80000, 80000}}, money);
+    CashSessionsBarChart large({{80000, 80000}}, money, *l10n);
     large.resize(600, 260);
     EXPECT_GT(widest(large), widest(chart));
     for (const CashSessionsBarChart* c : {&chart, &large})

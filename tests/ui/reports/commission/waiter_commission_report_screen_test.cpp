@@ -101,7 +101,7 @@ TEST_F(WaiterCommissionTest, RateParsing)
 
 TEST_F(WaiterCommissionTest, TheDialogRefusesWhatIsNoRateAndKeepsTheError)
 {
-    EditCommissionDialog dialog(QStringLiteral("Ana"), 12.5, nullptr);
+    EditCommissionDialog dialog(QStringLiteral("Ana"), 12.5, *l10n, nullptr);
     EXPECT_EQ(dialog.field()->text(), QStringLiteral("12,50"));
     for (const char* bad : {"101", "nan", ""}) {
         dialog.field()->setText(QString::fromLatin1(bad));
@@ -128,7 +128,7 @@ TEST_F(WaiterCommissionTest, CardsForMembersAndGroups)
     EXPECT_EQ(ana->findChild<QLabel*>(QStringLiteral("waiter-member-percent")), nullptr) << "details wait for the card to open";
     QTest::mouseClick(ana->findChild<QWidget*>(QStringLiteral("expandable-header")), Qt::LeftButton);
     EXPECT_EQ(labelText(ana, QStringLiteral("waiter-member-percent")), QStringLiteral("12,50%"));
-    EXPECT_TRUE(labelText(ana, QStringLiteral("waiter-member-subtitle")).startsWith(QStringLiteral("1 pedidos · ")));
+    EXPECT_TRUE(labelText(ana, QStringLiteral("waiter-member-subtitle")).startsWith(QStringLiteral("1 pedido · ")));
     EXPECT_EQ(labelText(screen->findChild<QWidget*>(QStringLiteral("waiter-member-Bia")), QStringLiteral("waiter-member-rate")),
               QStringLiteral("0,00%"));
     EXPECT_EQ(labelText(screen->findChild<QWidget*>(QStringLiteral("commission-total-orders")), QStringLiteral("commission-total-value")),
@@ -293,8 +293,8 @@ TEST_F(WaiterCommissionTest, OrderTitlesAndSubtitles)
         order.orderType = QString::fromLatin1(c.type);
         order.label = QString::fromLatin1(c.label);
         order.orderNumber = c.number;
-        EXPECT_EQ(WaiterCommissionReportScreen::orderTitle(order), QString::fromUtf16(c.title));
-        EXPECT_EQ(WaiterCommissionReportScreen::orderSubtitle(order), QString::fromUtf16(c.subtitle));
+        EXPECT_EQ(WaiterCommissionReportScreen::orderTitle(order, *l10n), QString::fromUtf16(c.title));
+        EXPECT_EQ(WaiterCommissionReportScreen::orderSubtitle(order, *l10n), QString::fromUtf16(c.subtitle));
     }
 }
 
@@ -448,7 +448,7 @@ TEST_F(WaiterCommissionTest, TheSheetRefusesRatesOutOfRangeAndStopsAtARefusedMem
     WaiterCommissionMember ana{QStringLiteral("a"), QStringLiteral("Ana"), {}, 5};
     WaiterCommissionMember blank{QStringLiteral("b"), QStringLiteral("  "), {}, 5};
     WaiterCommissionMember caio{QStringLiteral("c"), QStringLiteral("Caio"), {}, 5};
-    auto* sheet = new WaiterTeamSheet(state, {ana, blank, caio}, window.get());
+    auto* sheet = new WaiterTeamSheet(state, *l10n, {ana, blank, caio}, window.get());
     QSignalSpy done(sheet, &WaiterTeamSheet::done);
     sheet->findChild<QLineEdit*>(QStringLiteral("team-rate-a"))->setText(QStringLiteral("101"));
     mesavo::test::waitOrThrow(sheet->save());
@@ -470,7 +470,7 @@ TEST_F(WaiterCommissionTest, TheSheetSendsOneMemberAtATimeAndStopsOnceClosed)
         return out;
     };
     // Every row is its own stored and notified change, and the team ends in the sheet's order.
-    auto* sheet = new WaiterTeamSheet(state,
+    auto* sheet = new WaiterTeamSheet(state, *l10n,
                                       {{QStringLiteral("c"), QStringLiteral("Caio"), {}, 7},
                                        {QStringLiteral("a"), QStringLiteral("Ana"), {}, 5},
                                        {QStringLiteral("b"), QStringLiteral("Bia"), {}, 6}},
@@ -485,7 +485,7 @@ TEST_F(WaiterCommissionTest, TheSheetSendsOneMemberAtATimeAndStopsOnceClosed)
 
     // A sheet closed while its first row is saved sends none of the others.
     QPointer<WaiterTeamSheet> closing = new WaiterTeamSheet(
-        state, {{QStringLiteral("d"), QStringLiteral("Davi"), {}, 1}, {QStringLiteral("e"), QStringLiteral("Eva"), {}, 2}},
+        state, *l10n, {{QStringLiteral("d"), QStringLiteral("Davi"), {}, 1}, {QStringLiteral("e"), QStringLiteral("Eva"), {}, 2}},
         window.get());
     listener = state.addListener([&closing] { delete closing.data(); });
     auto save = closing->save();

@@ -73,13 +73,18 @@ TEST_F(DailySalesScreenTest, ChartStepsAndMethodStyles)
     }
 }
 
-// With no way to change the period on this page.
-TEST_F(DailySalesScreenTest, ADayWithoutSalesShowsOnlyTheEmptyView)
+TEST_F(DailySalesScreenTest, ADayWithoutSalesShowsTheEmptyViewWithItsSelector)
 {
     auto* screen = make();
     EXPECT_EQ(labelText(screen, QStringLiteral("report-empty-text")), l10n->noDataAvailable());
-    EXPECT_EQ(screen->findChild<PeriodSelector*>(), nullptr);
     EXPECT_EQ(screen->findChild<QToolButton*>(QStringLiteral("report-export")), nullptr);
+    // The empty page keeps its period selector: another period can still be reached.
+    auto* selector = screen->findChild<PeriodSelector*>();
+    ASSERT_NE(selector, nullptr);
+    selector->choose(QStringLiteral("thisMonth"));
+    settle();
+    EXPECT_TRUE(PeriodSelector::isSameRange(screen->period(), DateRange::thisMonth()));
+
 }
 
 TEST_F(DailySalesScreenTest, FiguresMethodsAndChartAreTheEngines)

@@ -4,6 +4,7 @@
 #include "reports/common/report_layouts.h"
 #include "reports/common/report_period_label.h"
 #include "reports/hub/desktop_reports_dashboard.h"
+#include "support/foreign_screen_texts.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -19,7 +20,7 @@ class DashboardTest : public ReportsFixture {
 protected:
     std::unique_ptr<DesktopReportsDashboard> make(DesktopReportsDashboardInputs inputs, int width = 1300)
     {
-        auto dashboard = std::make_unique<DesktopReportsDashboard>(std::move(inputs), AppCurrency::formatOf(state));
+        auto dashboard = std::make_unique<DesktopReportsDashboard>(std::move(inputs), AppCurrency::formatOf(state), *l10n);
         dashboard->resize(width, 900);
         dashboard->show();
         settle();
@@ -87,10 +88,10 @@ TEST_F(DashboardTest, ChangeLines)
         double change;
         const char* text;
     };
-    for (const Case& c : {Case{12.345, "+12,3% vs. periodo anterior"}, Case{-5, "-5,0% vs. periodo anterior"},
-                          Case{0, "+0,0% vs. periodo anterior"}, Case{12.25, "+12,3% vs. periodo anterior"},
-                          Case{100, "+100,0% vs. periodo anterior"}})
-        EXPECT_EQ(DesktopReportsDashboard::changeLine(c.change), QString::fromLatin1(c.text));
+    for (const Case& c : {Case{12.345, "+12,3% vs. período anterior"}, Case{-5, "-5,0% vs. período anterior"},
+                          Case{0, "+0,0% vs. período anterior"}, Case{12.25, "+12,3% vs. período anterior"},
+                          Case{100, "+100,0% vs. período anterior"}})
+        EXPECT_EQ(DesktopReportsDashboard::changeLine(c.change, *l10n), QString::fromUtf8(c.text));
 }
 
 TEST_F(DashboardTest, ChangeLinesOnlyWithAComparisonAndColoured)
@@ -102,8 +103,50 @@ TEST_F(DashboardTest, ChangeLinesOnlyWithAComparisonAndColoured)
     auto compared = make(inputs);
     EXPECT_EQ(compared->findChildren<QLabel*>(QStringLiteral("dashboard-metric-change")).size(), 3);
     auto* orders = compared->findChild<QWidget*>(QStringLiteral("dashboard-metric-orders"))->findChild<QLabel*>(QStringLiteral("dashboard-metric-change"));
-    EXPECT_EQ(orders->text(), QStringLiteral("-5,0% vs. periodo anterior"));
+    EXPECT_EQ(orders->text(), QStringLiteral("-5,0% vs. período anterior"));
     EXPECT_TRUE(orders->styleSheet().contains(QStringLiteral("c93737")));
+}
+
+// A previous period without sales gives nothing to compare: the tiles say so, in grey, not "+100,0%".
+TEST_F(DashboardTest, NothingToCompareWithAPeriodWithoutSales)
+{
+    auto inputs = inputsFor(DateRange::today());
+    reports::PeriodComparison none{100, 100, 100};
+    none.revenueComparable = none.ordersComparable = none.ticketComparable = false;
+    inputs.comparison = none;
+    auto dashboard = make(inputs);
+    const auto lines = dashboard->findChildren<QLabel*>(QStringLiteral("dashboard-metric-change"));
+    ASSERT_EQ(lines.size(), 3);
+    for (auto* line : lines) {
+        EXPECT_EQ(line->text(), l10n->reportsHubNoPreviousSales());
+        EXPECT_FALSE(line->text().contains(u'%'));
+        EXPECT_FALSE(line->styleSheet().contains(QStringLiteral("258d55")));
+    }
+    EXPECT_EQ(l10n->reportsHubNoPreviousSales(), QStringLiteral("Sem vendas no período anterior para comparar"));
+    EXPECT_EQ(DesktopReportsDashboard::changeLine(100, *l10n, false), l10n->reportsHubNoPreviousSales());
+}
+
+// The overview in English, Spanish and French holds no Portuguese text; the stored method names show by their
+// labels ("Credito" stays stored, reads "Credit card").
+TEST_F(DashboardTest, TheOverviewSpeaksTheChosenLanguage)
+{
+    auto inputs = inputsFor(DateRange::thisWeek());
+    inputs.report.receivedByMethod.insert(QStringLiteral("Credito"), 40);
+    inputs.report.receivedByMethod.insert(QStringLiteral("Dinheiro"), 20);
+    inputs.report.totalReceived = 60;
+    inputs.comparison = reports::PeriodComparison{10, -5, 2};
+    for (const char* locale : {"en", "es", "fr"}) {
+        SCOPED_TRACE(locale);
+        const auto texts = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(locale)));
+        DesktopReportsDashboard dashboard(inputs, AppCurrency::formatOf(state), *texts);
+        dashboard.resize(1440, 900);
+        dashboard.show();
+        settle();
+        EXPECT_EQ(mesavo::test::foreignTextsOn(dashboard, mesavo::test::portugueseTextsOtherThan(*texts)), QStringList());
+        const QStringList shown = mesavo::test::shownTexts(dashboard);
+        EXPECT_TRUE(shown.contains(texts->creditCard()));
+        EXPECT_TRUE(shown.contains(texts->reportsHubPeriodTitle()));
+    }
 }
 
 TEST_F(DashboardTest, AnEmptyPeriodShowsZerosAndTheEmptyNote)
@@ -196,7 +239,7 @@ TEST_F(DashboardTest, NewInputsFillTheSameWidgets)
     settle();
     ASSERT_TRUE(ordersTile && change && firstRow && month);
     EXPECT_EQ(metricValue(dashboard.get(), QStringLiteral("orders")), QStringLiteral("8"));
-    EXPECT_EQ(change->text(), QStringLiteral("-20,0% vs. periodo anterior"));
+    EXPECT_EQ(change->text(), QStringLiteral("-20,0% vs. período anterior"));
     EXPECT_TRUE(change->styleSheet().contains(QStringLiteral("c93737")));
     EXPECT_EQ(dashboard->findChildren<QWidget*>(QStringLiteral("dashboard-payment-row")), QList<QWidget*>{firstRow.data()});
     EXPECT_EQ(firstRow->findChild<QProgressBar*>()->value(), 1000);
@@ -205,7 +248,7 @@ TEST_F(DashboardTest, NewInputsFillTheSameWidgets)
     EXPECT_EQ(labelText(dashboard->findChild<QWidget*>(QStringLiteral("dashboard-channel-tables")), QStringLiteral("dashboard-channel-count")),
               QStringLiteral("8"));
     EXPECT_EQ(labelText(dashboard.get(), QStringLiteral("dashboard-range-label")),
-              DesktopReportsDashboard::rangeLabel(DateRange::thisMonth()));
+              DesktopReportsDashboard::rangeLabel(DateRange::thisMonth(), *l10n));
 
     // No comparison and no payment: the change lines go and the empty note comes, in the same tiles.
     dashboard->setInputs(inputsFor(DateRange::today()), AppCurrency::formatOf(state));
@@ -219,8 +262,8 @@ TEST_F(DashboardTest, NewInputsFillTheSameWidgets)
 
 TEST_F(DashboardTest, RangeLabel)
 {
-    EXPECT_EQ(DesktopReportsDashboard::rangeLabel(reportRangeFromDays(QDate(2026, 5, 1), QDate(2026, 5, 1))), QStringLiteral("01/05"));
-    EXPECT_EQ(DesktopReportsDashboard::rangeLabel(reportRangeFromDays(QDate(2026, 5, 1), QDate(2026, 5, 14))),
+    EXPECT_EQ(DesktopReportsDashboard::rangeLabel(reportRangeFromDays(QDate(2026, 5, 1), QDate(2026, 5, 1)), *l10n), QStringLiteral("01/05"));
+    EXPECT_EQ(DesktopReportsDashboard::rangeLabel(reportRangeFromDays(QDate(2026, 5, 1), QDate(2026, 5, 14)), *l10n),
               QStringLiteral("01/05 a 14/05"));
 }
 

@@ -50,7 +50,7 @@ TEST_F(ReportsScreenTest, NineEntriesOpenWithTheirWorkspaceTitles)
         QString title;
         QString workspaceTitle;
     };
-    const QString detailed = QStringLiteral("Relatório detalhado");
+    const QString detailed = l10n->reportsDetailedReport();
     const QList<Entry> entries{
         {"daily-sales", l10n->dailySales(), l10n->dailySales()},
         {"daily-summary", l10n->dailyBusinessSummaryTitle(), detailed},
@@ -59,7 +59,7 @@ TEST_F(ReportsScreenTest, NineEntriesOpenWithTheirWorkspaceTitles)
         {"delivery-customers", l10n->deliveryCustomersReportTitle(), detailed},
         {"delivery-courier", l10n->deliveryCourierReportTitle(), detailed},
         {"operators", l10n->uiPerformanceOperadorTitle(), detailed},
-        {"waiter-commission", QStringLiteral("Vendas por garcom"), detailed},
+        {"waiter-commission", l10n->reportsWaiterSalesTitle(), detailed},
         {"cash-sessions", l10n->cashSessions(), detailed},
     };
     auto* grid = hub->findChild<QWidget*>(QStringLiteral("dashboard-actions"));

@@ -207,8 +207,14 @@ TEST_F(OperatorPiecesTest, HeroPills)
     QStringList pills;
     for (auto* label : hero.findChildren<QLabel*>(QStringLiteral("operator-hero-pill")))
         pills.append(label->text());
-    EXPECT_EQ(pills, (QStringList{QStringLiteral("2 operador(es) ativo(s)"), QStringLiteral("4 fechamento(s)"),
+    EXPECT_EQ(pills, (QStringList{QStringLiteral("2 operadores ativos"), QStringLiteral("4 fechamentos"),
                                   AppCurrency::formatOf(state).format(100)}));
+    // One of each is singular.
+    ops::OperatorHero alone(*l10n, ops::buildSummary({op("A", 30, 1, 10)}), AppCurrency::formatOf(state));
+    QStringList single;
+    for (auto* label : alone.findChildren<QLabel*>(QStringLiteral("operator-hero-pill")))
+        single.append(label->text());
+    EXPECT_EQ(single.mid(0, 2), (QStringList{QStringLiteral("1 operador ativo"), QStringLiteral("1 fechamento")}));
 }
 
 } // namespace

@@ -56,12 +56,12 @@ TEST_F(OperatorScreenTest, NamesSortByCodeUnits)
               (QStringList{QStringLiteral("Ana"), QStringLiteral("Zé"), QStringLiteral("bruno"), QStringLiteral("Élio")}));
 }
 
-TEST_F(OperatorScreenTest, ADayWithoutActivityShowsTheEmptyViewAlone)
+TEST_F(OperatorScreenTest, ADayWithoutActivityShowsTheEmptyViewWithItsSelector)
 {
     auto* screen = make();
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("operators-empty")), nullptr);
     EXPECT_EQ(labelText(screen, QStringLiteral("report-empty-text")), l10n->noActivityInPeriod());
-    EXPECT_EQ(screen->findChild<PeriodSelector*>(), nullptr);
+    EXPECT_NE(screen->findChild<PeriodSelector*>(), nullptr);
     EXPECT_EQ(screen->findChild<QComboBox*>(QStringLiteral("report-operators-filter")), nullptr);
     // The hint wraps onto as many lines as it needs, at every width.
     for (int width : {1000, 700, 420}) {
@@ -102,11 +102,12 @@ TEST_F(OperatorScreenTest, SummaryIsTheEnginesAndTheFilterKeepsEveryName)
     filter = screen->findChild<QComboBox*>(QStringLiteral("report-operators-filter"));
     EXPECT_EQ(filter->count(), rows.size() + 1);
     EXPECT_EQ(filter->currentText(), QStringLiteral("Ana"));
-    // A period without Ana: the empty view, without selector or filter.
+    // A period without Ana: the empty view with its selector, without filter.
     screen->setPeriod(DateRange(LocalDateTime::fromParts(2026, 2, 1), LocalDateTime::fromParts(2026, 2, 1, 23, 59, 59)));
     settle();
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("operators-empty")), nullptr);
-    EXPECT_EQ(screen->findChild<PeriodSelector*>(), nullptr);
+    EXPECT_NE(screen->findChild<PeriodSelector*>(), nullptr);
+    EXPECT_EQ(screen->findChild<QComboBox*>(QStringLiteral("report-operators-filter")), nullptr);
     delete screen;
     // Opened again: today and every operator.
     auto* fresh = make();

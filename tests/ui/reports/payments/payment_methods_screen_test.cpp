@@ -60,18 +60,24 @@ TEST_F(PaymentMethodsScreenTest, PaletteStartsOverAtTheSeventhBar)
     EXPECT_EQ(PaymentMethodsScreen::barColor(0), QColor(0xB9, 0x4C, 0x2D));
     EXPECT_EQ(PaymentMethodsScreen::barColor(5), QColor(0xE6, 0x51, 0x00));
     EXPECT_EQ(PaymentMethodsScreen::barColor(6), PaymentMethodsScreen::barColor(0));
-    EXPECT_EQ(PaymentMethodsScreen::transactionsText(1), QStringLiteral("1 transação"));
-    EXPECT_EQ(PaymentMethodsScreen::transactionsText(2), QStringLiteral("2 transações"));
-    EXPECT_EQ(PaymentMethodsScreen::transactionsText(0), QStringLiteral("0 transações"));
+    EXPECT_EQ(PaymentMethodsScreen::transactionsText(1, *l10n), QStringLiteral("1 transação"));
+    EXPECT_EQ(PaymentMethodsScreen::transactionsText(2, *l10n), QStringLiteral("2 transações"));
+    EXPECT_EQ(PaymentMethodsScreen::transactionsText(0, *l10n), QStringLiteral("0 transações"));
 }
 
-TEST_F(PaymentMethodsScreenTest, NoPaymentShowsTheEmptyStateWithoutSelectorOrExport)
+TEST_F(PaymentMethodsScreenTest, NoPaymentShowsTheEmptyStateWithItsSelectorAndNoExport)
 {
     auto* screen = make();
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("report-empty")), nullptr);
     EXPECT_EQ(labelText(screen, QStringLiteral("report-empty-text")), l10n->noDataAvailable());
-    EXPECT_EQ(screen->findChild<PeriodSelector*>(), nullptr);
     EXPECT_EQ(screen->findChild<QToolButton*>(QStringLiteral("report-export")), nullptr);
+    // The empty page keeps its period selector: another period can still be reached.
+    auto* selector = screen->findChild<PeriodSelector*>();
+    ASSERT_NE(selector, nullptr);
+    selector->choose(QStringLiteral("thisMonth"));
+    settle();
+    EXPECT_TRUE(PeriodSelector::isSameRange(screen->period(), DateRange::thisMonth()));
+
 }
 
 TEST_F(PaymentMethodsScreenTest, OneMethodFillsFiveSixthsAndIsMostUsed)
@@ -191,7 +197,7 @@ TEST_F(PaymentMethodsScreenTest, ANotificationThatChangesNoFigureKeepsTheCards)
     closedOrder(QStringLiteral("2"), QStringLiteral("Pix"));
     settle();
     EXPECT_EQ(screen->findChild<QFrame*>(QStringLiteral("payment-method-card")), card.data()) << "new figures, same card";
-    EXPECT_EQ(labelText(screen, QStringLiteral("payment-method-count")), PaymentMethodsScreen::transactionsText(2));
+    EXPECT_EQ(labelText(screen, QStringLiteral("payment-method-count")), PaymentMethodsScreen::transactionsText(2, *l10n));
 }
 
 TEST_F(PaymentMethodsScreenTest, NewFiguresFillTheCardsInPlaceAndOnlyANewMethodMakesACard)
@@ -220,8 +226,8 @@ TEST_F(PaymentMethodsScreenTest, NewFiguresFillTheCardsInPlaceAndOnlyANewMethodM
         QString amount;
     };
     const auto money = AppCurrency::formatOf(state);
-    for (const Shown& c : {Shown{first, "Pix", true, PaymentMethodsScreen::transactionsText(2), money.format(100)},
-                           Shown{second, "Dinheiro", false, PaymentMethodsScreen::transactionsText(1), money.format(50)}}) {
+    for (const Shown& c : {Shown{first, "Pix", true, PaymentMethodsScreen::transactionsText(2, *l10n), money.format(100)},
+                           Shown{second, "Dinheiro", false, PaymentMethodsScreen::transactionsText(1, *l10n), money.format(50)}}) {
         EXPECT_EQ(c.card->property("method").toString(), QLatin1String(c.method));
         EXPECT_EQ(c.card->property("mostUsed").toBool(), c.mostUsed) << c.method;
         EXPECT_EQ(c.card->findChild<QLabel*>(QStringLiteral("payment-method-most-used"))->isHidden(), !c.mostUsed) << c.method;

@@ -56,11 +56,12 @@ TEST_F(ProductPerformanceScreenTest, QuantitiesAndShares)
         const char* text;
     };
     for (const Case& c : {Case{ProductSaleMode::weight, 0.5, "0,5 kg"}, Case{ProductSaleMode::weight, 1.25, "1,25 kg"},
-                          Case{ProductSaleMode::unit, 3, "3 un"}, Case{ProductSaleMode::unit, 2.5, "3 un"}}) {
+                          Case{ProductSaleMode::unit, 3, "3 un"}, Case{ProductSaleMode::unit, 2.5, "3 un"},
+                          Case{ProductSaleMode::unit, 1, "1 un"}}) {
         ProductPerformance r;
         r.saleMode = c.mode;
         r.quantity = c.quantity;
-        EXPECT_EQ(ProductPerformanceScreen::formatQuantity(r), QString::fromLatin1(c.text));
+        EXPECT_EQ(ProductPerformanceScreen::formatQuantity(r, *l10n), QString::fromLatin1(c.text));
     }
     EXPECT_EQ(reportPercentText(12.36), QStringLiteral("12,4%"));
 }
@@ -75,13 +76,19 @@ TEST(ProductRingChartTest, SectionsTakeTheTenColoursInOrderAndStartOver)
     }
 }
 
-TEST_F(ProductPerformanceScreenTest, NoSaleShowsTheEmptyStateWithoutControls)
+TEST_F(ProductPerformanceScreenTest, NoSaleShowsTheEmptyStateWithOnlyItsSelector)
 {
     auto* screen = make();
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("report-empty")), nullptr);
-    EXPECT_EQ(screen->findChild<PeriodSelector*>(), nullptr);
     EXPECT_EQ(screen->findChild<QToolButton*>(QStringLiteral("report-export")), nullptr);
     EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("sort-chip-revenue")), nullptr);
+    // The empty page keeps its period selector: another period can still be reached.
+    auto* selector = screen->findChild<PeriodSelector*>();
+    ASSERT_NE(selector, nullptr);
+    selector->choose(QStringLiteral("thisMonth"));
+    settle();
+    EXPECT_TRUE(PeriodSelector::isSameRange(screen->period(), DateRange::thisMonth()));
+
 }
 
 TEST_F(ProductPerformanceScreenTest, CardsSortChipsAndExports)
