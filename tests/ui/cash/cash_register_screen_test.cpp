@@ -42,10 +42,11 @@ class CashRegisterScreenTest : public CashFixture {
 protected:
     CashRegisterScreenTest() { SnackbarHost::install(&host); }
 
-    CashRegisterScreen* makeScreen(int width = 1300)
+    // In the fixture's language, or in `texts`'.
+    CashRegisterScreen* makeScreen(int width = 1300, const AppLocalizations* texts = nullptr)
     {
         host.resize(width, 900);
-        screen = new CashRegisterScreen(state, *l10n, scope.services, &host);
+        screen = new CashRegisterScreen(state, texts ? *texts : *l10n, scope.services, &host);
         screen->resize(width, 900);
         host.show();
         screen->show();
@@ -250,12 +251,7 @@ TEST_F(CashRegisterScreenTest, TheWithdrawalQuestionSpeaksTheScreensLanguage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         const auto texts = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(c.locale)));
-        host.resize(1300, 900);
-        screen = new CashRegisterScreen(state, *texts, scope.services, &host);
-        screen->resize(1300, 900);
-        host.show();
-        screen->show();
-        settle();
+        makeScreen(1300, texts.get());
         recordMovement(QStringLiteral("cash-withdrawal"), QStringLiteral("50000"));
         auto* title = host.findChild<QLabel*>(QStringLiteral("confirm-dialog-title"));
         auto* confirm = host.findChild<QPushButton*>(QStringLiteral("confirm-dialog-confirm"));
@@ -412,12 +408,7 @@ TEST_F(CashRegisterScreenTest, ThePageSpeaksTheChosenLanguage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         const auto texts = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(c.locale)));
-        host.resize(1300, 900);
-        screen = new CashRegisterScreen(state, *texts, scope.services, &host);
-        screen->resize(1300, 900);
-        host.show();
-        screen->show();
-        settle();
+        makeScreen(1300, texts.get());
         EXPECT_EQ(byName<QLabel>(QStringLiteral("cash-attention-headline"))->text(), QString::fromUtf8(c.headline));
         EXPECT_EQ(byName<QLabel>(QStringLiteral("cash-attention-orders"))->text(), QString::fromUtf8(c.ordersLine));
         EXPECT_EQ(byName<QLabel>(QStringLiteral("cash-current-orders-pill"))->text(), QString::fromUtf8(c.ordersPill));

@@ -144,28 +144,26 @@ StoredOrderSums StoredOrderSums::of(const PreferenceStore& store, const QString&
     if (!split.any())
         return of(store, where, binds, heldIds);
     StoredOrderSums out;
-    QString status = QStringLiteral("1");
+    // The status as the rollups keep it (statusKey's value: 2 closed, 4 open), within a group's key and as
+    // the payments' own column.
+    QString groupStatus = QStringLiteral("1");
+    QString methodStatus = QStringLiteral("1");
     QVariantList rollupBinds = split.rollupBinds();
     if (range.status) {
-        status = QStringLiteral("(k % 8) / 2 = ?");
-        rollupBinds << (*range.status == GenericOrderStatus::closed ? 1 : 2);
+        groupStatus = QStringLiteral("(k % 8) - (k % 2) = ?");
+        methodStatus = QStringLiteral("status = ?");
+        rollupBinds << (*range.status == GenericOrderStatus::closed ? 2 : 4);
     }
     readGroups(store,
                QStringLiteral("SELECT k, SUM(orders), SUM(total_cents), SUM(paid_cents), SUM(receivable_cents), MIN(first_seq) "
                               "FROM stored_order_day_sums WHERE %1 AND %2 GROUP BY k")
-                   .arg(split.rollupCondition(), status),
+                   .arg(split.rollupCondition(), groupStatus),
                rollupBinds, out.groups);
-    QVariantList methodBinds = split.rollupBinds();
-    QString methodStatus = QStringLiteral("1");
-    if (range.status) {
-        methodStatus = QStringLiteral("status = ?");
-        methodBinds << (*range.status == GenericOrderStatus::closed ? 2 : 4);
-    }
     readMethods(store,
                 QStringLiteral("SELECT method, SUM(cents), SUM(payments), MIN(first_seq), first_place FROM stored_order_day_payments "
                                "WHERE %1 AND %2 GROUP BY method")
                     .arg(split.rollupCondition(), methodStatus),
-                methodBinds, out.methods);
+                rollupBinds, out.methods);
     addRows(store, QStringLiteral("(%1) AND %2").arg(where, split.rowsCondition()), binds + split.rowsBinds(), heldIds, out);
     inPlaceOrder(out);
     return out;
