@@ -157,15 +157,15 @@ TEST_F(ItemLineRules, StockLineAndWarnings)
         const char* text;
         StockLineTone tone;
     } lines[] = {
-        {5, strict, 5, "Disp: 5 | Apos qty: 0", StockLineTone::orange},
-        {5, strict, 2, "Disp: 5 | Apos qty: 3", StockLineTone::green},
-        {5, strict, 6, "Disp: 5 | Apos qty: -1", StockLineTone::red},
-        {-49, negative, 1, "Disp: -49 | Apos qty: -50 (min: -50)", StockLineTone::purple},
-        {-49, negative, 2, "Disp: -49 | Apos qty: -51 (min: -50)", StockLineTone::red},
-        {3, negative, 1, "Disp: 3 | Apos qty: 2 (min: -50)", StockLineTone::green},
+        {5, strict, 5, "Disp: 5 | Após: 0", StockLineTone::orange},
+        {5, strict, 2, "Disp: 5 | Após: 3", StockLineTone::green},
+        {5, strict, 6, "Disp: 5 | Após: -1", StockLineTone::red},
+        {-49, negative, 1, "Disp: -49 | Após: -50 (mín: -50)", StockLineTone::purple},
+        {-49, negative, 2, "Disp: -49 | Após: -51 (mín: -50)", StockLineTone::red},
+        {3, negative, 1, "Disp: 3 | Após: 2 (mín: -50)", StockLineTone::green},
     };
     for (const auto& c : lines) {
-        const auto line = stockLine(trackedProduct(c.stock), c.settings, c.quantity);
+        const auto line = stockLine(trackedProduct(c.stock), c.settings, c.quantity, *l10n);
         EXPECT_EQ(line.text, QString::fromUtf8(c.text));
         EXPECT_EQ(line.tone, c.tone) << c.text;
     }

@@ -97,7 +97,7 @@ TEST_F(AddItemFlowTest, RefusalsKeepEveryChoice)
         press(QStringLiteral("add-item-qty-plus"));
     EXPECT_EQ(labelText(QStringLiteral("add-item-qty")), QStringLiteral("5"));
     EXPECT_FALSE(visibleIn<QAbstractButton>(QStringLiteral("add-item-qty-plus"))->isEnabled());
-    EXPECT_EQ(labelText(QStringLiteral("add-item-stock-line")), QStringLiteral("Disp: 5 | Apos qty: 0"));
+    EXPECT_EQ(labelText(QStringLiteral("add-item-stock-line")), QStringLiteral("Disp: 5 | Após: 0"));
     // The stock drops while the sheet is open: the confirmation refuses and the sheet keeps its quantity.
     productById("fries").stock = 3;
     publish();
@@ -300,7 +300,7 @@ TEST_F(AddItemFlowTest, DesktopGridColumnsFollowItsWidth)
         for (const auto& p : products) {
             if (p.categoryId != QStringLiteral("bebidas"))
                 continue;
-            cards.append(new DesktopProductCard(p, c.density, false, currencyFormatFor(QStringLiteral("pt_BR"), QStringLiteral("BRL")), {}));
+            cards.append(new DesktopProductCard(*l10n, p, c.density, false, currencyFormatFor(QStringLiteral("pt_BR"), QStringLiteral("BRL")), {}));
             grid.addCard(cards.last());
         }
         grid.resize(c.width, grid.heightForWidth(c.width));
