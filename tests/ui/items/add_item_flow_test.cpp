@@ -103,7 +103,7 @@ TEST_F(AddItemFlowTest, RefusalsKeepEveryChoice)
     publish();
     press(QStringLiteral("add-item-confirm"));
     EXPECT_TRUE(lines.isEmpty());
-    EXPECT_EQ(snackbar(), QStringLiteral("Quantidade (5) excede estoque disponivel (3)."));
+    EXPECT_EQ(snackbar(), QStringLiteral("Quantidade (5) excede o estoque disponível (3)."));
     EXPECT_EQ(labelText(QStringLiteral("add-item-qty")), QStringLiteral("5"));
     EXPECT_EQ(flow->phase(), AddItemFlow::Phase::configuring);
 
@@ -160,7 +160,7 @@ TEST_F(AddItemFlowTest, AWarningReturnsToThePicker)
     settle();
     ASSERT_NE(warning(), nullptr);
     EXPECT_EQ(warning()->findChild<QLabel*>(QStringLiteral("add-item-warning-text"))->text(),
-              QStringLiteral("Este produto atingiu o limite minimo permitido (-50)."));
+              QStringLiteral("Este produto atingiu o limite mínimo permitido (-50)."));
     warning()->reject();
     settle();
     EXPECT_EQ(flow->phase(), AddItemFlow::Phase::picking);

@@ -393,7 +393,7 @@ TEST_F(OrdersPageTest, TypeAndTableChangesSnackbarAndOneTrailingSync)
     settle();
     const auto before = refusalSnapshot();
     mesavo::test::waitOrThrow(page->changeTable(order));
-    EXPECT_EQ(snackbar(), QStringLiteral("Nao e possivel trocar mesa de pedido fechado."));
+    EXPECT_EQ(snackbar(), QStringLiteral("Não é possível trocar a mesa de um pedido fechado."));
     EXPECT_EQ(dialog(QStringLiteral("table-label-sheet")), nullptr);
     EXPECT_EQ(refusalSnapshot(), before);
     state.orderChangesStream().cancel(listener);
@@ -408,7 +408,7 @@ TEST_F(OrdersPageTest, TypeAndTableChangesOfOrdersNotOpenAreRefusedUntouched)
     out->markOutForDelivery();
     buildPage();
     const QString typeRefusal = QStringLiteral("Não é possível alterar o tipo de um pedido fechado.");
-    const QString tableRefusal = QStringLiteral("Nao e possivel trocar mesa de pedido fechado.");
+    const QString tableRefusal = QStringLiteral("Não é possível trocar a mesa de um pedido fechado.");
     struct Case {
         GenericOrderPtr order;
         OrderListItemMenuAction action;
@@ -470,7 +470,7 @@ TEST_F(OrdersPageTest, PrintWithoutItemsIsRefused)
     page->openOrderTicket(empty);
     workspace.dispatch(DesktopWorkspaceCommand(DesktopWorkspaceCommandType::printSelectedOrder));
     settle();
-    EXPECT_EQ(snackbar(), QStringLiteral("Nao ha itens para imprimir."));
+    EXPECT_EQ(snackbar(), QStringLiteral("Não há itens para imprimir."));
     EXPECT_EQ(dialog(QStringLiteral("desktop-orders-print-progress")), nullptr);
 }
 
