@@ -184,7 +184,7 @@ TEST_F(AddItemFlowTest, NarrowPickerChipsCollapseAndAddAnother)
     EXPECT_EQ(visibleIn(QStringLiteral("add-item-row-cola")), nullptr);
     EXPECT_EQ(labelText(QStringLiteral("add-item-count")), QStringLiteral("5 itens"));
     typeInto(QStringLiteral("add-item-search"), QStringLiteral("cola"));
-    EXPECT_EQ(labelText(QStringLiteral("add-item-count")), QStringLiteral("1 itens"));
+    EXPECT_EQ(labelText(QStringLiteral("add-item-count")), QStringLiteral("1 item"));
     EXPECT_EQ(visibleIn(QStringLiteral("add-item-row-cola")), nullptr);
     typeInto(QStringLiteral("add-item-search"), QStringLiteral("zzz"));
     EXPECT_NE(visibleIn(QStringLiteral("add-item-empty")), nullptr);
