@@ -231,7 +231,7 @@ QWidget* DesktopNewOrderDialog::buildBody()
         texts->setSpacing(2);
         auto* title = plainLabel((m_l10n.*row.title)(), card);
         title->setObjectName(QStringLiteral("type-title"));
-        auto* description = plainLabel(QString::fromUtf8(row.description), card);
+        auto* description = plainLabel((m_l10n.*row.description)(), card);
         description->setObjectName(QStringLiteral("type-description"));
         description->setWordWrap(true);
         texts->addWidget(title);
