@@ -234,7 +234,7 @@ TEST(AdditionsEditModelTest, OfferedAppliedAndUntouchedIds)
     ASSERT_EQ(model.offered().size(), 2);
     EXPECT_EQ(model.offered()[0].id, QStringLiteral("cheese"));
     EXPECT_EQ(model.offered()[1].id, QStringLiteral("bacon"));
-    EXPECT_FALSE(model.stockLabel(QStringLiteral("cheese"))); // stock control off
+    EXPECT_FALSE(model.stockLabel(QStringLiteral("cheese"), *lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR"))))); // stock control off
     model.remove(QStringLiteral("cheese"));
     model.add(QStringLiteral("bacon"));
     model.add(QStringLiteral("bacon"));
