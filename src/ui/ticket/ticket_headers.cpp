@@ -134,9 +134,9 @@ QString DesktopTicketSummary::itemsLabel(const AppLocalizations& l10n, int itemC
     return l10n.orderItemsCount(itemCount);
 }
 
-QString DesktopTicketSummary::pendingText(const AppLocalizations& l10n, int pendingCount, bool orderOpen)
+QString DesktopTicketSummary::pendingText(const AppLocalizations& l10n, int pendingCount, bool canBePending)
 {
-    if (!orderOpen)
+    if (!canBePending)
         return l10n.orderNothingPending();
     if (pendingCount < 1)
         return l10n.orderAllServed();
@@ -168,7 +168,8 @@ DesktopTicketSummary::DesktopTicketSummary(const AppLocalizations& l10n, const Q
     const std::tuple<MaterialIcon, QString, QString, const char*, bool> tiles[] = {
         {MaterialIcon::receiptLong, l10n.orderPanelTotal(), grandTotalText, "desktop-ticket-summary-total", true},
         {MaterialIcon::restaurantMenu, itemsLabel(l10n, itemCount),
-         pendingText(l10n, pendingCount, order.status == GenericOrderStatus::open), "desktop-ticket-summary-items", false},
+         pendingText(l10n, pendingCount, order.status == GenericOrderStatus::open && itemCount > 0), "desktop-ticket-summary-items",
+         false},
         {typeIcon(order.type), l10n.orderPanelService(), serviceText(l10n, order.type), "desktop-ticket-summary-service", false},
     };
     bool first = true;

@@ -48,8 +48,9 @@ public:
                          int pendingCount, QWidget* parent = nullptr);
 
     static QString itemsLabel(const AppLocalizations& l10n, int itemCount);
-    // A closed order has nothing pending, whatever was left unmarked.
-    static QString pendingText(const AppLocalizations& l10n, int pendingCount, bool orderOpen);
+    // Nothing can be pending on a closed order (whatever was left unmarked) or on one without lines; nor
+    // are lines that do not exist "all served".
+    static QString pendingText(const AppLocalizations& l10n, int pendingCount, bool canBePending);
     static QString serviceText(const AppLocalizations& l10n, GenericOrderType type);
     // Smaller icons and type below 420 px.
     static constexpr int kCompactBelow = 420;
