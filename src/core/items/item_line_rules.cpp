@@ -154,14 +154,13 @@ ItemOutcome<double> confirmWeight(const Product& product, const StockSettings& s
     return {weightKg, std::nullopt};
 }
 
-StockLine stockLine(const Product& product, const StockSettings& settings, int quantity)
+StockLine stockLine(const Product& product, const StockSettings& settings, int quantity, const AppLocalizations& l10n)
 {
     const qint64 after = qint64(product.stock) - quantity;
     StockLine line;
-    line.text = QStringLiteral("Disp: ") + QString::number(product.stock) + QStringLiteral(" | Apos qty: ")
-        + QString::number(after);
+    line.text = l10n.stockAvailableAfter(qint64(product.stock), after);
     if (settings.allowNegativeStock) {
-        line.text += QStringLiteral(" (min: ") + QString::number(settings.minNegativeStock) + QStringLiteral(")");
+        line.text += l10n.stockLineMinimum(settings.minNegativeStock);
         line.tone = after < settings.minNegativeStock ? StockLineTone::red
             : after < 0                                ? StockLineTone::purple
                                                        : StockLineTone::green;

@@ -74,7 +74,7 @@ struct StockLine {
     QString text;
     StockLineTone tone = StockLineTone::green;
 };
-StockLine stockLine(const Product& product, const StockSettings& settings, int quantity);
+StockLine stockLine(const Product& product, const StockSettings& settings, int quantity, const AppLocalizations& l10n);
 
 // The warning raised when a selected product may not be sold, in the order they are tested; none when it may.
 struct ItemWarning {

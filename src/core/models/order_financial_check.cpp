@@ -45,6 +45,13 @@ OrderFinancialCheck OrderFinancialCheck::evaluate(const QList<GenericOrderItem>&
     return check;
 }
 
+bool hasAmountToSettle(double grandTotal)
+{
+    return std::isfinite(grandTotal) && Money::fromReal(grandTotal).exceedsOneCent();
+}
+
+bool OrderFinancialCheck::isPaid() const { return isSettled && hasAmountToSettle(grandTotal); }
+
 namespace {
 QString formattedAmount(double amount)
 {

@@ -30,6 +30,10 @@ struct OrderFinancialCheck {
     bool canCloseOrder = false;
     bool canCloseCash = false; // closed and settled
 
+    // Settled with something to settle. An order of 0,00 (no items yet, or all of it discounted) owes
+    // nothing, yet nothing was paid either: screens show it neither as paid nor as owing.
+    bool isPaid() const;
+
     static OrderFinancialCheck evaluate(const QList<GenericOrderItem>& items, const GenericOrder& order);
 
     // None when the order may close; otherwise the reason, in the given catalogue (or the interface language),
@@ -39,5 +43,8 @@ struct OrderFinancialCheck {
     std::optional<QString> closeCashBlockingReason(const AppLocalizations& l10n) const;
     std::optional<QString> closeCashBlockingReason() const;
 };
+
+// More than one cent to pay: an amount that can be paid at all.
+bool hasAmountToSettle(double grandTotal);
 
 } // namespace mesavo

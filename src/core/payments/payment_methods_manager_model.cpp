@@ -53,7 +53,7 @@ PaymentMethodsManagerModel::Outcome PaymentMethodsManagerModel::add(const QStrin
         if (PaymentMethodsRepository::methodKey(existing) == key)
             return {false, m_l10n.uiJaExisteMetodoEsseNome()};
     m_names.append(trimmed);
-    return persist(QStringLiteral("Método adicionado"));
+    return persist(m_l10n.paymentMethodAdded());
 }
 
 PaymentMethodsManagerModel::Outcome PaymentMethodsManagerModel::rename(int index, const QString& name)
@@ -68,7 +68,7 @@ PaymentMethodsManagerModel::Outcome PaymentMethodsManagerModel::rename(int index
         if (i != index && PaymentMethodsRepository::methodKey(m_names.at(i)) == key)
             return {false, m_l10n.uiJaExisteOutroMetodoEsseNome()};
     m_names[index] = trimmed;
-    return persist(QStringLiteral("Método renomeado"));
+    return persist(m_l10n.paymentMethodRenamed());
 }
 
 PaymentMethodsManagerModel::Outcome PaymentMethodsManagerModel::remove(int index)
@@ -76,7 +76,7 @@ PaymentMethodsManagerModel::Outcome PaymentMethodsManagerModel::remove(int index
     if (index < 0 || index >= m_names.size() || isLocked(index))
         return {};
     m_names.removeAt(index);
-    return persist(QStringLiteral("Método removido"));
+    return persist(m_l10n.paymentMethodRemoved());
 }
 
 PaymentMethodsManagerModel::Outcome PaymentMethodsManagerModel::move(int from, int dropIndex)

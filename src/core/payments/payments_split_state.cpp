@@ -213,14 +213,13 @@ PaymentsSplitState::Recording PaymentsSplitState::prepare(const QString& amountT
         recording.result.metadata["cashReceivedAmount"] = Money::fromReal(result.requestedAmount).toReal();
         QString text = l10n.paymentsChangeLine(format.format(change.toReal()));
         if (result.totalDiscount > kSplitCent)
-            text += QStringLiteral("\nDesconto aplicado: ") + format.format(result.totalDiscount);
+            text += u'\n' + l10n.paymentsDiscountAppliedLine(format.format(result.totalDiscount));
         recording.announcement = text;
         recording.announcementMs = 3000;
     } else if (result.requestedAmount - result.appliedAmount > kSplitCent) {
-        QString text = QStringLiteral("Valor ajustado para ") + format.format(result.appliedAmount)
-                       + QStringLiteral(" (máximo restante)");
+        QString text = l10n.paymentsAdjustedToRemaining(format.format(result.appliedAmount));
         if (result.totalDiscount > kSplitCent)
-            text += QStringLiteral("\nDesconto aplicado: ") + format.format(result.totalDiscount);
+            text += u'\n' + l10n.paymentsDiscountAppliedLine(format.format(result.totalDiscount));
         recording.announcement = text;
         recording.announcementMs = 3000;
     } else if (result.totalDiscount > kSplitCent) {

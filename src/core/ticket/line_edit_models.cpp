@@ -1,6 +1,7 @@
 #include "ticket/line_edit_models.h"
 
 #include "items/line_note.h"
+#include "l10n/app_localizations.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -75,7 +76,7 @@ double AdditionsEditModel::subtotal(const QString& id) const
     return addition ? count(id) * addition->price * m_line.quantity : 0;
 }
 
-std::optional<AdditionsEditModel::StockLabel> AdditionsEditModel::stockLabel(const QString& id) const
+std::optional<AdditionsEditModel::StockLabel> AdditionsEditModel::stockLabel(const QString& id, const AppLocalizations& l10n) const
 {
     const Product* addition = offeredProduct(id);
     if (!addition || !tracked(*addition))
@@ -83,9 +84,9 @@ std::optional<AdditionsEditModel::StockLabel> AdditionsEditModel::stockLabel(con
     const qint64 stock = availableStock(*addition);
     const qint64 after = stock - qint64(count(id)) * m_line.quantity;
     StockLabel label;
-    label.text = QStringLiteral("Disp: %1 | Pós: %2").arg(stock).arg(after);
+    label.text = l10n.stockAvailableAfter(stock, after);
     if (m_stock.allowNegativeStock) {
-        label.text += QStringLiteral(" (mín: %1)").arg(m_stock.minNegativeStock);
+        label.text += l10n.stockLineMinimum(m_stock.minNegativeStock);
         label.tone = after < m_stock.minNegativeStock ? StockTone::red : after < 0 ? StockTone::purple : StockTone::green;
     } else {
         label.tone = after > 0 ? StockTone::green : StockTone::orange;

@@ -11,6 +11,8 @@
 
 namespace mesavo {
 
+class AppLocalizations;
+
 // The additions sheet's working copy of one unit line's addition counts.
 class AdditionsEditModel {
 public:
@@ -41,7 +43,7 @@ public:
     };
     // Only for a tracked addition. The stock shown is what the catalog holds plus what this line already
     // took of it (the engine moved that when the line was added).
-    std::optional<StockLabel> stockLabel(const QString& id) const;
+    std::optional<StockLabel> stockLabel(const QString& id, const AppLocalizations& l10n) const;
 
     // The line with the working counts and the catalog's current prices of the offered additions in use.
     GenericOrderItem applied() const;

@@ -79,11 +79,11 @@ QToolButton* cardPlusButton(const QString& id, int side, QWidget* parent)
 
 } // namespace
 
-QString DesktopProductCard::descriptionOf(const Product& product)
+QString DesktopProductCard::descriptionOf(const AppLocalizations& l10n, const Product& product)
 {
     if (product.menuDescription && !product.menuDescription->trimmed().isEmpty())
         return *product.menuDescription;
-    return product.kind == ProductKind::pizza ? QStringLiteral("Produto configurável") : QStringLiteral("Item do cardápio");
+    return product.kind == ProductKind::pizza ? l10n.catalogCardConfigurable() : l10n.catalogCardMenuItem();
 }
 
 QString DesktopProductCard::priceText(const Product& product, const CurrencyFormat& money)
@@ -91,7 +91,7 @@ QString DesktopProductCard::priceText(const Product& product, const CurrencyForm
     return money.format(product.price) + (product.saleMode == ProductSaleMode::weight ? QStringLiteral("/kg") : QString());
 }
 
-DesktopProductCard::DesktopProductCard(const Product& product, DesktopCatalogDensity density, bool blocked,
+DesktopProductCard::DesktopProductCard(const AppLocalizations& l10n, const Product& product, DesktopCatalogDensity density, bool blocked,
                                        const CurrencyFormat& money, std::function<void(const Product&)> onSelect,
                                        QWidget* parent)
     : QAbstractButton(parent), m_product(product), m_density(density), m_blocked(blocked)
@@ -130,7 +130,7 @@ DesktopProductCard::DesktopProductCard(const Product& product, DesktopCatalogDen
     } else {
         detailsLayout->setContentsMargins(12, 8, 10, 10);
         detailsLayout->setSpacing(2);
-        auto* description = new QLabel(descriptionOf(product), details);
+        auto* description = new QLabel(descriptionOf(l10n, product), details);
         description->setObjectName(QStringLiteral("desktop-add-item-description"));
         description->setWordWrap(true);
         description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
@@ -295,9 +295,9 @@ DesktopCatalogGrid::DesktopCatalogGrid(const AppLocalizations& l10n, DesktopCata
         toggleLayout->addWidget(button);
     };
     densityButton(DesktopCatalogDensity::large, MaterialIcon::gridView, QStringLiteral("desktop-add-item-density-large"),
-                  QStringLiteral("Cards grandes"));
+                  l10n.catalogDensityLarge());
     densityButton(DesktopCatalogDensity::compact, MaterialIcon::viewModule, QStringLiteral("desktop-add-item-density-compact"),
-                  QStringLiteral("Cards compactos"));
+                  l10n.catalogDensityCompact());
     header->addWidget(toggle);
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("desktop-add-item-close"));
@@ -417,7 +417,7 @@ void DesktopCatalogGrid::present(const QList<PickerSection>& sections, const QSt
             button->setCheckable(true);
             button->setChecked(selected);
             button->setCursor(Qt::PointingHandCursor);
-            if (label == QLatin1String("Todos"))
+            if (!value)
                 button->setIcon(makeIcon(MaterialIcon::gridView, selected ? Qt::white : theme::onSurface, 17));
             connect(button, &QPushButton::clicked, this, [this, button, value] {
                 button->setChecked(true);
@@ -426,7 +426,7 @@ void DesktopCatalogGrid::present(const QList<PickerSection>& sections, const QSt
             });
             rowLayout->addWidget(button);
         };
-        chip(QStringLiteral("all"), QStringLiteral("Todos"), !filter.has_value(), std::nullopt);
+        chip(QStringLiteral("all"), m_l10n.catalogFilterAll(), !filter.has_value(), std::nullopt);
         for (const auto& section : sections)
             chip(section.id, section.title, filter == section.id, section.id);
         rowLayout->addStretch(1);
@@ -450,7 +450,7 @@ void DesktopCatalogGrid::present(const QList<PickerSection>& sections, const QSt
         auto* grid = new DesktopSectionGrid(m_density, content);
         grid->setObjectName(QStringLiteral("desktop-add-item-grid-") + section.id);
         for (const auto& product : section.products)
-            grid->addCard(new DesktopProductCard(product, m_density, ProductStockState::of(product, settings).blocked(), money,
+            grid->addCard(new DesktopProductCard(m_l10n, product, m_density, ProductStockState::of(product, settings).blocked(), money,
                                                  m_actions.select, grid));
         contentLayout->addWidget(grid);
     }

@@ -26,13 +26,13 @@ namespace mesavo::ui {
 class DesktopProductCard : public QAbstractButton {
     Q_OBJECT
 public:
-    DesktopProductCard(const Product& product, DesktopCatalogDensity density, bool blocked, const CurrencyFormat& money,
+    DesktopProductCard(const AppLocalizations& l10n, const Product& product, DesktopCatalogDensity density, bool blocked, const CurrencyFormat& money,
                        std::function<void(const Product&)> onSelect, QWidget* parent = nullptr);
     bool blocked() const { return m_blocked; }
     // True once the picture file was read and is shown instead of the placeholder.
     bool showsPicture() const { return m_pictureShown; }
 
-    static QString descriptionOf(const Product& product);
+    static QString descriptionOf(const AppLocalizations& l10n, const Product& product);
     static QString priceText(const Product& product, const CurrencyFormat& money);
 
 protected:

@@ -312,7 +312,7 @@ void ItemConfigSheet::refresh(const ItemConfigView& view)
         m_plus->setTapEnabled(item_rules::quantityPlusEnabled(product, view.settings, view.quantity));
     }
     if (m_stockLine) {
-        const auto line = item_rules::stockLine(product, view.settings, view.quantity);
+        const auto line = item_rules::stockLine(product, view.settings, view.quantity, m_l10n);
         m_stockLine->setText(line.text);
         m_stockLine->setProperty("tone", int(line.tone));
         m_stockLine->setStyleSheet(QStringLiteral("QLabel { font-size: 12px; font-weight: 700; color: %1; }").arg(stockToneColor(line.tone)));

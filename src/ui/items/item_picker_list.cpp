@@ -184,7 +184,7 @@ void ItemPickerList::present(const QList<PickerSection>& sections, const QString
         rowLayout->addStretch(1);
         m_chips->setWidget(row);
     }
-    m_count->setText(m_l10n.uiItens(QString::number(countPickerProducts(sections))));
+    m_count->setText(m_l10n.orderItemsCount(countPickerProducts(sections)));
 
     const int scroll = m_list->verticalScrollBar()->value();
     auto* content = new QWidget;

@@ -148,7 +148,7 @@ DesktopOrderCard::DesktopOrderCard(const AppLocalizations& l10n, QWidget* parent
     auto* totalColumn = new QVBoxLayout(m_totalBox);
     totalColumn->setContentsMargins(0, 0, 0, 0);
     totalColumn->setSpacing(0);
-    m_totalCaption = cardPlainLabel(QStringLiteral("TOTAL"), m_totalBox);
+    m_totalCaption = cardPlainLabel(l10n.total().toUpper(), m_totalBox);
     m_totalCaption->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; font-weight: 600;").arg(theme::mutedText.name()));
     m_totalCaption->setAlignment(Qt::AlignRight);
     m_total = cardPlainLabel(QString(), m_totalBox);
@@ -198,7 +198,7 @@ DesktopOrderCard::DesktopOrderCard(const AppLocalizations& l10n, QWidget* parent
 
 QString DesktopOrderCard::statusWord() const
 {
-    return m_data.isOpen ? QStringLiteral("Em atendimento") : QStringLiteral("Encerrado");
+    return m_data.isOpen ? m_l10n.orderCardInService() : m_l10n.orderCardEnded();
 }
 
 QString DesktopOrderCard::numberText() const
@@ -223,7 +223,7 @@ void DesktopOrderCard::setData(const Data& data, const CurrencyFormat& money)
     m_statusWord->setText(statusWord());
     m_total->setText(data.totalText);
     m_elapsed->setText(data.elapsedText);
-    m_items->setText(OrdersBoardModel::itemCountText(data.itemCount));
+    m_items->setText(m_l10n.orderItemsCount(data.itemCount));
     setOrderStatusPill(m_statusPill, m_l10n, data.status);
     m_financialPill->setCheck(data.check, money);
     m_typeIcon->setIcon(typeIcon(data.type));

@@ -142,7 +142,7 @@ DesktopOrdersLayout::DesktopOrdersLayout(const AppLocalizations& l10n, QWidget* 
     m_alertBadge->setMinimumSize(16, 16);
     m_alertBadge->move(22, 2);
     m_alertBadge->hide();
-    m_test = layoutHeaderButton(MaterialIcon::volumeUp, QStringLiteral("Testar som e notificação de pedido online"),
+    m_test = layoutHeaderButton(MaterialIcon::volumeUp, l10n.ordersTestAlertTooltip(),
                                 QStringLiteral("desktop-orders-test-alert"), header);
     row->addWidget(m_help);
     row->addWidget(m_alerts);
@@ -184,7 +184,7 @@ DesktopOrdersLayout::DesktopOrdersLayout(const AppLocalizations& l10n, QWidget* 
     summaryRow->setContentsMargins(0, 0, 0, 0);
     summaryRow->setSpacing(8);
     const SummarySpec specs[] = {
-        {QStringLiteral("desktop-orders-online-filter"), QStringLiteral("Online"), MaterialIcon::publicGlobe, QColor(0x00, 0x96, 0x88)},
+        {QStringLiteral("desktop-orders-online-filter"), l10n.ordersFilterOnline(), MaterialIcon::publicGlobe, QColor(0x00, 0x96, 0x88)},
         {QStringLiteral("desktop-orders-open-filter"), l10n.uiAbertos(), MaterialIcon::hourglassEmpty, QColor(0xCD, 0x46, 0x18)},
         {QStringLiteral("desktop-orders-closed-filter"), l10n.uiFechados(), MaterialIcon::checkCircle, QColor(0x07, 0x88, 0x4B)},
     };
@@ -227,9 +227,9 @@ DesktopOrdersLayout::DesktopOrdersLayout(const AppLocalizations& l10n, QWidget* 
     auto* toggleRow = new QHBoxLayout(m_viewToggle);
     toggleRow->setContentsMargins(0, 0, 0, 0);
     toggleRow->setSpacing(4);
-    m_listOption = new QPushButton(makeIcon(MaterialIcon::viewList, theme::ink, 18), QStringLiteral("Lista"), m_viewToggle);
+    m_listOption = new QPushButton(makeIcon(MaterialIcon::viewList, theme::ink, 18), l10n.ordersViewList(), m_viewToggle);
     m_listOption->setObjectName(QStringLiteral("desktop-orders-view-list"));
-    m_boardOption = new QPushButton(makeIcon(MaterialIcon::gridView, theme::ink, 18), QStringLiteral("Quadro"), m_viewToggle);
+    m_boardOption = new QPushButton(makeIcon(MaterialIcon::gridView, theme::ink, 18), l10n.ordersViewBoard(), m_viewToggle);
     m_boardOption->setObjectName(QStringLiteral("desktop-orders-view-board"));
     for (auto* option : {m_listOption, m_boardOption}) {
         option->setCheckable(true);
@@ -364,10 +364,12 @@ void DesktopOrdersLayout::refreshToolbar()
         countText->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: 700; background: transparent;")
                                      .arg(selected[i] ? color.name() : theme::ink.name()));
         card->setAccessibleName(label + u' ' + count);
+        // The closed card counts the closed session's orders while no register is open; it says so.
+        card->setToolTip(i == 2 && m_in.closedInLastSession > 0 ? m_l10n.ordersClosedSessionCountHint() : QString());
         card->setStyleSheet(summaryCardStyle(card->objectName(), color, selected[i]));
         card->setAccessibleDescription(selected[i] ? QStringLiteral("selected") : QString());
     }
-    m_shownCount->setText(QString::number(m_in.shownCount) + QStringLiteral(" exibidos"));
+    m_shownCount->setText(m_l10n.ordersShownCount(m_in.shownCount));
     const bool closed = m_in.closedFilterActive;
     const bool listSelected = closed || m_view == OrdersBoardView::list;
     m_listOption->setEnabled(!closed);
@@ -407,7 +409,7 @@ void DesktopOrdersLayout::refreshWorkArea()
 {
     DesktopOrdersWorkArea::Inputs in;
     in.view = m_view;
-    in.showOrdersArea = m_in.hasAnyOrders || m_in.onlineFilterActive;
+    in.showOrdersArea = m_in.hasAnyOrders || m_in.onlineFilterActive || m_in.closedInLastSession > 0;
     in.hasVisibleOrders = m_in.hasVisibleOrders;
     in.orders = m_in.orders;
     in.closedFilterActive = m_in.closedFilterActive;
@@ -415,6 +417,8 @@ void DesktopOrdersLayout::refreshWorkArea()
     in.orderTotal = m_in.orderTotal;
     in.formatMoney = m_in.formatMoney;
     in.onCreateOrder = m_in.onCreateOrder;
+    in.closedInLastSession = m_in.closedInLastSession;
+    in.onOpenClosedSession = m_in.onOpenClosedSession;
     in.detailBuilder = m_in.detailBuilder;
     in.onCloseDetail = m_in.onCloseDetail;
     in.catalogBuilder = m_in.catalogBuilder;

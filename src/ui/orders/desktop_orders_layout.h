@@ -53,6 +53,9 @@ public:
         bool hasVisibleOrders = false;
         bool showRetentionNotice = false;
         int retentionHours = 3;
+        // With no register open: the closed orders of the session closed last, and the way to that session.
+        int closedInLastSession = 0;
+        std::function<void()> onOpenClosedSession;
         QList<GenericOrderPtr> orders;
         std::function<QWidget*(const GenericOrderPtr&)> cardBuilder;
         std::function<double(const GenericOrder&)> orderTotal;

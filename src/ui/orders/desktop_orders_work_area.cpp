@@ -112,6 +112,8 @@ QString DesktopOrdersWorkArea::structureKey() const
     QString key;
     if (!m_in.showOrdersArea)
         return QStringLiteral("empty-first");
+    if (!m_in.hasVisibleOrders && m_in.closedInLastSession > 0)
+        return QStringLiteral("empty-closed-session-%1").arg(m_in.closedInLastSession);
     if (!m_in.hasVisibleOrders)
         return QStringLiteral("empty-filter");
     key = m_in.closedFilterActive ? QStringLiteral("closed") : m_in.view == OrdersBoardView::list ? QStringLiteral("list") : QStringLiteral("kanban");
@@ -184,11 +186,11 @@ void DesktopOrdersWorkArea::rebuildOrders()
     }
     QWidget* content = nullptr;
     if (!m_in.showOrdersArea) {
-        content = buildEmptyState(m_l10n.uiNenhumPedidoAinda(), QStringLiteral("Crie o primeiro pedido para começar a operação."),
-                                  true);
+        content = buildEmptyState(m_l10n.uiNenhumPedidoAinda(), m_l10n.ordersEmptyFirstOrderHint(), true);
+    } else if (!m_in.hasVisibleOrders && m_in.closedInLastSession > 0) {
+        content = buildClosedSessionState();
     } else if (!m_in.hasVisibleOrders) {
-        content = buildEmptyState(m_l10n.uiSemResultadosFiltro(), QStringLiteral("Altere o filtro para visualizar outros pedidos."),
-                                  false);
+        content = buildEmptyState(m_l10n.uiSemResultadosFiltro(), m_l10n.ordersEmptyFilterHint(), false);
     } else if (m_in.closedFilterActive) {
         content = buildList(OrdersBoardModel::closedListOrder(m_in.orders));
     } else if (m_in.view == OrdersBoardView::list) {
@@ -246,6 +248,26 @@ QWidget* DesktopOrdersWorkArea::buildEmptyState(const QString& title, const QStr
     outer->addLayout(row);
     outer->addStretch(1);
     box->setWidget(holder);
+    return box;
+}
+
+QWidget* DesktopOrdersWorkArea::buildClosedSessionState()
+{
+    auto* box = buildEmptyState(m_l10n.ordersCashClosedTitle(), m_l10n.ordersClosedInClosedSession(m_in.closedInLastSession), true);
+    box->setObjectName(QStringLiteral("desktop-orders-closed-session"));
+    auto* message = box->findChild<QLabel*>(QStringLiteral("desktop-orders-empty-message"));
+    if (m_in.onOpenClosedSession && message) {
+        // Under the message, before the new-order button.
+        auto* column = static_cast<QBoxLayout*>(message->parentWidget()->layout());
+        auto* button = new QPushButton(makeIcon(MaterialIcon::receiptLong, theme::primary, 18), m_l10n.ordersOpenClosedSession(),
+                                       message->parentWidget());
+        button->setObjectName(QStringLiteral("desktop-orders-open-closed-session"));
+        button->setProperty(variant::property, variant::outlined);
+        button->setMinimumHeight(40);
+        auto open = m_in.onOpenClosedSession;
+        connect(button, &QPushButton::clicked, this, [open] { open(); });
+        column->insertWidget(column->indexOf(message) + 1, button, 0, Qt::AlignHCenter);
+    }
     return box;
 }
 

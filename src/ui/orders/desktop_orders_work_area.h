@@ -41,6 +41,9 @@ public:
         std::function<double(const GenericOrder&)> orderTotal;
         std::function<QString(double)> formatMoney;
         std::function<void()> onCreateOrder;
+        // With no register open: the closed orders of the session closed last; the empty board points there.
+        int closedInLastSession = 0;
+        std::function<void()> onOpenClosedSession;
         // Empty when no order is selected; given the full-page flag.
         std::function<QWidget*(bool fullPage)> detailBuilder;
         std::function<void()> onCloseDetail;
@@ -68,6 +71,7 @@ private:
     void placeOverlay();
     void parkCards();
     QWidget* buildEmptyState(const QString& title, const QString& message, bool withAction);
+    QWidget* buildClosedSessionState();
     QWidget* buildKanban();
     QWidget* buildColumn(GenericOrderType type, const QList<GenericOrderPtr>& orders, double total);
     QWidget* buildList(const QList<GenericOrderPtr>& orders);

@@ -24,6 +24,11 @@ OrderFinancialStatusPill::OrderFinancialStatusPill(const AppLocalizations& l10n,
 void OrderFinancialStatusPill::setCheck(const OrderFinancialCheck& check, const CurrencyFormat& money)
 {
     m_settled = check.isSettled;
+    // Nothing to pay is not paid: a settled order of 0,00 gets no pill at all. A pill not placed yet is
+    // only ever hidden here, never shown as a window of its own.
+    const bool shown = !m_settled || check.isPaid();
+    if (!shown || parentWidget())
+        setVisible(shown);
     const QString text = m_settled ? m_l10n.orderFinancialSettled()
                                    : m_l10n.orderFinancialPendingAmount(money.format(check.receivableTotal));
     if (text != this->text())

@@ -44,17 +44,6 @@ QWidget* listCardMetric(const QString& caption, QWidget* value, QWidget* parent)
 
 } // namespace
 
-QString OrderListItemCard::serviceDurationLabel(const QString& languageCode)
-{
-    if (languageCode == QLatin1String("en"))
-        return QStringLiteral("Service time");
-    if (languageCode == QLatin1String("es"))
-        return QStringLiteral("Tiempo de atención");
-    if (languageCode == QLatin1String("fr"))
-        return QStringLiteral("Temps de service");
-    return QStringLiteral("Tempo de atendimento");
-}
-
 OrderListItemCard::OrderListItemCard(const AppLocalizations& l10n, Fields fields, QWidget* parent)
     : QFrame(parent), m_l10n(l10n), m_fields(std::move(fields))
 {
@@ -149,7 +138,7 @@ OrderListItemCard::OrderListItemCard(const AppLocalizations& l10n, Fields fields
     metrics->addWidget(listCardMetric(l10n.uiStatus(), statusValue, body), 1);
     auto* total = listCardLabel(m_fields.totalText, QStringLiteral("color: %1; font-weight: 700; font-size: 15px;").arg(a.name()), nullptr);
     total->setObjectName(QStringLiteral("order-list-card-total"));
-    metrics->addWidget(listCardMetric(QStringLiteral("Total"), total, body), 1);
+    metrics->addWidget(listCardMetric(l10n.total(), total, body), 1);
     auto* elapsedBox = new QWidget();
     auto* elapsedRow = new QHBoxLayout(elapsedBox);
     elapsedRow->setContentsMargins(0, 0, 0, 0);
@@ -159,7 +148,7 @@ OrderListItemCard::OrderListItemCard(const AppLocalizations& l10n, Fields fields
     elapsedText->setObjectName(QStringLiteral("order-list-card-elapsed"));
     elapsedRow->addWidget(elapsedText);
     // The caption follows the program's language, not the system's.
-    metrics->addWidget(listCardMetric(serviceDurationLabel(l10n.localeName().section(u'_', 0, 0)), elapsedBox, body), 1);
+    metrics->addWidget(listCardMetric(l10n.orderServiceDuration(), elapsedBox, body), 1);
     column->addLayout(metrics);
     if (m_fields.progress) {
         m_fields.progress->setParent(body);

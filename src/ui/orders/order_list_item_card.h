@@ -65,8 +65,6 @@ public:
     void choose(const OrderMenuEntry& entry);
     void setHighlight(bool on);
     bool isPulsing() const;
-    // "Service time", "Tiempo de atención", "Temps de service", else "Tempo de atendimento".
-    static QString serviceDurationLabel(const QString& languageCode);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "models/clock.h"
 #include "models/operational_alerts_summary.h"
+#include "cash/cash_session_detail_screen.h"
 #include "orders/board/forced_sync_throttle.h"
 #include "orders/board/orders_lan_status.h"
 #include "orders/creation/customer_form_sheet.h"
@@ -117,6 +118,17 @@ protected:
         QDialog::keyPressEvent(event);
     }
 };
+
+// The session closed last; none while none was closed.
+CashSessionPtr lastClosedCashSession(const QList<CashSessionPtr>& sessions)
+{
+    CashSessionPtr last;
+    for (const auto& session : sessions) {
+        if (session && session->closedAt && (!last || *last->closedAt < *session->closedAt))
+            last = session;
+    }
+    return last;
+}
 
 } // namespace
 
@@ -306,6 +318,8 @@ void OrdersPage::rebuild()
     source.items = m_itemsByOrder;
     if (const auto session = m_state.currentCashSession())
         source.cashSessionId = session->id;
+    else if (const auto last = lastClosedCashSession(m_state.cashSessions()))
+        source.lastClosedSessionId = last->id;
     source.retentionHours = m_state.closedOrdersRetentionHours();
     m_pendingRaw.clear();
     if (m_neighbours.online) {
@@ -319,6 +333,15 @@ void OrdersPage::rebuild()
         }
     }
     m_inputs = m_model.build(source, m_filter, now);
+    // An order closed meanwhile (here, on a waiter's phone) takes no more items: its catalog goes at once.
+    if (m_catalogOpen) {
+        const auto order = selectedOrder();
+        if (!order || order->status != GenericOrderStatus::open) {
+            m_catalogOpen = false;
+            if (order)
+                showMessage(m_l10n.orderAddItemOrderClosed());
+        }
+    }
 
     // Cards are kept by order id and refreshed in place.
     const auto money = AppCurrency::formatOf(m_state);
@@ -394,7 +417,10 @@ void OrdersPage::rebuild()
     in.alertCount = alertCount();
     in.saving = m_saving;
     in.openCount = m_inputs.openCount;
-    in.closedCount = m_inputs.closedCount;
+    in.closedCount = m_inputs.closedCount + m_inputs.closedInLastSession;
+    in.closedInLastSession = m_inputs.closedInLastSession;
+    if (const auto sessionId = m_inputs.lastClosedSessionId)
+        in.onOpenClosedSession = [this, id = *sessionId] { startDetached(openClosedSession(id), "[OrdersPage] closed session"); };
     in.onlineCount = m_inputs.onlineCount;
     in.shownCount = m_inputs.shownCount;
     in.openFilterActive = m_filter == OrdersStatusFilter::open;
@@ -626,6 +652,16 @@ QWidget* OrdersPage::buildDetail(bool fullPage)
         rebuild();
     };
     return m_neighbours.ticket(std::move(in), nullptr);
+}
+
+QCoro::Task<> OrdersPage::openClosedSession(QString sessionId)
+{
+    for (const auto& session : m_state.cashSessions()) {
+        if (session && session->id == sessionId) {
+            co_await showCashSessionDetail(m_state, m_l10n, m_scope.services, session, this);
+            co_return;
+        }
+    }
 }
 
 QWidget* OrdersPage::buildCatalog()
@@ -1067,7 +1103,7 @@ QCoro::Task<> OrdersPage::printOrderDetailed(GenericOrderPtr order)
         progress->finishPrint();
     if (!self)
         co_return;
-    showMessage(printed ? QStringLiteral("Impressao enviada.") : QStringLiteral("Falha ao imprimir. Verifique a impressora."));
+    showMessage(printed ? m_l10n.printSent() : m_l10n.printFailedCheckPrinter());
 }
 
 } // namespace mesavo::ui

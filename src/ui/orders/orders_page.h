@@ -116,6 +116,7 @@ private:
     QCoro::Task<std::optional<Customer>> chooseOrCreateCustomer();
     QCoro::Task<> loadSecondaryData();
     QCoro::Task<> pushNeighbourPage(QString title, OrdersPushedPage page);
+    QCoro::Task<> openClosedSession(QString sessionId);
     void showMessage(const QString& text);
 
     const DesktopScope& m_scope;

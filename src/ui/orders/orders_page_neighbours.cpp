@@ -130,8 +130,8 @@ OrdersPageNeighbours ordersPageNeighbours(const DesktopPageContext& context)
         case OrdersPushedPage::settingsLocalNetwork:
             return makeSettingsHubPage(*scope, QStringLiteral("local_network"), QStringLiteral("garcom"), parent);
         case OrdersPushedPage::supportConversation:
-            return new DesktopPlaceholderPage(QStringLiteral("Suporte"), MaterialIcon::supportAgent,
-                                              QStringLiteral("As conversas com o suporte aparecerão aqui."), parent);
+            return new DesktopPlaceholderPage(scope->l10n.settingsSupportTitle(), MaterialIcon::supportAgent,
+                                              scope->l10n.supportConversationsPlaceholder(), parent);
         }
         return nullptr;
     };

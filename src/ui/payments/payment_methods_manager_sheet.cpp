@@ -163,7 +163,7 @@ void PaymentMethodsManagerSheet::rebuild()
         name->setStyleSheet(QStringLiteral("font-weight: 600;"));
         texts->addWidget(name);
         if (locked) {
-            auto* note = new QLabel(QStringLiteral("Padrão do sistema"), row);
+            auto* note = new QLabel(m_l10n.paymentMethodDefault(), row);
             note->setObjectName(QStringLiteral("desktop-payments-methods-locked-%1").arg(i));
             note->setProperty(textRole::property, textRole::caption);
             texts->addWidget(note);
@@ -182,7 +182,7 @@ void PaymentMethodsManagerSheet::rebuild()
         removeButton->setProperty(variant::property, variant::icon);
         removeButton->setIcon(makeIcon(locked ? MaterialIcon::lock : MaterialIcon::deleteOutline,
                                        locked ? theme::outline : theme::error, 20));
-        removeButton->setToolTip(locked ? QStringLiteral("Não pode remover (padrão)") : QStringLiteral("Remover"));
+        removeButton->setToolTip(locked ? m_l10n.paymentMethodCannotRemoveDefault() : m_l10n.uiRemover());
         removeButton->setEnabled(!locked);
         connect(removeButton, &QToolButton::clicked, this, [this, i] { remove(i); });
         layout->addWidget(removeButton);

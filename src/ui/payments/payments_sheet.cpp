@@ -89,7 +89,7 @@ PaymentsSheet::PaymentsSheet(PaymentsSheetArgs args, QWidget* parent)
     m_clearButton->setObjectName(QStringLiteral("desktop-payments-clear"));
     m_clearButton->setProperty(variant::property, variant::outlined);
     m_clearButton->setMinimumHeight(44);
-    m_finishButton = new QPushButton(QStringLiteral("Concluir"), m_actions);
+    m_finishButton = new QPushButton(m_l10n.paymentsFinish(), m_actions);
     m_finishButton->setObjectName(QStringLiteral("desktop-payments-finish"));
     m_finishButton->setProperty(variant::property, variant::filled);
     m_finishButton->setIcon(makeIcon(MaterialIcon::checkCircle, Qt::white, 18));

@@ -7,6 +7,7 @@
 #include "kit/money_line_edit.h"
 #include "l10n/app_localizations.h"
 #include "models/currency_input.h"
+#include "models/name_initials.h"
 #include "state/payments/order_payment_rules.h"
 
 #include <QBoxLayout>
@@ -349,7 +350,7 @@ QWidget* buildPaymentsModeSelector(const AppLocalizations& l10n, const PaymentsM
         bool enabled;
         QString tooltip;
     } tabs[] = {{PaymentMode::normal, QStringLiteral("normal"), l10n.paymentModeNormal(), MaterialIcon::payment,
-                 input.normalEnabled, QStringLiteral("Já foram lançados pagamentos no modo Divisão")},
+                 input.normalEnabled, l10n.paymentsNormalLocked()},
                 {PaymentMode::split, QStringLiteral("split"), l10n.uiDivisao(), MaterialIcon::group, input.splitEnabled,
                  l10n.uiPaymentsAlreadyPostedNormalMode()}};
     for (const auto& tab : tabs) {
@@ -416,8 +417,7 @@ QWidget* discountTag(const AppLocalizations& l10n, const PaymentsRecordedListInp
     edit->setObjectName(QStringLiteral("desktop-payments-discount-edit"));
     edit->setProperty(variant::property, variant::icon);
     edit->setIcon(makeIcon(MaterialIcon::edit, input.discountLocked ? theme::outline : theme::primary, 20));
-    edit->setToolTip(input.discountLocked ? QStringLiteral("Desconto travado após pagamento")
-                                          : QStringLiteral("Editar desconto"));
+    edit->setToolTip(input.discountLocked ? l10n.paymentsDiscountLocked() : l10n.paymentsEditDiscount());
     if (!input.discountLocked)
         QObject::connect(edit, &QToolButton::clicked, edit, [cb = input.onEditDiscount] {
             if (cb)
@@ -437,7 +437,7 @@ QWidget* paymentRow(const AppLocalizations& l10n, const PaymentsRecordedListInpu
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 8, 8, 8);
     const QString shown = OrderPaymentRules::paymentMethodLabel(payment.method, l10n);
-    auto* badge = new QLabel(shown.left(1).toUpper(), row);
+    auto* badge = new QLabel(nameInitials(shown, 1), row);
     badge->setFixedSize(44, 44);
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 22px; font-weight: 700; font-size: 17px;")
@@ -522,7 +522,7 @@ QWidget* buildPaymentsDiscountSection(const AppLocalizations& l10n, const Paymen
     }
     column->addLayout(header);
     if (input.discountLocked) {
-        auto* locked = label(QStringLiteral("Desconto travado após pagamento"),
+        auto* locked = label(l10n.paymentsDiscountLocked(),
                              QStringLiteral("font-size: 12px; color: %1;").arg(theme::mutedText.name()), panel);
         locked->setObjectName(QStringLiteral("desktop-payments-discount-locked"));
         column->addWidget(locked);
@@ -591,7 +591,7 @@ QWidget* buildPaymentsDiscountSection(const AppLocalizations& l10n, const Paymen
         });
         actions->addWidget(remove);
     }
-    auto* apply = button(input.discount > 0 ? l10n.update() : QStringLiteral("Aplicar"), variant::filled,
+    auto* apply = button(input.discount > 0 ? l10n.update() : l10n.uiAplicar(), variant::filled,
                          QStringLiteral("desktop-payments-discount-apply"), panel, MaterialIcon::check);
     apply->setEnabled(!input.busy && !input.discountLocked);
     QObject::connect(apply, &QPushButton::clicked, apply, [cb = input.onApply] {

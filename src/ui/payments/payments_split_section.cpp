@@ -165,9 +165,8 @@ QWidget* lineCard(const AppLocalizations& l10n, const PaymentsSplitSectionInput&
     } else if (delivery) {
         title = l10n.uiTaxaEntrega();
     } else {
-        title = QStringLiteral("Taxa de Serviço (")
-                + serviceFeePercentNumber(input.order->serviceFeePercent, input.format->currency.decimalSeparator())
-                + QStringLiteral("%)");
+        title = l10n.serviceFeePercent(
+            serviceFeePercentNumber(input.order->serviceFeePercent, input.format->currency.decimalSeparator()));
     }
     if (charge)
         first->addWidget(new IconLabel(delivery ? MaterialIcon::deliveryDining : MaterialIcon::restaurant, 20, color, card));

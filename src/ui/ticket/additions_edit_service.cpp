@@ -176,13 +176,13 @@ void AdditionsEditor::rebuild()
         second->addWidget(plus);
         second->addStretch();
         if (count > 0) {
-            auto* sub = new QLabel(QStringLiteral("Sub: ") + m_currency.format(m_model.subtotal(id)), card);
+            auto* sub = new QLabel(m_l10n.subtotal() + QStringLiteral(": ") + m_currency.format(m_model.subtotal(id)), card);
             sub->setObjectName(QStringLiteral("additions-editor-sub-%1").arg(id));
             sub->setStyleSheet(QStringLiteral("color: #B94C2D; font-weight: 600; border: none;"));
             second->addWidget(sub);
         }
         cardColumn->addLayout(second);
-        if (const auto stock = m_model.stockLabel(id)) {
+        if (const auto stock = m_model.stockLabel(id, m_l10n)) {
             auto* label = new QLabel(stock->text, card);
             label->setObjectName(QStringLiteral("additions-editor-stock-%1").arg(id));
             label->setProperty("tone", int(stock->tone));

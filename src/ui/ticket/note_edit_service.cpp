@@ -16,11 +16,6 @@
 
 namespace mesavo::ui {
 
-namespace {
-const QString kNoteHintEmpty = QStringLiteral("Ex: sem cebola, bem passado...");
-const QString kNoteHintMore = QStringLiteral("Adicionar texto...");
-} // namespace
-
 NoteEditor::NoteEditor(const AppLocalizations& l10n, const Product& product, const GenericOrderItem& line, QWidget* parent)
     : QWidget(parent), m_l10n(l10n), m_model(product, line.note)
 {
@@ -147,7 +142,7 @@ void NoteEditor::rebuild()
         m_chosenLayout->addWidget(chip);
     }
     m_chosenBox->setVisible(!chosen.isEmpty());
-    m_field->setPlaceholderText(chosen.isEmpty() ? kNoteHintEmpty : kNoteHintMore);
+    m_field->setPlaceholderText(chosen.isEmpty() ? m_l10n.orderNoteHintEmpty() : m_l10n.uiAdicionarTexto());
     for (auto* chip : m_quickChips)
         chip->setChecked(m_model.isChosen(chip->text()));
 }

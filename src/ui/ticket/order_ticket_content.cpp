@@ -126,8 +126,8 @@ void OrderTicketContent::refresh()
         for (const auto& [index, line] : m_inputs.lines)
             if (!line.served)
                 ++pending;
-        m_summary = new DesktopTicketSummary(currency.format(m_inputs.grandTotal), order, int(m_inputs.lines.size()), pending,
-                                             m_summaryHost);
+        m_summary = new DesktopTicketSummary(m_scope.l10n, currency.format(m_inputs.grandTotal), order, int(m_inputs.lines.size()),
+                                             pending, m_summaryHost);
         m_summaryHost->layout()->addWidget(m_summary);
     }
     placeSummary();
@@ -178,10 +178,11 @@ void OrderTicketContent::refresh()
     const bool empty = m_inputs.desktop && m_inputs.lines.isEmpty();
     if (empty) {
         const bool all = m_inputs.filter == TicketFilter::all;
-        m_emptyTitle->setText(all ? QStringLiteral("Este pedido ainda não tem itens") : QStringLiteral("Nenhum item neste filtro"));
-        m_emptyHint->setText(!all ? QStringLiteral("Selecione Todas para consultar os outros itens.")
-                             : m_inputs.onAddItem ? QStringLiteral("Use Adicionar Item abaixo para começar.")
-                                                  : QStringLiteral("Este pedido está fechado."));
+        const auto& l10n = m_scope.l10n;
+        m_emptyTitle->setText(all ? l10n.orderEmptyNoItems() : l10n.orderEmptyFilter());
+        m_emptyHint->setText(!all ? l10n.orderEmptyFilterHint()
+                             : m_inputs.onAddItem ? l10n.orderEmptyAddHint()
+                                                  : l10n.orderEmptyClosedHint());
     }
     m_listStack->setCurrentIndex(empty ? 1 : 0);
 

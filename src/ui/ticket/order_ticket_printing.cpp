@@ -202,7 +202,7 @@ QCoro::Task<> OrderTicketScreen::printDetailed()
         co_return;
     if (progress)
         static_cast<TicketPrintProgress*>(progress.data())->finish();
-    showMessage(printed ? QStringLiteral("Impressão enviada.") : QStringLiteral("Falha ao imprimir. Verifique a impressora."));
+    showMessage(printed ? m_scope.l10n.printSent() : m_scope.l10n.printFailedCheckPrinter());
 }
 
 QCoro::Task<> OrderTicketScreen::printDeliveryReceipt()
@@ -216,7 +216,7 @@ QCoro::Task<> OrderTicketScreen::printDeliveryReceipt()
     }
     const auto order = m_options.order;
     DeliveryReceiptInput input;
-    input.customerName = QStringLiteral("Cliente não identificado");
+    input.customerName = m_scope.l10n.deliveryReceiptUnknownCustomer();
     const QString customerId = order->customerId.value_or(QString());
     if (!customerId.isEmpty()) {
         try {
@@ -234,10 +234,10 @@ QCoro::Task<> OrderTicketScreen::printDeliveryReceipt()
         }
     }
     const QString address = order->deliveryAddress.value_or(QString());
-    input.address = address.isEmpty() ? QStringLiteral("Endereço não informado") : address;
+    input.address = address.isEmpty() ? m_scope.l10n.deliveryShareAddressMissing() : address;
     for (const auto& item : items) {
         QVariantMap map;
-        map.insert(QStringLiteral("name"), ticketPrintProductName(state.products(), item.productId, QStringLiteral("Produto")));
+        map.insert(QStringLiteral("name"), ticketPrintProductName(state.products(), item.productId, m_scope.l10n.product()));
         map.insert(QStringLiteral("qty"), item.quantity);
         map.insert(QStringLiteral("quantityLabel"), item.displayQuantityLabel(m_scope.l10n));
         input.items.append(map);

@@ -134,6 +134,11 @@ void OrderTicketScreen::rebuildHeader()
 
 void OrderTicketScreen::refresh()
 {
+    if (m_addItemSheet && !isOpen()) {
+        // Closed meanwhile: the sheet goes now rather than refusing at the end of a pizza's steps.
+        m_addItemSheet->reject();
+        showSnackbar(this, SnackbarRequest(m_scope.l10n.orderAddItemOrderClosed()));
+    }
     rebuildHeader();
     const auto& order = *m_options.order;
     const auto& items = m_controller.items();
@@ -237,7 +242,7 @@ Product OrderTicketScreen::productFor(const QString& productId, double fallbackP
     for (const auto& product : m_scope.state.products())
         if (product.id == productId)
             return product;
-    Product placeholder = order_lines::placeholderProduct(productId, QStringLiteral("Produto"));
+    Product placeholder = order_lines::placeholderProduct(productId, m_scope.l10n.product());
     placeholder.price = fallbackPrice;
     return placeholder;
 }
@@ -448,6 +453,7 @@ void OrderTicketScreen::openAddItem()
     };
     auto* sheet = AddItemFlow::openSheet(m_scope, std::move(options), this);
     sheet->setExtent(BottomSheet::Extent{0.85, 0.5, 1.0});
+    m_addItemSheet = sheet;
 }
 
 QCoro::Task<bool> OrderTicketScreen::addLine(ItemEntryLine line)

@@ -122,6 +122,8 @@ private:
     ChangeStream::ListenerId m_orderListener = 0;
     int m_eventsHeard = 0;
     QPointer<QDialog> m_shareSheet;
+    // The add-item sheet while it is open; it goes when the order closes meanwhile.
+    QPointer<QDialog> m_addItemSheet;
 };
 
 } // namespace mesavo::ui

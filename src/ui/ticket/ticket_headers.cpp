@@ -129,33 +129,35 @@ void TicketFiltersBar::restyle()
 
 // --- DesktopTicketSummary ---
 
-QString DesktopTicketSummary::itemsLabel(int itemCount)
+QString DesktopTicketSummary::itemsLabel(const AppLocalizations& l10n, int itemCount)
 {
-    return QStringLiteral("%1 %2").arg(itemCount).arg(itemCount == 1 ? QStringLiteral("item") : QStringLiteral("itens"));
+    return l10n.orderItemsCount(itemCount);
 }
 
-QString DesktopTicketSummary::pendingText(int pendingCount)
+QString DesktopTicketSummary::pendingText(const AppLocalizations& l10n, int pendingCount, bool canBePending)
 {
+    if (!canBePending)
+        return l10n.orderNothingPending();
     if (pendingCount < 1)
-        return QStringLiteral("Todos servidos");
-    return QStringLiteral("%1 pendente%2").arg(pendingCount).arg(pendingCount == 1 ? QString() : QStringLiteral("s"));
+        return l10n.orderAllServed();
+    return l10n.orderPendingCount(pendingCount);
 }
 
-QString DesktopTicketSummary::serviceText(GenericOrderType type)
+QString DesktopTicketSummary::serviceText(const AppLocalizations& l10n, GenericOrderType type)
 {
     switch (type) {
     case GenericOrderType::mesa:
-        return QStringLiteral("Mesa");
+        return l10n.table();
     case GenericOrderType::balcao:
-        return QStringLiteral("Balcão");
+        return l10n.counter();
     case GenericOrderType::delivery:
-        return QStringLiteral("Delivery");
+        return l10n.delivery();
     }
     return QString();
 }
 
-DesktopTicketSummary::DesktopTicketSummary(const QString& grandTotalText, const GenericOrder& order, int itemCount,
-                                           int pendingCount, QWidget* parent)
+DesktopTicketSummary::DesktopTicketSummary(const AppLocalizations& l10n, const QString& grandTotalText, const GenericOrder& order,
+                                           int itemCount, int pendingCount, QWidget* parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("desktop-ticket-summary"));
@@ -164,9 +166,11 @@ DesktopTicketSummary::DesktopTicketSummary(const QString& grandTotalText, const 
     row->setContentsMargins(6, 8, 6, 8);
     row->setSpacing(0);
     const std::tuple<MaterialIcon, QString, QString, const char*, bool> tiles[] = {
-        {MaterialIcon::receiptLong, QStringLiteral("Total do pedido"), grandTotalText, "desktop-ticket-summary-total", true},
-        {MaterialIcon::restaurantMenu, itemsLabel(itemCount), pendingText(pendingCount), "desktop-ticket-summary-items", false},
-        {typeIcon(order.type), QStringLiteral("Atendimento"), serviceText(order.type), "desktop-ticket-summary-service", false},
+        {MaterialIcon::receiptLong, l10n.orderPanelTotal(), grandTotalText, "desktop-ticket-summary-total", true},
+        {MaterialIcon::restaurantMenu, itemsLabel(l10n, itemCount),
+         pendingText(l10n, pendingCount, order.status == GenericOrderStatus::open && itemCount > 0), "desktop-ticket-summary-items",
+         false},
+        {typeIcon(order.type), l10n.orderPanelService(), serviceText(l10n, order.type), "desktop-ticket-summary-service", false},
     };
     bool first = true;
     for (const auto& [icon, label, value, name, highlight] : tiles) {

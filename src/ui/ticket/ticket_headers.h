@@ -44,12 +44,14 @@ private:
 class DesktopTicketSummary : public QFrame {
     Q_OBJECT
 public:
-    DesktopTicketSummary(const QString& grandTotalText, const GenericOrder& order, int itemCount, int pendingCount,
-                         QWidget* parent = nullptr);
+    DesktopTicketSummary(const AppLocalizations& l10n, const QString& grandTotalText, const GenericOrder& order, int itemCount,
+                         int pendingCount, QWidget* parent = nullptr);
 
-    static QString itemsLabel(int itemCount);
-    static QString pendingText(int pendingCount);
-    static QString serviceText(GenericOrderType type);
+    static QString itemsLabel(const AppLocalizations& l10n, int itemCount);
+    // Nothing can be pending on a closed order (whatever was left unmarked) or on one without lines; nor
+    // are lines that do not exist "all served".
+    static QString pendingText(const AppLocalizations& l10n, int pendingCount, bool canBePending);
+    static QString serviceText(const AppLocalizations& l10n, GenericOrderType type);
     // Smaller icons and type below 420 px.
     static constexpr int kCompactBelow = 420;
 

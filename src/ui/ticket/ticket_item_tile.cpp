@@ -246,7 +246,7 @@ void TicketItemTile::buildCollapsed(QVBoxLayout* column, const Product& product)
     name->setText(name->fontMetrics().elidedText(product.name, Qt::ElideRight, 360));
     nameRow->addWidget(name, 1);
     if (m_item.served)
-        nameRow->addWidget(new TicketPill(QStringLiteral("SERVIDO"), kServedGreen, m_cardBody));
+        nameRow->addWidget(new TicketPill(m_scope.l10n.uiServido().toUpper(), kServedGreen, m_cardBody));
     if (m_readOnly) {
         auto* lock = new IconLabel(MaterialIcon::lockOutline, 14, theme::outline, m_cardBody);
         lock->setObjectName(QStringLiteral("ticket-item-lock"));
@@ -314,7 +314,7 @@ void TicketItemTile::buildExpanded(QVBoxLayout* column, const Product& product)
                           m_cardBody, QStringLiteral("ticket-item-name"));
     top->addWidget(name, 1);
     if (m_item.served)
-        top->addWidget(new TicketPill(QStringLiteral("SERVIDO"), kServedGreen, m_cardBody));
+        top->addWidget(new TicketPill(m_scope.l10n.uiServido().toUpper(), kServedGreen, m_cardBody));
     if (m_readOnly) {
         auto* lock = new IconLabel(MaterialIcon::lockOutline, 14, theme::outline, m_cardBody);
         lock->setObjectName(QStringLiteral("ticket-item-lock"));

@@ -5,6 +5,7 @@
 #include "kit/icon_label.h"
 #include "l10n/app_localizations.h"
 #include "models/currency_format.h"
+#include "models/order_financial_check.h"
 #include "ticket/ticket_totals.h"
 
 #include <QBoxLayout>
@@ -20,19 +21,6 @@ namespace mesavo::ui {
 namespace {
 
 const QString kMonoFamily = QStringLiteral("Liberation Mono");
-
-// The narrow card's heading follows the language of the screen's catalogue.
-QString orderTotalHeading(const AppLocalizations& l10n)
-{
-    const QString language = l10n.localeName().section(QLatin1Char('_'), 0, 0);
-    if (language == QLatin1String("en"))
-        return QStringLiteral("Order total");
-    if (language == QLatin1String("es"))
-        return QStringLiteral("Total del pedido");
-    if (language == QLatin1String("fr"))
-        return QStringLiteral("Total de la commande");
-    return QStringLiteral("Total do pedido");
-}
 
 void bindOrDisable(QPushButton* button, const std::function<void()>& action)
 {
@@ -171,9 +159,7 @@ void TicketTotalsPanel::buildNarrow()
 
     auto* card = new QPushButton(m_body);
     card->setObjectName(QStringLiteral("ticket-totals-summary"));
-    card->setAccessibleName(QStringLiteral("Total do pedido. Toque para ") +
-                            (d.detailsExpanded ? QStringLiteral("recolher") : QStringLiteral("expandir")) +
-                            QStringLiteral(" detalhes"));
+    card->setAccessibleName(d.detailsExpanded ? m_l10n.orderPanelTotalsCollapse() : m_l10n.orderPanelTotalsExpand());
     card->setCursor(Qt::PointingHandCursor);
     // The height goes in the style sheet: the theme's button minimum would replace a plain minimum at polish.
     card->setStyleSheet(QStringLiteral("QPushButton#ticket-totals-summary { background: white; border: 1px solid #DDE2E4;"
@@ -186,7 +172,7 @@ void TicketTotalsPanel::buildNarrow()
     cardRow->addWidget(receipt);
     auto* totals = new QVBoxLayout();
     totals->setSpacing(0);
-    auto* heading = new QLabel(orderTotalHeading(m_l10n), card);
+    auto* heading = new QLabel(m_l10n.orderPanelTotal(), card);
     heading->setObjectName(QStringLiteral("ticket-totals-heading"));
     heading->setStyleSheet(QStringLiteral("color: #747B87; font-size: 12px;"));
     totals->addWidget(heading);
@@ -203,6 +189,8 @@ void TicketTotalsPanel::buildNarrow()
     status->setObjectName(QStringLiteral("ticket-totals-status"));
     status->setStyleSheet(remaining > 0 ? QStringLiteral("color: #D32F2F; font-weight: 600; font-size: 13px;")
                                         : QStringLiteral("color: #388E3C; font-weight: 600; font-size: 13px;"));
+    // Nothing to pay is not paid: an order of R$ 0,00 shows no settled mark.
+    status->setVisible(remaining > 0 || hasAmountToSettle(d.grandTotal));
     cardRow->addWidget(status);
     auto* chevron = new IconLabel(d.detailsExpanded ? MaterialIcon::keyboardArrowUp : MaterialIcon::keyboardArrowDown, 20,
                                   theme::mutedText, card);
@@ -312,12 +300,12 @@ void TicketTotalsPanel::buildDesktop()
     column->setSpacing(6);
 
     auto* header = new QHBoxLayout();
-    auto* title = new QLabel(QStringLiteral("Resumo financeiro"), m_body);
+    auto* title = new QLabel(m_l10n.orderPanelFinancialSummary(), m_body);
     title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px; color: #20282C;"));
     header->addWidget(title, 1);
     auto* toggle = new QPushButton(
         makeIcon(d.detailsExpanded ? MaterialIcon::keyboardArrowUp : MaterialIcon::keyboardArrowDown, theme::primary, 18),
-        d.detailsExpanded ? QStringLiteral("Retrair") : QStringLiteral("Detalhes"), m_body);
+        d.detailsExpanded ? m_l10n.orderPanelCollapse() : m_l10n.orderPanelDetails(), m_body);
     toggle->setObjectName(QStringLiteral("desktop-ticket-financial-toggle"));
     toggle->setProperty(variant::property, variant::text);
     toggle->setLayoutDirection(Qt::RightToLeft);
@@ -332,15 +320,13 @@ void TicketTotalsPanel::buildDesktop()
         auto* rows = new QVBoxLayout(details);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(2);
-        const QString subtotalLabel = QStringLiteral("Subtotal (") +
-                                      (d.itemCount == 1 ? QStringLiteral("1 item") : QStringLiteral("itens")) + QStringLiteral(")");
-        rows->addWidget(detailRow(subtotalLabel, m_currency.format(d.itemsTotal), QStringLiteral("ticket-row-subtotal"), false, false, false));
-        const QString feeLabel = QStringLiteral("Taxa de serviço") +
-                                 (d.serviceFeePercent > 0 ? QStringLiteral(" (%1%)").arg(serviceFeePercentNumber(d.serviceFeePercent, m_currency.decimalSeparator()))
-                                                          : QStringLiteral(" (opcional)"));
+        rows->addWidget(detailRow(m_l10n.orderPanelSubtotalItems(d.itemCount), m_currency.format(d.itemsTotal), QStringLiteral("ticket-row-subtotal"), false, false, false));
+        const QString feeLabel = d.serviceFeePercent > 0
+            ? m_l10n.serviceFeePercent(serviceFeePercentNumber(d.serviceFeePercent, m_currency.decimalSeparator()))
+            : m_l10n.orderPanelOptional(m_l10n.uiTaxaServico());
         rows->addWidget(detailRow(feeLabel, m_currency.format(d.serviceFeeValue), QStringLiteral("ticket-row-service-fee"), false,
                                   false, d.serviceFeeValue == 0));
-        rows->addWidget(detailRow(m_l10n.discount() + QStringLiteral(" (opcional)"), m_currency.format(d.discount == 0 ? 0.0 : -d.discount),
+        rows->addWidget(detailRow(m_l10n.orderPanelOptional(m_l10n.discount()), m_currency.format(d.discount == 0 ? 0.0 : -d.discount),
                                   QStringLiteral("ticket-row-discount"), false, false, d.discount == 0));
         if (d.orderType == GenericOrderType::delivery)
             rows->addWidget(detailRow(m_l10n.delivery(), m_currency.format(d.deliveryFee), QStringLiteral("ticket-row-delivery"),
@@ -358,7 +344,7 @@ void TicketTotalsPanel::buildDesktop()
     box->setStyleSheet(QStringLiteral("#ticket-totals-box { background: #FFF4EF; border-radius: 12px; }"));
     auto* boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(14, 7, 14, 7);
-    auto* boxLabel = new QLabel(QStringLiteral("Total do pedido"), box);
+    auto* boxLabel = new QLabel(m_l10n.orderPanelTotal(), box);
     boxLabel->setStyleSheet(QStringLiteral("font-weight: 600; color: #8B3921; background: transparent;"));
     boxRow->addWidget(boxLabel, 1);
     auto* grand = new QLabel(m_currency.format(d.grandTotal), box);

@@ -107,9 +107,9 @@ TEST_F(ItemLineRules, Confirmations)
         const char* message;
     } units[] = {
         {"enough", trackedProduct(3), strict, 3, ""},
-        {"exceeds", trackedProduct(3), strict, 4, "Quantidade (4) excede estoque disponivel (3)."},
+        {"exceeds", trackedProduct(3), strict, 4, "Quantidade (4) excede o estoque disponível (3)."},
         {"floor kept", trackedProduct(-44), negative, 6, ""},
-        {"below floor", trackedProduct(-45), negative, 6, "Estoque nao pode ficar abaixo de -50."},
+        {"below floor", trackedProduct(-45), negative, 6, "Estoque não pode ficar abaixo de -50."},
     };
     for (const auto& c : units) {
         const auto outcome = confirmUnit(c.product, c.settings, c.quantity);
@@ -126,16 +126,16 @@ TEST_F(ItemLineRules, Confirmations)
         double weight;
         const char* message;
     } weights[] = {
-        {"zero", trackedProduct(5000, ProductSaleMode::weight), strict, 0, "Informe um peso valido em kg."},
-        {"negative", Product(), strict, -0.25, "Informe um peso valido em kg."},
-        {"not a number", Product(), strict, std::nan(""), "Informe um peso valido em kg."},
+        {"zero", trackedProduct(5000, ProductSaleMode::weight), strict, 0, "Informe um peso válido em kg."},
+        {"negative", Product(), strict, -0.25, "Informe um peso válido em kg."},
+        {"not a number", Product(), strict, std::nan(""), "Informe um peso válido em kg."},
         {"a slip for 0,999", Product(), strict, 999999, "O peso de um item vai até 1000 kg. Verifique o valor digitado."},
         {"just above the most", Product(), strict, 1000.001, "O peso de um item vai até 1000 kg. Verifique o valor digitado."},
         {"the most", Product(), strict, 1000, ""},
         {"enough", trackedProduct(1500, ProductSaleMode::weight), strict, 1.5, ""},
         {"short", trackedProduct(1000, ProductSaleMode::weight), strict, 1.5, "Estoque insuficiente (disp: 1 kg)"},
         {"floor kept", trackedProduct(0, ProductSaleMode::weight), negative, 1.0, ""},
-        {"below floor", trackedProduct(0, ProductSaleMode::weight), negative, 1.5, "Estoque nao pode ficar abaixo de -1 kg"},
+        {"below floor", trackedProduct(0, ProductSaleMode::weight), negative, 1.5, "Estoque não pode ficar abaixo de -1 kg"},
     };
     for (const auto& c : weights) {
         const auto outcome = confirmWeight(c.product, c.settings, c.weight, *l10n);
@@ -157,15 +157,15 @@ TEST_F(ItemLineRules, StockLineAndWarnings)
         const char* text;
         StockLineTone tone;
     } lines[] = {
-        {5, strict, 5, "Disp: 5 | Apos qty: 0", StockLineTone::orange},
-        {5, strict, 2, "Disp: 5 | Apos qty: 3", StockLineTone::green},
-        {5, strict, 6, "Disp: 5 | Apos qty: -1", StockLineTone::red},
-        {-49, negative, 1, "Disp: -49 | Apos qty: -50 (min: -50)", StockLineTone::purple},
-        {-49, negative, 2, "Disp: -49 | Apos qty: -51 (min: -50)", StockLineTone::red},
-        {3, negative, 1, "Disp: 3 | Apos qty: 2 (min: -50)", StockLineTone::green},
+        {5, strict, 5, "Disp: 5 | Após: 0", StockLineTone::orange},
+        {5, strict, 2, "Disp: 5 | Após: 3", StockLineTone::green},
+        {5, strict, 6, "Disp: 5 | Após: -1", StockLineTone::red},
+        {-49, negative, 1, "Disp: -49 | Após: -50 (mín: -50)", StockLineTone::purple},
+        {-49, negative, 2, "Disp: -49 | Após: -51 (mín: -50)", StockLineTone::red},
+        {3, negative, 1, "Disp: 3 | Após: 2 (mín: -50)", StockLineTone::green},
     };
     for (const auto& c : lines) {
-        const auto line = stockLine(trackedProduct(c.stock), c.settings, c.quantity);
+        const auto line = stockLine(trackedProduct(c.stock), c.settings, c.quantity, *l10n);
         EXPECT_EQ(line.text, QString::fromUtf8(c.text));
         EXPECT_EQ(line.tone, c.tone) << c.text;
     }
@@ -179,11 +179,11 @@ TEST_F(ItemLineRules, StockLineAndWarnings)
         const char* title;
         const char* text;
     } warnings[] = {
-        {"inactive", inactive, strict, "Produto desativado", "Este produto foi desativado e nao pode ser adicionado no momento."},
-        {"sold out", trackedProduct(0), strict, "Produto esgotado", "Este produto nao possui estoque disponivel no momento."},
-        {"at limit", trackedProduct(-50), negative, "Limite de estoque negativo", "Este produto atingiu o limite minimo permitido (-50)."},
+        {"inactive", inactive, strict, "Produto desativado", "Este produto foi desativado e não pode ser adicionado no momento."},
+        {"sold out", trackedProduct(0), strict, "Produto esgotado", "Este produto não possui estoque disponível no momento."},
+        {"at limit", trackedProduct(-50), negative, "Limite de estoque negativo", "Este produto atingiu o limite mínimo permitido (-50)."},
         {"grams at limit", trackedProduct(-1250, ProductSaleMode::weight), StockSettings{true, true, -50, -1250},
-         "Limite de estoque negativo", "Este produto atingiu o limite minimo permitido (-1,25 kg)."},
+         "Limite de estoque negativo", "Este produto atingiu o limite mínimo permitido (-1,25 kg)."},
         {"one above", trackedProduct(-49), negative, "", ""},
         {"fine", trackedProduct(1), strict, "", ""},
     };

@@ -197,11 +197,11 @@ TEST(AdditionsEditModelTest, PlusStopsWhereTheStockEnds)
     StockSettings strict{true, false, -50};
     StockSettings negative{true, true, -50};
     const Case cases[] = {
-        {"quantity 3, stock 10", 3, 10, 0, strict, 3, QStringLiteral("Disp: 10 | Pós: 1"), AdditionsEditModel::StockTone::green},
-        {"negative to -50", 1, 0, 0, negative, 50, QStringLiteral("Disp: 0 | Pós: -50 (mín: -50)"),
+        {"quantity 3, stock 10", 3, 10, 0, strict, 3, QStringLiteral("Disp: 10 | Após: 1"), AdditionsEditModel::StockTone::green},
+        {"negative to -50", 1, 0, 0, negative, 50, QStringLiteral("Disp: 0 | Após: -50 (mín: -50)"),
          AdditionsEditModel::StockTone::purple},
         // The line already took 2 × 2 of the 6 units the catalog had: 2 are left, the line's 4 count again.
-        {"the line's own count added back", 2, 2, 2, strict, 3, QStringLiteral("Disp: 6 | Pós: 0"),
+        {"the line's own count added back", 2, 2, 2, strict, 3, QStringLiteral("Disp: 6 | Após: 0"),
          AdditionsEditModel::StockTone::orange},
     };
     for (const auto& c : cases) {
@@ -214,7 +214,7 @@ TEST(AdditionsEditModelTest, PlusStopsWhereTheStockEnds)
         while (model.canAdd(QStringLiteral("bacon")) && model.count(QStringLiteral("bacon")) < 1000)
             model.add(QStringLiteral("bacon"));
         EXPECT_EQ(model.count(QStringLiteral("bacon")), c.reachable);
-        const auto label = model.stockLabel(QStringLiteral("bacon"));
+        const auto label = model.stockLabel(QStringLiteral("bacon"), *lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR"))));
         ASSERT_TRUE(label);
         EXPECT_EQ(label->text, c.label);
         EXPECT_EQ(label->tone, c.tone);
@@ -234,7 +234,7 @@ TEST(AdditionsEditModelTest, OfferedAppliedAndUntouchedIds)
     ASSERT_EQ(model.offered().size(), 2);
     EXPECT_EQ(model.offered()[0].id, QStringLiteral("cheese"));
     EXPECT_EQ(model.offered()[1].id, QStringLiteral("bacon"));
-    EXPECT_FALSE(model.stockLabel(QStringLiteral("cheese"))); // stock control off
+    EXPECT_FALSE(model.stockLabel(QStringLiteral("cheese"), *lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR"))))); // stock control off
     model.remove(QStringLiteral("cheese"));
     model.add(QStringLiteral("bacon"));
     model.add(QStringLiteral("bacon"));

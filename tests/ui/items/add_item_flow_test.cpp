@@ -97,13 +97,13 @@ TEST_F(AddItemFlowTest, RefusalsKeepEveryChoice)
         press(QStringLiteral("add-item-qty-plus"));
     EXPECT_EQ(labelText(QStringLiteral("add-item-qty")), QStringLiteral("5"));
     EXPECT_FALSE(visibleIn<QAbstractButton>(QStringLiteral("add-item-qty-plus"))->isEnabled());
-    EXPECT_EQ(labelText(QStringLiteral("add-item-stock-line")), QStringLiteral("Disp: 5 | Apos qty: 0"));
+    EXPECT_EQ(labelText(QStringLiteral("add-item-stock-line")), QStringLiteral("Disp: 5 | Após: 0"));
     // The stock drops while the sheet is open: the confirmation refuses and the sheet keeps its quantity.
     productById("fries").stock = 3;
     publish();
     press(QStringLiteral("add-item-confirm"));
     EXPECT_TRUE(lines.isEmpty());
-    EXPECT_EQ(snackbar(), QStringLiteral("Quantidade (5) excede estoque disponivel (3)."));
+    EXPECT_EQ(snackbar(), QStringLiteral("Quantidade (5) excede o estoque disponível (3)."));
     EXPECT_EQ(labelText(QStringLiteral("add-item-qty")), QStringLiteral("5"));
     EXPECT_EQ(flow->phase(), AddItemFlow::Phase::configuring);
 
@@ -160,7 +160,7 @@ TEST_F(AddItemFlowTest, AWarningReturnsToThePicker)
     settle();
     ASSERT_NE(warning(), nullptr);
     EXPECT_EQ(warning()->findChild<QLabel*>(QStringLiteral("add-item-warning-text"))->text(),
-              QStringLiteral("Este produto atingiu o limite minimo permitido (-50)."));
+              QStringLiteral("Este produto atingiu o limite mínimo permitido (-50)."));
     warning()->reject();
     settle();
     EXPECT_EQ(flow->phase(), AddItemFlow::Phase::picking);
@@ -184,7 +184,7 @@ TEST_F(AddItemFlowTest, NarrowPickerChipsCollapseAndAddAnother)
     EXPECT_EQ(visibleIn(QStringLiteral("add-item-row-cola")), nullptr);
     EXPECT_EQ(labelText(QStringLiteral("add-item-count")), QStringLiteral("5 itens"));
     typeInto(QStringLiteral("add-item-search"), QStringLiteral("cola"));
-    EXPECT_EQ(labelText(QStringLiteral("add-item-count")), QStringLiteral("1 itens"));
+    EXPECT_EQ(labelText(QStringLiteral("add-item-count")), QStringLiteral("1 item"));
     EXPECT_EQ(visibleIn(QStringLiteral("add-item-row-cola")), nullptr);
     typeInto(QStringLiteral("add-item-search"), QStringLiteral("zzz"));
     EXPECT_NE(visibleIn(QStringLiteral("add-item-empty")), nullptr);
@@ -300,7 +300,7 @@ TEST_F(AddItemFlowTest, DesktopGridColumnsFollowItsWidth)
         for (const auto& p : products) {
             if (p.categoryId != QStringLiteral("bebidas"))
                 continue;
-            cards.append(new DesktopProductCard(p, c.density, false, currencyFormatFor(QStringLiteral("pt_BR"), QStringLiteral("BRL")), {}));
+            cards.append(new DesktopProductCard(*l10n, p, c.density, false, currencyFormatFor(QStringLiteral("pt_BR"), QStringLiteral("BRL")), {}));
             grid.addCard(cards.last());
         }
         grid.resize(c.width, grid.heightForWidth(c.width));

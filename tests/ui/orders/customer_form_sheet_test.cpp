@@ -57,6 +57,30 @@ TEST_F(CustomerFormSheetTest, EmptySubmitShowsTheThreeRequiredMessages)
     EXPECT_TRUE(d->findChild<QAbstractButton*>(QStringLiteral("desktop-customer-save"))->isEnabled());
 }
 
+TEST_F(CustomerFormSheetTest, AMessageGoesAsSoonAsItsFieldIsFilled)
+{
+    auto* d = open(std::nullopt);
+    ASSERT_NE(d, nullptr);
+    press(d, QStringLiteral("desktop-customer-save"));
+    QTest::qWait(200);
+    ASSERT_EQ(error(d, "address"), QString::fromUtf8("Informe o endereço"));
+    const struct {
+        const char* field;
+        const char* text;
+        bool stays;
+    } steps[] = {
+        {"address", "   ", true}, // blanks are no address
+        {"address", "Rua das Flores", false},
+        {"name", "Maria 🍕", false},
+        {"number", "12", false},
+    };
+    for (const auto& step : steps) {
+        d->findChild<QLineEdit*>(QStringLiteral("customer-form-%1").arg(QLatin1String(step.field)))->setText(QString::fromUtf8(step.text));
+        EXPECT_EQ(error(d, step.field).isEmpty(), !step.stays) << step.field << " '" << step.text << "'";
+    }
+    EXPECT_FALSE(answer.has_value());
+}
+
 TEST_F(CustomerFormSheetTest, NewCustomerIsHandedOverTrimmedWithTheTypedFee)
 {
     mesavo::ScopedManualClock clock(LocalDateTime::fromParts(2026, 3, 7, 14, 5));

@@ -66,11 +66,11 @@ TEST_F(CustomerPickersTest, OrderPickerCountsSearchesAndAnswers)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->size(), QSize(760, 640));
     const QString p = QStringLiteral("desktop-customer-picker");
-    EXPECT_EQ(labelText(d, p + "-count"), QStringLiteral("3 cliente(s) encontrado(s)"));
+    EXPECT_EQ(labelText(d, p + "-count"), QStringLiteral("3 clientes encontrados"));
     type(d, p + "-search", QStringLiteral("   "));
-    EXPECT_EQ(labelText(d, p + "-count"), QStringLiteral("3 cliente(s) encontrado(s)"));
+    EXPECT_EQ(labelText(d, p + "-count"), QStringLiteral("3 clientes encontrados"));
     type(d, p + "-search", QStringLiteral(" ANA "));
-    EXPECT_EQ(labelText(d, p + "-count"), QStringLiteral("1 cliente(s) encontrado(s)"));
+    EXPECT_EQ(labelText(d, p + "-count"), QStringLiteral("1 cliente encontrado"));
     auto* list = d->findChild<QListView*>(p + "-list");
     EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("Mariana"));
     type(d, p + "-search", QStringLiteral("zzz"));

@@ -56,7 +56,7 @@ TEST_F(OrdersPagePrintTest, CtrlPPrintsTheSelectedOrder)
     page->openOrderTicket(order);
     workspace.dispatch(DesktopWorkspaceCommand(DesktopWorkspaceCommandType::printSelectedOrder));
     ASSERT_TRUE(waitUntil([&] { return !snackbar().isEmpty(); }, 20000));
-    EXPECT_EQ(snackbar(), QStringLiteral("Impressao enviada."));
+    EXPECT_EQ(snackbar(), QStringLiteral("Impressão enviada."));
     EXPECT_FALSE(waitUntil([&] { return dialog(QStringLiteral("desktop-orders-print-progress")) != nullptr
                                         && dialog(QStringLiteral("desktop-orders-print-progress"))->isVisible(); }, 50));
     ASSERT_EQ(cups->jobs().size(), 1);

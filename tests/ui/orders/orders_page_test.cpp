@@ -2,7 +2,9 @@
 
 #include "orders/order_financial_status_pill.h"
 #include "orders/order_list_item_card.h"
+#include "cash/cash_session_detail_screen.h"
 #include "kit/app_currency.h"
+#include "l10n/app_localizations_lookup.h"
 #include "kit/elided_label.h"
 #include "kit/page_navigator.h"
 #include "state/store/collection_write_guard.h"
@@ -195,6 +197,74 @@ TEST_F(OrdersPageTest, SettledOrderClosesAndAnUnsettledOneShowsWhatIsMissing)
     EXPECT_EQ(refusalSnapshot(), before);
 }
 
+TEST_F(OrdersPageTest, AfterTheRegisterClosesTheBoardPointsToTheClosedSession)
+{
+    for (const auto* label : {"1", "2"}) {
+        auto order = makeOrder(QString::fromLatin1(label));
+        pay(order, 25);
+        mesavo::test::waitOrThrow(state.closeGenericOrder(order->id));
+    }
+    buildPage();
+    mesavo::test::waitOrThrow(state.closeCashSession(session->id, std::nullopt, 150));
+    settle();
+    // Not "no orders yet": the two closed orders are in the session just closed, and the board says so.
+    EXPECT_EQ(page->boardInputs().closedInLastSession, 2);
+    EXPECT_EQ(labelText(page, QStringLiteral("desktop-orders-empty-title")), QStringLiteral("O caixa está fechado"));
+    EXPECT_EQ(labelText(page, QStringLiteral("desktop-orders-empty-message")),
+              QStringLiteral("Os 2 pedidos fechados estão na sessão de caixa encerrada."));
+    EXPECT_EQ(labelText(page, QStringLiteral("desktop-orders-closed-filter-count")), QStringLiteral("2"));
+    press(page, QStringLiteral("desktop-orders-closed-filter"));
+    settle();
+    EXPECT_EQ(labelText(page, QStringLiteral("desktop-orders-empty-title")), QStringLiteral("O caixa está fechado"));
+
+    // The way there: the closed session's own detail.
+    press(page, QStringLiteral("desktop-orders-open-closed-session"));
+    ASSERT_TRUE(waitUntil([this] { return dialog(QStringLiteral("cash-detail-dialog")) != nullptr; }));
+    auto* detail = dialog(QStringLiteral("cash-detail-dialog"));
+    EXPECT_NE(detail->findChild<CashSessionDetailScreen*>(), nullptr);
+    detail->reject();
+    settle();
+}
+
+TEST_F(OrdersPageTest, AnOrderOfNothingShowsNoPaidPill)
+{
+    auto empty = makeOrder(QStringLiteral("1"), GenericOrderType::mesa, QString());
+    auto paid = makeOrder(QStringLiteral("2"));
+    pay(paid, 25);
+    buildPage();
+    const auto pillOf = [this](const GenericOrderPtr& order) {
+        return card(order)->findChild<OrderFinancialStatusPill*>(QStringLiteral("order-financial-pill"));
+    };
+    EXPECT_FALSE(pillOf(empty)->isVisible());
+    EXPECT_TRUE(pillOf(paid)->isVisible());
+    EXPECT_EQ(pillOf(paid)->text(), QStringLiteral("Quitado"));
+    // An item makes it owe: the pill comes back, red.
+    OrdersStateFacade::AddItemArgs item;
+    item.orderId = empty->id;
+    item.productId = QStringLiteral("soda");
+    mesavo::test::waitOrThrow(state.addItemToGenericOrderFromGarcom(item));
+    settle();
+    EXPECT_TRUE(pillOf(empty)->isVisible());
+    EXPECT_FALSE(pillOf(empty)->isSettledLook());
+}
+
+TEST_F(OrdersPageTest, TheCatalogOfAnOrderClosedMeanwhileGoesAtOnce)
+{
+    auto order = makeOrder(QStringLiteral("1"));
+    pay(order, 25);
+    buildPage();
+    page->openOrderTicket(order);
+    settle();
+    press(page, QStringLiteral("desktop-ticket-add-item"));
+    settle();
+    ASSERT_TRUE(page->isCatalogOpen());
+    // Closed elsewhere (a waiter's phone): the catalog does not wait for the last step to refuse.
+    mesavo::test::waitOrThrow(state.closeGenericOrder(order->id));
+    settle();
+    EXPECT_FALSE(page->isCatalogOpen());
+    EXPECT_EQ(snackbar(), QStringLiteral("O pedido foi fechado; não é possível adicionar itens."));
+}
+
 TEST_F(OrdersPageTest, ReopenAfterTheSessionClosedIsRefused)
 {
     auto order = makeOrder(QStringLiteral("1"));
@@ -323,7 +393,7 @@ TEST_F(OrdersPageTest, TypeAndTableChangesSnackbarAndOneTrailingSync)
     settle();
     const auto before = refusalSnapshot();
     mesavo::test::waitOrThrow(page->changeTable(order));
-    EXPECT_EQ(snackbar(), QStringLiteral("Nao e possivel trocar mesa de pedido fechado."));
+    EXPECT_EQ(snackbar(), QStringLiteral("Não é possível trocar a mesa de um pedido fechado."));
     EXPECT_EQ(dialog(QStringLiteral("table-label-sheet")), nullptr);
     EXPECT_EQ(refusalSnapshot(), before);
     state.orderChangesStream().cancel(listener);
@@ -338,7 +408,7 @@ TEST_F(OrdersPageTest, TypeAndTableChangesOfOrdersNotOpenAreRefusedUntouched)
     out->markOutForDelivery();
     buildPage();
     const QString typeRefusal = QStringLiteral("Não é possível alterar o tipo de um pedido fechado.");
-    const QString tableRefusal = QStringLiteral("Nao e possivel trocar mesa de pedido fechado.");
+    const QString tableRefusal = QStringLiteral("Não é possível trocar a mesa de um pedido fechado.");
     struct Case {
         GenericOrderPtr order;
         OrderListItemMenuAction action;
@@ -400,7 +470,7 @@ TEST_F(OrdersPageTest, PrintWithoutItemsIsRefused)
     page->openOrderTicket(empty);
     workspace.dispatch(DesktopWorkspaceCommand(DesktopWorkspaceCommandType::printSelectedOrder));
     settle();
-    EXPECT_EQ(snackbar(), QStringLiteral("Nao ha itens para imprimir."));
+    EXPECT_EQ(snackbar(), QStringLiteral("Não há itens para imprimir."));
     EXPECT_EQ(dialog(QStringLiteral("desktop-orders-print-progress")), nullptr);
 }
 
@@ -689,8 +759,13 @@ TEST_F(OrdersPageTest, ListCardMenuButtonsAndAccent)
     listCard.choose(entries.last());
     EXPECT_EQ(deletes, 1);
     EXPECT_EQ(actions, 0);
-    EXPECT_EQ(OrderListItemCard::serviceDurationLabel(QStringLiteral("en")), QStringLiteral("Service time"));
-    EXPECT_EQ(OrderListItemCard::serviceDurationLabel(QStringLiteral("pt")), QStringLiteral("Tempo de atendimento"));
+    const auto en = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("en")));
+    OrderListItemCard englishCard(*en, fields);
+    QStringList englishTexts;
+    for (auto* label : englishCard.findChildren<QLabel*>())
+        englishTexts << label->text();
+    EXPECT_TRUE(englishTexts.contains(QStringLiteral("Service time"))) << englishTexts.join(u'|').toStdString();
+    EXPECT_FALSE(englishTexts.contains(QStringLiteral("Tempo de atendimento")));
 
     auto* trailing = new QWidget();
     fields.trailingAction = trailing;

@@ -142,7 +142,7 @@ TEST_F(PaymentsSheetTest, SplitCaptionsShowTheShareTheAmountAsks)
     seed({order(QStringLiteral("o1"), 0, 10)}, items);
     openSheet(QStringLiteral("o1"));
     press(QStringLiteral("desktop-payments-mode-split"));
-    EXPECT_EQ(text(QStringLiteral("desktop-payments-split-title-1")), QStringLiteral("Taxa de Serviço (10%)"));
+    EXPECT_EQ(text(QStringLiteral("desktop-payments-split-title-1")), QStringLiteral("Taxa de serviço (10%)"));
     const struct {
         int line;
         double share;

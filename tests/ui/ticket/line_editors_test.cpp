@@ -66,13 +66,13 @@ TEST_F(LineEditorsTest, AdditionsPlusStopsAtTheStockAndApplyRefillsThePrices)
     auto task = AdditionsEditService::open(&host, state, *l10n, burger, line(3, {{QStringLiteral("cheese"), 1}}));
     settle();
     ASSERT_TRUE(in("additions-editor-sheet"));
-    EXPECT_EQ(static_cast<QLabel*>(in("additions-editor-stock-cheese"))->text(), QStringLiteral("Disp: 23 | Pós: 20"));
+    EXPECT_EQ(static_cast<QLabel*>(in("additions-editor-stock-cheese"))->text(), QStringLiteral("Disp: 23 | Após: 20"));
     for (int i = 0; i < 10; ++i)
         if (in("additions-editor-plus-cheese")->isEnabled())
             press("additions-editor-plus-cheese");
     EXPECT_EQ(static_cast<QLabel*>(in("additions-editor-count-cheese"))->text(), QStringLiteral("7"));
     EXPECT_FALSE(in("additions-editor-plus-cheese")->isEnabled());
-    EXPECT_EQ(static_cast<QLabel*>(in("additions-editor-stock-cheese"))->text(), QStringLiteral("Disp: 23 | Pós: 2"));
+    EXPECT_EQ(static_cast<QLabel*>(in("additions-editor-stock-cheese"))->text(), QStringLiteral("Disp: 23 | Após: 2"));
     EXPECT_EQ(static_cast<QLabel*>(in("additions-editor-unit-total"))->text(), QStringLiteral(u"R$\u00a021,00"));
     press("additions-editor-apply");
     const auto applied = mesavo::test::waitOrThrow(std::move(task));

@@ -1,6 +1,7 @@
 #include "ticket_fixture.h"
 
 #include "kit/app_currency.h"
+#include "l10n/app_localizations_lookup.h"
 #include "kit/desktop_fonts.h"
 #include "kit/desktop_theme.h"
 #include "kit/elided_label.h"
@@ -72,7 +73,7 @@ TEST_F(TicketPartsTest, NarrowBarTurnsIconOnlyBelow300AndCarriesThePaymentsBadge
     }
     EXPECT_EQ(at<QLabel>(&panel, "ticket-totals-payments-badge")->text(), QStringLiteral("999+"));
     EXPECT_EQ(at<QPushButton>(&panel, "ticket-totals-summary")->accessibleName(),
-              QStringLiteral("Total do pedido. Toque para expandir detalhes"));
+              QStringLiteral("Total do pedido. Toque para expandir os detalhes"));
     EXPECT_EQ(at<QLabel>(&panel, "ticket-totals-heading")->text(), QStringLiteral("Total do pedido"));
     EXPECT_EQ(at<QLabel>(&panel, "ticket-totals-status")->text(), QStringLiteral("Quitado"));
 
@@ -103,7 +104,7 @@ TEST_F(TicketPartsTest, NarrowDetailsListTheirRowsWithSigns)
     EXPECT_EQ(at<QLabel>(&panel, "ticket-row-delivery"), nullptr); // no fee
     EXPECT_NE(at<QPushButton>(&panel, "ticket-totals-delivery"), nullptr);
     EXPECT_EQ(at<QPushButton>(&panel, "ticket-totals-summary")->accessibleName(),
-              QStringLiteral("Total do pedido. Toque para recolher detalhes"));
+              QStringLiteral("Total do pedido. Toque para recolher os detalhes"));
 }
 
 // Under the program's theme, whose buttons are padded wide: at the widths where the labels show, each line
@@ -185,7 +186,7 @@ TEST_F(TicketPartsTest, DesktopButtonsShareARowFrom390AndFollowTheOrderStatus)
     EXPECT_EQ(at<QPushButton>(&panel, "desktop-ticket-close-order"), nullptr);
     EXPECT_NE(at<QPushButton>(&panel, "desktop-ticket-reopen-order"), nullptr);
     EXPECT_FALSE(at<QPushButton>(&panel, "desktop-ticket-add-item")->isEnabled());
-    EXPECT_EQ(at<QLabel>(&panel, "ticket-row-subtotal-label")->text(), QStringLiteral("Subtotal (itens)"));
+    EXPECT_EQ(at<QLabel>(&panel, "ticket-row-subtotal-label")->text(), QStringLiteral("Subtotal (3 itens)"));
     EXPECT_EQ(at<QLabel>(&panel, "ticket-totals-missing"), nullptr);
     EXPECT_EQ(at<QPushButton>(&panel, "desktop-ticket-financial-toggle")->text(), QStringLiteral("Retrair"));
 }
@@ -431,13 +432,36 @@ TEST_F(TicketPartsTest, BodyKeepsRowsByIndexAndShowsTheSummaryFrom540High)
     EXPECT_EQ(body.findChild<QLabel*>(QStringLiteral("order-ticket-empty-hint"))->text(), QStringLiteral("Este pedido está fechado."));
 }
 
+TEST_F(TicketPartsTest, AnOrderOfNothingIsNotShownAsPaid)
+{
+    auto data = totals(false);
+    data.itemsTotal = 0;
+    data.grandTotal = 0;
+    TicketTotalsPanel panel(*l10n, AppCurrency::formatOf(state), data, &host);
+    panel.resize(400, 220);
+    panel.show();
+    settle();
+    EXPECT_FALSE(at<QLabel>(&panel, "ticket-totals-status")->isVisible());
+    data.itemsTotal = 50;
+    data.grandTotal = 50;
+    data.paymentsTotal = 50;
+    panel.setData(data);
+    settle();
+    EXPECT_TRUE(at<QLabel>(&panel, "ticket-totals-status")->isVisible());
+    EXPECT_EQ(at<QLabel>(&panel, "ticket-totals-status")->text(), QStringLiteral("Quitado"));
+}
+
 TEST(DesktopTicketSummaryTexts, CountsAndPending)
 {
-    EXPECT_EQ(DesktopTicketSummary::itemsLabel(1), QStringLiteral("1 item"));
-    EXPECT_EQ(DesktopTicketSummary::itemsLabel(3), QStringLiteral("3 itens"));
-    EXPECT_EQ(DesktopTicketSummary::pendingText(1), QStringLiteral("1 pendente"));
-    EXPECT_EQ(DesktopTicketSummary::pendingText(2), QStringLiteral("2 pendentes"));
-    EXPECT_EQ(DesktopTicketSummary::pendingText(0), QStringLiteral("Todos servidos"));
+    const auto pt = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt")));
+    EXPECT_EQ(DesktopTicketSummary::itemsLabel(*pt, 1), QStringLiteral("1 item"));
+    EXPECT_EQ(DesktopTicketSummary::itemsLabel(*pt, 3), QStringLiteral("3 itens"));
+    EXPECT_EQ(DesktopTicketSummary::pendingText(*pt, 1, true), QStringLiteral("1 pendente"));
+    EXPECT_EQ(DesktopTicketSummary::pendingText(*pt, 2, true), QStringLiteral("2 pendentes"));
+    EXPECT_EQ(DesktopTicketSummary::pendingText(*pt, 0, true), QStringLiteral("Todos servidos"));
+    // A closed order has nothing pending, though three lines were never marked served.
+    EXPECT_EQ(DesktopTicketSummary::pendingText(*pt, 3, false), QStringLiteral("Nada pendente"));
+    EXPECT_EQ(DesktopTicketSummary::serviceText(*pt, GenericOrderType::balcao), QStringLiteral("Balcão"));
 }
 
 } // namespace

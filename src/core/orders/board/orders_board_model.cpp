@@ -132,6 +132,17 @@ OrdersBoardInputs OrdersBoardModel::build(const OrdersBoardSource& source, Order
     in.shownCount = int(in.orders.size());
     in.hasAnyOrders = !session.isEmpty() || pending > 0;
     in.hasVisibleOrders = !in.orders.isEmpty();
+    if (!source.cashSessionId && source.lastClosedSessionId) {
+        // Closing the register ends the board's session: its closed orders are counted where they now are,
+        // so an empty board does not read as a day without orders.
+        for (const auto& order : source.orders) {
+            if (order && order->cashSessionId == source.lastClosedSessionId && order->status == GenericOrderStatus::closed
+                && hasOperationalContent(*order, boardItemsOf(source.items, order->id)))
+                ++in.closedInLastSession;
+        }
+        if (in.closedInLastSession > 0)
+            in.lastClosedSessionId = source.lastClosedSessionId;
+    }
     return in;
 }
 
@@ -229,7 +240,7 @@ OrderListCardInputs OrdersBoardModel::listCard(const AppLocalizations& l10n, con
     card.isOpen = order.status == GenericOrderStatus::open;
     card.elapsedText = card.isOpen ? formatListDuration(now - order.createdAt) : l10n.uiFechado();
     card.check = OrderFinancialCheck::evaluate(items, order);
-    card.isSettled = card.check.isSettled;
+    card.isSettled = card.check.isPaid();
     card.canDelete = canDelete;
     card.hasUpdateBadge = hasUpdateBadge;
     if (order.type == GenericOrderType::delivery) {
@@ -265,11 +276,6 @@ QList<OrderMenuEntry> OrdersBoardModel::listCardMenu(const AppLocalizations& l10
     auto entries = desktopCardMenu(l10n, type, true, canDelete);
     entries.removeAt(1);
     return entries;
-}
-
-QString OrdersBoardModel::itemCountText(int count)
-{
-    return count == 1 ? QStringLiteral("1 item") : QString::number(count) + QStringLiteral(" itens");
 }
 
 QList<KanbanColumnInputs> OrdersBoardModel::kanban(const QList<GenericOrderPtr>& orders,

@@ -48,6 +48,8 @@ struct OrdersBoardSource {
     QList<GenericOrderPtr> orders; // every order the state holds, in creation order
     OrderItemsById items;
     std::optional<QString> cashSessionId; // the open session; none: no session orders at all
+    // With no open session: the session closed last, whose closed orders the board points to.
+    std::optional<QString> lastClosedSessionId;
     int retentionHours = 3;
     QList<PendingOnlineBoardOrder> pending; // in the order the online service gave
 };
@@ -64,6 +66,9 @@ struct OrdersBoardInputs {
     bool hasVisibleOrders = false;
     bool showRetentionNotice = false;
     int retentionHours = 3;
+    // With no open session: the closed orders of the session closed last, which the board does not list.
+    int closedInLastSession = 0;
+    std::optional<QString> lastClosedSessionId;
 };
 
 // One column of the kanban board.
@@ -92,7 +97,7 @@ struct OrderListCardInputs {
     bool createdByServer = false;
     QString elapsedText;
     bool isOpen = false;
-    bool isSettled = false;
+    bool isSettled = false; // paid: settled with something to settle
     bool canDelete = false;
     bool hasUpdateBadge = false;
     std::optional<QString> supportingText;
@@ -146,8 +151,6 @@ public:
                                                  bool canDelete);
     // The list card's menu: the same without close or reopen (its own button).
     static QList<OrderMenuEntry> listCardMenu(const AppLocalizations& l10n, GenericOrderType type, bool canDelete);
-    // "1 item", "0 itens", "12 itens".
-    static QString itemCountText(int count);
 
     // Table, counter, delivery; each column oldest first, with its total.
     static QList<KanbanColumnInputs> kanban(const QList<GenericOrderPtr>& orders,

@@ -53,19 +53,19 @@ NewOrderDraft::Submission NewOrderDraft::submit(const QList<GenericOrderPtr>& or
     return {args, std::nullopt};
 }
 
-QString NewOrderDraft::customerSummary() const
+QString NewOrderDraft::customerSummary(const AppLocalizations& l10n) const
 {
     switch (type) {
     case GenericOrderType::delivery:
-        return customer ? customer->name : QStringLiteral("Selecione um cliente");
+        return customer ? customer->name : l10n.newOrderChooseCustomer();
     case GenericOrderType::balcao: {
         const QString name = labelText.trimmed();
-        return name.isEmpty() ? QStringLiteral("Sem cliente vinculado") : name;
+        return name.isEmpty() ? l10n.newOrderNoCustomer() : name;
     }
     case GenericOrderType::mesa:
         break;
     }
-    return QStringLiteral("Sem cliente vinculado");
+    return l10n.newOrderNoCustomer();
 }
 
 QString NewOrderDraft::typeSummary(const AppLocalizations& l10n) const
@@ -73,14 +73,14 @@ QString NewOrderDraft::typeSummary(const AppLocalizations& l10n) const
     switch (type) {
     case GenericOrderType::delivery:
         return customer ? QString(customer->address + QStringLiteral(", ") + customer->number)
-                        : QStringLiteral("Aguardando cliente");
+                        : l10n.newOrderAwaitingCustomer();
     case GenericOrderType::balcao:
         return l10n.counter();
     case GenericOrderType::mesa:
         break;
     }
     const QString label = labelText.trimmed();
-    return label.isEmpty() ? QStringLiteral("Numeração automática") : QString(l10n.table() + QLatin1Char(' ') + label);
+    return label.isEmpty() ? l10n.newOrderAutomaticNumber() : QString(l10n.table() + QLatin1Char(' ') + label);
 }
 
 } // namespace mesavo

@@ -39,7 +39,7 @@ struct NewOrderDraft {
     // The smallest n >= 1 that no table order (whatever its status) has as its label read as an integer.
     static int nextTableNumber(const QList<GenericOrderPtr>& orders);
 
-    QString customerSummary() const;
+    QString customerSummary(const AppLocalizations& l10n) const;
     QString typeSummary(const AppLocalizations& l10n) const;
 };
 

@@ -1,5 +1,6 @@
 #include "reports/export/export_documents.h"
 #include "models/localization_preferences.h"
+#include "models/name_initials.h"
 #include "reports/export/export_formats.h"
 
 namespace mesavo::reports::exports {
@@ -192,7 +193,7 @@ BlockPtr memberCard(const WaiterCommissionPerformance& p)
     avatar.radius = 15.5;
     avatar.background = tint(color);
     const BlockPtr initial =
-        box(centredIn(t(trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper(), 12, color, true, Qt::AlignHCenter), 31, 12),
+        box(centredIn(t(trimmed.isEmpty() ? QStringLiteral("?") : nameInitials(trimmed, 1), 12, color, true, Qt::AlignHCenter), 31, 12),
             avatar);
     QStringList closers;
     for (const auto& [name, count] : p.closedByCounts)

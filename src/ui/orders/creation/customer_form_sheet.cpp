@@ -86,6 +86,19 @@ CustomerFormSheet::CustomerFormSheet(const AppLocalizations& l10n, Args args, QW
     m_row->addWidget(customerFieldBlock(l10n.deliveryFee(), m_fee, MaterialIcon::twoWheeler, m_feeError, this), 3);
     column->addLayout(m_row);
     column->addStretch(1);
+
+    // A message of the last submit goes as soon as its field is filled; it comes back only on the next one.
+    for (const auto& [field, error] : {std::pair<QLineEdit*, QLabel*>{m_name, m_nameError}, {m_address, m_addressError},
+                                       {m_number, m_numberError}}) {
+        connect(field, &QLineEdit::textChanged, error, [error](const QString& text) {
+            if (!text.trimmed().isEmpty())
+                error->hide();
+        });
+    }
+    connect(m_fee, &QLineEdit::textChanged, m_feeError, [this](const QString& text) {
+        if (text.isEmpty() || parseCurrencyInput(text) >= 0)
+            m_feeError->hide();
+    });
 }
 
 QLabel* CustomerFormSheet::errorLabel(const QString& name)
@@ -181,8 +194,7 @@ QCoro::Task<std::optional<Customer>> CustomerFormSheet::open(QWidget* parent, co
         auto* column = new QVBoxLayout(inner);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(16);
-        auto* note = plainLabel(QStringLiteral("Informe nome, endereço e número. Telefone e taxa de entrega são opcionais."),
-                                inner);
+        auto* note = plainLabel(l10n.customerFormNote(), inner);
         note->setObjectName(QStringLiteral("desktop-customer-note"));
         note->setWordWrap(true);
         note->setStyleSheet(QStringLiteral("background: #F3F4F6; border-radius: 10px; padding: 10px 12px; color: %1;")
@@ -193,7 +205,7 @@ QCoro::Task<std::optional<Customer>> CustomerFormSheet::open(QWidget* parent, co
         body->setWidget(inner);
         DesktopCustomerDialog::Options options;
         options.title = title;
-        options.subtitle = QStringLiteral("Dados de contato e endereço para os pedidos de entrega.");
+        options.subtitle = l10n.customerFormSubtitle();
         options.icon = icon;
         options.body = body;
         options.footer = actions;

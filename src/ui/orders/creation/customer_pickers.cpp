@@ -110,7 +110,7 @@ void CustomerPickerBody::refresh()
 {
     const auto found = m_model->found().size();
     if (m_count)
-        m_count->setText(QString::number(found) + QStringLiteral(" cliente(s) encontrado(s)"));
+        m_count->setText(m_l10n.customersFoundCount(found));
     if (m_loading) {
         m_results->setCurrentIndex(kPickerLoading);
         return;
@@ -141,7 +141,7 @@ QCoro::Task<std::optional<OrderCustomerPickerResult>> showOrderCustomerPickerShe
     row->addWidget(cancel);
     DesktopCustomerDialog::Options options;
     options.title = l10n.uiEscolherClienteEntrega();
-    options.subtitle = QStringLiteral("Busque um cliente cadastrado ou crie um novo cadastro.");
+    options.subtitle = l10n.customerPickerSubtitle();
     options.icon = MaterialIcon::personSearch;
     options.body = body;
     options.footer = footer;

@@ -34,14 +34,14 @@ constexpr int kWideSummary = 480;
 struct NewOrderTypeRow {
     GenericOrderType type;
     QString (AppLocalizations::*title)() const;
-    const char* description;
+    QString (AppLocalizations::*description)() const;
     MaterialIcon icon;
 };
 
 const NewOrderTypeRow kNewOrderTypes[] = {
-    {GenericOrderType::mesa, &AppLocalizations::table, "Para consumo no salão do restaurante", MaterialIcon::tableRestaurant},
-    {GenericOrderType::balcao, &AppLocalizations::counter, "Para retirada no balcão", MaterialIcon::storefront},
-    {GenericOrderType::delivery, &AppLocalizations::delivery, "Para entrega no endereço do cliente",
+    {GenericOrderType::mesa, &AppLocalizations::table, &AppLocalizations::newOrderTableDescription, MaterialIcon::tableRestaurant},
+    {GenericOrderType::balcao, &AppLocalizations::counter, &AppLocalizations::newOrderCounterDescription, MaterialIcon::storefront},
+    {GenericOrderType::delivery, &AppLocalizations::delivery, &AppLocalizations::newOrderDeliveryDescription,
      MaterialIcon::deliveryDining},
 };
 
@@ -189,7 +189,7 @@ QWidget* newOrderSummaryTile(MaterialIcon icon, const QString& title, const QStr
 
 DesktopNewOrderDialog::DesktopNewOrderDialog(const AppLocalizations& l10n, NewOrderInputs inputs, QWidget* parent)
     : DesktopCustomerDialog(l10n,
-                            Options{l10n.newOrder(), QStringLiteral("Escolha o tipo e preencha os dados iniciais"),
+                            Options{l10n.newOrder(), l10n.newOrderSubtitle(),
                                     MaterialIcon::receiptLong, nullptr, nullptr, 1020, 760, true},
                             parent),
       m_l10n(l10n), m_inputs(std::move(inputs))
@@ -231,7 +231,7 @@ QWidget* DesktopNewOrderDialog::buildBody()
         texts->setSpacing(2);
         auto* title = plainLabel((m_l10n.*row.title)(), card);
         title->setObjectName(QStringLiteral("type-title"));
-        auto* description = plainLabel(QString::fromUtf8(row.description), card);
+        auto* description = plainLabel((m_l10n.*row.description)(), card);
         description->setObjectName(QStringLiteral("type-description"));
         description->setWordWrap(true);
         texts->addWidget(title);
@@ -246,7 +246,7 @@ QWidget* DesktopNewOrderDialog::buildBody()
         m_typeCards.append(card);
     }
     auto* note = plainLabel(
-        QStringLiteral("Comece pelos dados do atendimento. Os itens serão adicionados após criar o pedido."), types);
+        m_l10n.newOrderItemsLaterNote(), types);
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("background: #F3F4F6; border-radius: 10px; padding: 10px 12px; color: %1;"
                                        " font-size: 12px;")
@@ -294,10 +294,10 @@ QWidget* DesktopNewOrderDialog::buildBody()
     auto* summaryLayout = new QVBoxLayout(summary);
     summaryLayout->setContentsMargins(14, 12, 14, 14);
     summaryLayout->setSpacing(4);
-    auto* summaryTitle = plainLabel(QStringLiteral("Resumo do pedido"), summary);
+    auto* summaryTitle = plainLabel(m_l10n.newOrderSummaryTitle(), summary);
     summaryTitle->setProperty(textRole::property, textRole::subtitle);
     summaryLayout->addWidget(summaryTitle);
-    auto* summaryNote = plainLabel(QStringLiteral("Confira os dados antes de criar."), summary);
+    auto* summaryNote = plainLabel(m_l10n.newOrderSummaryNote(), summary);
     summaryNote->setProperty(textRole::property, textRole::caption);
     summaryLayout->addWidget(summaryNote);
     summaryLayout->addSpacing(8);
@@ -310,7 +310,7 @@ QWidget* DesktopNewOrderDialog::buildBody()
                                          tiles);
     m_typeIcon = typeTile->findChild<IconLabel*>();
     tiles->add(typeTile);
-    tiles->add(newOrderSummaryTile(MaterialIcon::creditCard, QStringLiteral("Pagamento"), QStringLiteral("A definir no fechamento"),
+    tiles->add(newOrderSummaryTile(MaterialIcon::creditCard, m_l10n.newOrderPayment(), m_l10n.newOrderPaymentLater(),
                            QStringLiteral("desktop-new-order-summary-payment"), nullptr, nullptr, tiles));
     summaryLayout->addWidget(tiles);
     panelLayout->addWidget(summary);
@@ -375,14 +375,14 @@ void DesktopNewOrderDialog::refreshTypeCards()
     delete m_panelIcon->layout()->takeAt(0);
     qDeleteAll(m_panelIcon->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     m_panelIcon->layout()->addWidget(accentIconTile(row.icon, 44, m_panelIcon));
-    m_panelTitle->setText(m_draft.type == GenericOrderType::delivery ? QStringLiteral("Dados da entrega")
-                                                                      : QStringLiteral("Dados do atendimento"));
-    m_panelDescription->setText(QString::fromUtf8(row.description));
+    m_panelTitle->setText(m_draft.type == GenericOrderType::delivery ? m_l10n.newOrderDeliveryDetails()
+                                                                      : m_l10n.newOrderServiceDetails());
+    m_panelDescription->setText((m_l10n.*row.description)());
 }
 
 void DesktopNewOrderDialog::refreshSummary()
 {
-    m_customerSummary->setText(m_draft.customerSummary());
+    m_customerSummary->setText(m_draft.customerSummary(m_l10n));
     m_typeTitle->setText((m_l10n.*newOrderTypeRow(m_draft.type).title)());
     m_typeIcon->setIcon(newOrderTypeRow(m_draft.type).icon);
     m_typeSummary->setText(m_draft.typeSummary(m_l10n));

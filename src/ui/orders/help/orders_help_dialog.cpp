@@ -84,28 +84,26 @@ QWidget* helpBody(const AppLocalizations& l10n, int retentionHours)
     auto* sections = new OrdersHelpSections(inner);
     sections->setObjectName(QStringLiteral("orders-help-sections"));
     sections->addSection(helpSection(
-        MaterialIcon::filterAlt, QStringLiteral("Filtros e visualização"),
-        {QStringLiteral("Clique em Abertos ou Fechados nos cartões do topo para filtrar os pedidos."),
-         QStringLiteral("Alterne entre Lista e Quadro. O quadro separa os pedidos abertos em Mesa, Balcão e Delivery."),
+        MaterialIcon::filterAlt, l10n.ordersHelpFiltersTitle(),
+        {l10n.ordersHelpFiltersCards(),
+         l10n.ordersHelpFiltersViews(),
          l10n.ordersHelpFiltersClosed(retentionHours)},
         0));
     sections->addSection(helpSection(
-        MaterialIcon::receiptLong, QStringLiteral("Trabalhar com um pedido"),
-        {QStringLiteral("Clique no cartão para abrir os itens, pagamentos e descontos do pedido."),
-         QStringLiteral("Use o menu de três pontos para fechar ou reabrir, imprimir e acessar as outras ações disponíveis."),
-         QStringLiteral("Em janelas largas, o detalhe abre em um painel sobre o quadro ou a lista. Clique fora dele ou "
-                        "pressione Esc para fechar.")},
+        MaterialIcon::receiptLong, l10n.ordersHelpWorkTitle(),
+        {l10n.ordersHelpWorkOpen(),
+         l10n.ordersHelpWorkMenu(),
+         l10n.ordersHelpWorkPanel()},
         1));
-    sections->addSection(helpSection(MaterialIcon::payments, QStringLiteral("Valores e acompanhamento"),
+    sections->addSection(helpSection(MaterialIcon::payments, l10n.ordersHelpValuesTitle(),
                                      {l10n.ordersHelpTotalFormula(), l10n.ordersHelpPaymentsInsideTicket(),
                                       l10n.ordersHelpTimer(),
-                                      QStringLiteral("Os cartões Hoje e Total resumem as contagens apresentadas na tela.")},
+                                      l10n.ordersHelpValuesCards()},
                                      2));
     sections->addSection(helpSection(
-        MaterialIcon::notificationsActive, QStringLiteral("Alertas e equipe"),
-        {QStringLiteral("Clique no sino para consultar estoque baixo, garçons aguardando aprovação e respostas do suporte."),
-         QStringLiteral("Use Configurar equipe para iniciar a rede, orientar a conexão dos celulares e gerenciar "
-                        "dispositivos confiáveis.")},
+        MaterialIcon::notificationsActive, l10n.ordersHelpAlertsTitle(),
+        {l10n.ordersHelpAlertsBell(),
+         l10n.ordersHelpAlertsTeam()},
         3));
     column->addWidget(sections);
 
@@ -115,21 +113,21 @@ QWidget* helpBody(const AppLocalizations& l10n, int retentionHours)
     auto* shortcutsColumn = new QVBoxLayout(shortcuts);
     shortcutsColumn->setContentsMargins(16, 14, 16, 14);
     shortcutsColumn->setSpacing(6);
-    auto* title = plainLabel(QStringLiteral("Atalhos de teclado"), shortcuts);
+    auto* title = plainLabel(l10n.ordersHelpShortcutsTitle(), shortcuts);
     title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
     shortcutsColumn->addWidget(title);
-    auto* note = plainLabel(QStringLiteral("Na tela de pedidos, com as janelas de diálogo fechadas."), shortcuts);
+    auto* note = plainLabel(l10n.ordersHelpShortcutsNote(), shortcuts);
     note->setProperty(textRole::property, textRole::caption);
     shortcutsColumn->addWidget(note);
     auto* keys = new QWidget(shortcuts);
     auto* flow = new FlowLayout(keys, 8);
-    const std::pair<const char*, const char*> rows[] = {{"Ctrl + N", "Novo pedido"},
-                                                        {"Ctrl + K", "Busca rápida"},
-                                                        {"Ctrl + P", "Imprimir pedido selecionado"},
-                                                        {"Esc", "Fechar detalhe"},
-                                                        {"F5", "Atualizar pedidos"}};
+    const std::pair<const char*, QString> rows[] = {{"Ctrl + N", l10n.uiNovoPedido()},
+                                                    {"Ctrl + K", l10n.ordersHelpShortcutSearch()},
+                                                    {"Ctrl + P", l10n.ordersHelpShortcutPrint()},
+                                                    {"Esc", l10n.ordersHelpShortcutCloseDetail()},
+                                                    {"F5", l10n.ordersHelpShortcutRefresh()}};
     for (const auto& [key, description] : rows)
-        flow->addWidget(helpShortcut(QString::fromUtf8(key), QString::fromUtf8(description), keys));
+        flow->addWidget(helpShortcut(QString::fromUtf8(key), description, keys));
     shortcutsColumn->addWidget(keys);
     column->addWidget(shortcuts);
     column->addStretch(1);
@@ -189,7 +187,7 @@ OrdersHelpDialog::OrdersHelpDialog(const AppLocalizations& l10n, int retentionHo
     : DesktopCustomerDialog(l10n, [&] {
           Options options;
           options.title = l10n.uiAjudaTelaPedidos();
-          options.subtitle = QStringLiteral("Guia rápido para trabalhar com os pedidos no computador.");
+          options.subtitle = l10n.ordersHelpSubtitle();
           options.icon = MaterialIcon::helpOutline;
           options.body = helpBody(l10n, retentionHours);
           QPushButton* close = nullptr;

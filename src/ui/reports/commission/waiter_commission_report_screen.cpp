@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "models/clock.h"
 #include "models/localization_preferences.h"
+#include "models/name_initials.h"
 #include "reports/blocks/courier_metric_divider.h"
 #include "reports/commission/edit_commission_dialog.h"
 #include "reports/commission/waiter_team_sheet.h"
@@ -44,8 +45,8 @@ const QColor kWcBrand{0xB9, 0x4C, 0x2D};
 
 QString wcAvatarText(const QString& name)
 {
-    const QString trimmed = name.trimmed();
-    return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+    const QString letter = nameInitials(name, 1);
+    return letter.isEmpty() ? QStringLiteral("?") : letter;
 }
 
 QLabel* wcAvatar(const QString& name, QWidget* parent)

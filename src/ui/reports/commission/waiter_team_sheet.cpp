@@ -6,6 +6,7 @@
 #include "kit/icon_label.h"
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
+#include "models/name_initials.h"
 #include "reports/commission/edit_commission_dialog.h"
 #include "reports/common/report_widgets.h"
 #include "reports/fixed_decimals.h"
@@ -26,8 +27,8 @@ namespace waiter_team_sheet_detail {
 
 QString avatarLetter(const QString& name)
 {
-    const QString trimmed = name.trimmed();
-    return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+    const QString letter = nameInitials(name, 1);
+    return letter.isEmpty() ? QStringLiteral("?") : letter;
 }
 
 bool isServer(const QString& name) { return WaiterCommissionMember::normalizeName(name) == QLatin1String("servidor"); }

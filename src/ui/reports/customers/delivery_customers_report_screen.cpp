@@ -9,6 +9,7 @@
 #include "kit/icon_label.h"
 #include "kit/progress_ring.h"
 #include "l10n/app_localizations.h"
+#include "models/name_initials.h"
 #include "reports/common/period_selector.h"
 #include "reports/report_selections.h"
 #include "reports/common/report_layouts.h"
@@ -547,12 +548,8 @@ QList<reports::DeliveryCustomerSummary> DeliveryCustomersReportScreen::applyFilt
 
 QString DeliveryCustomersReportScreen::initialsFor(const QString& name)
 {
-    const QStringList parts = name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return QStringLiteral("CL");
-    if (parts.size() == 1)
-        return parts.first().left(2).toUpper();
-    return (parts.first().left(1) + parts.last().left(1)).toUpper();
+    const QString initials = nameInitials(name);
+    return initials.isEmpty() ? QStringLiteral("CL") : initials;
 }
 
 QColor DeliveryCustomersReportScreen::statusColor(DeliveryCustomerLifecycleStatus status)

@@ -5,6 +5,7 @@
 #include "kit/flow_layout.h"
 #include "kit/icon_label.h"
 #include "l10n/app_localizations.h"
+#include "models/name_initials.h"
 #include "reports/common/report_widgets.h"
 #include "reports/fixed_decimals.h"
 
@@ -83,12 +84,8 @@ OperatorPerformanceSummary buildSummary(const QList<OperatorPerformance>& rows)
 
 QString initialsFor(const QString& name)
 {
-    const QStringList parts = name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return QStringLiteral("OP");
-    if (parts.size() == 1)
-        return parts.first().left(parts.first().size() == 1 ? 1 : 2).toUpper();
-    return (parts.first().left(1) + parts.last().left(1)).toUpper();
+    const QString initials = nameInitials(name);
+    return initials.isEmpty() ? QStringLiteral("OP") : initials;
 }
 
 OperatorHero::OperatorHero(const AppLocalizations& l10n, const OperatorPerformanceSummary& summary, const CurrencyFormat& money,

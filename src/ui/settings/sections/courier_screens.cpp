@@ -110,6 +110,10 @@ DeliveryCourierForm::DeliveryCourierForm(const DesktopScope& scope, std::optiona
     m_nameError = courierLabel(t.deliveryCourierNameRequired(), 12, 600, theme::error, this);
     m_nameError->setObjectName(QStringLiteral("courier-name-error"));
     m_nameError->hide();
+    connect(m_name, &QLineEdit::textChanged, m_nameError, [error = m_nameError](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            error->hide();
+    });
     m_phone = new QLineEdit(m_courier ? m_courier->phone : QString(), this);
     m_phone->setObjectName(QStringLiteral("courier-phone"));
     m_phone->setMinimumHeight(40);

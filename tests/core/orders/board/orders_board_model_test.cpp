@@ -73,6 +73,43 @@ TEST(OrdersBoardModelTest, DisplayLabelByTypeAndLabel)
     }
 }
 
+TEST(OrdersBoardModelTest, WithNoSessionOpenTheClosedOrdersOfTheLastSessionAreCounted)
+{
+    // s1 was closed last; s0 before it. Only s1's closed orders with content count.
+    auto paid = boardOrder(QStringLiteral("paid"), GenericOrderType::mesa, GenericOrderStatus::closed);
+    auto other = boardOrder(QStringLiteral("other"), GenericOrderType::balcao, GenericOrderStatus::closed);
+    auto emptyClosed = boardOrder(QStringLiteral("empty"), GenericOrderType::mesa, GenericOrderStatus::closed);
+    auto older = boardOrder(QStringLiteral("older"), GenericOrderType::mesa, GenericOrderStatus::closed, QStringLiteral("s0"));
+    OrdersBoardSource source;
+    source.orders = {paid, other, emptyClosed, older};
+    source.items.insert(QStringLiteral("paid"), {boardItem(20)});
+    source.items.insert(QStringLiteral("other"), {boardItem(5)});
+    source.items.insert(QStringLiteral("older"), {boardItem(5)});
+    const struct {
+        const char* name;
+        std::optional<QString> open;
+        std::optional<QString> lastClosed;
+        int counted;
+    } cases[] = {
+        {"no session open, s1 closed last", std::nullopt, QStringLiteral("s1"), 2},
+        {"no session ever closed", std::nullopt, std::nullopt, 0},
+        {"a session open: the board lists its own", QStringLiteral("s2"), QStringLiteral("s1"), 0},
+        {"the last session had no orders", std::nullopt, QStringLiteral("s9"), 0},
+    };
+    for (const auto& c : cases) {
+        OrdersBoardModel model;
+        source.cashSessionId = c.open;
+        source.lastClosedSessionId = c.lastClosed;
+        for (const auto filter : {OrdersStatusFilter::open, OrdersStatusFilter::closed}) {
+            const auto in = model.build(source, filter, kBoardNow);
+            EXPECT_EQ(in.closedInLastSession, c.counted) << c.name;
+            EXPECT_EQ(in.lastClosedSessionId.has_value(), c.counted > 0) << c.name;
+            EXPECT_EQ(in.closedCount, 0) << c.name;
+            EXPECT_TRUE(in.orders.isEmpty()) << c.name;
+        }
+    }
+}
+
 TEST(OrdersBoardModelTest, ElapsedTextsOfBothCards)
 {
     struct Case {
@@ -251,9 +288,9 @@ TEST(OrdersBoardModelTest, MenusOfBothCards)
         if (entry.label == QStringLiteral("Excluir pedido"))
             EXPECT_EQ(entry.kind, OrderMenuEntry::Kind::remove);
     }
-    EXPECT_EQ(OrdersBoardModel::itemCountText(0), QStringLiteral("0 itens"));
-    EXPECT_EQ(OrdersBoardModel::itemCountText(1), QStringLiteral("1 item"));
-    EXPECT_EQ(OrdersBoardModel::itemCountText(12), QStringLiteral("12 itens"));
+    EXPECT_EQ(l10n->orderItemsCount(0), QStringLiteral("0 itens"));
+    EXPECT_EQ(l10n->orderItemsCount(1), QStringLiteral("1 item"));
+    EXPECT_EQ(l10n->orderItemsCount(12), QStringLiteral("12 itens"));
 }
 
 TEST(OrdersBoardModelTest, CardInputs)

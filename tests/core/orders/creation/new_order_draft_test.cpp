@@ -214,7 +214,7 @@ TEST(NewOrderDraftTest, SummaryTextsFollowTheType)
         draft.labelText = c.label;
         if (c.withCustomer)
             draft.customer = draftTestCustomer();
-        EXPECT_EQ(draft.customerSummary(), c.customer);
+        EXPECT_EQ(draft.customerSummary(*l10n), c.customer);
         EXPECT_EQ(draft.typeSummary(*l10n), c.typeText);
     }
 }

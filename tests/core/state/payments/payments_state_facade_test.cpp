@@ -94,10 +94,10 @@ TEST_F(PaymentsStateFacadeTest, RefusalsLeaveMemoryAndStoreUnchanged)
     const Case cases[] = {
         {"nothing", QStringLiteral("o1"), QStringLiteral("Pix"), 0.005, {}, "Valor do pagamento deve ser maior que zero"},
         {"over the balance", QStringLiteral("o1"), QStringLiteral("Débito"), 50.02, {},
-         "O pagamento em Cartão de Débito nao pode ultrapassar o saldo restante."},
+         "O pagamento em Cartão de Débito não pode ultrapassar o saldo restante."},
         {"short cash", QStringLiteral("o1"), QStringLiteral("Dinheiro"), 30, 20.0,
-         "O valor recebido em dinheiro nao pode ser menor que o valor aplicado."},
-        {"settled", QStringLiteral("paid"), QStringLiteral("Pix"), 1, {}, "Este pedido ja esta quitado."},
+         "O valor recebido em dinheiro não pode ser menor que o valor aplicado."},
+        {"settled", QStringLiteral("paid"), QStringLiteral("Pix"), 1, {}, "Este pedido já está quitado."},
         {"unknown order", QStringLiteral("nope"), QStringLiteral("Pix"), 1, {}, "Pedido não encontrado"},
     };
     for (const auto& c : cases) {
@@ -253,7 +253,7 @@ TEST_F(PaymentsStateFacadeTest, ACentLeftOverFromBinarySumsSettles)
             pay(id, QStringLiteral("Pix"), 0.02);
             ADD_FAILURE() << "accepted";
         } catch (const StateError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Este pedido ja esta quitado."));
+            EXPECT_EQ(e.message(), QStringLiteral("Este pedido já está quitado."));
         }
         EXPECT_EQ(find(id)->payments.size(), 1);
         test::waitOrThrow(state->closeGenericOrder(id));

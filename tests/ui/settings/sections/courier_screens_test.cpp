@@ -119,6 +119,8 @@ TEST_F(CourierScreensTest, TheDialogChecksTheNameAndReadsTheCostAsCents)
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("courier-name-error"))->isVisible());
     d->findChild<QLineEdit*>(QStringLiteral("courier-name"))->setText(QStringLiteral(" Ana "));
+    // Filled: the message goes at once, not at the next save.
+    EXPECT_FALSE(d->findChild<QLabel*>(QStringLiteral("courier-name-error"))->isVisible());
     auto* cost = d->findChild<MoneyLineEdit*>(QStringLiteral("courier-cost"));
     QTest::keyClicks(cost, QStringLiteral("1234"));
     d->findChild<QAbstractButton*>(QStringLiteral("desktop-courier-save"))->click();
