@@ -1,5 +1,7 @@
 #include "settings/settings_destinations.h"
 
+#include "l10n/app_localizations.h"
+
 #include <algorithm>
 
 namespace mesavo::settings {
@@ -80,19 +82,17 @@ QString shortDesktopId(const QString& id)
     return id.left(9) + QStringLiteral("...") + id.right(6);
 }
 
-QString relativeBackupDate(const std::optional<LocalDateTime>& time, const LocalDateTime& now)
+QString relativeBackupDate(const AppLocalizations& l10n, const std::optional<LocalDateTime>& time, const LocalDateTime& now)
 {
     if (!time)
-        return QStringLiteral("Nenhuma copia registrada");
+        return l10n.settingsBackupNone();
     const auto days = std::chrono::duration_cast<std::chrono::hours>(now - *time).count() / 24;
     if (days < 1)
-        return QStringLiteral("Hoje");
-    if (days == 1)
-        return QStringLiteral("Ha 1 dia");
-    return QStringLiteral("Ha %1 dias").arg(days);
+        return l10n.settingsBackupToday();
+    return l10n.settingsBackupDaysAgo(int(days));
 }
 
-HealthSummary summarizeHealth(const std::optional<QList<DiagnosticResult>>& results, bool failed)
+HealthSummary summarizeHealth(const AppLocalizations& l10n, const std::optional<QList<DiagnosticResult>>& results, bool failed)
 {
     HealthSummary summary;
     if (results && !failed) {
@@ -106,16 +106,14 @@ HealthSummary summarizeHealth(const std::optional<QList<DiagnosticResult>>& resu
                                       [](const DiagnosticResult& r) { return r.status == DiagnosticStatus::error; });
     summary.accent = anyError ? HealthAccent::error : summary.pending.isEmpty() ? HealthAccent::ok : HealthAccent::warning;
     if (failed) {
-        summary.title = QStringLiteral("Verificacao indisponivel");
-        summary.subtitle = QStringLiteral("Atualize para verificar os ajustes do computador.");
+        summary.title = l10n.settingsHealthUnavailableTitle();
+        summary.subtitle = l10n.settingsHealthUnavailableSubtitle();
     } else if (!summary.pending.isEmpty()) {
-        const auto n = summary.pending.size();
-        const QString plural = n == 1 ? QString() : QStringLiteral("s");
-        summary.title = QStringLiteral("%1 ajuste%2 pendente%2").arg(n).arg(plural);
-        summary.subtitle = QStringLiteral("Resolva os itens abaixo antes de iniciar a operacao.");
+        summary.title = l10n.settingsHealthPendingTitle(int(summary.pending.size()));
+        summary.subtitle = l10n.settingsHealthPendingSubtitle();
     } else {
-        summary.title = QStringLiteral("Loja pronta para operar");
-        summary.subtitle = QStringLiteral("Nenhuma pendencia operacional encontrada agora.");
+        summary.title = l10n.settingsHealthReadyTitle();
+        summary.subtitle = l10n.settingsHealthReadySubtitle();
     }
     return summary;
 }

@@ -11,6 +11,10 @@
 #include <QStringList>
 #include <optional>
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::settings {
 
 inline const QString kLocalNetworkGroup = QStringLiteral("local_network");
@@ -37,8 +41,8 @@ QString resolveDestination(const QString& groupId, const std::optional<QString>&
 // Ids shorter than 21 characters whole; longer ones as their first 9, "..." and their last 6.
 QString shortDesktopId(const QString& id);
 
-// "Nenhuma copia registrada", "Hoje", "Ha 1 dia", "Ha N dias": whole days elapsed from the time to now.
-QString relativeBackupDate(const std::optional<LocalDateTime>& time, const LocalDateTime& now);
+// "Nenhuma cópia registrada", "Hoje", "Há 1 dia", "Há N dias": whole days elapsed from the time to now.
+QString relativeBackupDate(const AppLocalizations& l10n, const std::optional<LocalDateTime>& time, const LocalDateTime& now);
 
 enum class HealthAccent { ok, warning, error };
 
@@ -51,6 +55,6 @@ struct HealthSummary {
 };
 
 // results: the finished run's results, none while it runs or when it failed (failed says which).
-HealthSummary summarizeHealth(const std::optional<QList<DiagnosticResult>>& results, bool failed);
+HealthSummary summarizeHealth(const AppLocalizations& l10n, const std::optional<QList<DiagnosticResult>>& results, bool failed);
 
 } // namespace mesavo::settings

@@ -210,7 +210,7 @@ QWidget* DesktopConfigDashboard::buildStatus(QWidget* parent)
     };
 
     auto openSection = m_in.openSection;
-    const auto backupValue = settings::relativeBackupDate(m_in.lastBackup, Clock::now());
+    const auto backupValue = settings::relativeBackupDate(m_l10n, m_in.lastBackup, Clock::now());
     item(QStringLiteral("settings-status-backup"), MaterialIcon::backup, m_l10n.settingsDashboardLastBackup(), backupValue,
          m_in.lastBackup ? kBlue : kRed, [openSection] {
              if (openSection)
@@ -242,7 +242,7 @@ QWidget* DesktopConfigDashboard::buildHealth(QWidget* parent)
     std::optional<QList<DiagnosticResult>> results;
     if (m_in.diagnostics.phase == SettingsDiagnosticsRun::Phase::finished)
         results = m_in.diagnostics.results;
-    const auto summary = settings::summarizeHealth(results, failed);
+    const auto summary = settings::summarizeHealth(m_l10n, results, failed);
     const QColor accent = summary.accent == settings::HealthAccent::error     ? kRed
                           : summary.accent == settings::HealthAccent::warning ? kOrange
                                                                               : kGreen;

@@ -1,9 +1,18 @@
 #include "settings/settings_destinations.h"
 
+#include "l10n/app_localizations_lookup.h"
+
 #include <gtest/gtest.h>
 
 namespace mesavo::settings {
 namespace {
+
+// The dashboard's texts in Brazilian Portuguese, the store's default.
+const AppLocalizations& brazilian()
+{
+    static const auto texts = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR")));
+    return *texts;
+}
 
 struct ResolutionCase {
     const char* group;
@@ -84,18 +93,18 @@ TEST(SettingsDestinations, RelativeBackupDateCountsWholeDays)
         std::optional<LocalDateTime> time;
         const char* text;
     } cases[] = {
-        {std::nullopt, "Nenhuma copia registrada"},
+        {std::nullopt, "Nenhuma cópia registrada"},
         {now, "Hoje"},
         {now - hours(23) - minutes(59), "Hoje"},
-        {now - hours(24), "Ha 1 dia"},
-        {now - hours(47), "Ha 1 dia"},
-        {now - hours(48), "Ha 2 dias"},
-        {now - hours(72), "Ha 3 dias"},
+        {now - hours(24), "Há 1 dia"},
+        {now - hours(47), "Há 1 dia"},
+        {now - hours(48), "Há 2 dias"},
+        {now - hours(72), "Há 3 dias"},
         // A time ahead of the clock is still today.
         {now + hours(5), "Hoje"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(relativeBackupDate(c.time, now), QString::fromUtf8(c.text)) << c.text;
+        EXPECT_EQ(relativeBackupDate(brazilian(), c.time, now), QString::fromUtf8(c.text)) << c.text;
 }
 
 DiagnosticResult result(const char* id, DiagnosticStatus status, DiagnosticRelevance relevance)
@@ -126,11 +135,39 @@ TEST(SettingsDestinations, HealthOrdersPendingItemsByStatusAndKeepsTheRunOrderWi
         result("error_a", S::error, R::actionable),        result("optional_warn", S::warning, R::optional),
         result("warn_b", S::warning, R::blocking),         result("error_b", S::error, R::blocking),
     };
-    const auto summary = summarizeHealth(run, false);
+    const auto summary = summarizeHealth(brazilian(), run, false);
     EXPECT_EQ(ids(summary.pending), QStringList({"error_a", "error_b", "warn_a", "warn_b", "unknown", "ok_blocking"}));
     EXPECT_EQ(summary.accent, HealthAccent::error);
     EXPECT_EQ(summary.title, QStringLiteral("6 ajustes pendentes"));
-    EXPECT_EQ(summary.subtitle, QStringLiteral("Resolva os itens abaixo antes de iniciar a operacao."));
+    EXPECT_EQ(summary.subtitle, QStringLiteral("Resolva os itens abaixo antes de iniciar a operação."));
+}
+
+// The same texts in every language, one for one and many for more.
+TEST(SettingsDestinations, HealthAndBackupTextsInEachLanguage)
+{
+    const auto now = LocalDateTime::fromParts(2026, 3, 10, 12, 0);
+    const QList<DiagnosticResult> one{result("w", DiagnosticStatus::warning, DiagnosticRelevance::actionable)};
+    const QList<DiagnosticResult> two{one.front(), result("u", DiagnosticStatus::unknown, DiagnosticRelevance::blocking)};
+    const struct {
+        const char* locale;
+        const char* none;
+        const char* twoDays;
+        const char* onePending;
+        const char* twoPending;
+    } cases[] = {
+        {"pt", "Nenhuma cópia registada", "Há 2 dias", "1 ajuste pendente", "2 ajustes pendentes"},
+        {"en", "No backup recorded", "2 days ago", "1 setting needs attention", "2 settings need attention"},
+        {"es", "Ninguna copia registrada", "Hace 2 días", "1 ajuste pendiente", "2 ajustes pendientes"},
+        {"fr", "Aucune sauvegarde enregistrée", "Il y a 2 jours", "1 réglage à revoir", "2 réglages à revoir"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const auto texts = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(relativeBackupDate(*texts, std::nullopt, now), QString::fromUtf8(c.none));
+        EXPECT_EQ(relativeBackupDate(*texts, now - std::chrono::hours(48), now), QString::fromUtf8(c.twoDays));
+        EXPECT_EQ(summarizeHealth(*texts, one, false).title, QString::fromUtf8(c.onePending));
+        EXPECT_EQ(summarizeHealth(*texts, two, false).title, QString::fromUtf8(c.twoPending));
+    }
 }
 
 TEST(SettingsDestinations, HealthTextsAndAccents)
@@ -150,15 +187,15 @@ TEST(SettingsDestinations, HealthTextsAndAccents)
         {QList<DiagnosticResult>{result("w", S::warning, R::actionable)}, false, "1 ajuste pendente", HealthAccent::warning},
         {QList<DiagnosticResult>{result("w", S::warning, R::actionable), result("u", S::unknown, R::blocking)}, false,
          "2 ajustes pendentes", HealthAccent::warning},
-        {std::nullopt, true, "Verificacao indisponivel", HealthAccent::ok},
+        {std::nullopt, true, "Verificação indisponível", HealthAccent::ok},
     };
     for (const auto& c : cases) {
-        const auto summary = summarizeHealth(c.results, c.failed);
+        const auto summary = summarizeHealth(brazilian(), c.results, c.failed);
         EXPECT_EQ(summary.title, QString::fromUtf8(c.title));
         EXPECT_EQ(summary.accent, c.accent) << c.title;
     }
-    EXPECT_EQ(summarizeHealth(std::nullopt, true).subtitle, QStringLiteral("Atualize para verificar os ajustes do computador."));
-    EXPECT_EQ(summarizeHealth(std::nullopt, false).subtitle, QStringLiteral("Nenhuma pendencia operacional encontrada agora."));
+    EXPECT_EQ(summarizeHealth(brazilian(), std::nullopt, true).subtitle, QStringLiteral("Atualize para verificar os ajustes do computador."));
+    EXPECT_EQ(summarizeHealth(brazilian(), std::nullopt, false).subtitle, QStringLiteral("Nenhuma pendência operacional encontrada agora."));
 }
 
 } // namespace

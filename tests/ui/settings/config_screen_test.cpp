@@ -219,7 +219,7 @@ TEST_F(ConfigScreenTest, HeaderStatusAndTechnicalValues)
     desktopHub(std::move(options));
     EXPECT_EQ(text(QStringLiteral("settings-dashboard-store")), QStringLiteral("Conectado à loja Cantina"));
     EXPECT_EQ(text(QStringLiteral("settings-dashboard-store-ref")), QStringLiteral("Referência da loja: store_012...abcdef"));
-    EXPECT_EQ(text(QStringLiteral("settings-status-backup-value")), QStringLiteral("Ha 3 dias"));
+    EXPECT_EQ(text(QStringLiteral("settings-status-backup-value")), QStringLiteral("Há 3 dias"));
     EXPECT_EQ(text(QStringLiteral("settings-status-server-value")), QStringLiteral("1 celular conectado"));
     EXPECT_FALSE(host.findChild<QWidget*>(QStringLiteral("settings-tech-install-id")));
 
@@ -244,7 +244,7 @@ TEST_F(ConfigScreenTest, ABlankStoreShowsTheLocalStoreAndNoBackupInRed)
     EXPECT_EQ(text(QStringLiteral("settings-dashboard-store")), QStringLiteral("Conectado à loja Loja local"));
     EXPECT_FALSE(host.findChild<QWidget*>(QStringLiteral("settings-dashboard-store-ref")));
     EXPECT_FALSE(host.findChild<QWidget*>(QStringLiteral("settings-tech-store-id")));
-    EXPECT_EQ(text(QStringLiteral("settings-status-backup-value")), QStringLiteral("Nenhuma copia registrada"));
+    EXPECT_EQ(text(QStringLiteral("settings-status-backup-value")), QStringLiteral("Nenhuma cópia registrada"));
     EXPECT_EQ(text(QStringLiteral("settings-status-server-value")), QStringLiteral("Desligado"));
 }
 
