@@ -46,12 +46,15 @@ QStringList ForeignTextFinder::words(const QString& text)
 {
     QStringList out;
     QString current;
+    // Letters run together with digits or underscores ("53da23", "desktop_7") are an id or a code, no word.
+    bool code = false;
     const auto flush = [&] {
         while (current.endsWith(QLatin1Char('-')))
             current.chop(1);
-        if (!current.isEmpty())
+        if (!current.isEmpty() && !code)
             out.append(current.toLower());
         current.clear();
+        code = false;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -59,6 +62,8 @@ QStringList ForeignTextFinder::words(const QString& text)
             current.append(c);
         else if (c == QLatin1Char('-') && !current.isEmpty() && i + 1 < text.size() && text.at(i + 1).isLetter())
             current.append(c);
+        else if (c.isDigit() || c == QLatin1Char('_'))
+            code = true;
         else
             flush();
     }

@@ -461,6 +461,9 @@ TEST(ForeignTextFinder, FindsTheOtherLanguagesWordsAndNotTheSharedOnes)
         {"es", QStringLiteral("Mesa 4"), {}},
         {"es", QStringLiteral("Cliente"), {}},
         {"es", QStringLiteral("Categoria"), QStringLiteral("categoria")},
+        // An id is no text of any language, whatever letters it holds.
+        {"es", QStringLiteral("desktop_7...53da23"), {}},
+        {"en", QStringLiteral("c0da9e_do"), {}},
         {"pt", QStringLiteral("Cardápio"), {}},
         {"pt", QStringLiteral("Cardapio"), QStringLiteral("cardapio")},
         {"pt", QStringLiteral("Discount (opcional)"), QStringLiteral("discount")},
