@@ -505,7 +505,7 @@ QCoro::Task<> DesktopShell::showUpdateDialog()
     };
     auto updates = m_scope.services.updates;
     try {
-        co_await updates->showDialog(this, std::move(hooks));
+        co_await updates->showDialog(this, m_scope.l10n, std::move(hooks));
     } catch (...) {
         if (self)
             self->m_updateDialogOpen = false;
