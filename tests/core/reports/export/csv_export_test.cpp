@@ -157,7 +157,7 @@ TEST_F(ExportHandOverTest, CsvGoesThroughTheHandOffAndADismissalIsNoFailure)
     test::waitOrThrow(service.exportSalesCsv(example(), kExportPeriod));
     ASSERT_EQ(handOff.saved.size(), 1);
     const auto& request = handOff.saved.first();
-    EXPECT_EQ(request.subject, QStringLiteral("Relatorio Mesavo - vendas"));
+    EXPECT_EQ(request.subject, QStringLiteral("Relatório Mesavo - vendas"));
     EXPECT_TRUE(request.openAfterSave);
     ASSERT_EQ(request.files.size(), 1);
     EXPECT_EQ(request.files[0].fileName, QStringLiteral("vendas_2026-03-01_2026-03-05.csv"));
