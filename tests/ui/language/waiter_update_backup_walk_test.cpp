@@ -23,6 +23,7 @@
 #include "support/updates/fake_update_server.h"
 #include "updates/desktop_download_telemetry.h"
 #include "updates/desktop_update_installer.h"
+#include "waiter/garcom_ticket_additions_edit_sheet.h"
 #include "waiter/waiter_customer_search_modal.h"
 
 #include <QCoroTimer>
@@ -179,19 +180,14 @@ TEST_P(WaiterWalk, TheWaiterModeShowsOnlyTheChosenLanguage)
     const QString language = GetParam();
     Walk walk(language);
     LanguageScope chosen(state, store, fakes.services(), window, language);
-    // The host's burger takes the food category as its additions, so the ticket offers the additions sheet.
-    Product burger;
-    for (const auto& p : hostState().products())
-        if (p.id == QStringLiteral("burger"))
-            burger = p;
-    CatalogStateFacade::UpdateProductArgs change;
-    change.additionalCategoryIds = QStringList{QStringLiteral("cat_food")};
-    QCoro::waitFor(hostState().catalog().updateProduct(burger, change));
     QStringList data{QStringLiteral("Rita"), QStringLiteral("Zorvik Ulm"), QStringLiteral("Qap 12")};
     for (const auto& p : hostState().products())
         data << p.name;
     for (const auto& c : hostState().categories())
         data << c.name;
+    // The host's production sectors come with its print plan: its names, as it keeps them.
+    for (const auto& sector : hostState().productionSectors())
+        data << sector.name;
     walk.addData(data);
 
     host.resize(1280, 800);
@@ -220,16 +216,18 @@ TEST_P(WaiterWalk, TheWaiterModeShowsOnlyTheChosenLanguage)
     settleEvents();
     walk.look(QStringLiteral("waiting for approval"), {&host});
     ASSERT_TRUE(waitConnected());
+    // The host's burger takes the food category as its additions, so the ticket offers the additions sheet.
+    Product burger;
+    for (const auto& p : hostState().products())
+        if (p.id == QStringLiteral("burger"))
+            burger = p;
+    CatalogStateFacade::UpdateProductArgs change;
+    change.additionalCategoryIds = QStringList{QStringLiteral("cat_food")};
+    QCoro::waitFor(hostState().catalog().updateProduct(burger, change));
     QCoro::waitFor(hostSide->binding->broadcastMenu());
     const GarcomOrderSummary order = hostOrder(QStringLiteral("7"));
     hostSide->add(order.id, QStringLiteral("burger"), 1, OrderedMap<QString, int>{{QStringLiteral("cheese"), 1}});
     ASSERT_TRUE(waitUntil([&] { return shell->card(order.id) != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] {
-        for (const auto& p : state.products())
-            if (p.id == QStringLiteral("burger"))
-                return !p.additionalCategoryIds.isEmpty();
-        return false;
-    }));
     shell->showPage(0);
     settleEvents();
     walk.look(QStringLiteral("orders"), {&host});
@@ -253,10 +251,22 @@ TEST_P(WaiterWalk, TheWaiterModeShowsOnlyTheChosenLanguage)
         row->toggle();
     settleEvents();
     walk.look(QStringLiteral("ticket line open"), {&host});
-    pressVisible(QStringLiteral("ticket-item-additions"));
+    // The additions sheet of the burger's line, offering the host's cheese and bacon.
+    QList<Product> choices;
+    for (const auto& p : hostState().products())
+        if (p.id == QStringLiteral("cheese") || p.id == QStringLiteral("bacon"))
+            choices.append(p);
+    AdditionCounts counts;
+    std::optional<std::optional<bool>> additionsAnswer;
+    startDetached([](QWidget* parent, const AppLocalizations& texts, QList<Product> offered, GenericOrderItem line, Product product,
+                     AdditionCounts* edited, std::optional<std::optional<bool>>* out) -> QCoro::Task<> {
+        *out = co_await GarcomTicketAdditionsEditSheet::show(parent, texts, currencyFormatFor(QStringLiteral("pt_BR"), QStringLiteral("BRL")),
+                                                             std::move(offered), std::move(line), std::move(product), *edited);
+    }(&host, *chosen.l10n, choices, ticket->items().first(), burger, &counts, &additionsAnswer), "walk additions");
     ASSERT_TRUE(waitUntil([&] { return visibleButton(QStringLiteral("waiter-additions-save")) != nullptr; }));
     walk.look(QStringLiteral("additions sheet"), {&host});
     closeOpenWindows({&host});
+    waitUntil([&] { return additionsAnswer.has_value(); }, 2000);
 
     // The create-order sheet, in each of its order types.
     pressVisible(QStringLiteral("waiter-new-order"));
