@@ -209,7 +209,7 @@ TEST_F(SupportTicketViewsTest, CategoryVocabularies)
         values.append(option.first);
     EXPECT_EQ(values, (QStringList{"baixa", "normal", "alta"}));
     values.clear();
-    for (const auto& option : desktopComposerCategories())
+    for (const auto& option : desktopComposerCategories(*l10n))
         values.append(option.first);
     EXPECT_EQ(values, (QStringList{"duvida", "pagamento", "tecnico", "sugestao", "outro"}));
 }
@@ -237,7 +237,7 @@ TEST(SupportTicketTexts, ShortEmail)
     EXPECT_EQ(supportShortEmail(thirty).mid(13), thirty.right(18));
 }
 
-TEST(SupportTicketTexts, TimesAndStatusLine)
+TEST_F(SupportTicketViewsTest, TimesAndStatusLine)
 {
     EXPECT_EQ(supportTimeText(LocalDateTime::fromParts(2026, 3, 5, 9, 7)), QStringLiteral("05/03 09:07"));
     EXPECT_EQ(supportTimeText(LocalDateTime::fromParts(2025, 12, 31, 23, 59)), QStringLiteral("31/12 23:59"));
@@ -254,7 +254,7 @@ TEST(SupportTicketTexts, TimesAndStatusLine)
         {viewsClosed(viewsTicket("closed-bare"), std::nullopt), "Finalizado"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(desktopSupportTicketStatusLine(c.ticket), QString::fromUtf8(c.line)) << c.ticket.id.toStdString();
+        EXPECT_EQ(desktopSupportTicketStatusLine(*l10n, c.ticket), QString::fromUtf8(c.line)) << c.ticket.id.toStdString();
 }
 
 TEST_F(SupportTicketViewsTest, RatingQuestions)
