@@ -212,6 +212,18 @@ TEST_F(SupportTicketViewsTest, CategoryVocabularies)
     for (const auto& option : desktopComposerCategories(*l10n))
         values.append(option.first);
     EXPECT_EQ(values, (QStringList{"duvida", "pagamento", "tecnico", "sugestao", "outro"}));
+
+    // The conversation names a stored category of either vocabulary; another value is shown as stored.
+    const auto en = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("en")));
+    const struct {
+        const AppLocalizations& l10n;
+        const char* value;
+        const char* label;
+    } shown[] = {{*l10n, "duvida", "Dúvida"},     {*l10n, "tecnico", "Problema técnico"}, {*l10n, "impressora", "Impressora"},
+                 {*l10n, "geral", "Geral"},       {*en, "impressora", "Printer"},          {*en, "sugestao", "Suggestion"},
+                 {*l10n, "fiscal", "fiscal"}};
+    for (const auto& c : shown)
+        EXPECT_EQ(supportCategoryLabel(c.l10n, QString::fromLatin1(c.value)), QString::fromUtf8(c.label)) << c.value;
 }
 
 TEST(SupportTicketTexts, ShortEmail)

@@ -169,6 +169,15 @@ QString supportListCategoryLabel(const AppLocalizations& l10n, const QString& ca
     return l10n.supportCategoryGeneral();
 }
 
+QString supportCategoryLabel(const AppLocalizations& l10n, const QString& category)
+{
+    for (const auto& options : {desktopComposerCategories(l10n), newTicketCategoryOptions(l10n)})
+        for (const auto& [value, label] : options)
+            if (value == category)
+                return label;
+    return category;
+}
+
 QList<SupportOption> newTicketCategoryOptions(const AppLocalizations& l10n)
 {
     return {

@@ -55,6 +55,9 @@ QString supportPriorityLabel(const AppLocalizations& l10n, const QString& priori
 // The compact list's labels of a stored category.
 QString supportListCategoryLabel(const AppLocalizations& l10n, const QString& category);
 using SupportOption = QPair<QString, QString>; // value, label
+// A stored category of either vocabulary (the sheet's or the desktop composer's) as the conversation shows it;
+// a value of neither is shown as stored.
+QString supportCategoryLabel(const AppLocalizations& l10n, const QString& category);
 // The new-ticket sheet's choices, in their order.
 QList<SupportOption> newTicketCategoryOptions(const AppLocalizations& l10n);
 QList<SupportOption> newTicketPriorityOptions(const AppLocalizations& l10n);

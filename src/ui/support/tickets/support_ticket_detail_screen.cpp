@@ -552,7 +552,7 @@ void SupportTicketDetailScreen::applyTicket(const SupportTicket& ticket)
             widget->deleteLater();
         delete item;
     }
-    auto* category = support_look::label(ticket.category.toUpper(), 11, 800, QColor(0x7A, 0x5C, 0x50), m_chipsRow, false);
+    auto* category = support_look::label(support::supportCategoryLabel(m_l10n, ticket.category).toUpper(), 11, 800, QColor(0x7A, 0x5C, 0x50), m_chipsRow, false);
     category->setObjectName(QStringLiteral("support-detail-category"));
     category->setFont(font(11, 800, false));
     category->setStyleSheet(QStringLiteral("color: #7A5C50; background: #EDE7E1; border-radius: 10px; padding: 4px 10px;"));
