@@ -587,7 +587,7 @@ QCoro::Task<> LocalNetworkSection::changeTrustPeriod()
         co_return;
     m_service->setTrustPeriod(*chosen);
     rebuild();
-    showSnackbar(this, SnackbarRequest(m_scope.l10n.uiPeriodoAlterado(lan::label(*chosen)), std::nullopt, {}, 2000));
+    showSnackbar(this, SnackbarRequest(m_scope.l10n.uiPeriodoAlterado(lan::label(*chosen, m_scope.l10n)), std::nullopt, {}, 2000));
 }
 
 void LocalNetworkSection::copyText(const QString& text, const QString& message)

@@ -275,7 +275,7 @@ QCoro::Task<> WaiterTeamSetupSheet::changeTrustPeriod()
         co_return;
     m_service->setTrustPeriod(*chosen);
     rebuild();
-    showSnackbar(this, SnackbarRequest(m_scope.l10n.uiPeriodoAlterado(lan::label(*chosen))));
+    showSnackbar(this, SnackbarRequest(m_scope.l10n.uiPeriodoAlterado(lan::label(*chosen, m_scope.l10n))));
 }
 
 void WaiterTeamSetupSheet::rebuild()

@@ -8,6 +8,7 @@
 #include "kit/phone_input_hook.h"
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
+#include "l10n/app_localizations_lookup.h"
 #include "reports/common/report_widgets.h"
 #include "settings/settings_grid.h"
 #include "shell/desktop_scope.h"
@@ -94,7 +95,8 @@ StoreImagePicker fileDialogImagePicker()
     return [](QWidget* parent, bool) -> QCoro::Task<std::optional<QString>> {
         auto* dialog = new QFileDialog(parent ? parent->window() : nullptr);
         dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setNameFilter(QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)"));
+        dialog->setNameFilter(lookupInterfaceAppLocalizations()->storeImageFilesFilter(
+            QStringLiteral("*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng")));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto chosen = std::make_shared<QString>();
         QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& file) { *chosen = file; });
@@ -214,11 +216,11 @@ QWidget* CompanySection::imageRow(bool cover, QWidget* parent)
     }
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(companyLabel(cover ? QStringLiteral("Imagem de capa do cardápio") : t.uiSelecionarLogo(), 14, 700, kCompanyInk, row));
+    texts->addWidget(companyLabel(cover ? t.storeCoverTitle() : t.uiSelecionarLogo(), 14, 700, kCompanyInk, row));
     if (cover)
-        texts->addWidget(companyLabel(QStringLiteral("Foto horizontal exibida no topo do cardápio público."), 12, 400, kCompanyMuted, row, true));
+        texts->addWidget(companyLabel(t.storeCoverHint(), 12, 400, kCompanyMuted, row, true));
     line->addLayout(texts, 1);
-    const QString pickText = cover ? (set ? QStringLiteral("Trocar capa") : QStringLiteral("Selecionar capa")) : t.uiSelecionarLogo();
+    const QString pickText = cover ? (set ? t.storeCoverChange() : t.storeCoverPick()) : t.uiSelecionarLogo();
     auto* pick = new QPushButton(makeIcon(MaterialIcon::fileUpload, theme::primary, 18), pickText, row);
     pick->setObjectName(cover ? QStringLiteral("company-pick-cover") : QStringLiteral("company-pick-logo"));
     pick->setProperty(variant::property, variant::outlined);
