@@ -214,7 +214,7 @@ TEST_F(OnlineOrdersRuntimeTest, AMarkerLeftAsAttemptedMeansNoSecondPrintAndAWarn
     settle(receiver);
     ASSERT_NE(localOrderOf(s, QStringLiteral("r-2")), nullptr);
     EXPECT_TRUE(printers->sent().isEmpty());
-    EXPECT_EQ(receiver.printWarnings().value(QStringLiteral("r-2")), OnlineOrdersRuntime::kPrinterCheckWarning);
+    EXPECT_EQ(receiver.printWarnings().value(QStringLiteral("r-2")), QStringLiteral("Confira a impressora. Use Imprimir no menu do pedido para tentar novamente."));
 }
 
 TEST_F(OnlineOrdersRuntimeTest, AFailedPrintAsksForAManualPrintAndIsNotRetried)
@@ -227,7 +227,7 @@ TEST_F(OnlineOrdersRuntimeTest, AFailedPrintAsksForAManualPrintAndIsNotRetried)
     syncNow(receiver);
     ASSERT_NE(localOrderOf(s, QStringLiteral("r-3")), nullptr);
     EXPECT_EQ(test::OnlineOrdersFixture::readFile(receiver.printMarkerPath(QStringLiteral("r-3"))), "retry-manually");
-    EXPECT_EQ(receiver.printWarnings().value(QStringLiteral("r-3")), OnlineOrdersRuntime::kPrintFailedWarning);
+    EXPECT_EQ(receiver.printWarnings().value(QStringLiteral("r-3")), QStringLiteral("Falha na impressão. Use Imprimir no menu do pedido."));
     syncNow(receiver);
     EXPECT_EQ(printers->sent().size(), 1);
 }
