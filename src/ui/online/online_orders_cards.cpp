@@ -232,7 +232,7 @@ OnlineDeliveryCard::OnlineDeliveryCard(const AppLocalizations& l10n, online::Onl
                 // The line follows the last row as it is typed.
                 auto* lastKm = card->findChild<QLineEdit*>(QStringLiteral("online-orders-band-km-%1").arg(m_form.bands.size() - 1));
                 if (lastKm)
-                    connect(lastKm, &QLineEdit::textChanged, this, [reach, f, &l10n] { reach->setText(f->reachText(l10n)); });
+                    connect(lastKm, &QLineEdit::textChanged, this, [reach, f, texts = &l10n] { reach->setText(f->reachText(*texts)); });
             }
         }
         auto* add = cardsButton(l10n.onlineBandAdd(), variant::outlined, MaterialIcon::add,
