@@ -505,5 +505,32 @@ TEST_F(OnlineWalkEs, TheOnlineScreensShowOnlySpanish) { walk(QStringLiteral("es"
 TEST_F(OnlineWalkFr, TheOnlineScreensShowOnlyFrench) { walk(QStringLiteral("fr")); }
 TEST_F(OnlineWalkPt, TheOnlineScreensShowOnlyPortuguese) { walk(QStringLiteral("pt")); }
 
+// The counts of the online screens read in the singular for one, in every language.
+TEST(OnlinePlurals, OneIsSingularInEveryLanguage)
+{
+    using Count = QString (AppLocalizations::*)(qint64) const;
+    const struct {
+        const char* locale;
+        Count text;
+        qint64 count;
+        const char* expected;
+    } cases[] = {
+        {"pt_BR", &AppLocalizations::onlineClosureMinutes, 1, "1 minuto"},
+        {"pt_BR", &AppLocalizations::onlineClosureMinutes, 30, "30 minutos"},
+        {"en", &AppLocalizations::onlineClosureMinutes, 1, "1 minute"},
+        {"fr", &AppLocalizations::onlineClosureMinutes, 60, "60 minutes"},
+        {"pt_BR", &AppLocalizations::onlineSetupRouteBandCount, 1, "1 faixa por rota de carro"},
+        {"pt_BR", &AppLocalizations::onlineSetupRouteBandCount, 2, "2 faixas por rota de carro"},
+        {"es", &AppLocalizations::onlineSetupRouteBandCount, 1, "1 franja por ruta en auto"},
+        {"en", &AppLocalizations::onlineSetupRouteBandCount, 3, "3 bands by driving route"},
+        {"pt", &AppLocalizations::onlineSettingsPeriodCount, 1, "1 período"},
+        {"fr", &AppLocalizations::onlineSettingsPeriodCount, 2, "2 périodes"},
+    };
+    for (const auto& c : cases) {
+        const auto l10n = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(((*l10n).*c.text)(c.count), QString::fromUtf8(c.expected)) << c.locale << " " << c.count;
+    }
+}
+
 } // namespace
 } // namespace mesavo::ui::test
