@@ -335,17 +335,16 @@ protected:
         press(QStringLiteral("online-wizard-back"));
         press(QStringLiteral("online-wizard-back"));
         press(QStringLiteral("online-wizard-back"));
-        named<QLineEdit>(QStringLiteral("online-wizard-slug"))->setText(QStringLiteral("zq"));
+        if (auto* slug = named<QLineEdit>(QStringLiteral("online-wizard-slug"))) {
+            slug->selectAll();
+            slug->insert(QStringLiteral("zq")); // as typed
+        }
         press(QStringLiteral("online-wizard-next"));
         look(QStringLiteral("wizard / fields missing"));
     }
 
     void walkOrdersSettings()
     {
-        // Not linked.
-        openOrders();
-        look(QStringLiteral("receiving / not linked"));
-
         account.user = online::CompanyAccountUser{QStringLiteral("owner-1")};
         server.setStore(walkStore(true, true));
         waitOrThrow(menu().openAccount());
@@ -402,6 +401,7 @@ protected:
         // Closed for a while: the banner.
         server.setOrderSetting("temporaryClosureUntil", QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate).toStdString());
         server.setOrderSetting("temporaryClosureReason", "Vrix");
+        waitOrThrow(runtime().receiver()->sync());
         openOrders();
         EXPECT_NE(named(QStringLiteral("online-orders-closed-banner")), nullptr);
         look(QStringLiteral("receiving / closed banner"));
@@ -462,6 +462,8 @@ protected:
         for (const char* word : {kStoreName, kCustomer, "Kolvex", "Trimzo", "Qapzul", "Vrix", "vorlik"})
             ASSERT_TRUE(finder->find(QString::fromLatin1(word)).isEmpty()) << word;
         makeState(language);
+        openOrders();
+        look(QStringLiteral("receiving / not linked"));
         walkMenu();
         walkWizard();
         walkOrdersSettings();
