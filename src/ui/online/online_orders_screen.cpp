@@ -140,6 +140,8 @@ public:
         calendar = new QCalendarWidget(this);
         calendar->setObjectName(QStringLiteral("online-date-calendar"));
         setCalendarArrows(calendar);
+        // Day and month names in the interface language, not the machine's.
+        calendar->setLocale(QLocale(l10n.localeName()));
         calendar->setMinimumDate(today);
         calendar->setMaximumDate(online::OnlineOrdersSettingsForm::lastExceptionDate(today));
         calendar->setSelectedDate(today);

@@ -114,6 +114,7 @@ protected:
             online::OnlineOrdersRuntimeDeps deps;
             deps.config = receiverConfig(folder);
             deps.config.publicMenuBaseUrl = QStringLiteral("https://vorlik.zq/");
+            deps.config.retryUnit = std::chrono::milliseconds(1000); // a pending copy waits while it is looked at
             deps.account = &account;
             deps.secrets = &deviceSecrets;
             deps.preferences = prefs.get();
