@@ -111,6 +111,7 @@ protected:
         made->state = std::make_unique<AppState>(*made->prefs, ports);
         waitOrThrow(made->state->initialize());
         made->runtime = onlineRuntimeOf(*made->state);
+        waitOrThrow(made->state->setAppLocaleCode(QStringLiteral("pt_BR"))); // a Brazilian store
         stores.push_back(std::move(made));
         return *stores.back();
     }

@@ -521,7 +521,7 @@ TEST(OnlinePlurals, OneIsSingularInEveryLanguage)
         {"pt_BR", &AppLocalizations::onlineClosureMinutes, 1, "1 minuto"},
         {"pt_BR", &AppLocalizations::onlineClosureMinutes, 30, "30 minutos"},
         {"en", &AppLocalizations::onlineClosureMinutes, 1, "1 minute"},
-        {"fr", &AppLocalizations::onlineClosureMinutes, 60, "60 minutes"},
+        {"fr", &AppLocalizations::onlineClosureMinutes, 60, "60\u00a0minutes"},
         {"pt_BR", &AppLocalizations::onlineSetupRouteBandCount, 1, "1 faixa por rota de carro"},
         {"pt_BR", &AppLocalizations::onlineSetupRouteBandCount, 2, "2 faixas por rota de carro"},
         {"es", &AppLocalizations::onlineSetupRouteBandCount, 1, "1 franja por ruta en auto"},

@@ -93,6 +93,7 @@ protected:
         });
         state = std::make_unique<AppState>(*statePrefs, ports);
         waitOrThrow(state->initialize());
+        waitOrThrow(state->setAppLocaleCode(QStringLiteral("pt_BR"))); // a Brazilian store
         return *state;
     }
     online::OnlineOrdersRuntime& runtime() { return *online::onlineRuntimeOf(*state); }
