@@ -93,6 +93,7 @@ protected:
         });
         state = std::make_unique<AppState>(*statePrefs, ports);
         waitOrThrow(state->initialize());
+        waitOrThrow(state->setAppLocaleCode(QStringLiteral("pt_BR"))); // a Brazilian store
         return *state;
     }
     online::OnlineOrdersRuntime& runtime() { return *online::onlineRuntimeOf(*state); }
@@ -525,7 +526,7 @@ TEST_F(OnlineOrdersScreenTest, TheFormFillsOnceAndSavesSendTheirBodies)
     settleUi();
     press(QStringLiteral("online-orders-period-add-1"));
     settleUi();
-    EXPECT_EQ(textOf(QStringLiteral("online-orders-weekday-count-1")), QStringLiteral("1 período(s)"));
+    EXPECT_EQ(textOf(QStringLiteral("online-orders-weekday-count-1")), QStringLiteral("1 período"));
     press(QStringLiteral("online-orders-save-schedule"));
     ASSERT_TRUE(waitForOnline([&] { return !lastBody(QStringLiteral("orders/schedule")).isEmpty() && !r.busy(); }));
     settleUi();
@@ -954,7 +955,7 @@ TEST_F(OnlineWizardTest, ThePublicationSendsTheCatalogWithTheWholeSetup)
         ASSERT_TRUE(waitForOnline([&] { return wizard->form().step == step; }));
         settleUi();
     }
-    EXPECT_EQ(textOf(QStringLiteral("online-wizard-review-delivery")), QStringLiteral("1 faixa(s) por rota de carro"));
+    EXPECT_EQ(textOf(QStringLiteral("online-wizard-review-delivery")), QStringLiteral("1 faixa por rota de carro"));
     press(QStringLiteral("online-wizard-publish"));
     auto* page = qobject_cast<OnlineMenuScreen*>(screen.data());
     ASSERT_TRUE(waitForOnline([&] { return page->shownView() == QLatin1String("main"); }));
@@ -1061,7 +1062,7 @@ TEST_P(OnlineOrdersPassOnTest, IsLoggedAndLeavesTheFormAlone)
     EXPECT_EQ(page->buildCount(), builds);
     EXPECT_EQ(textOf(QStringLiteral("online-orders-status")), status);
     if (action == QLatin1String("schedule"))
-        EXPECT_EQ(textOf(QStringLiteral("online-orders-weekday-count-1")), QStringLiteral("1 período(s)"));
+        EXPECT_EQ(textOf(QStringLiteral("online-orders-weekday-count-1")), QStringLiteral("1 período"));
     EXPECT_TRUE(test::onlineTestLogLines().filter(QString::fromLatin1(c.logged)).size() == 1) << test::onlineTestLogLines().join(u'\n').toStdString();
 }
 
