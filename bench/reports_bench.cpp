@@ -342,9 +342,18 @@ qint64 plainCommissionRollupRows(const DateRange& range)
     const auto split = StoredOrderRollups::DaySplit::of(*stored().store, from, to, heldIds());
     if (!split.any())
         return commissionRowsRead(range);
-    return plainRows(QStringLiteral("SELECT first_seq, member_id, creator, percent, day, closer, cents, orders FROM "
-                                    "stored_order_day_commissions WHERE ") + split.rollupCondition(),
-                     split.rollupBinds(), 8)
+    const auto spans = split.closerSpans();
+    return plainRows(QStringLiteral("SELECT id, member_id, creator FROM stored_order_commission_pairs"), {}, 3)
+           + plainRows(QStringLiteral("SELECT id, name FROM stored_order_commission_closers"), {}, 2)
+           + plainRows(QStringLiteral("SELECT first_seq, pair, percent, day, cents, orders FROM stored_order_day_commissions WHERE ")
+                           + split.rollupCondition(),
+                       split.rollupBinds(), 6)
+           + plainRows(QStringLiteral("SELECT first_seq, pair, closer, orders FROM stored_order_month_closers "
+                                      "WHERE month IN (SELECT value FROM json_each(?))"),
+                       {spans.months}, 4)
+           + plainRows(QStringLiteral("SELECT first_seq, pair, closer, orders FROM stored_order_day_closers "
+                                      "WHERE day IN (SELECT value FROM json_each(?))"),
+                       {spans.days}, 4)
            + plainRows(QStringLiteral("SELECT seq, commission_member_id, creator_name, commission_percent, closed_at, closer_name, "
                                       "total_cents FROM stored_order_index WHERE closed_at >= ? AND closed_at < ? AND ")
                            + split.rowsCondition(),

@@ -984,6 +984,9 @@ public:
         qint64 cents = 0;
         StorePlace place;
         bool stored = false;
+        // What it counts: its orders' figures (count, cents, percent, day), their closer, or both.
+        bool figures = true;
+        bool closers = true;
     };
 
     void add(const Orders& o)
@@ -1009,21 +1012,25 @@ public:
             // A legacy group is named as its first order writes the name.
             g.name = group.name;
         }
-        const double percent = o.percent.value_or(group.percent());
-        const bool estimated = !o.percent.has_value();
-        g.count += o.count;
-        g.cents += o.cents;
-        g.centsByPercent[percent] += o.cents;
-        g.estimated = g.estimated || estimated;
-        auto& closer = g.closers[o.closer];
-        closer.first = closer.second == 0 ? o.place : std::min(closer.first, o.place);
-        closer.second += o.count;
-        DayTally& d = g.days[o.day];
-        d.first = d.count == 0 ? o.place : std::min(d.first, o.place);
-        d.count += o.count;
-        d.cents += o.cents;
-        d.centsByPercent[percent] += o.cents;
-        d.estimated = d.estimated || estimated;
+        if (o.figures) {
+            const double percent = o.percent.value_or(group.percent());
+            const bool estimated = !o.percent.has_value();
+            g.count += o.count;
+            g.cents += o.cents;
+            g.centsByPercent[percent] += o.cents;
+            g.estimated = g.estimated || estimated;
+            DayTally& d = g.days[o.day];
+            d.first = d.count == 0 ? o.place : std::min(d.first, o.place);
+            d.count += o.count;
+            d.cents += o.cents;
+            d.centsByPercent[percent] += o.cents;
+            d.estimated = d.estimated || estimated;
+        }
+        if (o.closers) {
+            auto& closer = g.closers[o.closer];
+            closer.first = closer.second == 0 ? o.place : std::min(closer.first, o.place);
+            closer.second += o.count;
+        }
         if (o.stored && !group.storedPair) {
             group.storedPair = true;
             g.pairs.push_back({o.memberId, o.creator});
@@ -1149,6 +1156,8 @@ WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRa
         o.cents = r.cents;
         o.place = {r.seq, 0};
         o.stored = true;
+        o.figures = r.figures;
+        o.closers = r.closers;
         tally.add(o);
     };
     if (const auto reading = m_sources.history().commissionReading(ReportSelections::firstAdmitted(range),
