@@ -316,6 +316,16 @@ QSet<QString> heldIds()
     return held;
 }
 
+// The rows of the rest of a split range, range by range.
+template <typename Read>
+qint64 restRows(const StoredOrderRollups::DaySplit& split, Read read)
+{
+    qint64 sum = 0;
+    for (const auto& [from, to] : split.rest())
+        sum += read(from, to);
+    return sum;
+}
+
 // The plain read of the same designs over the day rollups: the rollup rows of the range's whole days and, for
 // the rest of the range (its partial days, the days memory's orders were closed on), the index columns and
 // payments (sales) or the index columns (commission), one SELECT each.
@@ -332,10 +342,13 @@ qint64 plainSalesRollupRows(const DateRange& range)
            + plainRows(QStringLiteral("SELECT day, status, method, cents, payments, first_seq, first_place FROM "
                                       "stored_order_day_payments WHERE ") + split.rollupCondition(),
                        split.rollupBinds(), 7)
-           + plainSalesRows(closed && OrderSelection::where_(split.rowsCondition(), split.rowsBinds(), {}));
+           + restRows(split, [](qint64 from, qint64 to) {
+                 return plainSalesRows(OrderSelection::where_(QStringLiteral("closed_at >= ? AND closed_at < ? AND status = ?"),
+                                                              {from, to, toStorage(GenericOrderStatus::closed)}, {}));
+             });
 }
 
-qint64 plainCommissionRollupRows(const DateRange& range)
+qint64 plainCommissionRollupRows(const DateRange& range, int only = -1)
 {
     const qint64 from = StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range));
     const qint64 to = StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range));
@@ -343,21 +356,24 @@ qint64 plainCommissionRollupRows(const DateRange& range)
     if (!split.any())
         return commissionRowsRead(range);
     const auto spans = split.closerSpans();
-    return plainRows(QStringLiteral("SELECT id, member_id, creator FROM stored_order_commission_pairs"), {}, 3)
-           + plainRows(QStringLiteral("SELECT id, name FROM stored_order_commission_closers"), {}, 2)
-           + plainRows(QStringLiteral("SELECT first_seq, pair, percent, day, cents, orders FROM stored_order_day_commissions WHERE ")
+    const auto part = [&](int k, const QString& sql, const QVariantList& binds, int columns) -> qint64 {
+        return only < 0 || only == k ? plainRows(sql, binds, columns) : 0;
+    };
+    return part(0, QStringLiteral("SELECT id, member_id, creator FROM stored_order_commission_pairs"), {}, 3)
+           + part(1, QStringLiteral("SELECT id, name FROM stored_order_commission_closers"), {}, 2)
+           + part(2, QStringLiteral("SELECT first_seq, pair, percent, day, cents, orders FROM stored_order_day_commissions WHERE ")
                            + split.rollupCondition(),
                        split.rollupBinds(), 6)
-           + plainRows(QStringLiteral("SELECT first_seq, pair, closer, orders FROM stored_order_month_closers "
-                                      "WHERE month IN (SELECT value FROM json_each(?))"),
-                       {spans.months}, 4)
-           + plainRows(QStringLiteral("SELECT first_seq, pair, closer, orders FROM stored_order_day_closers "
-                                      "WHERE day IN (SELECT value FROM json_each(?))"),
-                       {spans.days}, 4)
-           + plainRows(QStringLiteral("SELECT seq, commission_member_id, creator_name, commission_percent, closed_at, closer_name, "
-                                      "total_cents FROM stored_order_index WHERE closed_at >= ? AND closed_at < ? AND ")
-                           + split.rowsCondition(),
-                       QVariantList{from, to} + split.rowsBinds(), 7);
+           + part(3, QStringLiteral("SELECT MIN(first_seq), pair, closer, SUM(orders) FROM (SELECT pair, closer, orders, first_seq "
+                                    "FROM stored_order_month_closers WHERE month IN (SELECT value FROM json_each(?)) UNION ALL "
+                                    "SELECT pair, closer, orders, first_seq FROM stored_order_day_closers WHERE day IN "
+                                    "(SELECT value FROM json_each(?))) GROUP BY pair, closer"),
+                  {spans.months, spans.days}, 4)
+           + (only < 0 || only == 5 ? restRows(split, [](qint64 a, qint64 b) {
+                 return plainRows(QStringLiteral("SELECT seq, commission_member_id, creator_name, commission_percent, closed_at, "
+                                                 "closer_name, total_cents FROM stored_order_index WHERE closed_at >= ? AND closed_at < ?"),
+                                  {a, b}, 7);
+             }) : 0);
 }
 
 // What the courier report reads of the stored orders: its index columns.
@@ -388,7 +404,9 @@ void measure(benchmark::State& state, F&& body)
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::size_t before = g_allocated.load();
-        benchmark::DoNotOptimize(body());
+        const auto result = body();
+        benchmark::DoNotOptimize(result);
+        state.counters["result"] = double(result);
         bytes += g_allocated.load() - before;
     }
     state.counters["bytes"] = benchmark::Counter(double(bytes) / double(state.iterations()));
@@ -424,6 +442,9 @@ void registerReports()
             measure(s, [&] { return plainSalesRollupRows(r) + plainSalesRollupRows(r.previousPeriod()); });
         });
         timed(("read_commission_rollups" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return plainCommissionRollupRows(r); }); });
+        for (int part = 0; part < 6; ++part)
+            timed(("read_commission_part" + std::to_string(part) + suffix).c_str(),
+                  [r, part](benchmark::State& s) { measure(s, [&] { return plainCommissionRollupRows(r, part); }); });
         salesRows("sales_rows_twice", ReportSelections::closedIn(r) || ReportSelections::closedIn(r.previousPeriod()));
         plain("closing", ReportSelections::closingIn(r));
         plain("operators", ReportSelections::operatorsIn(r));

@@ -23,8 +23,6 @@ void forEachRow(const PreferenceStore& store, qint64 fromWall, qint64 toWall, co
     const auto optionalText = [](const QVariant& v) { return v.isNull() ? std::nullopt : std::optional<QString>(v.toString()); };
     Row r;
     const auto split = StoredOrderRollups::DaySplit::of(store, fromWall, toWall, heldIds);
-    QString rest = QStringLiteral("1");
-    QVariantList restBinds;
     if (split.any()) {
         // The numbered pairs and closers, each read once.
         QHash<qint64, StoredOrderCommissions::Pair> pairs;
@@ -35,7 +33,8 @@ void forEachRow(const PreferenceStore& store, qint64 fromWall, qint64 toWall, co
         store.select("SELECT id, name FROM stored_order_commission_closers", {},
                      [&](const QSqlQuery& q) { closers.insert(q.value(0).toLongLong(), q.value(1).toString()); });
         const auto pairOf = [&](const QVariant& id) {
-            const Pair& p = pairs[id.toLongLong()];
+            r.pair = id.toLongLong();
+            const Pair& p = pairs[r.pair];
             r.memberId = p.memberId;
             r.creator = p.creator;
         };
@@ -68,25 +67,27 @@ void forEachRow(const PreferenceStore& store, qint64 fromWall, qint64 toWall, co
             r.count = q.value(3).toInt();
             visit(r);
         };
+        // The closers need no day: the months' and the days' rows summed per pair and closer in SQL, which
+        // hands over a few hundred rows instead of some twenty thousand.
         const auto spans = split.closerSpans();
-        store.select("SELECT first_seq, pair, closer, orders FROM stored_order_month_closers "
-                     "WHERE month IN (SELECT value FROM json_each(?))",
-                     {spans.months}, closed);
-        store.select("SELECT first_seq, pair, closer, orders FROM stored_order_day_closers WHERE day IN (SELECT value FROM json_each(?))",
-                     {spans.days}, closed);
-        rest = split.rowsCondition();
-        restBinds = split.rowsBinds();
+        store.select("SELECT MIN(first_seq), pair, closer, SUM(orders) FROM (SELECT pair, closer, orders, first_seq FROM "
+                     "stored_order_month_closers WHERE month IN (SELECT value FROM json_each(?)) UNION ALL SELECT pair, closer, "
+                     "orders, first_seq FROM stored_order_day_closers WHERE day IN (SELECT value FROM json_each(?))) "
+                     "GROUP BY pair, closer",
+                     {spans.months, spans.days}, closed);
     }
     r.figures = true;
     r.closers = true;
     r.count = 1;
-    const QString query =
+    r.pair = 0;
+    static const std::string query =
         QStringLiteral("SELECT seq, commission_member_id, creator_name, commission_percent, closed_at / %1, closer_name, "
                        "MAX(total_cents, 0) FROM stored_order_index WHERE closed_at >= ? AND closed_at < ? "
-                       "AND id NOT IN (SELECT value FROM json_each(?)) AND %2")
+                       "AND id NOT IN (SELECT value FROM json_each(?))")
             .arg(kWallDay)
-            .arg(rest);
-    store.select(query.toUtf8().constData(), QVariantList{fromWall, toWall, boundJson(heldIds)} + restBinds, [&](const QSqlQuery& q) {
+            .toStdString();
+    const QString held = boundJson(heldIds);
+    const auto one = [&](const QSqlQuery& q) {
         r.seq = q.value(0).toLongLong();
         r.memberId = optionalText(q.value(1));
         r.creator = q.value(2).toString();
@@ -96,7 +97,9 @@ void forEachRow(const PreferenceStore& store, qint64 fromWall, qint64 toWall, co
         r.closer = optionalText(q.value(5));
         r.cents = q.value(6).toLongLong();
         visit(r);
-    });
+    };
+    for (const auto& [from, to] : split.rest())
+        store.select(query.c_str(), {from, to, held}, one);
 }
 
 QString pairsCondition(const std::vector<Pair>& pairs, QVariantList& binds)

@@ -22,6 +22,9 @@ struct Row {
     qint64 seq = 0; // of the first of its orders
     std::optional<QString> memberId;
     QString creator; // StoredOrderRow::creatorName
+    // The store's number for (memberId, creator) in one reading, the same for every row of the pair; 0 for
+    // one order's row.
+    qint64 pair = 0;
     bool figures = true; // count, cents, percent and day are its orders'
     bool closers = true; // count orders were closed by `closer`
     std::optional<double> percent;

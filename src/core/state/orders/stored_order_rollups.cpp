@@ -168,16 +168,17 @@ QStringList schema()
             QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_commission_pairs (id INTEGER PRIMARY KEY, pair TEXT NOT NULL UNIQUE, "
                            "member_id TEXT, creator TEXT NOT NULL)"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_commission_closers (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)"),
-            // Percent and closer may be null: no primary key over them.
+            // Percent and closer may be null, so the key is the day's (or month's) first seq of each sum: an
+            // order is in one sum only. Stored in that order, a range of days is read without a lookup.
             QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_day_commissions (day INTEGER NOT NULL, pair INTEGER NOT NULL, "
-                           "percent REAL, orders INTEGER NOT NULL, cents INTEGER NOT NULL, first_seq INTEGER NOT NULL)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_day_commissions_day ON stored_order_day_commissions (day)"),
+                           "percent REAL, orders INTEGER NOT NULL, cents INTEGER NOT NULL, first_seq INTEGER NOT NULL, "
+                           "PRIMARY KEY (day, first_seq)) WITHOUT ROWID"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_day_closers (day INTEGER NOT NULL, pair INTEGER NOT NULL, "
-                           "closer INTEGER, orders INTEGER NOT NULL, first_seq INTEGER NOT NULL)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_day_closers_day ON stored_order_day_closers (day)"),
+                           "closer INTEGER, orders INTEGER NOT NULL, first_seq INTEGER NOT NULL, PRIMARY KEY (day, first_seq)) "
+                           "WITHOUT ROWID"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_month_closers (month INTEGER NOT NULL, pair INTEGER NOT NULL, "
-                           "closer INTEGER, orders INTEGER NOT NULL, first_seq INTEGER NOT NULL)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_month_closers_month ON stored_order_month_closers (month)")};
+                           "closer INTEGER, orders INTEGER NOT NULL, first_seq INTEGER NOT NULL, PRIMARY KEY (month, first_seq)) "
+                           "WITHOUT ROWID")};
 }
 
 QStringList dropped()
@@ -237,6 +238,8 @@ void addRefreshed(PreferenceBatch& batch)
 DaySplit DaySplit::of(const PreferenceStore& store, qint64 fromWall, qint64 toWall, const QSet<QString>& heldIds)
 {
     DaySplit s;
+    s.m_fromWall = fromWall;
+    s.m_toWall = toWall;
     // Whole days only: the first that starts at or after `from`, up to the one `to` falls in.
     const auto floorDay = [](qint64 wall) { return wall >= 0 ? wall / kWallDay : -((-wall + kWallDay - 1) / kWallDay); };
     s.m_fromDay = floorDay(fromWall) + (fromWall % kWallDay == 0 ? 0 : 1);
@@ -303,12 +306,27 @@ QString DaySplit::rollupCondition() const
 
 QVariantList DaySplit::rollupBinds() const { return {m_fromDay, m_toDay, m_heldDays}; }
 
-QString DaySplit::rowsCondition() const
+std::vector<std::pair<qint64, qint64>> DaySplit::rest() const
 {
-    return QStringLiteral("(closed_at < ? OR closed_at >= ? OR %1 IN (SELECT value FROM json_each(?)))")
-        .arg(dayOf(QStringLiteral("closed_at")));
+    if (!any())
+        return {{m_fromWall, m_toWall}};
+    // An OR of these ranges in one condition made SQLite test every row of the whole range.
+    std::vector<std::pair<qint64, qint64>> out;
+    const auto add = [&](qint64 from, qint64 to) {
+        if (from >= to)
+            return;
+        if (!out.empty() && out.back().second == from)
+            out.back().second = to;
+        else
+            out.emplace_back(from, to);
+    };
+    add(m_fromWall, m_fromDay * kWallDay);
+    QList<qint64> held(m_held.cbegin(), m_held.cend());
+    std::sort(held.begin(), held.end());
+    for (qint64 day : std::as_const(held))
+        add(day * kWallDay, (day + 1) * kWallDay);
+    add(m_toDay * kWallDay, m_toWall);
+    return out;
 }
-
-QVariantList DaySplit::rowsBinds() const { return {m_fromDay * kWallDay, m_toDay * kWallDay, m_heldDays}; }
 
 } // namespace mesavo::StoredOrderRollups

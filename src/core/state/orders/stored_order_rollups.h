@@ -54,9 +54,9 @@ public:
     // Over the rollup tables' `day` column.
     QString rollupCondition() const;
     QVariantList rollupBinds() const;
-    // Over stored_order_index: the rows the rollups do not answer for.
-    QString rowsCondition() const;
-    QVariantList rowsBinds() const;
+    // The wall-clock ranges [from, to) whose index rows the rollups do not answer for (the whole range when
+    // no day comes from them), in order: each read on its own, through the closing-time index.
+    std::vector<std::pair<qint64, qint64>> rest() const;
     // The rollup days cut again for the closers: the whole months among them (none of their days held), as
     // the first day of each, and the other days, each a JSON array to bind.
     struct Spans {
@@ -70,6 +70,8 @@ public:
     static qint64 nextMonth(qint64 month);
 
 private:
+    qint64 m_fromWall = 0;
+    qint64 m_toWall = 0;
     qint64 m_fromDay = 0;
     qint64 m_toDay = 0;
     QString m_heldDays; // JSON array

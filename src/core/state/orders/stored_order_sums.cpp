@@ -178,8 +178,13 @@ StoredOrderSums StoredOrderSums::of(const PreferenceStore& store, const QString&
                                "WHERE %1 AND %2 GROUP BY method")
                     .arg(split.rollupCondition(), methodStatus),
                 rollupBinds, out.methods);
-    addRows(store, QStringLiteral("(%1) AND %2").arg(where, split.rowsCondition()), binds + split.rowsBinds(),
-            heldSeqs(store, heldIds), out);
+    // `where` selects that range and status: each rest range is read as the same selection over it.
+    const QString held = heldSeqs(store, heldIds);
+    QString rest = QStringLiteral("closed_at >= ? AND closed_at < ?");
+    if (range.status)
+        rest += QStringLiteral(" AND status = ?");
+    for (const auto& [from, to] : split.rest())
+        addRows(store, rest, range.status ? QVariantList{from, to, toStorage(*range.status)} : QVariantList{from, to}, held, out);
     inPlaceOrder(out);
     return out;
 }
