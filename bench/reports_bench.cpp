@@ -348,7 +348,7 @@ qint64 plainSalesRollupRows(const DateRange& range)
              });
 }
 
-qint64 plainCommissionRollupRows(const DateRange& range, int only = -1)
+qint64 plainCommissionRollupRows(const DateRange& range)
 {
     const qint64 from = StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range));
     const qint64 to = StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range));
@@ -356,24 +356,21 @@ qint64 plainCommissionRollupRows(const DateRange& range, int only = -1)
     if (!split.any())
         return commissionRowsRead(range);
     const auto spans = split.closerSpans();
-    const auto part = [&](int k, const QString& sql, const QVariantList& binds, int columns) -> qint64 {
-        return only < 0 || only == k ? plainRows(sql, binds, columns) : 0;
-    };
-    return part(0, QStringLiteral("SELECT id, member_id, creator FROM stored_order_commission_pairs"), {}, 3)
-           + part(1, QStringLiteral("SELECT id, name FROM stored_order_commission_closers"), {}, 2)
-           + part(2, QStringLiteral("SELECT first_seq, pair, percent, day, cents, orders FROM stored_order_day_commissions WHERE ")
+    return plainRows(QStringLiteral("SELECT id, member_id, creator FROM stored_order_commission_pairs"), {}, 3)
+           + plainRows(QStringLiteral("SELECT id, name FROM stored_order_commission_closers"), {}, 2)
+           + plainRows(QStringLiteral("SELECT first_seq, pair, percent, day, cents, orders FROM stored_order_day_commissions WHERE ")
                            + split.rollupCondition(),
                        split.rollupBinds(), 6)
-           + part(3, QStringLiteral("SELECT MIN(first_seq), pair, closer, SUM(orders) FROM (SELECT pair, closer, orders, first_seq "
-                                    "FROM stored_order_month_closers WHERE month IN (SELECT value FROM json_each(?)) UNION ALL "
-                                    "SELECT pair, closer, orders, first_seq FROM stored_order_day_closers WHERE day IN "
-                                    "(SELECT value FROM json_each(?))) GROUP BY pair, closer"),
-                  {spans.months, spans.days}, 4)
-           + (only < 0 || only == 5 ? restRows(split, [](qint64 a, qint64 b) {
+           + plainRows(QStringLiteral("SELECT MIN(first_seq), pair, closer, SUM(orders) FROM (SELECT pair, closer, orders, first_seq "
+                                      "FROM stored_order_month_closers WHERE month IN (SELECT value FROM json_each(?)) UNION ALL "
+                                      "SELECT pair, closer, orders, first_seq FROM stored_order_day_closers WHERE day IN "
+                                      "(SELECT value FROM json_each(?))) GROUP BY pair, closer"),
+                       {spans.months, spans.days}, 4)
+           + restRows(split, [](qint64 a, qint64 b) {
                  return plainRows(QStringLiteral("SELECT seq, commission_member_id, creator_name, commission_percent, closed_at, "
                                                  "closer_name, total_cents FROM stored_order_index WHERE closed_at >= ? AND closed_at < ?"),
                                   {a, b}, 7);
-             }) : 0);
+             });
 }
 
 // What the courier report reads of the stored orders: its index columns.
@@ -404,9 +401,7 @@ void measure(benchmark::State& state, F&& body)
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::size_t before = g_allocated.load();
-        const auto result = body();
-        benchmark::DoNotOptimize(result);
-        state.counters["result"] = double(result);
+        benchmark::DoNotOptimize(body());
         bytes += g_allocated.load() - before;
     }
     state.counters["bytes"] = benchmark::Counter(double(bytes) / double(state.iterations()));
@@ -442,9 +437,6 @@ void registerReports()
             measure(s, [&] { return plainSalesRollupRows(r) + plainSalesRollupRows(r.previousPeriod()); });
         });
         timed(("read_commission_rollups" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return plainCommissionRollupRows(r); }); });
-        for (int part = 0; part < 6; ++part)
-            timed(("read_commission_part" + std::to_string(part) + suffix).c_str(),
-                  [r, part](benchmark::State& s) { measure(s, [&] { return plainCommissionRollupRows(r, part); }); });
         salesRows("sales_rows_twice", ReportSelections::closedIn(r) || ReportSelections::closedIn(r.previousPeriod()));
         plain("closing", ReportSelections::closingIn(r));
         plain("operators", ReportSelections::operatorsIn(r));
