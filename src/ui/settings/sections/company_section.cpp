@@ -116,7 +116,7 @@ CompanySection::CompanySection(const DesktopScope& scope, bool desktopMode, QWid
     setObjectName(QStringLiteral("company-section"));
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
-    m_profile = settings::loadStoreProfile(scope.store, true);
+    m_profile = settings::loadStoreProfile(scope.store, &scope.l10n);
     render();
 }
 
@@ -283,7 +283,7 @@ QCoro::Task<> CompanySection::save()
     readFields();
     m_saving = true;
     render();
-    const auto before = settings::loadStoreProfile(m_scope.store, true);
+    const auto before = settings::loadStoreProfile(m_scope.store, &m_scope.l10n);
     PreferenceBatch batch;
     settings::addStoreProfileToBatch(batch, m_profile, true);
     std::optional<QString> failure;
@@ -292,7 +292,7 @@ QCoro::Task<> CompanySection::save()
         settings::deleteRemovedImage(before.logoPath, m_logoRemoved, m_profile.logoPath);
         settings::deleteRemovedImage(before.coverPath, m_coverRemoved, m_profile.coverPath);
         m_logoRemoved = m_coverRemoved = false;
-        m_profile = settings::loadStoreProfile(m_scope.store, true);
+        m_profile = settings::loadStoreProfile(m_scope.store, &m_scope.l10n);
         // The shell and the settings show the store's name: they read it again.
         m_scope.state.notify();
     } catch (...) {

@@ -93,7 +93,7 @@ StoreSettingsScreen::StoreSettingsScreen(const DesktopScope& scope, QWidget* par
     }
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(16, 16, 16, 16);
-    m_profile = settings::loadStoreProfile(scope.store, false);
+    m_profile = settings::loadStoreProfile(scope.store, nullptr);
     render();
 }
 
@@ -264,7 +264,7 @@ QCoro::Task<> StoreSettingsScreen::save()
     readFields();
     QPointer<StoreSettingsScreen> self(this);
     PreferenceStore* store = &m_scope.store;
-    const auto before = settings::loadStoreProfile(*store, false);
+    const auto before = settings::loadStoreProfile(*store, nullptr);
     const auto profile = m_profile;
     m_saving = true;
     m_save->setEnabled(false);
