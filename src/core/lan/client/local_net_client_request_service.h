@@ -171,7 +171,7 @@ private:
     template <typename T>
     static QCoro::Task<std::optional<T>> awaitList(Slot<T>& slot, Slot<T> waiter, std::chrono::milliseconds limit);
     // The catalogue's text for a frame that could not be sent, with why.
-    using SendFailureText = QString (AppLocalizations::*)(const MessageArg&) const;
+    using SendFailureText = QString (AppLocalizations::*)(const QString&) const;
     LocalNetCommandTicket sendCommand(const QString& frame, const QString& logLine, SendFailureText failure);
     QCoro::Task<std::optional<QList<Json>>> customersList(bool forceRefresh, std::chrono::milliseconds timeout,
                                                           bool joinWaiting);

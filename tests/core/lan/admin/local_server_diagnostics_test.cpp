@@ -140,9 +140,6 @@ TEST(DesktopLogEventTest, OnlyEventsForPeopleReachTheEventList)
     }
 }
 
-} // namespace
-} // namespace mesavo::lan
-
 // The log keeps the host's Portuguese; the page shows each line for people in the chosen language, with the
 // names, labels and refusals it carries as they came.
 TEST(DesktopLogEventTest, EventsForPeopleReadInTheChosenLanguage)
@@ -177,3 +174,6 @@ TEST(DesktopLogEventTest, EventsForPeopleReadInTheChosenLanguage)
     EXPECT_EQ(desktopServerFailureText(*fr, QStringLiteral("erro desconhecido")), fr->unknownError());
     EXPECT_EQ(desktopServerFailureText(*fr, QStringLiteral("Permission denied")), QStringLiteral("Permission denied"));
 }
+
+} // namespace
+} // namespace mesavo::lan
