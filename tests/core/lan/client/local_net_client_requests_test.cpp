@@ -290,6 +290,8 @@ TEST_F(LocalNetClientRequestsTest, DisconnectedRequestsFailAtOnce)
 
 class LocalNetClientScriptedTest : public ::testing::Test {
 public:
+    // The terminal's own texts are read in Brazilian Portuguese.
+    mesavo::test::ScopedLocale locale{QStringLiteral("pt_BR"), QStringLiteral("pt_BR")};
     mesavo::test::TempDataDir dir;
     PreferenceStore prefs{dir.filePath(QStringLiteral("t.sqlite"))};
     cloud::MemorySecretStore secrets;
