@@ -363,7 +363,7 @@ QCoro::Task<> DesktopServerPage::showStartFailure(std::optional<QString> error)
     title->setWordWrap(true);
     column->addWidget(title);
     auto* body = plainLabel(conflict ? m_l10n.serverPagePortInUseBody()
-                                     : (trimmed.isEmpty() ? m_l10n.serverPageCheckNetwork() : trimmed),
+                                     : (trimmed.isEmpty() ? m_l10n.serverPageCheckNetwork() : lan::desktopServerFailureText(m_l10n, trimmed)),
                             dialog);
     body->setObjectName(QStringLiteral("desktop-server-failure-body"));
     body->setWordWrap(true);
@@ -789,7 +789,7 @@ QWidget* DesktopServerPage::buildEvents(QWidget* parent)
     }
     for (const auto& event : m_events) {
         // Log lines carry what terminals sent: plain text, one line.
-        auto* line = new ElidedLabel(event.displayText(), frame);
+        auto* line = new ElidedLabel(event.displayText(m_l10n), frame);
         line->setObjectName(QStringLiteral("desktop-server-event"));
         line->setTextFormat(Qt::PlainText);
         line->setStyleSheet(QStringLiteral("font-family: monospace; font-size: 12px; color: #3A4248; border: none;"));

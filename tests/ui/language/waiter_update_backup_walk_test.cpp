@@ -1,7 +1,8 @@
 // Walks the screens the shell's walk does not reach, in one interface language each: the waiter mode against
 // a loopback host (its sidebar, the connection form, an order's ticket and its printing, the create-order
-// sheet, the customer search, the additions sheet), the update dialog in each of its states, the first
-// start's setup wizard and the backup section with a backup listed. Every text shown that belongs to another
+// sheet, the customer search, the additions sheet, a line edit once the host is gone, a print failure
+// notice), the update dialog in each of its states, the first start's setup wizard and the backup section
+// with a backup listed. Every text shown that belongs to another
 // language is an offence; the store's own names are data and are taken out before looking.
 
 #include "foreign_text_finder.h"
@@ -15,8 +16,10 @@
 #include "backup/backup_section.h"
 #include "backup/backup_status_store.h"
 #include "kit/page_navigator.h"
+#include "kit/snackbar.h"
 #include "printing/database_service.h"
 #include "setup/setup_wizard_screen.h"
+#include "shell/desktop_print_failures.h"
 #include "shell/updates/desktop_update_dialog.h"
 #include "state/store/app_folders.h"
 #include "support/throwaway_ca.h"
@@ -290,6 +293,37 @@ TEST_P(WaiterWalk, TheWaiterModeShowsOnlyTheChosenLanguage)
     walk.look(QStringLiteral("customer search"), {&host});
     closeOpenWindows({&host});
     waitUntil([&] { return answered; }, 2000);
+
+    // The host gone: a line edit fails on the terminal itself, which says so in the chosen language.
+    QCoro::waitFor(hostSide->service->stop());
+    ASSERT_TRUE(waitUntil([&] { return client->status() != lan::GarcomClientStatus::connected; }));
+    settleEvents();
+    ticket = shell->ticket();
+    ASSERT_NE(ticket, nullptr);
+    ASSERT_FALSE(ticket->items().isEmpty());
+    QCoro::waitFor(ticket->changeServed(ticket->items().first(), true, std::nullopt));
+    settleEvents();
+    EXPECT_EQ(SnackbarHost::find(ticket)->message(), chosen.l10n->uiErro2(chosen.l10n->waiterLinkNotConnected()));
+    walk.look(QStringLiteral("host gone"), {&host});
+
+    // A kitchen ticket this desktop sent that its queue gave up on, the printer saying nothing.
+    PrintJobFailure failed;
+    failed.job.printerId = QStringLiteral("mesavo-dead");
+    failed.job.jobId = 7;
+    failed.job.type = QStringLiteral("pedido_producao_kitchen");
+    failed.job.subject = {PrintJobSubject::Kind::productionTicket, order.id, QStringLiteral("#007"), QStringLiteral("kitchen"),
+                          QStringLiteral("Zorvik Ulm")};
+    failed.cause = PrintJobFailureCause::printerNotResponding;
+    failed.stillQueued = true;
+    {
+        DesktopPrintFailures notices(chosen.scope, &host);
+        notices.show(failed);
+        settleEvents();
+        const QString notice = SnackbarHost::find(&host)->message();
+        EXPECT_TRUE(notice.contains(chosen.l10n->printFailureReasonNotResponding())) << notice.toStdString();
+        EXPECT_TRUE(notice.endsWith(chosen.l10n->printFailureNoticeStillQueued())) << notice.toStdString();
+        walk.look(QStringLiteral("print failure notice"), {&host});
+    }
 
     EXPECT_GT(walk.places(), 10);
     EXPECT_TRUE(walk.clean()) << "texts of another language with " << language.toStdString() << " chosen:" << walk.report();
