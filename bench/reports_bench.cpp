@@ -521,10 +521,11 @@ void registerReports()
     });
     benchmark::RegisterBenchmark("pdf/commission_member_month", [members](benchmark::State& s) {
         const auto report = manager().getWaiterCommissionReport(rangeOf(month), members);
+        const auto l10n = lookupSystemAppLocalizations();
         qsizetype size = 0;
         for (auto _ : s)
             size = pdf::renderPdf(exports::waiterCommissionMemberDocument(std::nullopt, std::nullopt, report->performances.first(),
-                                                                          report->range, Clock::now()))
+                                                                          report->range, Clock::now(), *l10n))
                        .size();
         s.counters["pdf_bytes"] = double(size);
     });

@@ -227,11 +227,8 @@ protected:
         QList<ShownText> texts = shownTexts(&host);
         for (QWidget* w : windows())
             texts.append(shownTexts(w));
-        for (const ShownText& t : texts) {
-            const QStringList found = finder->find(t.text);
-            if (!found.isEmpty())
-                offences[place][t.text + QStringLiteral("   [") + t.where + QStringLiteral("]")] = found.join(QStringLiteral(", "));
-        }
+        for (const ShownText& t : texts)
+            offences.check(*finder, place, t.text, t.where);
         ++places;
     }
 
@@ -470,16 +467,9 @@ protected:
         walkOrdersSettings();
         walkBoardCards();
 
-        std::string report;
-        int count = 0;
-        for (const auto& [place, texts] : offences) {
-            for (const auto& [text, found] : texts) {
-                report += "\n  " + place.toStdString() + ": \"" + text.toStdString() + "\"  <- " + found.toStdString();
-                ++count;
-            }
-        }
         EXPECT_GT(places, 30);
-        EXPECT_EQ(count, 0) << "texts of another language with " << language.toStdString() << " chosen:" << report;
+        EXPECT_TRUE(offences.clean()) << "texts of another language with " << language.toStdString() << " chosen:"
+                                      << offences.report();
     }
 
     // A Brazilian store, so the walk's money reads the same in every language.
@@ -493,7 +483,7 @@ protected:
     QWidget host;
     QPointer<QWidget> page;
     std::unique_ptr<ForeignTextFinder> finder;
-    std::map<QString, std::map<QString, QString>> offences; // place -> text [widget] -> what was found
+    ForeignTextLog offences;
     int places = 0;
 };
 

@@ -80,11 +80,8 @@ protected:
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top != root && top->isVisible())
                 texts.append(shownTexts(top));
-        for (const ShownText& t : texts) {
-            const QStringList found = finder->find(t.text);
-            if (!found.isEmpty())
-                offences[place][t.text + QStringLiteral("   [") + t.where + u']'] = found.join(QStringLiteral(", "));
-        }
+        for (const ShownText& t : texts)
+            offences.check(*finder, place, t.text, t.where);
         ++places;
     }
 
@@ -222,18 +219,15 @@ protected:
         walkSupportPage();
         walkSettingsAndAccount();
 
-        std::string report;
-        for (const auto& [place, texts] : offences)
-            for (const auto& [text, found] : texts)
-                report += "\n  " + place.toStdString() + ": \"" + text.toStdString() + "\"  <- " + found.toStdString();
         EXPECT_GE(places, 14);
-        EXPECT_TRUE(offences.empty()) << "texts of another language with " << language.toStdString() << " chosen:" << report;
+        EXPECT_TRUE(offences.clean()) << "texts of another language with " << language.toStdString() << " chosen:"
+                                      << offences.report();
     }
 
     std::optional<QString> previousLocale;
     std::unique_ptr<AppLocalizations> chosen;
     std::unique_ptr<ForeignTextFinder> finder;
-    std::map<QString, std::map<QString, QString>> offences; // place -> text [widget] -> what was found
+    ForeignTextLog offences;
     int places = 0;
 };
 

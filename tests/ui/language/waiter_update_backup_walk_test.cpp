@@ -71,30 +71,21 @@ public:
                 QString text = shown.text;
                 for (const QString& name : std::as_const(m_data))
                     text.replace(name, QStringLiteral(" "));
-                const QStringList found = m_finder.find(text);
-                if (!found.isEmpty())
-                    m_offences[place][shown.text + QStringLiteral("   [") + shown.where + u']'] = found.join(QStringLiteral(", "));
+                m_offences.check(m_finder, place, shown.text, shown.where, text);
             }
         }
     }
 
     int places() const { return m_places; }
-    std::string report() const
-    {
-        std::string out;
-        for (const auto& [place, texts] : m_offences)
-            for (const auto& [text, found] : texts)
-                out += "\n  " + place.toStdString() + ": \"" + text.toStdString() + "\"  <- " + found.toStdString();
-        return out;
-    }
-    bool clean() const { return m_offences.empty(); }
+    std::string report() const { return m_offences.report(); }
+    bool clean() const { return m_offences.clean(); }
     const QString& language() const { return m_language; }
 
 private:
     ForeignTextFinder m_finder;
     QString m_language;
     QStringList m_data;
-    std::map<QString, std::map<QString, QString>> m_offences;
+    ForeignTextLog m_offences;
     int m_places = 0;
 };
 

@@ -252,7 +252,6 @@ DaySplit DaySplit::of(const PreferenceStore& store, qint64 fromWall, qint64 toWa
                            "AND closed_at >= ? AND closed_at < ? "
                            "UNION SELECT day FROM stored_order_dirty_days WHERE day >= ? AND day < ?")
                 .arg(dayOf(QStringLiteral("closed_at")))
-                .arg(kWallDay)
                 .toStdString();
         store.select(query.c_str(), {boundJson(heldIds), s.m_fromDay * kWallDay, s.m_toDay * kWallDay, s.m_fromDay, s.m_toDay},
                      [&](const QSqlQuery& q) {
