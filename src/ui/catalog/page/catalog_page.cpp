@@ -188,6 +188,23 @@ void CatalogPage::rebuild()
     m_selected = result.selectedCategoryId;
     m_groups = result.groups;
     m_toolbar->setSearchText(m_search);
+    if (!isVisible()) {
+        m_listingStale = true;
+        return;
+    }
+    showListing();
+}
+
+void CatalogPage::showEvent(QShowEvent* event)
+{
+    if (m_listingStale)
+        showListing();
+    QWidget::showEvent(event);
+}
+
+void CatalogPage::showListing()
+{
+    m_listingStale = false;
     if (m_workspace) {
         m_workspace->showGroups(m_groups, m_search, m_selected);
         return;

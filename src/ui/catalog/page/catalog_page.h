@@ -46,7 +46,13 @@ public:
     QCoro::Task<> reorderProduct(QString groupKey, int oldIndex, int newIndex);
     void rebuild();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The listing's widgets; a hidden page only marks them stale (its 300 product rows cost a second to
+    // build), and builds them when shown.
+    void showListing();
     void onCommand(const DesktopWorkspaceCommand& command);
     void connectToolbar();
     void openShareSheet();
@@ -64,6 +70,7 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_body = nullptr;
     CatalogWorkspaceView* m_workspace = nullptr;
+    bool m_listingStale = false;
 };
 
 } // namespace mesavo::ui
