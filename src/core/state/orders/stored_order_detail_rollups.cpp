@@ -259,9 +259,11 @@ void addMarked(PreferenceBatch& batch) { run(batch, statements().marked, {}); }
 void addRefreshed(PreferenceBatch& batch, qint64 today, qint64 nowMs)
 {
     run(batch, statements().wall, today);
-    // Today's entries stay dirty, read from their rows, as the index rollups' today does.
+    // Today's entries stay dirty, read from their rows, as the index rollups' today does. A local day spans
+    // two epoch days, so the one before stays dirty too: otherwise every save of the evening would sum again
+    // the epoch day the day's earlier entries fall on.
     const qint64 entryToday = nowMs >= 0 ? nowMs / kEntryDay : -((-nowMs + kEntryDay - 1) / kEntryDay);
-    run(batch, statements().entry, entryToday);
+    run(batch, statements().entry, entryToday - 1);
 }
 
 } // namespace mesavo::StoredDetailRollups

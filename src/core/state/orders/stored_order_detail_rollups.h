@@ -36,7 +36,8 @@ void addChanging(PreferenceBatch& batch, const QString& boundSeqs);
 // At the batch's end, before stored_order_changes is emptied: the days the changed seqs are counted on now.
 void addMarked(PreferenceBatch& batch);
 // Then, while the closing days are still dirty: every dirty day before today summed again (`today` a
-// wall-clock day, `nowMs` epoch milliseconds), and the months of those days.
+// wall-clock day, `nowMs` epoch milliseconds; the entries' days before yesterday's epoch day), and the
+// months of those days.
 void addRefreshed(PreferenceBatch& batch, qint64 today, qint64 nowMs);
 
 } // namespace StoredDetailRollups

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QSqlQuery>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -566,32 +567,28 @@ std::vector<StoredOrderDetails::OperatorTotal> StoredOrderDetails::storedOperato
     };
     const auto entered = [&](const QSqlQuery& q) { entries[q.value(0).toString()][q.value(1).toInt()] += q.value(2).toInt(); };
 
-    const DaySplit openedDays = DaySplit::ofDirty(store, fromWall, toWall, StoredDetailRollups::kDirtyOpenedDays);
-    if (openedDays.any())
-        store.select(sql(QStringLiteral("SELECT name, SUM(orders) FROM stored_order_day_opened WHERE %1 GROUP BY name")
-                             .arg(openedDays.rollupCondition()))
-                         .constData(),
-                     openedDays.rollupBinds(), opened);
-    const QByteArray openedRows = sql(
-        namesOf("stored_order_operators", "opener", "opener IS NOT NULL")
-        + QStringLiteral("SELECT opener, COUNT(*) FROM stored_order_operators WHERE opener IN (SELECT name FROM names) "
-                         "AND created_at >= ? AND created_at < ? GROUP BY opener"));
-    for (const auto& [from, to] : openedDays.rest())
-        store.select(openedRows.constData(), {from, to}, opened);
-
-    const DaySplit closedDays = DaySplit::ofDirty(store, fromWall, toWall, "stored_order_dirty_days");
-    if (closedDays.any())
-        store.select(sql(QStringLiteral("SELECT name, SUM(orders), SUM(cents), SUM(minutes) FROM stored_order_day_closed WHERE %1 "
-                                        "GROUP BY name")
-                             .arg(closedDays.rollupCondition()))
-                         .constData(),
-                     closedDays.rollupBinds(), closed);
-    const QByteArray closedRows = sql(
-        namesOf("stored_order_operators", "closer", "closer IS NOT NULL")
-        + QStringLiteral("SELECT closer, COUNT(*), SUM(closed_cents), SUM(close_minutes) FROM stored_order_operators "
-                         "WHERE closer IN (SELECT name FROM names) AND closed_at >= ? AND closed_at < ? GROUP BY closer"));
-    for (const auto& [from, to] : closedDays.rest())
-        store.select(closedRows.constData(), {from, to}, closed);
+    // A range's whole days from a day rollup (`sums`, grouped by name), the rest from the rows (`rows`).
+    const auto readSplit = [&](const char* dirty, const QString& sums, const QString& rows,
+                               const std::function<void(const QSqlQuery&)>& visit) {
+        const DaySplit split = DaySplit::ofDirty(store, fromWall, toWall, dirty);
+        if (split.any())
+            store.select(sql(sums.arg(split.rollupCondition())).constData(), split.rollupBinds(), visit);
+        const QByteArray rest = sql(rows);
+        for (const auto& [from, to] : split.rest())
+            store.select(rest.constData(), {from, to}, visit);
+    };
+    readSplit(StoredDetailRollups::kDirtyOpenedDays,
+              QStringLiteral("SELECT name, SUM(orders) FROM stored_order_day_opened WHERE %1 GROUP BY name"),
+              namesOf("stored_order_operators", "opener", "opener IS NOT NULL")
+                  + QStringLiteral("SELECT opener, COUNT(*) FROM stored_order_operators WHERE opener IN (SELECT name FROM names) "
+                                   "AND created_at >= ? AND created_at < ? GROUP BY opener"),
+              opened);
+    readSplit("stored_order_dirty_days",
+              QStringLiteral("SELECT name, SUM(orders), SUM(cents), SUM(minutes) FROM stored_order_day_closed WHERE %1 GROUP BY name"),
+              namesOf("stored_order_operators", "closer", "closer IS NOT NULL")
+                  + QStringLiteral("SELECT closer, COUNT(*), SUM(closed_cents), SUM(close_minutes) FROM stored_order_operators "
+                                   "WHERE closer IN (SELECT name FROM names) AND closed_at >= ? AND closed_at < ? GROUP BY closer"),
+              closed);
 
     // The entries' days are epoch days: the split in microseconds of the epoch.
     const DaySplit entryDays = DaySplit::ofDirty(store, fromMs * 1000, toMs * 1000, StoredDetailRollups::kDirtyEntryDays);
