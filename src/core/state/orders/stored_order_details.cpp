@@ -509,22 +509,31 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedPr
     };
     // The whole months and days from their sums (none of memory's orders closed on them), the rest from the rows.
     const auto split = StoredOrderRollups::DaySplit::of(store, fromWall, toWall, heldIds);
+    const QString products = boundJson(ids);
     if (split.any()) {
         const QSet<QString> wanted(ids.cbegin(), ids.cend());
         const auto spans = split.closerSpans();
-        store.select("SELECT product_id, SUM(quantity_micros), SUM(charged_micros), SUM(cents), SUM(lines), MIN(first_place) FROM "
-                     "(SELECT product_id, quantity_micros, charged_micros, cents, lines, first_place FROM "
-                     "stored_order_month_products WHERE month IN (SELECT value FROM json_each(?)) UNION ALL SELECT product_id, "
-                     "quantity_micros, charged_micros, cents, lines, first_place FROM stored_order_day_products WHERE day IN "
-                     "(SELECT value FROM json_each(?))) GROUP BY product_id",
-                     {spans.months, spans.days}, [&](const QSqlQuery& q) {
+        // A few products (a product's trend): each (day, product) one seek of the key. The catalogue: every
+        // row of those days, the others dropped here, costs less than a seek per product and day.
+        constexpr qsizetype kFewProducts = 8;
+        const bool few = ids.size() <= kFewProducts;
+        static const QString sums = QStringLiteral(
+            "SELECT product_id, SUM(quantity_micros), SUM(charged_micros), SUM(cents), SUM(lines), MIN(first_place) FROM "
+            "(SELECT product_id, quantity_micros, charged_micros, cents, lines, first_place FROM stored_order_month_products "
+            "WHERE month IN (SELECT value FROM json_each(?)) %1 UNION ALL SELECT product_id, quantity_micros, charged_micros, "
+            "cents, lines, first_place FROM stored_order_day_products WHERE day IN (SELECT value FROM json_each(?)) %1) "
+            "GROUP BY product_id");
+        static const QByteArray ofAll = sums.arg(QString()).toUtf8();
+        static const QByteArray ofFew = sums.arg(QStringLiteral("AND product_id IN (SELECT value FROM json_each(?))")).toUtf8();
+        store.select(few ? ofFew.constData() : ofAll.constData(),
+                     few ? QVariantList{spans.months, products, spans.days, products} : QVariantList{spans.months, spans.days},
+                     [&](const QSqlQuery& q) {
                          const QString id = q.value(0).toString();
                          if (wanted.contains(id))
                              add({{id, q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong(), q.value(4).toInt()},
                                   q.value(5).toLongLong()});
                      });
     }
-    const QString products = boundJson(ids);
     for (const auto& [from, to] : split.rest())
         for (const ProductSum& s : closedProductRows(store, from, to, products, heldIds))
             add(s);
