@@ -597,6 +597,17 @@ void registerReports()
         s.counters["peak_bytes"] = double(peakAbove);
     });
 
+    // What an older store's first open costs when the rollups' version changed: every rollup summed again
+    // from the index's rows (the figures come out the same, so the reports after it read as before).
+    benchmark::RegisterBenchmark("rollups_summed_again/year", [](benchmark::State& s) {
+        for (auto _ : s)
+            stored().store->executeScript(StoredOrderRollups::summedAgain());
+    })->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("detail_rollups_summed_again/year", [](benchmark::State& s) {
+        for (auto _ : s)
+            stored().store->executeScript(StoredDetailRollups::summedAgain());
+    })->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
     // Documents.
     benchmark::RegisterBenchmark("pdf/products_300", [](benchmark::State& s) {
         const auto l10n = lookupSystemAppLocalizations();
