@@ -28,6 +28,7 @@
 
 #include "cash/cash_session_summaries.h"
 #include "models/clock.h"
+#include "models/order_enums.h"
 #include "models/order_financial_check.h"
 #include "reports/delivery_courier_report.h"
 #include "reports/delivery_customers_report.h"
@@ -39,6 +40,7 @@
 #include "state/orders/order_history.h"
 #include "state/orders/orders_repository.h"
 #include "state/orders/orders_state_store.h"
+#include "state/orders/stored_order_detail_rollups.h"
 #include "state/orders/stored_order_rollups.h"
 #include "state/store/global_settings.h"
 #include "state/store/preference_keys.h"
@@ -184,7 +186,7 @@ qint64 plainRead(const OrderSelection& selection)
 
 // The plain reads of the derived rows the product and operator reports read, row by row, along the same
 // indexes (the catalogue's products; each name's rows), without grouping them.
-qint64 readProductRows(const DateRange& r)
+qint64 readProductRows(qint64 from, qint64 to)
 {
     static const QString products = [] {
         QStringList ids;
@@ -196,8 +198,7 @@ qint64 readProductRows(const DateRange& r)
     stored().store->select("SELECT product_id, quantity_micros, charged_micros, cents, lines, seq, first_line "
                            "FROM stored_order_products WHERE product_id IN (SELECT value FROM json_each(?)) "
                            "AND closed_at >= ? AND closed_at < ?",
-                           {products, StoredOrderRow::wallClock(ReportSelections::firstAdmitted(r)),
-                            StoredOrderRow::wallClock(ReportSelections::pastAdmitted(r))},
+                           {products, from, to},
                            [&](const QSqlQuery& q) {
                                sum += q.value(0).toString().size() + q.value(1).toLongLong() + q.value(2).toLongLong()
                                       + q.value(3).toLongLong() + q.value(4).toLongLong() + q.value(5).toLongLong()
@@ -206,11 +207,17 @@ qint64 readProductRows(const DateRange& r)
     return sum;
 }
 
-qint64 readOperatorRows(const DateRange& r)
+qint64 readProductRows(const DateRange& r)
 {
-    const qint64 from = StoredOrderRow::wallClock(ReportSelections::firstAdmitted(r));
-    const qint64 to = StoredOrderRow::wallClock(ReportSelections::pastAdmitted(r));
-    const auto ms = [](const LocalDateTime& t) { return (t.toEpochMicroseconds() + 999) / 1000; };
+    return readProductRows(StoredOrderRow::wallClock(ReportSelections::firstAdmitted(r)),
+                           StoredOrderRow::wallClock(ReportSelections::pastAdmitted(r)));
+}
+
+// Each name's rows along its index: the orders created in [opened.first, opened.second) and closed in
+// [closed.first, closed.second) (wall clock), the entries of [fromMs, toMs) of `actions`.
+using Span = std::pair<qint64, qint64>;
+qint64 readOperatorRows(Span opened, Span closed, qint64 fromMs, qint64 toMs, const char* actions)
+{
     const auto names = [](const char* table, const char* column, const char* condition) {
         return QStringLiteral("(WITH RECURSIVE names(name) AS (SELECT MIN(%2) FROM %1 WHERE %3 UNION ALL SELECT (SELECT MIN(%2) "
                               "FROM %1 WHERE %2 > names.name AND %3) FROM names WHERE names.name IS NOT NULL) "
@@ -221,18 +228,25 @@ qint64 readOperatorRows(const DateRange& r)
         QStringLiteral("SELECT opener, created_at, 0 FROM stored_order_operators WHERE opener IN %1 AND created_at >= ? "
                        "AND created_at < ? UNION ALL SELECT closer, closed_cents, close_minutes FROM stored_order_operators "
                        "WHERE closer IN %2 AND closed_at >= ? AND closed_at < ? UNION ALL SELECT name, action, ms FROM "
-                       "stored_order_entries WHERE name IN %3 AND name <> '' AND action IN (6, 9, 10, 14) AND ms >= ? AND ms < ?")
+                       "stored_order_entries WHERE name IN %3 AND name <> '' AND action IN (%4) AND ms >= ? AND ms < ?")
             .arg(names("stored_order_operators", "opener", "opener IS NOT NULL"),
                  names("stored_order_operators", "closer", "closer IS NOT NULL"),
-                 names("stored_order_entries", "name", "name <> ''"))
+                 names("stored_order_entries", "name", "name <> ''"), QLatin1String(actions))
             .toStdString();
     qint64 sum = 0;
-    stored().store->select(sql.c_str(),
-                           {from, to, from, to, ms(ReportSelections::firstAdmitted(r)), ms(ReportSelections::pastAdmitted(r))},
-                           [&](const QSqlQuery& q) {
-                               sum += q.value(0).toString().size() + q.value(1).toLongLong() + q.value(2).toLongLong();
-                           });
+    stored().store->select(sql.c_str(), {opened.first, opened.second, closed.first, closed.second, fromMs, toMs}, [&](const QSqlQuery& q) {
+        sum += q.value(0).toString().size() + q.value(1).toLongLong() + q.value(2).toLongLong();
+    });
     return sum;
+}
+
+qint64 entryMs(const LocalDateTime& t) { return (t.toEpochMicroseconds() + 999) / 1000; }
+
+qint64 readOperatorRows(const DateRange& r)
+{
+    const Span wall{StoredOrderRow::wallClock(ReportSelections::firstAdmitted(r)), StoredOrderRow::wallClock(ReportSelections::pastAdmitted(r))};
+    return readOperatorRows(wall, wall, entryMs(ReportSelections::firstAdmitted(r)), entryMs(ReportSelections::pastAdmitted(r)),
+                            "6, 9, 10, 14");
 }
 
 // The plain read of the commission report's rows: each stored order of the range memory does not hold with
@@ -373,6 +387,77 @@ qint64 plainCommissionRollupRows(const DateRange& range)
              });
 }
 
+// The product and operator designs over their rollups: the month and day rows of the range's whole months and
+// days and, for the rest, the rows along their indexes; for the operators also memory's orders' rows, which
+// the sums count and the reading takes back out.
+qint64 plainProductRollupRows(const DateRange& range)
+{
+    const qint64 from = StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range));
+    const qint64 to = StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range));
+    const auto split = StoredOrderRollups::DaySplit::of(*stored().store, from, to, heldIds());
+    qint64 sum = restRows(split, [](qint64 a, qint64 b) { return readProductRows(a, b); });
+    if (split.any()) {
+        const auto spans = split.closerSpans();
+        sum += plainRows(QStringLiteral("SELECT product_id, quantity_micros, charged_micros, cents, lines, first_place FROM "
+                                        "stored_order_month_products WHERE month IN (SELECT value FROM json_each(?)) UNION ALL "
+                                        "SELECT product_id, quantity_micros, charged_micros, cents, lines, first_place FROM "
+                                        "stored_order_day_products WHERE day IN (SELECT value FROM json_each(?))"),
+                         {spans.months, spans.days}, 6);
+    }
+    return sum;
+}
+
+qint64 plainOperatorRollupRows(const DateRange& range)
+{
+    using StoredOrderRollups::DaySplit;
+    const qint64 from = StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range));
+    const qint64 to = StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range));
+    const qint64 fromMs = entryMs(ReportSelections::firstAdmitted(range));
+    const qint64 toMs = entryMs(ReportSelections::pastAdmitted(range));
+    PreferenceStore& store = *stored().store;
+    const auto opened = DaySplit::ofDirty(store, from, to, StoredDetailRollups::kDirtyOpenedDays);
+    const auto closed = DaySplit::ofDirty(store, from, to, "stored_order_dirty_days");
+    const auto entries = DaySplit::ofDirty(store, fromMs * 1000, toMs * 1000, StoredDetailRollups::kDirtyEntryDays);
+    qint64 sum = 0;
+    if (opened.any())
+        sum += plainRows(QStringLiteral("SELECT name, orders FROM stored_order_day_opened WHERE ") + opened.rollupCondition(),
+                         opened.rollupBinds(), 2);
+    if (closed.any())
+        sum += plainRows(QStringLiteral("SELECT name, orders, cents, minutes FROM stored_order_day_closed WHERE ")
+                             + closed.rollupCondition(),
+                         closed.rollupBinds(), 4);
+    if (entries.any()) {
+        const auto spans = entries.closerSpans();
+        sum += plainRows(QStringLiteral("SELECT name, action, entries FROM stored_order_entry_months WHERE month IN (SELECT value "
+                                        "FROM json_each(?)) UNION ALL SELECT name, action, entries FROM stored_order_entry_days "
+                                        "WHERE day IN (SELECT value FROM json_each(?))"),
+                         {spans.months, spans.days}, 3);
+    }
+    static const QString everyAction = [] {
+        QStringList out;
+        for (int a = 0; a < kOrderHistoryActionCount; ++a)
+            out << QString::number(a);
+        return out.join(QLatin1Char(','));
+    }();
+    const std::string actions = everyAction.toStdString();
+    // The rest of each split; the other two ranges empty.
+    sum += restRows(opened, [](qint64 a, qint64 b) { return readOperatorRows({a, b}, {0, 0}, 0, 0, "-1"); });
+    sum += restRows(closed, [](qint64 a, qint64 b) { return readOperatorRows({0, 0}, {a, b}, 0, 0, "-1"); });
+    sum += restRows(entries, [&](qint64 a, qint64 b) { return readOperatorRows({0, 0}, {0, 0}, a / 1000, b / 1000, actions.c_str()); });
+    QJsonArray held;
+    for (const QString& id : heldIds())
+        held.append(id);
+    const QString heldText = QString::fromUtf8(QJsonDocument(held).toJson(QJsonDocument::Compact));
+    const QString heldSeqs = QStringLiteral("(SELECT seq FROM stored_order_index WHERE id IN (SELECT value FROM json_each(?)))");
+    return sum
+           + plainRows(QStringLiteral("SELECT opener, created_at, closer, closed_at, closed_cents, close_minutes FROM "
+                                      "stored_order_operators WHERE seq IN ") + heldSeqs,
+                       {heldText}, 6)
+           + plainRows(QStringLiteral("SELECT name, action FROM stored_order_entries WHERE seq IN %1 AND name <> '' AND ms >= ? "
+                                      "AND ms < ?").arg(heldSeqs),
+                       {heldText, fromMs, toMs}, 2);
+}
+
 // What the courier report reads of the stored orders: its index columns.
 qint64 readCourierRows(const OrderSelection& selection)
 {
@@ -444,6 +529,8 @@ void registerReports()
         plain("customer_deliveries", ReportSelections::customerDeliveries());
         timed(("read_product_rows" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return readProductRows(r); }); });
         timed(("read_operator_rows" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return readOperatorRows(r); }); });
+        timed(("read_product_rollups" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return plainProductRollupRows(r); }); });
+        timed(("read_operator_rollups" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return plainOperatorRollupRows(r); }); });
         timed(("read_courier_rows" + suffix).c_str(), [r](benchmark::State& s) {
             measure(s, [&] { return readCourierRows(ReportSelections::closedDeliveriesIn(r)); });
         });
@@ -509,6 +596,17 @@ void registerReports()
         }
         s.counters["peak_bytes"] = double(peakAbove);
     });
+
+    // What an older store's first open costs when the rollups' version changed: every rollup summed again
+    // from the index's rows (the figures come out the same, so the reports after it read as before).
+    benchmark::RegisterBenchmark("rollups_summed_again/year", [](benchmark::State& s) {
+        for (auto _ : s)
+            stored().store->executeScript(StoredOrderRollups::summedAgain());
+    })->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("detail_rollups_summed_again/year", [](benchmark::State& s) {
+        for (auto _ : s)
+            stored().store->executeScript(StoredDetailRollups::summedAgain());
+    })->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
     // Documents.
     benchmark::RegisterBenchmark("pdf/products_300", [](benchmark::State& s) {

@@ -1,6 +1,8 @@
 #include "state/orders/stored_order_details.h"
 
+#include "state/orders/stored_order_detail_rollups.h"
 #include "state/orders/stored_order_index.h"
+#include "state/orders/stored_order_rollups.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -8,6 +10,7 @@
 #include <QMap>
 #include <QSqlQuery>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -411,20 +414,20 @@ QString namesOf(const char* table, const char* column, const char* condition)
 
 } // namespace
 
-std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedProductTotals(const PreferenceStore& store,
-                                                                                          qint64 fromWall, qint64 toWall,
-                                                                                          const QStringList& productIds,
-                                                                                          const QSet<QString>& heldIds)
+namespace {
+
+struct ProductSum {
+    StoredOrderDetails::ProductTotal total;
+    qint64 first = 0;
+};
+
+// The product figures of the closed rows of [fromWall, toWall) of `products` (a bound JSON array), other than
+// those of `heldIds`, in no particular order; a product none of whose rows is left is not there.
+std::vector<ProductSum> closedProductRows(const PreferenceStore& store, qint64 fromWall, qint64 toWall, const QString& products,
+                                          const QSet<QString>& heldIds)
 {
-    struct Sum {
-        ProductTotal total;
-        qint64 first = 0;
-    };
-    std::vector<Sum> sums;
+    std::vector<ProductSum> sums;
     QHash<QString, size_t> at;
-    if (productIds.isEmpty())
-        return {};
-    const QString products = boundJson(distinct(productIds));
     // Product by product in the index's order, each one's closed rows of the period in a row of the index.
     store.select("SELECT product_id, SUM(quantity_micros), SUM(charged_micros), SUM(cents), SUM(lines), "
                  "MIN(seq * 1048576 + first_line) FROM stored_order_products WHERE product_id IN "
@@ -451,7 +454,7 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedPr
                          const auto found = at.constFind(q.value(0).toString());
                          if (found == at.cend())
                              return;
-                         ProductTotal& t = sums[*found].total;
+                         StoredOrderDetails::ProductTotal& t = sums[*found].total;
                          t.quantityMicros -= q.value(1).toLongLong();
                          t.chargedMicros -= q.value(2).toLongLong();
                          t.cents -= q.value(3).toLongLong();
@@ -460,7 +463,7 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedPr
                      });
         // A product first met in one of memory's orders is first met in the next stored one, if any is left.
         QStringList firstMetHeld;
-        for (const Sum& s : sums)
+        for (const ProductSum& s : sums)
             if (s.total.lines > 0 && heldPlaces.value(s.total.productId).contains(s.first))
                 firstMetHeld << s.total.productId;
         if (!firstMetHeld.isEmpty())
@@ -473,12 +476,72 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedPr
                          {boundJson(firstMetHeld), fromWall, toWall, held},
                          [&](const QSqlQuery& q) { sums[at.value(q.value(0).toString())].first = q.value(1).toLongLong(); });
     }
-    std::sort(sums.begin(), sums.end(), [](const Sum& a, const Sum& b) { return a.first < b.first; });
+    // None left once memory's are out: not met.
+    std::erase_if(sums, [](const ProductSum& s) { return s.total.lines <= 0; });
+    return sums;
+}
+
+} // namespace
+
+std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedProductTotals(const PreferenceStore& store,
+                                                                                          qint64 fromWall, qint64 toWall,
+                                                                                          const QStringList& productIds,
+                                                                                          const QSet<QString>& heldIds)
+{
+    if (productIds.isEmpty())
+        return {};
+    const QStringList ids = distinct(productIds);
+    std::vector<ProductSum> sums;
+    QHash<QString, size_t> at;
+    const auto add = [&](const ProductSum& s) {
+        const auto found = at.constFind(s.total.productId);
+        if (found == at.cend()) {
+            at.insert(s.total.productId, sums.size());
+            sums.push_back(s);
+            return;
+        }
+        ProductSum& into = sums[*found];
+        into.total.quantityMicros += s.total.quantityMicros;
+        into.total.chargedMicros += s.total.chargedMicros;
+        into.total.cents += s.total.cents;
+        into.total.lines += s.total.lines;
+        into.first = std::min(into.first, s.first);
+    };
+    // The whole months and days from their sums (none of memory's orders closed on them), the rest from the rows.
+    const auto split = StoredOrderRollups::DaySplit::of(store, fromWall, toWall, heldIds);
+    const QString products = boundJson(ids);
+    if (split.any()) {
+        const QSet<QString> wanted(ids.cbegin(), ids.cend());
+        const auto spans = split.closerSpans();
+        // A few products (a product's trend): each (day, product) one seek of the key. The catalogue: every
+        // row of those days, the others dropped here, costs less than a seek per product and day.
+        constexpr qsizetype kFewProducts = 8;
+        const bool few = ids.size() <= kFewProducts;
+        static const QString sums = QStringLiteral(
+            "SELECT product_id, SUM(quantity_micros), SUM(charged_micros), SUM(cents), SUM(lines), MIN(first_place) FROM "
+            "(SELECT product_id, quantity_micros, charged_micros, cents, lines, first_place FROM stored_order_month_products "
+            "WHERE month IN (SELECT value FROM json_each(?)) %1 UNION ALL SELECT product_id, quantity_micros, charged_micros, "
+            "cents, lines, first_place FROM stored_order_day_products WHERE day IN (SELECT value FROM json_each(?)) %1) "
+            "GROUP BY product_id");
+        static const QByteArray ofAll = sums.arg(QString()).toUtf8();
+        static const QByteArray ofFew = sums.arg(QStringLiteral("AND product_id IN (SELECT value FROM json_each(?))")).toUtf8();
+        store.select(few ? ofFew.constData() : ofAll.constData(),
+                     few ? QVariantList{spans.months, products, spans.days, products} : QVariantList{spans.months, spans.days},
+                     [&](const QSqlQuery& q) {
+                         const QString id = q.value(0).toString();
+                         if (wanted.contains(id))
+                             add({{id, q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong(), q.value(4).toInt()},
+                                  q.value(5).toLongLong()});
+                     });
+    }
+    for (const auto& [from, to] : split.rest())
+        for (const ProductSum& s : closedProductRows(store, from, to, products, heldIds))
+            add(s);
+    std::sort(sums.begin(), sums.end(), [](const ProductSum& a, const ProductSum& b) { return a.first < b.first; });
     std::vector<ProductTotal> out;
     out.reserve(sums.size());
-    for (Sum& s : sums)
-        if (s.total.lines > 0) // none left once memory's are out: not met
-            out.push_back(std::move(s.total));
+    for (ProductSum& s : sums)
+        out.push_back(std::move(s.total));
     return out;
 }
 
@@ -487,64 +550,71 @@ std::vector<StoredOrderDetails::OperatorTotal> StoredOrderDetails::storedOperato
                                                                                       qint64 fromMs, qint64 toMs,
                                                                                       const QSet<QString>& heldIds)
 {
-    struct Named {
-        OperatorTotal total;
-        bool hasEntry = false;
-    };
-    QMap<QString, Named> byName;
+    QMap<QString, OperatorTotal> byName;
+    // Every action's entries per name: a name with an entry of any action in the period is there.
+    QHash<QString, QHash<int, int>> entries;
     const auto totalOf = [&](const QString& name) -> OperatorTotal& {
-        Named& n = byName[name];
-        n.total.name = name;
-        return n.total;
+        OperatorTotal& t = byName[name];
+        t.name = name;
+        return t;
     };
     const QString held = boundJson(heldIds);
-    // The actions the report counts; a name with an entry of any other in the period is still there.
-    const QList<int> counted{toStorage(OrderHistoryAction::itemServed), toStorage(OrderHistoryAction::productionReady),
-                             toStorage(OrderHistoryAction::deliveryDispatched), toStorage(OrderHistoryAction::outForDelivery)};
-    QStringList countedList;
-    for (int action : counted)
-        countedList << QString::number(action);
     QStringList everyAction;
     for (int action = 0; action < kOrderHistoryActionCount; ++action)
         everyAction << QString::number(action);
     const auto sql = [](const QString& text) { return text.toUtf8(); };
 
-    // Every stored order, memory's included, each read along the index of its name; memory's are taken
-    // back out below (their rows are few).
-    store.select(sql(namesOf("stored_order_operators", "opener", "opener IS NOT NULL")
-                     + QStringLiteral("SELECT opener, COUNT(*) FROM stored_order_operators WHERE opener IN (SELECT name FROM names) "
-                                      "AND created_at >= ? AND created_at < ? GROUP BY opener"))
-                     .constData(),
-                 {fromWall, toWall}, [&](const QSqlQuery& q) { totalOf(q.value(0).toString()).opened += q.value(1).toInt(); });
-    store.select(sql(namesOf("stored_order_operators", "closer", "closer IS NOT NULL")
-                     + QStringLiteral("SELECT closer, COUNT(*), SUM(closed_cents), SUM(close_minutes) FROM stored_order_operators "
-                                      "WHERE closer IN (SELECT name FROM names) AND closed_at >= ? AND closed_at < ? "
-                                      "GROUP BY closer"))
-                     .constData(),
-                 {fromWall, toWall}, [&](const QSqlQuery& q) {
-                     OperatorTotal& t = totalOf(q.value(0).toString());
-                     t.closed += q.value(1).toInt();
-                     t.closedCents += q.value(2).toLongLong();
-                     t.closeMinutes += q.value(3).toLongLong();
-                 });
-    const QString entryNames = namesOf("stored_order_entries", "name", "name <> ''");
-    store.select(sql(entryNames
-                     + QStringLiteral("SELECT name, action, COUNT(*) FROM stored_order_entries WHERE name IN (SELECT name FROM names) "
-                                      "AND name <> '' AND action IN (%1) AND ms >= ? AND ms < ? GROUP BY name, action")
-                           .arg(countedList.join(QLatin1Char(','))))
-                     .constData(),
-                 {fromMs, toMs}, [&](const QSqlQuery& q) {
-                     totalOf(q.value(0).toString()).entriesByAction[q.value(1).toInt()] += q.value(2).toInt();
-                 });
-    // Whether a name has an entry of the period on an order memory does not hold: the first one found ends
-    // the look.
-    store.select(sql(entryNames
-                     + QStringLiteral("SELECT name FROM names WHERE name IS NOT NULL AND EXISTS (SELECT 1 FROM "
-                                      "stored_order_entries e WHERE e.name = names.name AND e.name <> '' AND e.action IN (%1) "
-                                      "AND e.ms >= ? AND e.ms < ? AND e.seq NOT IN %2)")
-                           .arg(everyAction.join(QLatin1Char(',')), QLatin1String(kHeldSeqs)))
-                     .constData(),
-                 {fromMs, toMs, held}, [&](const QSqlQuery& q) { byName[q.value(0).toString()].hasEntry = true; });
+    // Every stored order, memory's included (its rows are few: they are taken back out below): whole days
+    // (and the entries' whole months) from the day rollups, the rest along the index of each name.
+    using StoredOrderRollups::DaySplit;
+    const auto opened = [&](const QSqlQuery& q) { totalOf(q.value(0).toString()).opened += q.value(1).toInt(); };
+    const auto closed = [&](const QSqlQuery& q) {
+        OperatorTotal& t = totalOf(q.value(0).toString());
+        t.closed += q.value(1).toInt();
+        t.closedCents += q.value(2).toLongLong();
+        t.closeMinutes += q.value(3).toLongLong();
+    };
+    const auto entered = [&](const QSqlQuery& q) { entries[q.value(0).toString()][q.value(1).toInt()] += q.value(2).toInt(); };
+
+    // A range's whole days from a day rollup (`sums`, grouped by name), the rest from the rows (`rows`).
+    const auto readSplit = [&](const char* dirty, const QString& sums, const QString& rows,
+                               const std::function<void(const QSqlQuery&)>& visit) {
+        const DaySplit split = DaySplit::ofDirty(store, fromWall, toWall, dirty);
+        if (split.any())
+            store.select(sql(sums.arg(split.rollupCondition())).constData(), split.rollupBinds(), visit);
+        const QByteArray rest = sql(rows);
+        for (const auto& [from, to] : split.rest())
+            store.select(rest.constData(), {from, to}, visit);
+    };
+    readSplit(StoredDetailRollups::kDirtyOpenedDays,
+              QStringLiteral("SELECT name, SUM(orders) FROM stored_order_day_opened WHERE %1 GROUP BY name"),
+              namesOf("stored_order_operators", "opener", "opener IS NOT NULL")
+                  + QStringLiteral("SELECT opener, COUNT(*) FROM stored_order_operators WHERE opener IN (SELECT name FROM names) "
+                                   "AND created_at >= ? AND created_at < ? GROUP BY opener"),
+              opened);
+    readSplit("stored_order_dirty_days",
+              QStringLiteral("SELECT name, SUM(orders), SUM(cents), SUM(minutes) FROM stored_order_day_closed WHERE %1 GROUP BY name"),
+              namesOf("stored_order_operators", "closer", "closer IS NOT NULL")
+                  + QStringLiteral("SELECT closer, COUNT(*), SUM(closed_cents), SUM(close_minutes) FROM stored_order_operators "
+                                   "WHERE closer IN (SELECT name FROM names) AND closed_at >= ? AND closed_at < ? GROUP BY closer"),
+              closed);
+
+    // The entries' days are epoch days: the split in microseconds of the epoch.
+    const DaySplit entryDays = DaySplit::ofDirty(store, fromMs * 1000, toMs * 1000, StoredDetailRollups::kDirtyEntryDays);
+    if (entryDays.any()) {
+        const auto spans = entryDays.closerSpans();
+        store.select("SELECT name, action, SUM(entries) FROM (SELECT name, action, entries FROM stored_order_entry_months WHERE "
+                     "month IN (SELECT value FROM json_each(?)) UNION ALL SELECT name, action, entries FROM stored_order_entry_days "
+                     "WHERE day IN (SELECT value FROM json_each(?))) GROUP BY name, action",
+                     {spans.months, spans.days}, entered);
+    }
+    const QByteArray entryRows = sql(namesOf("stored_order_entries", "name", "name <> ''")
+                                     + QStringLiteral("SELECT name, action, COUNT(*) FROM stored_order_entries WHERE name IN "
+                                                      "(SELECT name FROM names) AND name <> '' AND action IN (%1) AND ms >= ? "
+                                                      "AND ms < ? GROUP BY name, action")
+                                           .arg(everyAction.join(QLatin1Char(','))));
+    for (const auto& [from, to] : entryDays.rest())
+        store.select(entryRows.constData(), {from / 1000, to / 1000}, entered);
 
     if (!heldIds.isEmpty()) {
         store.select(QStringLiteral("SELECT opener, created_at, closer, closed_at, closed_cents, close_minutes "
@@ -566,22 +636,33 @@ std::vector<StoredOrderDetails::OperatorTotal> StoredOrderDetails::storedOperato
                          }
                      });
         store.select(QStringLiteral("SELECT name, action FROM stored_order_entries WHERE seq IN %1 AND name <> '' AND "
-                                    "action IN (%2) AND ms >= ? AND ms < ?")
-                         .arg(QLatin1String(kHeldSeqs), countedList.join(QLatin1Char(',')))
+                                    "ms >= ? AND ms < ?")
+                         .arg(QLatin1String(kHeldSeqs))
                          .toUtf8()
                          .constData(),
-                     {held, fromMs, toMs},
-                     [&](const QSqlQuery& q) { --totalOf(q.value(0).toString()).entriesByAction[q.value(1).toInt()]; });
+                     {held, fromMs, toMs}, [&](const QSqlQuery& q) { --entries[q.value(0).toString()][q.value(1).toInt()]; });
     }
 
-    std::vector<OperatorTotal> out;
-    for (auto it = byName.begin(); it != byName.end(); ++it) {
-        OperatorTotal& t = it->total;
-        for (auto e = t.entriesByAction.begin(); e != t.entriesByAction.end();)
-            e = e.value() > 0 ? std::next(e) : t.entriesByAction.erase(e);
-        if (t.opened > 0 || t.closed > 0 || it->hasEntry)
-            out.push_back(std::move(t));
+    // The actions the report counts.
+    const QList<int> counted{toStorage(OrderHistoryAction::itemServed), toStorage(OrderHistoryAction::productionReady),
+                             toStorage(OrderHistoryAction::deliveryDispatched), toStorage(OrderHistoryAction::outForDelivery)};
+    QSet<QString> present;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        int any = 0;
+        for (auto e = it->cbegin(); e != it->cend(); ++e)
+            any += e.value();
+        if (any <= 0)
+            continue;
+        present.insert(it.key());
+        OperatorTotal& t = totalOf(it.key());
+        for (auto e = it->cbegin(); e != it->cend(); ++e)
+            if (e.value() > 0 && counted.contains(e.key()))
+                t.entriesByAction.insert(e.key(), e.value());
     }
+    std::vector<OperatorTotal> out;
+    for (auto it = byName.begin(); it != byName.end(); ++it)
+        if (it->opened > 0 || it->closed > 0 || present.contains(it.key()))
+            out.push_back(std::move(*it));
     return out;
 }
 

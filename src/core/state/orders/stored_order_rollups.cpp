@@ -1,6 +1,7 @@
 #include "state/orders/stored_order_rollups.h"
 
 #include "models/clock.h"
+#include "state/orders/stored_order_detail_rollups.h"
 #include "state/orders/stored_order_details.h"
 #include "state/orders/stored_order_index.h"
 #include "state/orders/stored_order_sums.h"
@@ -16,15 +17,11 @@ namespace mesavo::StoredOrderRollups {
 namespace {
 
 // Raised whenever what a rollup sums changes: they are then summed again from the index.
-constexpr qint64 kRollupsVersion = 2;
+constexpr qint64 kRollupsVersion = 3;
 
 constexpr qint64 kWallDay = 86400000000; // microseconds
 
-// The local day of a wall-clock time, floored (an integer division would round days before 1970 up).
-QString dayOf(const QString& column)
-{
-    return QStringLiteral("((%1 - ((%1 % %2) + %2) % %2) / %2)").arg(column).arg(kWallDay);
-}
+QString dayOf(const QString& column) { return dayOfSql(column); }
 
 // The rollups' rows summed from the index rows `from` names (a FROM clause giving `i` and `day`).
 QString daySums(const QString& from)
@@ -43,11 +40,7 @@ QString dayPayments(const QString& from)
                           "FROM %2 JOIN stored_order_payments p ON p.seq = i.seq GROUP BY day, st, p.method")
         .arg(StoredOrderSums::statusKey(QStringLiteral("i.")), from);
 }
-// The first day of a day's month, in days since 1970-01-01 (as a day, the wall clock read as UTC).
-QString monthOf(const QString& day)
-{
-    return QStringLiteral("(CAST(strftime('%s', (%1) * 86400, 'unixepoch', 'start of month') AS INTEGER) / 86400)").arg(day);
-}
+QString monthOf(const QString& day) { return monthOfSql(day); }
 
 // The commission rollups name each (member id, creator) pair and each closer by a number of their own: the
 // rows then carry no text, and a reading resolves each pair once.
@@ -122,6 +115,8 @@ const std::vector<std::string>& statements(bool all)
                                                                             dayCommissions(everyDay()), dayClosers(everyDay())})
             out.first.push_back(sql.toStdString());
         out.first.push_back(monthClosers(QStringLiteral("stored_order_day_closers c")).toStdString());
+        for (const QString& sql : StoredDetailRollups::summedAgain())
+            out.first.push_back(sql.toStdString());
         out.first.emplace_back("DELETE FROM stored_order_changes");
         out.first.emplace_back("DELETE FROM stored_order_dirty_days");
         // The days the changed orders are closed on now are dirty too (their former days already are).
@@ -155,9 +150,21 @@ const std::vector<std::string>& statements(bool all)
 
 } // namespace
 
+QString dayOfSql(const QString& column, qint64 length)
+{
+    // Floored: an integer division would round days before 1970 up.
+    return QStringLiteral("((%1 - ((%1 % %2) + %2) % %2) / %2)").arg(column).arg(length);
+}
+
+QString monthOfSql(const QString& day)
+{
+    // In days since 1970-01-01, the day read as a UTC date.
+    return QStringLiteral("(CAST(strftime('%s', (%1) * 86400, 'unixepoch', 'start of month') AS INTEGER) / 86400)").arg(day);
+}
+
 QStringList schema()
 {
-    return {QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_changes (seq INTEGER NOT NULL)"),
+    return QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_changes (seq INTEGER NOT NULL)"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_dirty_days (day INTEGER PRIMARY KEY NOT NULL) WITHOUT ROWID"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_day_sums (day INTEGER NOT NULL, k INTEGER NOT NULL, "
                            "orders INTEGER NOT NULL, total_cents INTEGER NOT NULL, paid_cents INTEGER NOT NULL, "
@@ -178,7 +185,8 @@ QStringList schema()
                            "WITHOUT ROWID"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_month_closers (month INTEGER NOT NULL, pair INTEGER NOT NULL, "
                            "closer INTEGER, orders INTEGER NOT NULL, first_seq INTEGER NOT NULL, PRIMARY KEY (month, first_seq)) "
-                           "WITHOUT ROWID")};
+                           "WITHOUT ROWID")}
+           + StoredDetailRollups::schema();
 }
 
 QStringList dropped()
@@ -188,7 +196,7 @@ QStringList dropped()
                                                              QStringLiteral("stored_order_commission_pairs"),
                                                              QStringLiteral("stored_order_commission_closers")})
         out << QStringLiteral("DROP TABLE IF EXISTS %1").arg(table);
-    return out;
+    return out + StoredDetailRollups::dropped();
 }
 
 QStringList summedAgain()
@@ -218,6 +226,7 @@ void addChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs)
     batch.execute(formerDays.c_str(), {bound});
     // A seq not in the index yet is named too: its new row's day is read at the end.
     batch.execute("INSERT INTO stored_order_changes (seq) SELECT value FROM json_each(?)", {bound});
+    StoredDetailRollups::addChanging(batch, bound);
 }
 
 void addRebuilt(PreferenceBatch& batch)
@@ -230,20 +239,34 @@ void addRefreshed(PreferenceBatch& batch)
 {
     // Today's sums would be summed again at every closing: the day stays dirty, read from its rows, until a
     // save on a later day sums it once.
-    const qint64 today = StoredOrderRow::wallClock(Clock::now()) / kWallDay;
-    for (const std::string& sql : statements(false))
+    const LocalDateTime now = Clock::now();
+    const qint64 today = StoredOrderRow::wallClock(now) / kWallDay;
+    const auto run = [&](const std::string& sql) {
         batch.execute(sql.c_str(), sql.find('?') != std::string::npos ? QVariantList{today} : QVariantList{});
+    };
+    StoredDetailRollups::addMarked(batch);
+    // The closing days stay dirty until the detail rollups are summed again from them too.
+    const auto& sql = statements(false);
+    std::for_each(sql.begin(), sql.end() - 1, run);
+    StoredDetailRollups::addRefreshed(batch, today, now.toEpochMilliseconds());
+    run(sql.back());
+}
+
+DaySplit DaySplit::cut(qint64 from, qint64 to)
+{
+    DaySplit s;
+    s.m_fromWall = from;
+    s.m_toWall = to;
+    // Whole days only: the first that starts at or after `from`, up to the one `to` falls in.
+    const auto floorDay = [](qint64 wall) { return wall >= 0 ? wall / kWallDay : -((-wall + kWallDay - 1) / kWallDay); };
+    s.m_fromDay = floorDay(from) + (from % kWallDay == 0 ? 0 : 1);
+    s.m_toDay = floorDay(to);
+    return s;
 }
 
 DaySplit DaySplit::of(const PreferenceStore& store, qint64 fromWall, qint64 toWall, const QSet<QString>& heldIds)
 {
-    DaySplit s;
-    s.m_fromWall = fromWall;
-    s.m_toWall = toWall;
-    // Whole days only: the first that starts at or after `from`, up to the one `to` falls in.
-    const auto floorDay = [](qint64 wall) { return wall >= 0 ? wall / kWallDay : -((-wall + kWallDay - 1) / kWallDay); };
-    s.m_fromDay = floorDay(fromWall) + (fromWall % kWallDay == 0 ? 0 : 1);
-    s.m_toDay = floorDay(toWall);
+    DaySplit s = cut(fromWall, toWall);
     QJsonArray held;
     if (s.any()) {
         // The days on which memory's orders were closed, and those whose sums are not summed again yet.
@@ -258,6 +281,21 @@ DaySplit DaySplit::of(const PreferenceStore& store, qint64 fromWall, qint64 toWa
                          held.append(q.value(0).toLongLong());
                          s.m_held.insert(q.value(0).toLongLong());
                      });
+    }
+    s.m_heldDays = boundJson(held);
+    return s;
+}
+
+DaySplit DaySplit::ofDirty(const PreferenceStore& store, qint64 from, qint64 to, const char* dirtyTable)
+{
+    DaySplit s = cut(from, to);
+    QJsonArray held;
+    if (s.any()) {
+        const std::string query = std::string("SELECT day FROM ") + dirtyTable + " WHERE day >= ? AND day < ?";
+        store.select(query.c_str(), {s.m_fromDay, s.m_toDay}, [&](const QSqlQuery& q) {
+            held.append(q.value(0).toLongLong());
+            s.m_held.insert(q.value(0).toLongLong());
+        });
     }
     s.m_heldDays = boundJson(held);
     return s;

@@ -36,6 +36,11 @@ QStringList summedAgain();
 bool isCurrentVersion(qint64 version);
 qint64 version();
 
+// SQL for the rollups kept beside these (StoredDetailRollups): the day of a time column (floored, in units
+// of `length`: a wall-clock day of microseconds unless told), and the first day of a day's month.
+QString dayOfSql(const QString& column, qint64 length = 86400000000);
+QString monthOfSql(const QString& day);
+
 // Into the batches that write the index: before rows of these seqs are written, changed or removed; every
 // rollup dropped and summed again after a rebuild's rows; the changed days summed again at the end.
 void addChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs);
@@ -48,6 +53,9 @@ void addRefreshed(PreferenceBatch& batch);
 class DaySplit {
 public:
     static DaySplit of(const PreferenceStore& store, qint64 fromWall, qint64 toWall, const QSet<QString>& heldIds);
+    // The same for sums that hold memory's orders too (a reading takes them back out): whole days but those
+    // `dirtyTable` names, over microseconds [from, to) of the days that table counts.
+    static DaySplit ofDirty(const PreferenceStore& store, qint64 from, qint64 to, const char* dirtyTable);
 
     // Whether any day comes from the rollups.
     bool any() const { return m_fromDay < m_toDay; }
@@ -57,8 +65,9 @@ public:
     // The wall-clock ranges [from, to) whose index rows the rollups do not answer for (the whole range when
     // no day comes from them), in order: each read on its own, through the closing-time index.
     std::vector<std::pair<qint64, qint64>> rest() const;
-    // The rollup days cut again for the closers: the whole months among them (none of their days held), as
-    // the first day of each, and the other days, each a JSON array to bind.
+    // The rollup days cut again for the sums kept per month too (the closers, the detail rollups): the whole
+    // months among them (none of their days held), as the first day of each, and the other days, each a JSON
+    // array to bind.
     struct Spans {
         QString months;
         QString days;
@@ -70,6 +79,8 @@ public:
     static qint64 nextMonth(qint64 month);
 
 private:
+    static DaySplit cut(qint64 from, qint64 to);
+
     qint64 m_fromWall = 0;
     qint64 m_toWall = 0;
     qint64 m_fromDay = 0;

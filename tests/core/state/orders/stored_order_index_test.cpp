@@ -2,6 +2,7 @@
 
 #include "models/clock.h"
 #include "state/orders/orders_repository.h"
+#include "state/orders/stored_order_detail_rollups.h"
 #include "state/orders/stored_order_rollups.h"
 #include "state/orders/stored_order_sums.h"
 #include "state/store/preference_keys.h"
@@ -10,6 +11,7 @@
 #include "support/test_environment.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -20,6 +22,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -32,54 +35,90 @@ std::string opt(const std::optional<QString>& v) { return v ? v->toStdString() :
 template <typename T>
 std::string opt(const std::optional<T>& v) { return v ? std::to_string(*v) : "-"; }
 
-// Every row of the day rollups but the dirty days' (summed again later, read from the rows meanwhile), as text.
-QStringList rollupContents(const PreferenceStore& store)
+// The day rollups' rows, each with the dirty days it is summed again from and whether it is a month's (its
+// first column the day or the month).
+struct RollupRows {
+    const char* sql;
+    const char* dirty;
+    bool month = false;
+};
+
+const std::vector<RollupRows>& rollupQueries()
+{
+    static const std::vector<RollupRows> queries{
+        {"SELECT day, k, orders, total_cents, paid_cents, receivable_cents, first_seq FROM stored_order_day_sums ORDER BY 1, 2",
+         "stored_order_dirty_days"},
+        {"SELECT day, status, method, cents, payments, first_seq, first_place FROM stored_order_day_payments ORDER BY 1, 2, 3",
+         "stored_order_dirty_days"},
+        // Pairs and closers by what they name: summing again numbers them anew.
+        {"SELECT c.day, p.member_id, p.creator, c.percent, c.orders, c.cents, c.first_seq FROM stored_order_day_commissions c "
+         "JOIN stored_order_commission_pairs p ON p.id = c.pair ORDER BY 1, 2, 3, 4",
+         "stored_order_dirty_days"},
+        {"SELECT c.day, p.member_id, p.creator, n.name, c.orders, c.first_seq FROM stored_order_day_closers c "
+         "JOIN stored_order_commission_pairs p ON p.id = c.pair LEFT JOIN stored_order_commission_closers n "
+         "ON n.id = c.closer ORDER BY 1, 2, 3, 4",
+         "stored_order_dirty_days"},
+        {"SELECT c.month, p.member_id, p.creator, n.name, c.orders, c.first_seq FROM stored_order_month_closers c "
+         "JOIN stored_order_commission_pairs p ON p.id = c.pair LEFT JOIN stored_order_commission_closers n "
+         "ON n.id = c.closer ORDER BY 1, 2, 3, 4",
+         "stored_order_dirty_days", true},
+        {"SELECT day, product_id, quantity_micros, charged_micros, cents, lines, first_place FROM stored_order_day_products "
+         "ORDER BY 1, 2",
+         "stored_order_dirty_days"},
+        {"SELECT month, product_id, quantity_micros, charged_micros, cents, lines, first_place FROM stored_order_month_products "
+         "ORDER BY 1, 2",
+         "stored_order_dirty_days", true},
+        {"SELECT day, name, orders, cents, minutes FROM stored_order_day_closed ORDER BY 1, 2", "stored_order_dirty_days"},
+        {"SELECT day, name, orders FROM stored_order_day_opened ORDER BY 1, 2", StoredDetailRollups::kDirtyOpenedDays},
+        {"SELECT day, name, action, entries FROM stored_order_entry_days ORDER BY 1, 2, 3", StoredDetailRollups::kDirtyEntryDays},
+        {"SELECT month, name, action, entries FROM stored_order_entry_months ORDER BY 1, 2, 3", StoredDetailRollups::kDirtyEntryDays,
+         true}};
+    return queries;
+}
+
+// Every rollup row, as text led by its query's number, but those of `dirty` days (or of months with one).
+QStringList rollupContents(const PreferenceStore& store, const QHash<QString, QSet<qint64>>& dirty)
 {
     QStringList out;
-    for (const char* sql : {"SELECT day, k, orders, total_cents, paid_cents, receivable_cents, first_seq FROM stored_order_day_sums "
-                            "WHERE day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2",
-                            "SELECT day, status, method, cents, payments, first_seq, first_place FROM stored_order_day_payments "
-                            "WHERE day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2, 3",
-                            // Pairs and closers by what they name: summing again numbers them anew.
-                            "SELECT c.day, p.member_id, p.creator, c.percent, c.orders, c.cents, c.first_seq FROM "
-                            "stored_order_day_commissions c JOIN stored_order_commission_pairs p ON p.id = c.pair "
-                            "WHERE c.day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2, 3, 4",
-                            "SELECT c.day, p.member_id, p.creator, n.name, c.orders, c.first_seq FROM stored_order_day_closers c "
-                            "JOIN stored_order_commission_pairs p ON p.id = c.pair LEFT JOIN stored_order_commission_closers n "
-                            "ON n.id = c.closer WHERE c.day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2, 3, 4",
-                            // A month with a dirty day is summed again with that day.
-                            "SELECT 'month', c.month, p.member_id, p.creator, n.name, c.orders, c.first_seq FROM stored_order_month_closers c "
-                            "JOIN stored_order_commission_pairs p ON p.id = c.pair LEFT JOIN stored_order_commission_closers n "
-                            "ON n.id = c.closer WHERE NOT EXISTS (SELECT 1 FROM stored_order_dirty_days d WHERE d.day >= c.month "
-                            "AND d.day < CAST(strftime('%s', c.month * 86400, 'unixepoch', '+1 month') AS INTEGER) / 86400) "
-                            "ORDER BY 2, 3, 4, 5"})
-        store.select(sql, {}, [&](const QSqlQuery& q) {
-            QStringList row;
-            for (int k = 0; q.value(k).isValid(); ++k)
-                row << (q.value(k).isNull() ? QStringLiteral("null") : q.value(k).toString());
+    int k = 0;
+    for (const RollupRows& rows : rollupQueries()) {
+        const QSet<qint64> days = dirty.value(QLatin1String(rows.dirty));
+        store.select(rows.sql, {}, [&](const QSqlQuery& q) {
+            const qint64 at = q.value(0).toLongLong();
+            if (rows.month ? std::any_of(days.cbegin(), days.cend(),
+                                         [&](qint64 day) { return StoredOrderRollups::DaySplit::monthOf(day) == at; })
+                           : days.contains(at))
+                return;
+            QStringList row{QString::number(k)};
+            for (int c = 0; q.value(c).isValid(); ++c)
+                row << (q.value(c).isNull() ? QStringLiteral("null") : q.value(c).toString());
             out << row.join(QLatin1Char(' '));
         });
+        ++k;
+    }
     return out;
 }
 
 // The rollups the saves kept against those summed again from the index. Summing again clears the dirty
-// days, so the comparison leaves out those the kept ones had.
+// days, so both leave out those the kept ones had. Every rollup table is in the comparison.
 void expectRollupsAgree(PreferenceStore& store)
 {
-    QStringList dirty;
-    store.select("SELECT day FROM stored_order_dirty_days", {}, [&](const QSqlQuery& q) { dirty << q.value(0).toString(); });
-    const QStringList kept = rollupContents(store);
+    QHash<QString, QSet<qint64>> dirty;
+    for (const RollupRows& rows : rollupQueries())
+        if (!dirty.contains(QLatin1String(rows.dirty)))
+            store.select((std::string("SELECT day FROM ") + rows.dirty).c_str(), {},
+                         [&](const QSqlQuery& q) { dirty[QLatin1String(rows.dirty)].insert(q.value(0).toLongLong()); });
+    const QStringList kept = rollupContents(store, dirty);
     store.executeScript(StoredOrderRollups::summedAgain());
-    QStringList again = rollupContents(store);
-    again.removeIf([&](const QString& row) {
-        if (!row.startsWith(QStringLiteral("month ")))
-            return dirty.contains(row.section(QLatin1Char(' '), 0, 0));
-        const qint64 month = row.section(QLatin1Char(' '), 1, 1).toLongLong();
-        return std::any_of(dirty.cbegin(), dirty.cend(), [&](const QString& day) {
-            return StoredOrderRollups::DaySplit::monthOf(day.toLongLong()) == month;
-        });
-    });
-    EXPECT_EQ(kept, again);
+    EXPECT_EQ(kept, rollupContents(store, dirty));
+    QStringList tables;
+    store.select("SELECT name FROM sqlite_master WHERE type = 'table' AND (name LIKE 'stored_order_day_%' OR name LIKE "
+                 "'stored_order_month_%' OR name LIKE 'stored_order_entry_%')",
+                 {}, [&](const QSqlQuery& q) { tables << q.value(0).toString(); });
+    for (const QString& table : std::as_const(tables))
+        EXPECT_TRUE(std::any_of(rollupQueries().cbegin(), rollupQueries().cend(),
+                                [&](const RollupRows& r) { return QString::fromLatin1(r.sql).contains(u" FROM " + table + u' '); }))
+            << table.toStdString() << " is left out of the comparison";
 }
 
 } // namespace
@@ -355,6 +394,17 @@ TEST_F(StoredOrderIndexTest, AgreesAfterSavesDeletesRestoresAndClears)
         {"lines of an order memory let go of, removed by a delete", [&] { repository.markRemoved(QStringLiteral("o0")); }},
         {"lines of an open order emptied", [&] { loaded.items[loaded.orders[0]->id].clear(); }},
         {"a closed order reopened", [&] { loaded.orders[3]->reopen(); }},
+        // The operators' sums count entries by their own day and orders by their creation day.
+        {"entries on an open and a closed order, days later", [&] {
+             for (int k : {1, 2}) {
+                 loaded.orders[k]->addHistoryEntry(OrderHistoryAction::itemServed, QStringLiteral("Servido"), QStringLiteral("Duda"));
+                 loaded.orders[k]->history.last().timestamp = LocalDateTime::fromParts(2026, 3, 9, 23, 59, 59);
+             }
+         }},
+        {"an order's creation moved to another month", [&] {
+             loaded.orders[1]->createdAt = LocalDateTime::fromParts(2026, 2, 27, 18, 0);
+             repository.markChanged(loaded.orders[1]);
+         }},
     };
     for (const auto& step : steps) {
         step.run();
@@ -425,12 +475,16 @@ TEST_F(StoredOrderIndexTest, RollupsOfAnEarlierVersionAreSummedAgain)
     OrdersRepository(*store).replaceAll(written.orders, written.items);
     reopen();
     store->executeScript({QStringLiteral("DROP TABLE stored_order_month_closers"), QStringLiteral("DROP TABLE stored_order_day_closers"),
+                          QStringLiteral("DROP TABLE stored_order_month_products"), QStringLiteral("DROP TABLE stored_order_entry_days"),
                           QStringLiteral("UPDATE stored_order_index_state SET value = 1 WHERE name = 'rollups'")});
     store = std::make_unique<PreferenceStore>(path);
     EXPECT_TRUE(current());
-    int months = 0;
-    store->select("SELECT COUNT(*) FROM stored_order_month_closers", {}, [&](const QSqlQuery& q) { months = q.value(0).toInt(); });
-    EXPECT_GT(months, 0);
+    for (const char* table : {"stored_order_month_closers", "stored_order_month_products", "stored_order_entry_days",
+                              "stored_order_entry_months", "stored_order_day_opened", "stored_order_day_closed"}) {
+        int rows = 0;
+        store->select((std::string("SELECT COUNT(*) FROM ") + table).c_str(), {}, [&](const QSqlQuery& q) { rows = q.value(0).toInt(); });
+        EXPECT_GT(rows, 0) << table;
+    }
     expectAgrees("after the upgrade");
 }
 
