@@ -220,7 +220,9 @@ OrdersSnapshot OrderHistory::orders(const OrderSelection& selection, std::option
 {
     if (!m_repository.selectsThroughIndex())
         return ordersWithoutIndex(m_memory, m_repository, selection, limit);
-    const QSet<QString> answered = answeredByMemory();
+    // Records are handed out, and callers act on them (stamps, holds): memory's own record for every id it
+    // holds. A saved, unchanged one is what the store would decode, so nothing is lost by not reading it.
+    const QSet<QString> answered = everyIdHeld();
     std::vector<Pick> picks = memoryPicks(m_memory, m_repository, selection, answered);
     const auto refs = m_repository.selectStored(selection.where, selection.binds, answered, limit);
     for (size_t k = 0; k < refs.size(); ++k)
@@ -390,6 +392,11 @@ QSet<QString> idsMemoryHolds(const OrdersStateStore& memory, bool withLines)
 }
 
 } // namespace
+
+QSet<QString> OrderHistory::everyIdHeld() const
+{
+    return idsMemoryHolds(m_memory, false).unite(m_repository.removalsPending());
+}
 
 bool OrderHistory::anyLineOf(const QString& productId) const
 {

@@ -71,8 +71,9 @@ struct OrderSelection {
 // days and sessions, searches, duplicate checks) selects through it instead of walking the state's list.
 // Memory's record answers only where it may differ from what is stored (OrdersRepository::answeredByMemory:
 // not stored yet, notified or named since the last save, open then, its lines changed, removal pending);
-// every other order, memory's saved and unchanged ones included, is read through the index, decoding only
-// the stored orders the selection names. Results follow the store's order (seq) either way.
+// every other order, memory's saved and unchanged ones included, is read through the index's rows, sums
+// and derived rows. orders() alone, which hands out records, gives memory's for every id it holds, and
+// decodes only the stored orders the selection names. Results follow the store's order (seq) either way.
 class OrderHistory {
 public:
     OrderHistory(const OrdersStateStore& memory, const OrdersRepository& repository)
@@ -81,7 +82,8 @@ public:
     }
 
     // The selected orders with their lines, in creation order (the store's order; orders not stored yet
-    // after those, in memory's order); only the first `limit` when given.
+    // after those, in memory's order); only the first `limit` when given. Memory's own record for every id
+    // it holds, saved or not: callers may act on the records.
     OrdersSnapshot orders(const OrderSelection& selection, std::optional<int> limit = std::nullopt) const;
     // The selected orders' index rows, in the same order: for readers that need only the columns (sums by
     // method, counts, names). Those memory answers for as their records give them now.
@@ -162,6 +164,8 @@ private:
     // The ids whose stored orders memory answers for (or that a pending delete takes out), asked once per read
     // so every part of it agrees.
     QSet<QString> answeredByMemory() const;
+    // Every id memory holds and those named removed: whose records orders() takes from memory.
+    QSet<QString> everyIdHeld() const;
     // rows() through the index; the stored rows' product rows read from `products` when given.
     std::vector<StoredOrderRow> mergedRows(const OrderSelection& selection, const PreferenceStore* products) const;
 
