@@ -249,13 +249,15 @@ qint64 readOperatorRows(const DateRange& r)
                             "6, 9, 10, 14");
 }
 
-// The plain read of the commission report's rows: each stored order of the range memory does not hold with
-// the index's columns it is credited and summed by, by one SELECT.
+QSet<QString> heldIds();
+
+// The plain read of the commission report's rows: each stored order of the range memory does not answer for
+// with the index's columns it is credited and summed by, by one SELECT.
 qint64 commissionRowsRead(const DateRange& range)
 {
     QJsonArray held;
-    for (const auto& o : stored().memory.orders)
-        held.append(o->id);
+    for (const QString& id : heldIds())
+        held.append(id);
     const QString heldText = QString::fromUtf8(QJsonDocument(held).toJson(QJsonDocument::Compact));
     qint64 sum = 0;
     stored().store->select("SELECT seq, commission_member_id, creator_name, commission_percent, closed_at, closer_name, "
@@ -322,13 +324,8 @@ qint64 plainRows(const QString& sql, const QVariantList& binds, int columns)
     return values;
 }
 
-QSet<QString> heldIds()
-{
-    QSet<QString> held;
-    for (const auto& o : stored().memory.orders)
-        held.insert(o->id);
-    return held;
-}
+// The ids memory answers for (its saved, unchanged orders are read as stored).
+QSet<QString> heldIds() { return stored().repository->answeredByMemory(stored().memory.orders, stored().memory.items); }
 
 // The rows of the rest of a split range, range by range.
 template <typename Read>

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 namespace mesavo {
 namespace {
@@ -382,6 +383,37 @@ protected:
         }
         EXPECT_EQ(before.days, after.days);
     }
+
+    // The figures as they were: every record memory holds answering for its id, the stored orders for the
+    // others, the delivery services handed the whole list. Read through a store connection of its own,
+    // whose tracking holds none of memory's records (so memory answers for all of them, saved or not) and
+    // knows where every id is stored (so each keeps its place), the removals `saves` has pending named to
+    // it. Kept: the commission report reads its details when they are first asked for.
+    Figures asItWas(const OrdersStateStore& memory, const OrdersRepository& saves, qsizetype expectedOrders)
+    {
+        auto& held = *m_asItWas.emplace_back(std::make_unique<OrdersStateStore>());
+        held.orders = memory.orders;
+        held.items = memory.items;
+        PreferenceStore& store = *m_stores.emplace_back(std::make_unique<PreferenceStore>(path));
+        OrdersRepository& repository = *m_repositories.emplace_back(std::make_unique<OrdersRepository>(store));
+        for (const QString& id : saves.removalsPending())
+            repository.markRemoved(id);
+        EXPECT_TRUE(repository.selectsThroughIndex());
+        repository.storedOutsideMemory(); // every id's place learnt
+        const QSet<QString> answered = repository.answeredByMemory(held.orders, held.items);
+        for (const auto& order : held.orders) {
+            EXPECT_TRUE(answered.contains(order->id)) << order->id.toStdString();
+            EXPECT_TRUE(repository.placeOf(order.get())) << order->id.toStdString();
+        }
+        const OrderHistory& history = *m_readers.emplace_back(std::make_unique<OrderHistory>(held, repository));
+        const OrdersSnapshot all = history.orders(OrderSelection::all());
+        EXPECT_EQ(all.orders.size(), expectedOrders);
+        return figures(history, all);
+    }
+    std::vector<std::unique_ptr<OrdersStateStore>> m_asItWas;
+    std::vector<std::unique_ptr<PreferenceStore>> m_stores;
+    std::vector<std::unique_ptr<OrdersRepository>> m_repositories;
+    std::vector<std::unique_ptr<OrderHistory>> m_readers;
 };
 
 TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHoldsAWorkingSet)
@@ -412,19 +444,17 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
     ASSERT_LT(memory.orders.size(), loaded.orders.size() / 10);
     ASSERT_EQ(repository.storedOutsideMemory().orders.size() + memory.orders.size(), loaded.orders.size());
     const OrderHistory history(memory, repository);
+    // Saved and unchanged since, memory's closed orders are read as stored; the open ones memory answers.
+    const QSet<QString> answered = repository.answeredByMemory(memory.orders, memory.items);
+    for (const auto& o : memory.orders)
+        EXPECT_EQ(answered.contains(o->id), o->status != GenericOrderStatus::closed) << o->id.toStdString();
     const Figures after = figures(history, std::nullopt);
+    const Figures before = asItWas(memory, repository, loaded.orders.size());
 
-    // As it was: every order in memory (in the order the reader gives them), the delivery services handed
-    // the whole list.
-    OrdersStateStore everything;
-    const OrdersSnapshot all = history.orders(OrderSelection::all());
-    ASSERT_EQ(all.orders.size(), loaded.orders.size());
-    everything.orders = all.orders;
-    everything.items = all.items;
-    const OrderHistory inMemory(everything, repository);
-    const Figures before = figures(inMemory, all);
-
-    expectSame(before, after);
+    {
+        SCOPED_TRACE("saved and unchanged");
+        expectSame(before, after);
+    }
     // The cases added are in the figures compared.
     ASSERT_EQ(before.ranges.size(), 5);
     const auto served = [](const QList<OperatorPerformance>& rows, const QString& name) {
@@ -464,6 +494,64 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
     EXPECT_EQ(twin->favoriteProductName, productName(QStringLiteral("p2")));
     EXPECT_TRUE(std::any_of(after.ranges[2].courier.entries.cbegin(), after.ranges[2].courier.entries.cend(),
                             [](const DeliveryCourierReportEntry& e) { return e.courierName == u"Zeca" && !e.courierId; }));
+
+    // Changes not saved yet: memory answers for each changed order at once, the rest still read as stored.
+    memory.saves = &repository;
+    QList<GenericOrderPtr> closedToday; // today's first, then the old ones memory holds
+    GenericOrderPtr openOne;
+    for (const auto& o : memory.orders) {
+        if (o->status == GenericOrderStatus::closed && o->closedAt && o->closedAt->startOfDay() == kToday && o->id != u"again")
+            closedToday.prepend(o);
+        else if (o->status == GenericOrderStatus::closed && o->id != u"again")
+            closedToday.append(o);
+        else if (o->status != GenericOrderStatus::closed && !openOne)
+            openOne = o;
+    }
+    ASSERT_GE(closedToday.size(), 6);
+    ASSERT_EQ(closedToday[0]->closedAt->startOfDay(), kToday);
+    ASSERT_TRUE(openOne);
+    const qsizetype heldBefore = memory.orders.size();
+    // A closed order changed through the state: paid again, discounted.
+    const GenericOrderPtr changed = memory.orderToChange(closedToday[0]->id);
+    changed->payments.append(OrderPayment(QStringLiteral("Cheque"), 4));
+    changed->discountValue = 1.5;
+    // An open order edited in place by a screen, named nowhere.
+    openOne->discountValue = 2;
+    openOne->payments.append(OrderPayment(QStringLiteral("Pix"), 1));
+    // A line added to a closed order, its lines named.
+    GenericOrderItem extra;
+    extra.productId = QStringLiteral("p7");
+    extra.quantity = 3;
+    extra.unitPrice = 4.5;
+    memory.linesToFill(closedToday[1]->id).append(extra);
+    // A closed order notified (a history entry written), and one a delete takes out of memory and of the store.
+    closedToday[2]->history.append(entry(OrderHistoryAction::itemServed, kToday + std::chrono::hours(22), QStringLiteral("Tardio")));
+    closedToday[2]->notifyListeners();
+    const QString deleted = closedToday[3]->id;
+    memory.removeOrder(deleted);
+    // A removal named while memory still holds the order: kept at the next save, memory's record meanwhile.
+    repository.markRemoved(closedToday[4]->id);
+    const QSet<QString> answeredNow = repository.answeredByMemory(memory.orders, memory.items);
+    for (const auto& o : {closedToday[0], closedToday[1], closedToday[2], closedToday[4], openOne})
+        EXPECT_TRUE(answeredNow.contains(o->id)) << o->id.toStdString();
+    EXPECT_TRUE(answeredNow.contains(deleted));
+    EXPECT_FALSE(answeredNow.contains(closedToday[5]->id));
+    const Figures unsaved = figures(history, std::nullopt);
+    const Figures unsavedAsItWas = asItWas(memory, repository, loaded.orders.size() - 1);
+    {
+        SCOPED_TRACE("changed, not saved");
+        expectSame(unsavedAsItWas, unsaved);
+    }
+    EXPECT_FALSE(unsaved.ranges[0].sales == after.ranges[0].sales) << "the changes are in today's figures";
+
+    // Once saved, the same figures come from the store.
+    repository.saveNow(memory.orders, memory.items);
+    ASSERT_EQ(memory.orders.size(), heldBefore - 1);
+    const QSet<QString> answeredSaved = repository.answeredByMemory(memory.orders, memory.items);
+    for (const auto& o : memory.orders)
+        EXPECT_EQ(answeredSaved.contains(o->id), o->status != GenericOrderStatus::closed) << o->id.toStdString();
+    SCOPED_TRACE("changed and saved");
+    expectSame(unsavedAsItWas, figures(history, std::nullopt));
 }
 
 } // namespace

@@ -194,29 +194,37 @@ void byPlace(std::vector<Pick>& picks)
     std::stable_sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) { return a.place < b.place; });
 }
 
+// The orders memory answers for among those the selection picks, with their places.
+std::vector<Pick> memoryPicks(const OrdersStateStore& memory, const OrdersRepository& repository,
+                              const OrderSelection& selection, const QSet<QString>& answered)
+{
+    std::vector<Pick> picks;
+    if (answered.isEmpty())
+        return picks;
+    for (qsizetype k = 0; k < memory.orders.size(); ++k) {
+        const auto& order = memory.orders[k];
+        if (order && answered.contains(order->id) && selection.matches(*order))
+            picks.push_back({repository.placeOf(order.get()).value_or(kNotStored), true, size_t(k)});
+    }
+    return picks;
+}
+
 } // namespace
 
 QSet<QString> OrderHistory::answeredByMemory() const
 {
-    QSet<QString> ids = m_repository.removalsPending();
-    ids.reserve(ids.size() + m_memory.orders.size());
-    for (const auto& order : m_memory.orders)
-        if (order)
-            ids.insert(order->id);
-    return ids;
+    return m_repository.answeredByMemory(m_memory.orders, m_memory.items);
 }
 
 OrdersSnapshot OrderHistory::orders(const OrderSelection& selection, std::optional<int> limit) const
 {
     if (!m_repository.selectsThroughIndex())
         return ordersWithoutIndex(m_memory, m_repository, selection, limit);
-    std::vector<Pick> picks;
-    for (qsizetype k = 0; k < m_memory.orders.size(); ++k) {
-        const auto& order = m_memory.orders[k];
-        if (order && selection.matches(*order))
-            picks.push_back({m_repository.placeOf(order.get()).value_or(kNotStored), true, size_t(k)});
-    }
-    const auto refs = m_repository.selectStored(selection.where, selection.binds, answeredByMemory(), limit);
+    // Records are handed out, and callers act on them (stamps, holds): memory's own record for every id it
+    // holds. A saved, unchanged one is what the store would decode, so nothing is lost by not reading it.
+    const QSet<QString> answered = everyIdHeld();
+    std::vector<Pick> picks = memoryPicks(m_memory, m_repository, selection, answered);
+    const auto refs = m_repository.selectStored(selection.where, selection.binds, answered, limit);
     for (size_t k = 0; k < refs.size(); ++k)
         picks.push_back({refs[k].seq, false, k});
     byPlace(picks);
@@ -283,7 +291,8 @@ std::optional<std::vector<StoredOrderRow>> OrderHistory::rowsWithProducts(const 
 std::vector<StoredOrderRow> OrderHistory::mergedRows(const OrderSelection& selection, const PreferenceStore* products) const
 {
     static const QList<GenericOrderItem> kNone;
-    auto stored = m_repository.storedRows(selection.where, selection.binds, answeredByMemory());
+    const QSet<QString> answered = answeredByMemory();
+    auto stored = m_repository.storedRows(selection.where, selection.binds, answered);
     if (products && !stored.empty()) {
         // Only these orders' product rows, by their seqs as one bound value.
         QHash<qint64, size_t> at;
@@ -302,12 +311,7 @@ std::vector<StoredOrderRow> OrderHistory::mergedRows(const OrderSelection& selec
                              stored[*found].details.products.push_back(StoredOrderDetails::productAt(q, 1));
                          });
     }
-    std::vector<Pick> picks;
-    for (qsizetype k = 0; k < m_memory.orders.size(); ++k) {
-        const auto& order = m_memory.orders[k];
-        if (order && selection.matches(*order))
-            picks.push_back({m_repository.placeOf(order.get()).value_or(kNotStored), true, size_t(k)});
-    }
+    std::vector<Pick> picks = memoryPicks(m_memory, m_repository, selection, answered);
     for (size_t k = 0; k < stored.size(); ++k)
         picks.push_back({stored[k].seq, false, k});
     byPlace(picks);
@@ -330,10 +334,11 @@ bool OrderHistory::any(const OrderSelection& selection) const
 {
     if (!m_repository.selectsThroughIndex())
         return !orders(selection, 1).orders.isEmpty();
+    const QSet<QString> answered = answeredByMemory();
     for (const auto& order : m_memory.orders)
-        if (order && selection.matches(*order))
+        if (order && answered.contains(order->id) && selection.matches(*order))
             return true;
-    return !m_repository.selectStored(selection.where, selection.binds, answeredByMemory(), 1).empty();
+    return !m_repository.selectStored(selection.where, selection.binds, answered, 1).empty();
 }
 
 OrdersSnapshot OrderHistory::ofSession(const CashSession& session) const
@@ -387,6 +392,11 @@ QSet<QString> idsMemoryHolds(const OrdersStateStore& memory, bool withLines)
 }
 
 } // namespace
+
+QSet<QString> OrderHistory::everyIdHeld() const
+{
+    return idsMemoryHolds(m_memory, false).unite(m_repository.removalsPending());
+}
 
 bool OrderHistory::anyLineOf(const QString& productId) const
 {
@@ -444,9 +454,16 @@ OrderHistory::CreatorNames OrderHistory::creatorNames() const
 
 OrdersSnapshot OrderHistory::inMemory(const OrderSelection& selection) const
 {
+    return inMemory(selection, answeredByMemory());
+}
+
+OrdersSnapshot OrderHistory::inMemory(const OrderSelection& selection, const QSet<QString>& answered) const
+{
     OrdersSnapshot out;
+    if (answered.isEmpty())
+        return out;
     for (const auto& order : m_memory.orders) {
-        if (!order || !selection.matches(*order))
+        if (!order || !answered.contains(order->id) || !selection.matches(*order))
             continue;
         out.orders.append(order);
         if (const auto lines = m_memory.items.constFind(order->id); lines != m_memory.items.cend())
@@ -460,7 +477,7 @@ std::optional<std::vector<StoredOrderDetails::ProductTotal>> OrderHistory::store
     const PreferenceStore* store = m_repository.storeWithCurrentIndex();
     if (!store)
         return std::nullopt;
-    return StoredOrderDetails::storedProductTotals(*store, selection.where, selection.binds, idsMemoryHolds(m_memory, false));
+    return StoredOrderDetails::storedProductTotals(*store, selection.where, selection.binds, answeredByMemory());
 }
 
 std::optional<std::vector<StoredOrderDetails::ProductTotal>>
@@ -469,8 +486,7 @@ OrderHistory::storedProductTotals(const LocalDateTime& from, const LocalDateTime
     const PreferenceStore* store = m_repository.storeWithCurrentIndex();
     if (!store)
         return std::nullopt;
-    return StoredOrderDetails::storedClosedProductTotals(*store, wall(from), wall(to), productIds,
-                                                         idsMemoryHolds(m_memory, false));
+    return StoredOrderDetails::storedClosedProductTotals(*store, wall(from), wall(to), productIds, answeredByMemory());
 }
 
 std::optional<std::vector<StoredOrderDetails::OperatorTotal>> OrderHistory::storedOperatorTotals(const LocalDateTime& from,
@@ -485,7 +501,7 @@ std::optional<std::vector<StoredOrderDetails::OperatorTotal>> OrderHistory::stor
         return us / 1000 + (us % 1000 > 0 ? 1 : 0);
     };
     return StoredOrderDetails::storedOperatorTotals(*store, wall(from), wall(to), firstMillisecondFrom(from),
-                                                    firstMillisecondFrom(to), idsMemoryHolds(m_memory, false));
+                                                    firstMillisecondFrom(to), answeredByMemory());
 }
 
 std::vector<std::optional<qint64>> OrderHistory::placesOf(const QList<GenericOrderPtr>& orders) const
@@ -497,10 +513,10 @@ std::vector<std::optional<qint64>> OrderHistory::placesOf(const QList<GenericOrd
     return out;
 }
 
-OrderHistory::HeldOrders OrderHistory::heldWithPlaces(const OrderSelection& selection) const
+OrderHistory::HeldOrders OrderHistory::heldWithPlaces(const OrderSelection& selection, const QSet<QString>& answered) const
 {
     HeldOrders out;
-    out.memory = inMemory(selection);
+    out.memory = inMemory(selection, answered);
     for (const std::optional<qint64>& place : placesOf(out.memory.orders))
         out.memoryPlaces.push_back(place.value_or(kNotStored));
     return out;
@@ -512,8 +528,9 @@ std::optional<OrderHistory::CommissionReading> OrderHistory::commissionReading(
     const PreferenceStore* store = m_repository.storeWithCurrentIndex();
     if (!store)
         return std::nullopt;
-    StoredOrderCommissions::forEachRow(*store, wall(from), wall(to), answeredByMemory(), stored);
-    return heldWithPlaces(OrderSelection::closedBetween(from, to));
+    const QSet<QString> answered = answeredByMemory();
+    StoredOrderCommissions::forEachRow(*store, wall(from), wall(to), answered, stored);
+    return heldWithPlaces(OrderSelection::closedBetween(from, to), answered);
 }
 
 std::optional<OrderHistory::Sums> OrderHistory::sums(const OrderSelection& selection) const
@@ -521,16 +538,17 @@ std::optional<OrderHistory::Sums> OrderHistory::sums(const OrderSelection& selec
     const PreferenceStore* store = m_repository.storeWithCurrentIndex();
     if (!store)
         return std::nullopt;
+    const QSet<QString> answered = answeredByMemory();
     Sums out;
-    static_cast<HeldOrders&>(out) = heldWithPlaces(selection);
+    static_cast<HeldOrders&>(out) = heldWithPlaces(selection, answered);
     const auto& shape = selection.shape;
     // A closing range of any status, or of a status the day sums keep apart, reads those sums.
     if (shape && shape->closed
         && (!shape->status || *shape->status == GenericOrderStatus::closed || *shape->status == GenericOrderStatus::open))
-        out.stored = StoredOrderSums::of(*store, selection.where, selection.binds, answeredByMemory(),
+        out.stored = StoredOrderSums::of(*store, selection.where, selection.binds, answered,
                                          {wall(shape->closed->first), wall(shape->closed->second), shape->status});
     else
-        out.stored = StoredOrderSums::of(*store, selection.where, selection.binds, answeredByMemory());
+        out.stored = StoredOrderSums::of(*store, selection.where, selection.binds, answered);
     return out;
 }
 
@@ -539,10 +557,11 @@ std::optional<std::vector<OrderHistory::Sums>> OrderHistory::sumsOfEach(const st
     const PreferenceStore* store = m_repository.storeWithCurrentIndex();
     if (!store)
         return std::nullopt;
-    const QString held = StoredOrderSums::heldSeqs(*store, answeredByMemory());
+    const QSet<QString> answered = answeredByMemory();
+    const QString held = StoredOrderSums::heldSeqs(*store, answered);
     std::vector<Sums> out(selections.size());
     for (size_t k = 0; k < selections.size(); ++k) {
-        static_cast<HeldOrders&>(out[k]) = heldWithPlaces(selections[k]);
+        static_cast<HeldOrders&>(out[k]) = heldWithPlaces(selections[k], answered);
         out[k].stored = StoredOrderSums::ofSeqs(*store, selections[k].where, selections[k].binds, held);
     }
     return out;

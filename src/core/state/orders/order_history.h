@@ -69,8 +69,11 @@ struct OrderSelection {
 
 // The one reader of order history: every reader that needs orders beyond what memory holds (reports, cash
 // days and sessions, searches, duplicate checks) selects through it instead of walking the state's list.
-// It answers memory's record for every id memory holds (its changes may not be saved yet) and the stored
-// one for the others, decoding only the stored orders the selection names.
+// Memory's record answers only where it may differ from what is stored (OrdersRepository::answeredByMemory:
+// not stored yet, notified or named since the last save, open then, its lines changed, removal pending);
+// every other order, memory's saved and unchanged ones included, is read through the index's rows, sums
+// and derived rows. orders() alone, which hands out records, gives memory's for every id it holds, and
+// decodes only the stored orders the selection names. Results follow the store's order (seq) either way.
 class OrderHistory {
 public:
     OrderHistory(const OrdersStateStore& memory, const OrdersRepository& repository)
@@ -79,10 +82,11 @@ public:
     }
 
     // The selected orders with their lines, in creation order (the store's order; orders not stored yet
-    // after those, in memory's order); only the first `limit` when given.
+    // after those, in memory's order); only the first `limit` when given. Memory's own record for every id
+    // it holds, saved or not: callers may act on the records.
     OrdersSnapshot orders(const OrderSelection& selection, std::optional<int> limit = std::nullopt) const;
     // The selected orders' index rows, in the same order: for readers that need only the columns (sums by
-    // method, counts, names). Memory's orders as their records give them now.
+    // method, counts, names). Those memory answers for as their records give them now.
     std::vector<StoredOrderRow> rows(const OrderSelection& selection) const;
     // The same rows with their product rows (`details.products`): the stored ones' from the index's derived
     // rows, memory's from their lines (their entries too). None when the index is not current (read orders()
@@ -108,21 +112,22 @@ public:
         static CreatorNames of(const QList<GenericOrderPtr>& orders);
     };
     CreatorNames creatorNames() const;
-    // Memory's orders the selection picks, with their lines: the part of orders() memory answers.
+    // The orders memory answers for that the selection picks, with their lines: the part of orders() memory
+    // answers (memory's saved, unchanged orders are left to the store's readers).
     OrdersSnapshot inMemory(const OrderSelection& selection) const;
-    // The product figures of the selected stored orders memory does not hold, from the index's derived rows
+    // The product figures of the selected stored orders memory does not answer for, from the index's derived rows
     // (in the order products are first met); none when the index is not current (read orders() then).
     std::optional<std::vector<StoredOrderDetails::ProductTotal>> storedProductTotals(const OrderSelection& selection) const;
     // The same for the closed orders whose closing time is in the local range [from, to), over the products
     // of `productIds` alone (the products a report names), grouped in SQL along the products' index.
     std::optional<std::vector<StoredOrderDetails::ProductTotal>>
     storedProductTotals(const LocalDateTime& from, const LocalDateTime& to, const QStringList& productIds) const;
-    // What each name did on the stored orders memory does not hold, for the operator report over the local
+    // What each name did on the stored orders memory does not answer for, for the operator report over the local
     // range [from, to) (each history entry by its own time); none when the index is not current.
     std::optional<std::vector<StoredOrderDetails::OperatorTotal>> storedOperatorTotals(const LocalDateTime& from,
                                                                                        const LocalDateTime& to) const;
     // The commission report over the local range [from, to) of closing times, whatever the status: the stored
-    // orders memory does not hold handed to `stored` from the index (StoredOrderCommissions), and memory's
+    // orders memory does not answer for handed to `stored` from the index (StoredOrderCommissions), and memory's
     // orders of the range with their lines and their places in the store (those not stored yet after every
     // stored one, in memory's order); none, and nothing handed, when the index is not current.
     // Memory's selected orders with their places in the store: the largest value for one not stored yet.
@@ -134,7 +139,7 @@ public:
     std::optional<CommissionReading> commissionReading(const LocalDateTime& from, const LocalDateTime& to,
                                                        const std::function<void(const StoredOrderCommissions::Row&)>& stored) const;
 
-    // The money of the selected orders without decoding the stored ones: those memory does not hold summed by
+    // The money of the selected orders without decoding the stored ones: those memory does not answer for summed by
     // the index, memory's own records with their places in the store (first-seen orders follow the store's
     // order, as orders() gives them); none when the index is not current (read orders() then).
     struct Sums : HeldOrders {
@@ -145,7 +150,7 @@ public:
     // in the store once for all of them.
     std::optional<std::vector<Sums>> sumsOfEach(const std::vector<OrderSelection>& selections) const;
 
-    // What the delivery reports read of the selected stored orders memory does not hold (an id named removed
+    // What the delivery reports read of the selected stored orders memory does not answer for (an id named removed
     // and not saved yet left out, as orders() does): the index's columns and derived rows, no text decoded;
     // none when the index is not current (read orders() then).
     std::optional<std::vector<StoredDeliveryTotals::CourierRow>> storedCourierRows(const OrderSelection& selection) const;
@@ -154,9 +159,13 @@ public:
     std::vector<std::optional<qint64>> placesOf(const QList<GenericOrderPtr>& orders) const;
 
 private:
-    HeldOrders heldWithPlaces(const OrderSelection& selection) const;
-    // The ids whose stored orders memory answers for (or that a pending delete takes out).
+    HeldOrders heldWithPlaces(const OrderSelection& selection, const QSet<QString>& answered) const;
+    OrdersSnapshot inMemory(const OrderSelection& selection, const QSet<QString>& answered) const;
+    // The ids whose stored orders memory answers for (or that a pending delete takes out), asked once per read
+    // so every part of it agrees.
     QSet<QString> answeredByMemory() const;
+    // Every id memory holds and those named removed: whose records orders() takes from memory.
+    QSet<QString> everyIdHeld() const;
     // rows() through the index; the stored rows' product rows read from `products` when given.
     std::vector<StoredOrderRow> mergedRows(const OrderSelection& selection, const PreferenceStore* products) const;
 

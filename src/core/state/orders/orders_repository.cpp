@@ -9,6 +9,8 @@
 #include "state/state_trace.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QSqlQuery>
 #include <QtConcurrent/QtConcurrentMap>
@@ -405,18 +407,43 @@ bool trackedAt(const OrdersSaveTracker& t, const QString& id, qint64 seq)
     return held && t.orders.value(held).seq == seq;
 }
 
+// Files one stored place of an id that memory may not hold (learnId, learnIds).
+void learnPlace(OrdersSaveTracker& t, const QString& id, qint64 seq, std::optional<qint64> linesSeq)
+{
+    if (!trackedAt(t, id, seq) && !t.offOrders.contains(id, seq))
+        t.offOrders.insert(id, seq);
+    if (linesSeq && !t.items.contains(id) && !t.offItems.contains(id))
+        t.offItems.insert(id, *linesSeq);
+}
+
 // Where the stored orders and lines of an id are that memory does not hold, from the index, once.
 void learnId(PreferenceStore& store, OrdersSaveTracker& t, const QString& id)
 {
     if (!t.offByIndex || t.offLearnt.contains(id))
         return;
     t.offLearnt.insert(id);
-    for (const auto& place : StoredOrderIndex(store).placesOf(id)) {
-        if (!trackedAt(t, id, place.seq) && !t.offOrders.contains(id, place.seq))
-            t.offOrders.insert(id, place.seq);
-        if (place.linesSeq && !t.items.contains(id) && !t.offItems.contains(id))
-            t.offItems.insert(id, *place.linesSeq);
-    }
+    for (const auto& place : StoredOrderIndex(store).placesOf(id))
+        learnPlace(t, id, place.seq, place.linesSeq);
+}
+
+// The same for many ids, in one statement.
+void learnIds(PreferenceStore& store, OrdersSaveTracker& t, const QSet<QString>& ids)
+{
+    if (!t.offByIndex)
+        return;
+    QJsonArray unknown;
+    for (const QString& id : ids)
+        if (!t.offLearnt.contains(id)) {
+            unknown.append(id);
+            t.offLearnt.insert(id);
+        }
+    if (unknown.isEmpty())
+        return;
+    store.select("SELECT id, seq, lines_seq FROM stored_order_index WHERE id IN (SELECT value FROM json_each(?)) ORDER BY seq",
+                 {QString::fromUtf8(QJsonDocument(unknown).toJson(QJsonDocument::Compact))}, [&](const QSqlQuery& q) {
+                     learnPlace(t, q.value(0).toString(), q.value(1).toLongLong(),
+                                q.value(2).isNull() ? std::nullopt : std::optional<qint64>(q.value(2).toLongLong()));
+                 });
 }
 
 // Every id at once (a reader of every stored order outside memory).
@@ -1427,6 +1454,80 @@ bool OrdersRepository::isStored(const QString& id) const
 }
 
 QSet<QString> OrdersRepository::removalsPending() const { return m_tracker->removedIds; }
+
+namespace {
+
+// answersFromStore but for what the index may still have to tell: other stored records of the id, lines
+// stored apart from memory's.
+bool savedUnchanged(const OrdersSaveTracker& t, const GenericOrder* order, const QList<GenericOrderItem>* lines)
+{
+    if (!order || !t.synced || !t.indexKept || t.replaceNext)
+        return false;
+    if (!t.orders.contains(order) || t.dirty->contains(order) || t.watched.count(order) > 0)
+        return false;
+    if (t.removedIds.contains(order->id) || t.dirtyItemIds.contains(order->id))
+        return false;
+    const auto saved = t.items.constFind(order->id);
+    if (lines)
+        return saved != t.items.cend() && sameShared(saved->saved, *lines);
+    return saved == t.items.cend();
+}
+
+bool storedAsMemoryHoldsIt(const OrdersSaveTracker& t, const QString& id, bool withLines)
+{
+    return !t.offOrders.contains(id) && (withLines || !t.offItems.contains(id));
+}
+
+} // namespace
+
+bool OrdersRepository::answersFromStore(const GenericOrder* order, const QList<GenericOrderItem>* lines) const
+{
+    auto& t = *m_tracker;
+    if (!savedUnchanged(t, order, lines))
+        return false;
+    learnId(m_store, t, order->id);
+    return storedAsMemoryHoldsIt(t, order->id, lines != nullptr);
+}
+
+QSet<QString> OrdersRepository::answeredByMemory(const QList<GenericOrderPtr>& orders, const OrderItemsById& items) const
+{
+    auto& t = *m_tracker;
+    QSet<QString> memory = t.removedIds;
+    QSet<QString> stored;
+    stored.reserve(orders.size());
+    for (const auto& order : orders) {
+        if (!order)
+            continue;
+        const auto lines = items.constFind(order->id);
+        if (savedUnchanged(t, order.get(), lines != items.cend() ? &*lines : nullptr))
+            stored.insert(order->id);
+        else
+            memory.insert(order->id);
+    }
+    // Orders the last save was handed that memory's list no longer holds are still stored: an id memory
+    // holds another record of is memory's. The usual list is the saved one with orders appended.
+    const size_t common = std::min(size_t(orders.size()), t.ptrs.size());
+    size_t kept = 0;
+    while (kept < common && orders[qsizetype(kept)].get() == t.ptrs[kept])
+        ++kept;
+    if (kept < t.ptrs.size() && !stored.isEmpty()) {
+        QSet<const GenericOrder*> held;
+        held.reserve(orders.size());
+        for (const auto& order : orders)
+            held.insert(order.get());
+        for (size_t k = kept; k < t.ptrs.size(); ++k)
+            if (const auto it = t.orders.constFind(t.ptrs[k]); it != t.orders.cend() && !held.contains(t.ptrs[k]))
+                if (stored.contains(it->held->id))
+                    memory.insert(it->held->id);
+    }
+    stored.subtract(memory);
+    // What the index knows of these ids and the tracking does not yet: learnt once, in one statement.
+    learnIds(m_store, t, stored);
+    for (const QString& id : std::as_const(stored))
+        if (!storedAsMemoryHoldsIt(t, id, items.contains(id)))
+            memory.insert(id);
+    return memory;
+}
 
 std::vector<OrdersRepository::StoredRef> OrdersRepository::selectStored(const QString& where, const QVariantList& binds,
                                                                         const QSet<QString>& skipped,

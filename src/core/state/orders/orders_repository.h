@@ -135,6 +135,18 @@ public:
     bool isStored(const QString& id) const;
     // Ids named removed and not saved yet: no longer there for a reader.
     QSet<QString> removalsPending() const;
+    // Whether memory's record is saved and unchanged, so that its stored index row and the rows derived with
+    // it are its figures (`lines`: memory's lines of its id, null when memory files none). Not for a record
+    // not stored yet, one that notified or markChanged named since the last save, a watched one (not closed
+    // at the last save: screens edit those in place), one whose lines are not the very list last saved or
+    // were named (markItemsChanged), one named removed, nor for any while a replacement is staged
+    // (markReplaced), the tracking is not synced or the index is not kept. Exact by the guarantee above: a
+    // closed order changes only by notifying or being named, and a save that fails leaves the names.
+    bool answersFromStore(const GenericOrder* order, const QList<GenericOrderItem>* lines) const;
+    // The ids memory answers for among its `orders` (`items` their lines): every id one of whose records is
+    // not answered from the store, or that the store holds more records of than memory does, and the ids
+    // named removed. Memory's other orders are read as stored.
+    QSet<QString> answeredByMemory(const QList<GenericOrderPtr>& orders, const OrderItemsById& items) const;
     // The stored orders the condition selects (SQL over the index's columns, ? for each bind), by seq;
     // skips the ids of `skipped`; only the first `limit` when given.
     struct StoredRef {

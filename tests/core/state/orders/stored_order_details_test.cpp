@@ -162,7 +162,8 @@ TEST_F(StoredReportFiguresTest, LeaveOutMemorysOrdersAndFollowALinesChange)
     };
     const OrderHistoryAction created = OrderHistoryAction::created;
     const OrderHistoryAction closed = OrderHistoryAction::closed;
-    // h is stored first and held by memory, with the only line of p9 and an earlier line of p2 than a's.
+    // h is stored first and held by memory (changed since its save), with the only line of p9 and an earlier
+    // line of p2 than a's.
     auto h = figuresOrder(QStringLiteral("h"), 13, QStringLiteral("Ana"),
                           {entry(created, dayAt(2, 12), QStringLiteral("Ana")), entry(closed, dayAt(2, 13), QStringLiteral("Caio"))});
     auto a = figuresOrder(QStringLiteral("a"), 13, QStringLiteral(" "),
@@ -195,6 +196,8 @@ TEST_F(StoredReportFiguresTest, LeaveOutMemorysOrdersAndFollowALinesChange)
     memory.orders.removeIf([](const GenericOrderPtr& o) { return o->id == u"b"; });
     memory.items.remove(QStringLiteral("b"));
     repository.saveNow(memory.orders, memory.items); // b leaves memory, still stored
+    repository.markChanged(memory.orders.first()); // h changed, not saved yet: memory answers for it
+    ASSERT_EQ(memory.orders.first()->id, u"h");
     ASSERT_NE(repository.storeWithCurrentIndex(), nullptr);
     const OrderHistory history(memory, repository);
 
