@@ -39,6 +39,7 @@
 #include "state/orders/order_history.h"
 #include "state/orders/orders_repository.h"
 #include "state/orders/orders_state_store.h"
+#include "state/orders/stored_customer_sums.h"
 #include "state/orders/stored_order_rollups.h"
 #include "state/store/global_settings.h"
 #include "state/store/preference_keys.h"
@@ -373,6 +374,58 @@ qint64 readCustomersRows(const OrderSelection& selection)
                        selection.binds, 5);
 }
 
+// What the delivery customers report now reads: the kept sums and newest orders of every customer, the index
+// rows of the period's customer deliveries, and the index and product rows of the customers memory has
+// orders of (memory's own and those of the stored orders it answers for).
+qint64 readCustomerSumsRows(const DateRange& range)
+{
+    const QString kind = StoredCustomerSums::customerDeliveries();
+    QSet<QString> walked;
+    for (const auto& o : stored().memory.orders)
+        if (o->customerId)
+            walked.insert(*o->customerId);
+    const std::string answered = (QStringLiteral("SELECT customer_id FROM stored_order_index WHERE id IN (SELECT value FROM "
+                                                 "json_each(?)) AND ") + kind).toStdString();
+    stored().store->select(answered.c_str(), {boundJson(heldIds())}, [&](const QSqlQuery& q) { walked.insert(q.value(0).toString()); });
+    const QString walkedOrders = QStringLiteral("SELECT seq FROM stored_order_index WHERE %1 AND customer_id IN (SELECT value FROM "
+                                                "json_each(?)) AND id NOT IN (SELECT value FROM json_each(?))").arg(kind);
+    const QVariantList walkedBinds{boundJson(walked), boundJson(heldIds())};
+    return plainRows(QStringLiteral("SELECT customer_id, first_seq, first_at, last_at, orders, gross_cents, received_cents, "
+                                    "pending_cents, weekday, slot, favourite_product, favourite_category, address FROM stored_customer_sums"),
+                     {}, 13)
+           + plainRows(QStringLiteral("SELECT customer_id, seq, label, closed_at, gross_cents, received_cents, pending_cents FROM "
+                                      "stored_customer_recent"),
+                       {}, 7)
+           + plainRows(QStringLiteral("SELECT customer_id, total_cents, paid_cents FROM stored_order_index WHERE %1 AND closed_at >= ? "
+                                      "AND closed_at < ?").arg(kind),
+                       {StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range)),
+                        StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range))},
+                       3)
+           + plainRows(QStringLiteral("SELECT seq, customer_id, closed_at, label, total_cents, paid_cents, delivery_address FROM "
+                                      "stored_order_index WHERE seq IN (%1)").arg(walkedOrders),
+                       walkedBinds, 7)
+           + plainRows(QStringLiteral("SELECT seq, product_id, quantity_micros, cents, first_line FROM stored_order_products WHERE seq IN (%1)")
+                           .arg(walkedOrders),
+                       walkedBinds, 5);
+}
+
+// The report as it read before the kept sums: every customer's stored orders and product rows walked.
+DeliveryCustomersOrders everyCustomerWalked(const DateRange& range)
+{
+    const OrderSelection selection = ReportSelections::customerDeliveries();
+    DeliveryCustomersOrders out;
+    StoredDeliveryTotals::Clientele clientele;
+    clientele.fromWall = StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range));
+    clientele.toWall = StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range));
+    clientele.walked = StoredDeliveryTotals::customers(*stored().store, selection.where, selection.binds, heldIds());
+    out.stored = std::move(clientele);
+    OrdersSnapshot memory = stored().history->inMemory(selection);
+    out.places = stored().history->placesOf(memory.orders);
+    out.orders = std::move(memory.orders);
+    out.items = std::move(memory.items);
+    return out;
+}
+
 template <typename F>
 void measure(benchmark::State& state, F&& body)
 {
@@ -428,6 +481,7 @@ void registerReports()
         timed(("read_customers_rows" + suffix).c_str(), [](benchmark::State& s) {
             measure(s, [&] { return readCustomersRows(ReportSelections::customerDeliveries()); });
         });
+        timed(("read_customer_sums_rows" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return readCustomerSumsRows(r); }); });
         timed(("sales" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getSalesReport(r).revenue; }); });
         timed(("payment_methods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getPaymentMethodsSummary(r).total; }); });
         timed(("compare_periods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().comparePeriods(r).revenueChange; }); });
@@ -444,7 +498,16 @@ void registerReports()
         timed(("delivery_customers" + suffix).c_str(), [r](benchmark::State& s) {
             DeliveryCustomersReportService service([]() -> QCoro::Task<QList<Customer>> { co_return year().customers; });
             measure(s, [&] {
-                DeliveryCustomersOrders selected = DeliveryCustomersOrders::of(*stored().history);
+                DeliveryCustomersOrders selected = DeliveryCustomersOrders::of(*stored().history, r, year().products);
+                auto task = service.buildReport([] { return year().categories; }, [items = selected.items] { return items; },
+                                                std::move(selected), [] { return year().products; }, r);
+                return QCoro::waitFor(std::move(task))->customers.size();
+            });
+        });
+        timed(("delivery_customers_every_row" + suffix).c_str(), [r](benchmark::State& s) {
+            DeliveryCustomersReportService service([]() -> QCoro::Task<QList<Customer>> { co_return year().customers; });
+            measure(s, [&] {
+                DeliveryCustomersOrders selected = everyCustomerWalked(r);
                 auto task = service.buildReport([] { return year().categories; }, [items = selected.items] { return items; },
                                                 std::move(selected), [] { return year().products; }, r);
                 return QCoro::waitFor(std::move(task))->customers.size();

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <stdexcept>
 #include <array>
 #include <chrono>
 #include <limits>
@@ -99,6 +100,34 @@ struct CustomerFigures {
     std::array<LocalDateTime, 4> slotLatest{};
     std::vector<RecentOrder> recent;
     std::vector<ProductFigures> products;
+    // What the kept sums give already worked out (no orders walked for this customer).
+    struct Kept {
+        int weekday = 1;
+        int slot = 0;
+        std::optional<QString> favouriteProduct;
+        std::optional<QString> favouriteCategory;
+    };
+    std::optional<Kept> kept;
+
+    void addKept(const StoredDeliveryTotals::KeptCustomer& k)
+    {
+        first = Place{k.firstSeq};
+        firstAt = fromWall(k.firstAt);
+        lastAt = fromWall(k.lastAt);
+        orders = k.orders;
+        gross = k.grossCents;
+        received = k.receivedCents;
+        pending = k.pendingCents;
+        ordersInPeriod = k.ordersInPeriod;
+        grossInPeriod = k.grossInPeriod;
+        receivedInPeriod = k.receivedInPeriod;
+        pendingInPeriod = k.pendingInPeriod;
+        for (const auto& o : k.recent)
+            recent.push_back({o.label, fromWall(o.closedAt), Place{o.seq}, o.grossCents, o.receivedCents, o.pendingCents, std::nullopt});
+        if (!recent.empty())
+            recent.front().address = k.address;
+        kept = Kept{k.weekday, k.slot, k.favouriteProduct, k.favouriteCategory};
+    }
 
     void addOrder(const LocalDateTime& date, const Place& place, bool inPeriod, qint64 orderGross, qint64 orderReceived,
                   qint64 orderPending, const QString& label, const std::optional<QString>& address)
@@ -170,14 +199,24 @@ DeliveryCustomerTimeSlot DeliveryCustomersReportService::timeSlotOf(int hour)
     return DeliveryCustomerTimeSlot::night;
 }
 
-DeliveryCustomersOrders DeliveryCustomersOrders::of(const OrderHistory& history)
+DeliveryCustomersOrders DeliveryCustomersOrders::of(const OrderHistory& history, const DateRange& range,
+                                                    const QList<Product>& products)
 {
     const OrderSelection selection = ReportSelections::customerDeliveries();
     DeliveryCustomersOrders out;
-    out.stored = history.storedDeliveryCustomers(selection);
-    OrdersSnapshot walked = out.stored ? history.inMemory(selection) : history.orders(selection);
-    if (out.stored)
+    OrdersSnapshot walked = history.inMemory(selection);
+    QSet<QString> memoryCustomers;
+    for (const auto& o : std::as_const(walked.orders))
+        if (o && o->customerId)
+            memoryCustomers.insert(*o->customerId);
+    out.stored = history.storedClientele(memoryCustomers, ReportSelections::firstAdmitted(range), ReportSelections::pastAdmitted(range),
+                                         StoredCustomerSums::catalogueOf(products));
+    if (out.stored) {
         out.places = history.placesOf(walked.orders);
+        out.favouriteCategoriesUnder = history.storedFavouriteCategories();
+    } else {
+        walked = history.orders(selection);
+    }
     out.orders = std::move(walked.orders);
     out.items = std::move(walked.items);
     return out;
@@ -268,9 +307,24 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
         return &figures[size_t(*found)];
     };
 
+    // The kept customers' favourite categories under the catalogue as it is now, when it changed since the read.
+    std::optional<QHash<QString, std::optional<QString>>> restamped;
     if (source.stored) {
-        // The stored orders' rows, as the walk below reads each order.
-        const StoredDeliveryTotals::Customers& stored = *source.stored;
+        const StoredDeliveryTotals::Clientele& clientele = *source.stored;
+        if (clientele.fromWall != StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range))
+            || clientele.toWall != StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range)))
+            throw std::invalid_argument("delivery customers read for another period");
+        if (!clientele.kept.empty() && StoredCustomerSums::catalogueOf(products) != clientele.catalogue) {
+            if (!source.favouriteCategoriesUnder)
+                throw std::invalid_argument("delivery customers read without their store");
+            restamped = source.favouriteCategoriesUnder(StoredCustomerSums::catalogueOf(products));
+        }
+        for (const auto& kept : clientele.kept)
+            if (CustomerFigures* f = customerOf(kept.customerId))
+                f->addKept(kept);
+
+        // The other customers' stored orders, as the walk below reads each order.
+        const StoredDeliveryTotals::Customers& stored = clientele.walked;
         QHash<qint64, qsizetype> customerOfSeq; // seq → its order's customer and date
         customerOfSeq.reserve(qsizetype(stored.orders.size()));
         std::vector<std::pair<qsizetype, LocalDateTime>> orderFacts;
@@ -364,9 +418,22 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
                                                   : DeliveryCustomerLifecycleStatus::reactivate;
         row.averageTicketInPeriod = Money::fromCents(f.grossInPeriod).dividedBy(row.ordersInPeriod).toReal();
         row.averageTicket = Money::fromCents(f.gross).dividedBy(row.totalOrders).toReal();
-        row.preferredWeekday = mostOften(f.weekdays, f.weekdayLatest);
-        if (const auto slot = mostOften(f.slots, f.slotLatest))
-            row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(*slot);
+        if (f.kept) {
+            row.preferredWeekday = f.kept->weekday;
+            row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(f.kept->slot);
+            if (f.kept->favouriteProduct)
+                if (const Product* product = productsById.value(*f.kept->favouriteProduct, nullptr))
+                    row.favoriteProductName = product->name;
+            const std::optional<QString> category = restamped ? restamped->value(f.id) : f.kept->favouriteCategory;
+            if (category)
+                if (const auto name = categoryNames.constFind(*category); name != categoryNames.cend())
+                    row.favoriteCategoryName = *name;
+        }
+        if (!f.kept) {
+            row.preferredWeekday = mostOften(f.weekdays, f.weekdayLatest);
+            if (const auto slot = mostOften(f.slots, f.slotLatest))
+                row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(*slot);
+        }
 
         // The most bought (quantity, then amount, then the latest bought); on a tie the first met.
         const ProductFigures* best = nullptr;

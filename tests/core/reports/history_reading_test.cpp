@@ -12,8 +12,11 @@
 #include "support/test_environment.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 namespace mesavo {
@@ -331,7 +334,11 @@ protected:
                 r.trends << manager.getProductTrend(id, range);
             r.operators = manager.getOperatorPerformance(range);
             r.commission = manager.getWaiterCommissionReport(range, year.members);
-            const DeliveryCustomersReportService service([this] { return ready(year.customers); });
+            const DeliveryCustomersReportService service([this] {
+                if (duringCustomerLoad)
+                    duringCustomerLoad();
+                return ready(year.customers);
+            });
             if (deliveries) {
                 r.courier = DeliveryCourierReportService().buildReport(deliveries->items, deliveries->orders, range);
                 auto task = service.buildReport([this] { return year.categories; }, [deliveries] { return deliveries->items; },
@@ -339,8 +346,9 @@ protected:
                 r.customers = test::waitOrThrow(std::move(task));
             } else {
                 r.courier = DeliveryCourierReportService().buildReport(history, range);
-                DeliveryCustomersOrders read = DeliveryCustomersOrders::of(history);
-                EXPECT_TRUE(read.stored) << "the customers' sums come from the index";
+                DeliveryCustomersOrders read = DeliveryCustomersOrders::of(history, range, year.products);
+                EXPECT_TRUE(read.stored && !read.stored->kept.empty() && !read.stored->walked.orders.empty())
+                    << "most customers' figures come from their kept sums, memory's customers from their orders";
                 auto task = service.buildReport([this] { return year.categories; }, [items = read.items] { return items; },
                                                 std::move(read), [this] { return year.products; }, range);
                 r.customers = test::waitOrThrow(std::move(task));
@@ -370,55 +378,81 @@ protected:
             EXPECT_EQ(a.operators, b.operators);
             expectSameCommission(*a.commission, *b.commission);
             EXPECT_EQ(a.courier, b.courier);
-            EXPECT_EQ(a.customers->dashboard, b.customers->dashboard);
-            EXPECT_EQ(a.customers->reactivationOpportunities, b.customers->reactivationOpportunities);
-            ASSERT_EQ(a.customers->customers.size(), b.customers->customers.size());
-            for (qsizetype k = 0; k < a.customers->customers.size(); ++k)
-                expectSameCustomer(a.customers->customers[k], b.customers->customers[k]);
         }
+        expectSameCustomers(before, after);
         EXPECT_EQ(before.days, after.days);
     }
+
+    static void expectSameCustomers(const Figures& before, const Figures& after)
+    {
+        ASSERT_EQ(before.ranges.size(), after.ranges.size());
+        for (qsizetype i = 0; i < before.ranges.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "range " << i);
+            const auto& a = *before.ranges[i].customers;
+            const auto& b = *after.ranges[i].customers;
+            EXPECT_EQ(a.dashboard, b.dashboard);
+            EXPECT_EQ(a.reactivationOpportunities, b.reactivationOpportunities);
+            ASSERT_EQ(a.customers.size(), b.customers.size());
+            for (qsizetype k = 0; k < a.customers.size(); ++k)
+                expectSameCustomer(a.customers[k], b.customers[k]);
+        }
+    }
+
+    // The year with what it lacks stored in creation order, as a restaurant's store fills, and read back as a
+    // start does (the index built), memory then holding the open orders and today's, and two old closed
+    // orders brought into it (as opening one from a search does): the rest stays stored and is read through
+    // the reader.
+    void storeTheYear()
+    {
+        addWhatTheYearLacks();
+        std::stable_sort(year.orders.begin(), year.orders.end(),
+                         [](const GenericOrderPtr& a, const GenericOrderPtr& b) { return a->createdAt < b->createdAt; });
+        OrdersRepository(*std::make_unique<PreferenceStore>(path)).saveNow(year.orders, year.items);
+        store = std::make_unique<PreferenceStore>(path);
+        repository = std::make_unique<OrdersRepository>(*store);
+        loaded = QCoro::waitFor(repository->load());
+        for (const auto& o : loaded.orders)
+            if (o->status != GenericOrderStatus::closed || (o->closedAt && o->closedAt->startOfDay() == kToday)
+                || o->id == u"old-sale" || o->id == u"former2" || o->id == u"held-old") {
+                memory.orders.append(o);
+                if (const auto lines = loaded.items.constFind(o->id); lines != loaded.items.cend())
+                    memory.items.insert(o->id, *lines);
+            }
+        repository->saveNow(memory.orders, memory.items);
+        ASSERT_NE(repository->storeWithCurrentIndex(), nullptr);
+        ASSERT_LT(memory.orders.size(), loaded.orders.size() / 10);
+        ASSERT_EQ(repository->storedOutsideMemory().orders.size() + memory.orders.size(), loaded.orders.size());
+    }
+
+    // The figures through the reader over the working set, and as they were: every order in memory (in the
+    // order the reader gives them), the delivery services handed the whole list. The readers stay for the
+    // commission details, read when first asked.
+    std::pair<Figures, Figures> beforeAndAfter()
+    {
+        readers.push_back(std::make_unique<OrderHistory>(memory, *repository));
+        Figures after = figures(*readers.back(), std::nullopt);
+        const OrdersSnapshot all = readers.back()->orders(OrderSelection::all());
+        EXPECT_EQ(all.orders.size(), loaded.orders.size());
+        everything.push_back(std::make_unique<OrdersStateStore>());
+        everything.back()->orders = all.orders;
+        everything.back()->items = all.items;
+        readers.push_back(std::make_unique<OrderHistory>(*everything.back(), *repository));
+        return {figures(*readers.back(), all), std::move(after)};
+    }
+
+    std::function<void()> duringCustomerLoad;
+    std::unique_ptr<PreferenceStore> store;
+    std::unique_ptr<OrdersRepository> repository;
+    OrdersStateStore memory;
+    OrdersSnapshot loaded;
+    std::vector<std::unique_ptr<OrdersStateStore>> everything;
+    std::vector<std::unique_ptr<OrderHistory>> readers;
 };
 
 TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHoldsAWorkingSet)
 {
-    addWhatTheYearLacks();
-    // Stored in creation order, as a restaurant's store fills.
-    std::stable_sort(year.orders.begin(), year.orders.end(),
-                     [](const GenericOrderPtr& a, const GenericOrderPtr& b) { return a->createdAt < b->createdAt; });
-    OrdersRepository(*std::make_unique<PreferenceStore>(path)).saveNow(year.orders, year.items);
-
-    // Read back as a start does (the index built), memory then holding the open orders and today's, and two
-    // old closed orders brought into it (as opening one from a search does): the rest stays stored and is
-    // read through the reader.
-    PreferenceStore store(path);
-    OrdersRepository repository(store);
-    OrdersStateStore memory;
-    const OrdersSnapshot loaded = QCoro::waitFor(repository.load());
-    for (const auto& o : loaded.orders)
-        if (o->status != GenericOrderStatus::closed || (o->closedAt && o->closedAt->startOfDay() == kToday)
-            || o->id == u"old-sale" || o->id == u"former2" || o->id == u"held-old") {
-            memory.orders.append(o);
-            if (const auto lines = loaded.items.constFind(o->id); lines != loaded.items.cend())
-                memory.items.insert(o->id, *lines);
-        }
-    repository.saveNow(memory.orders, memory.items);
-    ASSERT_NE(repository.storeWithCurrentIndex(), nullptr);
-    ASSERT_LT(memory.orders.size(), loaded.orders.size() / 10);
-    ASSERT_EQ(repository.storedOutsideMemory().orders.size() + memory.orders.size(), loaded.orders.size());
-    const OrderHistory history(memory, repository);
-    const Figures after = figures(history, std::nullopt);
-
-    // As it was: every order in memory (in the order the reader gives them), the delivery services handed
-    // the whole list.
-    OrdersStateStore everything;
-    const OrdersSnapshot all = history.orders(OrderSelection::all());
-    ASSERT_EQ(all.orders.size(), loaded.orders.size());
-    everything.orders = all.orders;
-    everything.items = all.items;
-    const OrderHistory inMemory(everything, repository);
-    const Figures before = figures(inMemory, all);
-
+    storeTheYear();
+    const auto [before, after] = beforeAndAfter();
     expectSame(before, after);
     // The cases added are in the figures compared.
     ASSERT_EQ(before.ranges.size(), 3);
@@ -459,6 +493,60 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
     EXPECT_EQ(twin->favoriteProductName, productName(QStringLiteral("p2")));
     EXPECT_TRUE(std::any_of(after.ranges[2].courier.entries.cbegin(), after.ranges[2].courier.entries.cend(),
                             [](const DeliveryCourierReportEntry& e) { return e.courierName == u"Zeca" && !e.courierId; }));
+}
+
+// The customers' kept sums follow saves of stored orders memory does not hold (as the commission save
+// writes them), and their favourite categories the catalogue: changed between two readings, or while the
+// customers load.
+TEST_F(ReportsOverHistoryTest, TheCustomersReadTheSameAfterSavesAndCatalogueChanges)
+{
+    storeTheYear();
+    const auto storedDelivery = [&](int skip) -> OrdersRepository::StoredOrder {
+        QSet<QString> held;
+        for (const auto& o : memory.orders)
+            held.insert(o->id);
+        for (const auto& o : loaded.orders)
+            if (o->type == GenericOrderType::delivery && o->customerId && !held.contains(o->id) && skip-- == 0)
+                return *repository->loadStored(o->id);
+        return {};
+    };
+    // A kept customer's old delivery: a line bought again and more, then another closed on a new day; both
+    // saved beside memory's list, which does not take them in.
+    auto first = storedDelivery(0);
+    ASSERT_TRUE(first.order && first.lines && !first.lines->isEmpty());
+    first.lines->first().quantity += 40;
+    auto second = storedDelivery(5);
+    ASSERT_TRUE(second.order);
+    second.order->closedAt = kToday.addDays(-20) + std::chrono::hours(12);
+    for (const auto& changed : {first, second}) {
+        QList<GenericOrderPtr> orders = memory.orders;
+        OrderItemsById items = memory.items;
+        orders.append(changed.order);
+        if (changed.lines)
+            items.insert(changed.order->id, *changed.lines);
+        repository->markChanged(changed.order);
+        repository->saveNow(orders, items);
+    }
+    {
+        const auto [before, after] = beforeAndAfter();
+        expectSameCustomers(before, after);
+    }
+
+    // A product moved to another category, one left without, one gone from the catalogue.
+    ASSERT_GE(year.products.size(), 4);
+    ASSERT_GE(year.categories.size(), 2);
+    const std::optional<QString> was = year.products[0].categoryId;
+    year.products[0].categoryId = was == year.categories[1].id ? year.categories[0].id : year.categories[1].id;
+    year.products[1].categoryId.reset();
+    year.products.removeAt(2);
+    {
+        const auto [before, after] = beforeAndAfter();
+        expectSameCustomers(before, after);
+    }
+    // Moved back while the customers load, after the orders were read.
+    duringCustomerLoad = [this, was] { year.products[0].categoryId = was; };
+    const auto [before, after] = beforeAndAfter();
+    expectSameCustomers(before, after);
 }
 
 } // namespace

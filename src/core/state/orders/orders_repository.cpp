@@ -1538,6 +1538,11 @@ const PreferenceStore* OrdersRepository::storeWithCurrentIndex() const
     return selectsThroughIndex() ? &m_store : nullptr;
 }
 
+PreferenceStore* OrdersRepository::storeForDerivedRows() const
+{
+    return selectsThroughIndex() ? &m_store : nullptr;
+}
+
 std::optional<int> OrdersRepository::highestNumberBetween(const LocalDateTime& from, const LocalDateTime& to) const
 {
     if (!m_tracker->indexKept)

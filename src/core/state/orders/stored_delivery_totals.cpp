@@ -1,5 +1,6 @@
 #include "state/orders/stored_delivery_totals.h"
 #include "state/orders/stored_order_details.h"
+#include "state/state_trace.h"
 
 #include <QSqlQuery>
 
@@ -79,6 +80,116 @@ Customers customers(const PreferenceStore& store, const QString& where, const QV
         out.lines.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toLongLong(),
                              q.value(4).toInt()});
     });
+    return out;
+}
+
+Clientele clientele(PreferenceStore& store, qint64 fromWall, qint64 toWall, const QSet<QString>& answeredIds,
+                    const QSet<QString>& memoryCustomers, const StoredCustomerSums::Catalogue& catalogue)
+{
+    Clientele out;
+    out.fromWall = fromWall;
+    out.toWall = toWall;
+    const QString kind = StoredCustomerSums::customerDeliveries();
+    try {
+        StoredCustomerSums::stampCatalogue(store, catalogue);
+    } catch (const std::exception& e) {
+        // Exact without the sums: every customer's orders read.
+        appTrace(QStringLiteral("[StoredDeliveryTotals] Erro ao marcar as categorias dos clientes: ") + QString::fromUtf8(e.what()));
+        out.walked = customers(store, kind, {}, answeredIds);
+        return out;
+    }
+    out.catalogue = catalogue;
+
+    // Walked: memory's customers and those of the stored orders memory answers for (their sums count those).
+    QSet<QString> walked = memoryCustomers;
+    static const std::string answered =
+        QStringLiteral("SELECT DISTINCT customer_id FROM stored_order_index WHERE id IN (SELECT value FROM json_each(?)) AND %1")
+            .arg(kind)
+            .toStdString();
+    store.select(answered.c_str(), {boundJson(answeredIds)}, [&](const QSqlQuery& q) { walked.insert(q.value(0).toString()); });
+    const QString walkedIds = boundJson(walked);
+    if (!walked.isEmpty())
+        out.walked = customers(store, kind + QStringLiteral(" AND customer_id IN (SELECT value FROM json_each(?))"), {walkedIds},
+                               answeredIds);
+
+    // Kept: the sums, their newest orders and the period's figures, each read in customer order and zipped.
+    store.select("SELECT customer_id, first_seq, first_at, last_at, orders, gross_cents, received_cents, pending_cents, weekday, "
+                 "slot, favourite_product, favourite_category, address FROM stored_customer_sums WHERE customer_id NOT IN "
+                 "(SELECT value FROM json_each(?)) ORDER BY customer_id",
+                 {walkedIds}, [&](const QSqlQuery& q) {
+                     KeptCustomer c;
+                     c.customerId = q.value(0).toString();
+                     c.firstSeq = q.value(1).toLongLong();
+                     c.firstAt = q.value(2).toLongLong();
+                     c.lastAt = q.value(3).toLongLong();
+                     c.orders = q.value(4).toInt();
+                     c.grossCents = q.value(5).toLongLong();
+                     c.receivedCents = q.value(6).toLongLong();
+                     c.pendingCents = q.value(7).toLongLong();
+                     c.weekday = q.value(8).toInt();
+                     c.slot = q.value(9).toInt();
+                     c.favouriteProduct = optionalText(q.value(10));
+                     c.favouriteCategory = optionalText(q.value(11));
+                     c.address = optionalText(q.value(12));
+                     out.kept.push_back(std::move(c));
+                 });
+    if (out.kept.empty())
+        return out;
+    // Rows of a customer come after its sums' row, in the same order; one without sums (none should be) is skipped.
+    const auto zip = [&out](size_t& at, const QString& id) -> KeptCustomer* {
+        while (at < out.kept.size() && out.kept[at].customerId != id)
+            ++at;
+        return at < out.kept.size() ? &out.kept[at] : nullptr;
+    };
+    size_t at = 0;
+    store.select("SELECT customer_id, seq, label, closed_at, gross_cents, received_cents, pending_cents FROM stored_customer_recent "
+                 "WHERE customer_id NOT IN (SELECT value FROM json_each(?)) ORDER BY customer_id, rank",
+                 {walkedIds}, [&](const QSqlQuery& q) {
+                     size_t from = at;
+                     KeptCustomer* c = zip(at, q.value(0).toString());
+                     if (!c) {
+                         at = from;
+                         return;
+                     }
+                     CustomerOrder o;
+                     o.seq = q.value(1).toLongLong();
+                     o.customerId = c->customerId;
+                     o.label = q.value(2).toString();
+                     o.closedAt = q.value(3).toLongLong();
+                     o.grossCents = q.value(4).toLongLong();
+                     o.receivedCents = q.value(5).toLongLong();
+                     o.pendingCents = q.value(6).toLongLong();
+                     c->recent.push_back(std::move(o));
+                 });
+    at = 0;
+    static const std::string period =
+        QStringLiteral("SELECT customer_id, COUNT(*), SUM(MAX(total_cents, 0)), SUM(paid_cents), "
+                       "SUM(CASE WHEN MAX(total_cents, 0) - paid_cents > 1 THEN MAX(total_cents, 0) - paid_cents ELSE 0 END) "
+                       "FROM stored_order_index WHERE %1 AND closed_at >= ? AND closed_at < ? AND customer_id NOT IN "
+                       "(SELECT value FROM json_each(?)) GROUP BY customer_id ORDER BY customer_id")
+            .arg(kind)
+            .toStdString();
+    store.select(period.c_str(), {fromWall, toWall, walkedIds}, [&](const QSqlQuery& q) {
+        size_t from = at;
+        KeptCustomer* c = zip(at, q.value(0).toString());
+        if (!c) {
+            at = from;
+            return;
+        }
+        c->ordersInPeriod = q.value(1).toInt();
+        c->grossInPeriod = q.value(2).toLongLong();
+        c->receivedInPeriod = q.value(3).toLongLong();
+        c->pendingInPeriod = q.value(4).toLongLong();
+    });
+    return out;
+}
+
+QHash<QString, std::optional<QString>> favouriteCategories(PreferenceStore& store, const StoredCustomerSums::Catalogue& catalogue)
+{
+    StoredCustomerSums::stampCatalogue(store, catalogue);
+    QHash<QString, std::optional<QString>> out;
+    store.select("SELECT customer_id, favourite_category FROM stored_customer_sums", {},
+                 [&](const QSqlQuery& q) { out.insert(q.value(0).toString(), optionalText(q.value(1))); });
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/clock.h"
 #include "state/orders/orders_repository.h"
+#include "state/orders/stored_customer_sums.h"
 #include "state/orders/stored_order_rollups.h"
 #include "state/orders/stored_order_sums.h"
 #include "state/store/preference_keys.h"
@@ -62,6 +63,30 @@ void expectRollupsAgree(PreferenceStore& store)
     QStringList again = rollupContents(store);
     again.removeIf([&](const QString& row) { return dirty.contains(row.section(QLatin1Char(' '), 0, 0)); });
     EXPECT_EQ(kept, again);
+}
+
+// Every customer's kept sums and newest orders, as text.
+QStringList customerContents(const PreferenceStore& store)
+{
+    QStringList out;
+    for (const char* sql : {"SELECT * FROM stored_customer_sums ORDER BY customer_id",
+                            "SELECT * FROM stored_customer_recent ORDER BY customer_id, rank",
+                            "SELECT COUNT(*) FROM stored_customer_dirty"})
+        store.select(sql, {}, [&](const QSqlQuery& q) {
+            QStringList row;
+            for (int k = 0; q.value(k).isValid(); ++k)
+                row << (q.value(k).isNull() ? QStringLiteral("null") : q.value(k).toString());
+            out << row.join(QLatin1Char(' '));
+        });
+    return out;
+}
+
+// The customers' sums the saves kept against those summed again from the index, under the same catalogue.
+void expectCustomerSumsAgree(PreferenceStore& store)
+{
+    const QStringList kept = customerContents(store);
+    store.executeScript(StoredCustomerSums::summedAgain());
+    EXPECT_EQ(kept, customerContents(store));
 }
 
 } // namespace
@@ -168,6 +193,7 @@ protected:
         for (size_t k = 0; k < held.size(); ++k)
             EXPECT_EQ(held[k], derived[k]) << derived[k].id.toStdString();
         expectRollupsAgree(*store);
+        expectCustomerSumsAgree(*store);
     }
     // What an older program does: it writes the order list straight into the table.
     void writeBehindItsBack(const QString& sql)
@@ -337,7 +363,38 @@ TEST_F(StoredOrderIndexTest, AgreesAfterSavesDeletesRestoresAndClears)
         {"lines of an order memory let go of, removed by a delete", [&] { repository.markRemoved(QStringLiteral("o0")); }},
         {"lines of an open order emptied", [&] { loaded.items[loaded.orders[0]->id].clear(); }},
         {"a closed order reopened", [&] { loaded.orders[3]->reopen(); }},
+        {"a delivery's lines alone", [&] {
+             loaded.items[QStringLiteral("d1")][0].quantity = 7;
+             repository.markItemsChanged(QStringLiteral("d1"));
+         }},
+        {"another delivery of its customer, bought alike", [&] {
+             auto o = sampleOrder(QStringLiteral("d2"), GenericOrderStatus::closed);
+             o->type = GenericOrderType::delivery;
+             o->customerId = QStringLiteral("c9");
+             o->closedAt = LocalDateTime::fromParts(2026, 3, 9, 11, 0);
+             loaded.orders.append(o);
+             loaded.items.insert(o->id, {sampleLine(QStringLiteral("p3"), 7, 4.5)});
+         }},
+        {"the catalogue changed", [&] {
+             StoredCustomerSums::stampCatalogue(*store, {{QStringLiteral("p1"), QStringLiteral("cat-b")},
+                                                         {QStringLiteral("p3"), QStringLiteral("cat-b")}});
+         }},
+        {"a delivery moved to another customer", [&] {
+             const auto d2 = std::find_if(loaded.orders.begin(), loaded.orders.end(), [](const auto& o) { return o->id == u"d2"; });
+             (*d2)->customerId = QStringLiteral("c8");
+             repository.markChanged(*d2);
+         }},
+        {"a delivery reopened", [&] {
+             const auto d1 = std::find_if(loaded.orders.begin(), loaded.orders.end(), [](const auto& o) { return o->id == u"d1"; });
+             (*d1)->reopen();
+         }},
     };
+    // The favourite categories follow a catalogue.
+    StoredCustomerSums::stampCatalogue(*store, {{QStringLiteral("p1"), QStringLiteral("cat-a")}, {QStringLiteral("p3"), QStringLiteral("cat-b")}});
+    QString favourite;
+    store->select("SELECT favourite_product || ' ' || favourite_category FROM stored_customer_sums WHERE customer_id = 'c9'", {},
+                  [&](const QSqlQuery& q) { favourite = q.value(0).toString(); });
+    EXPECT_EQ(favourite, QStringLiteral("p1 cat-a"));
     for (const auto& step : steps) {
         step.run();
         save();
@@ -437,6 +494,68 @@ TEST_F(StoredOrderIndexTest, RebuiltWhenTheListsChangedBehindItsBack)
     }
 }
 
+// Sums of an older version (or lost) are summed again when the store is next opened, the index untouched.
+TEST_F(StoredOrderIndexTest, CustomerSumsOfAnotherVersionAreSummedAgain)
+{
+    const IndexedDay day = indexedDay();
+    OrdersRepository(*store).replaceAll(day.orders, day.items);
+    reopen();
+    const QStringList kept = customerContents(*store);
+    ASSERT_EQ(kept.size(), 3); // c9's sums, its one order, nothing dirty
+    writeBehindItsBack(QStringLiteral("UPDATE stored_order_index_state SET value = 0 WHERE name = 'customers'"));
+    writeBehindItsBack(QStringLiteral("DELETE FROM stored_customer_sums"));
+    store = std::make_unique<PreferenceStore>(path);
+    EXPECT_TRUE(current());
+    EXPECT_EQ(customerContents(*store), kept);
+}
+
+// What a customer's sums hold: the weekday and slot met most often (a tie to the latest), the favourite by
+// quantity, then amount, a category over its products, and the five newest orders with the newest one's
+// address. The amounts are the report's and compared there.
+TEST_F(StoredOrderIndexTest, ACustomersSumsHoldWhatItsDeliveriesSay)
+{
+    QList<GenericOrderPtr> orders;
+    OrderItemsById items;
+    const auto delivery = [&](const QString& id, const LocalDateTime& closed, QList<GenericOrderItem> lines, double paid) {
+        auto o = sampleOrder(id, GenericOrderStatus::closed);
+        o->type = GenericOrderType::delivery;
+        o->customerId = QStringLiteral("c1");
+        o->closedAt = closed;
+        o->deliveryAddress = QStringLiteral("Rua ") + id;
+        if (paid > 0)
+            o->payments = {OrderPayment(QStringLiteral("Pix"), paid)};
+        orders.append(o);
+        items.insert(id, lines);
+    };
+    // Tuesday 2026-03-03 12:00 and 13:00 (lunch), Friday 2026-03-06 20:00 (night), then Friday 2026-03-13 09:00
+    // (morning): two Tuesdays and two Fridays, the Friday met latest.
+    delivery(QStringLiteral("a"), LocalDateTime::fromParts(2026, 3, 3, 12, 0), {sampleLine(QStringLiteral("p1"), 2, 5)}, 10);
+    delivery(QStringLiteral("b"), LocalDateTime::fromParts(2026, 3, 3, 13, 0), {sampleLine(QStringLiteral("p2"), 2, 6)}, 0);
+    delivery(QStringLiteral("c"), LocalDateTime::fromParts(2026, 3, 6, 20, 0), {sampleLine(QStringLiteral("p1"), 1, 5)}, 4);
+    delivery(QStringLiteral("d"), LocalDateTime::fromParts(2026, 3, 13, 9, 0),
+             {sampleLine(QStringLiteral("p2"), 1, 6), sampleLine(QStringLiteral("p3"), 3, 1)}, 6);
+    // And a Monday, a Wednesday and a Thursday of January at night.
+    for (int k = 0; k < 3; ++k)
+        delivery(QStringLiteral("e%1").arg(k), LocalDateTime::fromParts(2026, 1, k == 0 ? 5 : 6 + k, 19, 0), {}, 0);
+    OrdersRepository(*store).replaceAll(orders, items);
+    StoredCustomerSums::stampCatalogue(*store, {{QStringLiteral("p1"), QStringLiteral("g1")}, {QStringLiteral("p3"), QStringLiteral("g1")},
+                                                {QStringLiteral("p2"), QStringLiteral("g2")}});
+    QStringList sums;
+    store->select("SELECT first_at = ?, last_at = ?, orders, weekday, slot, favourite_product, favourite_category, address "
+                  "FROM stored_customer_sums",
+                  {StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 1, 5, 19, 0)),
+                   StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 3, 13, 9, 0))},
+                  [&](const QSqlQuery& q) {
+                      for (int k = 0; k < 8; ++k)
+                          sums << q.value(k).toString();
+                  });
+    // Friday; night; p1, p2 and p3 all 3 units, p2 for the most; g1 holds p1 and p3: 6 units.
+    EXPECT_EQ(sums, (QStringList{"1", "1", "7", "5", "3", "p2", "g1", "Rua d"}));
+    QStringList recent;
+    store->select("SELECT label FROM stored_customer_recent ORDER BY rank", {}, [&](const QSqlQuery& q) { recent << q.value(0).toString(); });
+    EXPECT_EQ(recent, (QStringList{"Mesa d", "Mesa c", "Mesa b", "Mesa a", "Mesa e2"}));
+}
+
 constexpr const char* kKillChildEnv = "MESAVO_ORDER_INDEX_KILL_CHILD";
 constexpr const char* kKillWorkingSetEnv = "MESAVO_ORDER_INDEX_KILL_WORKING_SET";
 
@@ -466,6 +585,10 @@ TEST(StoredOrderIndexKillChild, SavesUntilKilled)
             repository.markRemoved(outside.takeFirst());
         for (int k = 0; k < 150; ++k) {
             auto o = sampleOrder(QStringLiteral("n%1_%2").arg(n).arg(k), GenericOrderStatus::closed, 1 + n % 28);
+            if (k % 10 == 0) {
+                o->type = GenericOrderType::delivery;
+                o->customerId = QStringLiteral("c%1").arg(k % 3);
+            }
             loaded.orders.append(o);
             loaded.items.insert(o->id, {sampleLine(QStringLiteral("p1"), k % 4 + 1, 2.5)});
         }
@@ -527,6 +650,7 @@ TEST(StoredOrderIndexKillTest, AStoreKilledMidSaveReopensWithTheIndexAgreeingOrR
         EXPECT_EQ(index.rows(), StoredOrderIndex::fromTexts(store));
         EXPECT_EQ(index.rows().size(), size_t(loaded.orders.size()));
         expectRollupsAgree(store);
+        expectCustomerSumsAgree(store);
     }
 }
 
