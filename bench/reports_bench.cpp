@@ -374,9 +374,9 @@ qint64 readCustomersRows(const OrderSelection& selection)
                        selection.binds, 5);
 }
 
-// What the delivery customers report now reads: the kept sums and newest orders of every customer, the index
-// rows of the period's customer deliveries, and the index and product rows of the customers memory has
-// orders of (memory's own and those of the stored orders it answers for).
+// What the delivery customers report now reads: the kept sums of every customer (one packed text each, its
+// newest orders in it), the index rows of the period's customer deliveries, and the index and product rows
+// of the customers memory has orders of (memory's own and those of the stored orders it answers for).
 qint64 readCustomerSumsRows(const DateRange& range)
 {
     const QString kind = StoredCustomerSums::customerDeliveries();
@@ -384,18 +384,13 @@ qint64 readCustomerSumsRows(const DateRange& range)
     for (const auto& o : stored().memory.orders)
         if (o->customerId)
             walked.insert(*o->customerId);
-    const std::string answered = (QStringLiteral("SELECT customer_id FROM stored_order_index WHERE id IN (SELECT value FROM "
-                                                 "json_each(?)) AND ") + kind).toStdString();
+    const std::string answered = QStringLiteral("SELECT customer_id FROM stored_order_index WHERE id IN (SELECT value FROM "
+                                                "json_each(?)) AND %1").arg(kind).toStdString();
     stored().store->select(answered.c_str(), {boundJson(heldIds())}, [&](const QSqlQuery& q) { walked.insert(q.value(0).toString()); });
     const QString walkedOrders = QStringLiteral("SELECT seq FROM stored_order_index WHERE %1 AND customer_id IN (SELECT value FROM "
                                                 "json_each(?)) AND id NOT IN (SELECT value FROM json_each(?))").arg(kind);
     const QVariantList walkedBinds{boundJson(walked), boundJson(heldIds())};
-    return plainRows(QStringLiteral("SELECT customer_id, first_seq, first_at, last_at, orders, gross_cents, received_cents, "
-                                    "pending_cents, weekday, slot, favourite_product, favourite_category, address FROM stored_customer_sums"),
-                     {}, 13)
-           + plainRows(QStringLiteral("SELECT customer_id, seq, label, closed_at, gross_cents, received_cents, pending_cents FROM "
-                                      "stored_customer_recent"),
-                       {}, 7)
+    return plainRows(QStringLiteral("SELECT customer_id, sums FROM stored_customer_sums"), {}, 2)
            + plainRows(QStringLiteral("SELECT customer_id, total_cents, paid_cents FROM stored_order_index WHERE %1 AND closed_at >= ? "
                                       "AND closed_at < ?").arg(kind),
                        {StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range)),

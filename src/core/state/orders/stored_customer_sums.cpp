@@ -14,7 +14,7 @@ namespace mesavo::StoredCustomerSums {
 namespace {
 
 // Raised whenever what the sums hold or how they are summed changes: they are then summed again.
-constexpr qint64 kSumsVersion = 1;
+constexpr qint64 kSumsVersion = 2;
 
 constexpr qint64 kWallDay = 86400000000;  // microseconds
 constexpr qint64 kWallHour = 3600000000;
@@ -35,6 +35,18 @@ QString slotOf(const QString& at)
         .arg(hour);
 }
 
+// Each customer's figures travel packed into one text (fields split by char(31), its newest orders after
+// char(30)): the driver's cost per value read was most of the reading. Texts are escaped so that neither
+// character can occur in them (`\\`, `\x`, `\y`); an optional text is empty when null, else "=" and the text.
+QString escaped(const QString& text)
+{
+    return QStringLiteral("replace(replace(replace(%1, char(92), char(92) || char(92)), char(30), char(92) || 'x'), char(31), "
+                          "char(92) || 'y')")
+        .arg(text);
+}
+QString optional(const QString& text) { return QStringLiteral("(CASE WHEN %1 IS NULL THEN '' ELSE '=' || %2 END)").arg(text, escaped(text)); }
+QString packed(const QStringList& fields) { return fields.join(QStringLiteral(" || char(31) || ")); }
+
 // The customers' orders as the report's check gives their amounts, from the index rows `source` names (a
 // FROM clause giving `i`).
 QString ordersOf(const QString& source)
@@ -51,9 +63,14 @@ QString ordersOf(const QString& source)
 // (equal times by seq, then by line).
 QString sumsOf(const QString& source)
 {
+    const QString sums = packed({QStringLiteral("s.first_seq"), QStringLiteral("s.first_at"), QStringLiteral("s.last_at"),
+                                 QStringLiteral("s.n"), QStringLiteral("s.gross"), QStringLiteral("s.paid"), QStringLiteral("s.pending"),
+                                 QStringLiteral("w.v"), QStringLiteral("t.v"), optional(QStringLiteral("fp.p")),
+                                 optional(QStringLiteral("fc.g")), optional(QStringLiteral("a.address"))});
+    const QString recent = packed({QStringLiteral("r"), QStringLiteral("seq"), QStringLiteral("at"), QStringLiteral("gross"),
+                                   QStringLiteral("paid"), QStringLiteral("pending"), escaped(QStringLiteral("label"))});
     return QStringLiteral(
-               "INSERT INTO stored_customer_sums (customer_id, first_seq, first_at, last_at, orders, gross_cents, "
-               "received_cents, pending_cents, weekday, slot, favourite_product, favourite_category, address) WITH %1, "
+               "INSERT INTO stored_customer_sums (customer_id, sums) WITH %1, "
                "s AS (SELECT c, MIN(seq) AS first_seq, MIN(at) AS first_at, MAX(at) AS last_at, COUNT(*) AS n, SUM(gross) AS gross, "
                "SUM(paid) AS paid, SUM(pending) AS pending FROM o GROUP BY c), "
                "w AS (SELECT c, v, ROW_NUMBER() OVER (PARTITION BY c ORDER BY COUNT(*) DESC, MAX(at) DESC) AS r "
@@ -61,6 +78,9 @@ QString sumsOf(const QString& source)
                "t AS (SELECT c, v, ROW_NUMBER() OVER (PARTITION BY c ORDER BY COUNT(*) DESC, MAX(at) DESC) AS r "
                "FROM (SELECT c, at, %3 AS v FROM o) GROUP BY c, v), "
                "a AS (SELECT c, address, ROW_NUMBER() OVER (PARTITION BY c ORDER BY at DESC, seq) AS r FROM o), "
+               // The five newest, each with its rank (group_concat keeps no order).
+               "rc AS (SELECT c, group_concat(%4, char(30)) AS list FROM "
+               "(SELECT *, ROW_NUMBER() OVER (PARTITION BY c ORDER BY at DESC, seq) AS r FROM o) WHERE r <= 5 GROUP BY c), "
                "pr AS (SELECT o.c AS c, l.product_id AS p, o.at AS at, o.seq AS seq, l.first_line AS line, "
                "SUM(l.quantity_micros) OVER (PARTITION BY o.c, l.product_id) AS q, SUM(l.cents) OVER (PARTITION BY o.c, l.product_id) AS m, "
                "ROW_NUMBER() OVER (PARTITION BY o.c, l.product_id ORDER BY o.at DESC, o.seq, l.first_line) AS k "
@@ -73,25 +93,18 @@ QString sumsOf(const QString& source)
                "FROM pf CROSS JOIN stored_customer_catalogue g ON g.product_id = pf.p), "
                "fc AS (SELECT c, g, ROW_NUMBER() OVER (PARTITION BY c ORDER BY q DESC, m DESC, at DESC, seq, line) AS r "
                "FROM cr WHERE k = 1) "
-               "SELECT s.c, s.first_seq, s.first_at, s.last_at, s.n, s.gross, s.paid, s.pending, w.v, t.v, fp.p, fc.g, a.address "
+               "SELECT s.c, %5 || COALESCE(char(30) || rc.list, '') "
                "FROM s JOIN w ON w.c = s.c AND w.r = 1 JOIN t ON t.c = s.c AND t.r = 1 JOIN a ON a.c = s.c AND a.r = 1 "
-               "LEFT JOIN fp ON fp.c = s.c AND fp.r = 1 LEFT JOIN fc ON fc.c = s.c AND fc.r = 1")
-        .arg(ordersOf(source), weekdayOf(QStringLiteral("at")), slotOf(QStringLiteral("at")));
+               "LEFT JOIN rc ON rc.c = s.c LEFT JOIN fp ON fp.c = s.c AND fp.r = 1 LEFT JOIN fc ON fc.c = s.c AND fc.r = 1")
+        .arg(ordersOf(source), weekdayOf(QStringLiteral("at")), slotOf(QStringLiteral("at")), recent, sums);
 }
 
-QString recentOf(const QString& source)
-{
-    return QStringLiteral("INSERT INTO stored_customer_recent (customer_id, rank, seq, label, closed_at, gross_cents, "
-                          "received_cents, pending_cents) WITH %1 SELECT c, r, seq, label, at, gross, paid, pending FROM "
-                          "(SELECT *, ROW_NUMBER() OVER (PARTITION BY c ORDER BY at DESC, seq) AS r FROM o) WHERE r <= 5")
-        .arg(ordersOf(source));
-}
-
-// The index rows of the customers named dirty, each found through the lookup by customer.
+// The index rows of the customers named dirty, each found through the lookup by customer (left alone, the
+// planner walks every closed delivery through the kind index for each of them).
 const QString& dirtyCustomers()
 {
-    static const QString from = QStringLiteral(
-        "stored_customer_dirty d CROSS JOIN stored_order_index i ON i.customer_id = d.customer_id");
+    static const QString from = QStringLiteral("stored_customer_dirty d CROSS JOIN stored_order_index i INDEXED BY "
+                                               "stored_order_index_customer ON i.customer_id = d.customer_id");
     return from;
 }
 
@@ -101,12 +114,9 @@ const std::vector<std::string>& statements(bool all)
     static const auto both = [] {
         std::pair<std::vector<std::string>, std::vector<std::string>> out;
         const QString every = QStringLiteral("stored_order_index i");
-        out.first = {"DELETE FROM stored_customer_sums", "DELETE FROM stored_customer_recent", sumsOf(every).toStdString(),
-                     recentOf(every).toStdString(), "DELETE FROM stored_customer_dirty"};
+        out.first = {"DELETE FROM stored_customer_sums", sumsOf(every).toStdString(), "DELETE FROM stored_customer_dirty"};
         out.second = {"DELETE FROM stored_customer_sums WHERE customer_id IN (SELECT customer_id FROM stored_customer_dirty)",
-                      "DELETE FROM stored_customer_recent WHERE customer_id IN (SELECT customer_id FROM stored_customer_dirty)",
-                      sumsOf(dirtyCustomers()).toStdString(), recentOf(dirtyCustomers()).toStdString(),
-                      "DELETE FROM stored_customer_dirty"};
+                      sumsOf(dirtyCustomers()).toStdString(), "DELETE FROM stored_customer_dirty"};
         return out;
     }();
     return all ? both.first : both.second;
@@ -136,14 +146,7 @@ Catalogue catalogueOf(const QList<Product>& products)
 QStringList schema()
 {
     return {QStringLiteral("CREATE TABLE IF NOT EXISTS stored_customer_sums (customer_id TEXT PRIMARY KEY NOT NULL, "
-                           "first_seq INTEGER NOT NULL, first_at INTEGER NOT NULL, last_at INTEGER NOT NULL, orders INTEGER NOT NULL, "
-                           "gross_cents INTEGER NOT NULL, received_cents INTEGER NOT NULL, pending_cents INTEGER NOT NULL, "
-                           "weekday INTEGER NOT NULL, slot INTEGER NOT NULL, favourite_product TEXT, favourite_category TEXT, "
-                           "address TEXT) WITHOUT ROWID"),
-            QStringLiteral("CREATE TABLE IF NOT EXISTS stored_customer_recent (customer_id TEXT NOT NULL, rank INTEGER NOT NULL, "
-                           "seq INTEGER NOT NULL, label TEXT NOT NULL, closed_at INTEGER NOT NULL, gross_cents INTEGER NOT NULL, "
-                           "received_cents INTEGER NOT NULL, pending_cents INTEGER NOT NULL, PRIMARY KEY (customer_id, rank)) "
-                           "WITHOUT ROWID"),
+                           "sums TEXT NOT NULL) WITHOUT ROWID"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS stored_customer_catalogue (product_id TEXT PRIMARY KEY NOT NULL, "
                            "category_id TEXT NOT NULL) WITHOUT ROWID"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS stored_customer_dirty (customer_id TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID")};

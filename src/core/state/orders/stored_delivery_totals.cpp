@@ -3,6 +3,8 @@
 #include "state/state_trace.h"
 
 #include <QSqlQuery>
+#include <QStringView>
+#include <algorithm>
 
 namespace mesavo::StoredDeliveryTotals {
 
@@ -11,12 +13,77 @@ namespace {
 std::optional<QString> optionalText(const QVariant& v) { return v.isNull() ? std::nullopt : std::optional<QString>(v.toString()); }
 
 // The selected stored orders memory does not hold, with their amounts as the financial check gives them.
-QString selected(const QString& where, const QString& columns)
+QString selected(const QString& where, const QString& columns, const QString& table)
 {
     return QStringLiteral("SELECT %1 FROM (SELECT *, MAX(total_cents, 0) AS gross, "
                           "CASE WHEN MAX(total_cents, 0) - paid_cents > 1 THEN MAX(total_cents, 0) - paid_cents ELSE 0 END "
-                          "AS pending FROM stored_order_index WHERE (%2) AND id NOT IN (SELECT value FROM json_each(?)))")
-        .arg(columns, where);
+                          "AS pending FROM %3 WHERE (%2) AND id NOT IN (SELECT value FROM json_each(?)))")
+        .arg(columns, where, table);
+}
+
+// One packed text split by `separator`.
+QList<QStringView> fields(QStringView text, char16_t separator) { return text.split(QChar(separator)); }
+
+// A packed text field as it was before its escapes.
+QString unescaped(QStringView field)
+{
+    if (!field.contains(u'\\'))
+        return field.toString();
+    QString out;
+    out.reserve(field.size());
+    for (qsizetype k = 0; k < field.size(); ++k) {
+        if (field[k] != u'\\' || k + 1 == field.size()) {
+            out.append(field[k]);
+            continue;
+        }
+        const QChar next = field[++k];
+        out.append(next == u'x' ? QChar(30) : next == u'y' ? QChar(31) : next);
+    }
+    return out;
+}
+std::optional<QString> optionalField(QStringView field)
+{
+    return field.isEmpty() ? std::nullopt : std::optional<QString>(unescaped(field.mid(1)));
+}
+
+// A customer's kept sums as StoredCustomerSums packs them.
+bool unpack(KeptCustomer& c, const QString& text)
+{
+    const QList<QStringView> records = fields(text, 30);
+    const QList<QStringView> sums = fields(records.front(), 31);
+    if (sums.size() != 12)
+        return false;
+    c.firstSeq = sums[0].toLongLong();
+    c.firstAt = sums[1].toLongLong();
+    c.lastAt = sums[2].toLongLong();
+    c.orders = sums[3].toInt();
+    c.grossCents = sums[4].toLongLong();
+    c.receivedCents = sums[5].toLongLong();
+    c.pendingCents = sums[6].toLongLong();
+    c.weekday = sums[7].toInt();
+    c.slot = sums[8].toInt();
+    c.favouriteProduct = optionalField(sums[9]);
+    c.favouriteCategory = optionalField(sums[10]);
+    c.address = optionalField(sums[11]);
+    std::vector<std::pair<int, CustomerOrder>> recent;
+    for (qsizetype k = 1; k < records.size(); ++k) {
+        const QList<QStringView> o = fields(records[k], 31);
+        if (o.size() != 7)
+            return false;
+        CustomerOrder order;
+        order.customerId = c.customerId;
+        order.seq = o[1].toLongLong();
+        order.closedAt = o[2].toLongLong();
+        order.grossCents = o[3].toLongLong();
+        order.receivedCents = o[4].toLongLong();
+        order.pendingCents = o[5].toLongLong();
+        order.label = unescaped(o[6]);
+        recent.emplace_back(o[0].toInt(), std::move(order));
+    }
+    std::sort(recent.begin(), recent.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [rank, order] : recent)
+        c.recent.push_back(std::move(order));
+    return true;
 }
 
 QVariantList withHeld(QVariantList binds, const QSet<QString>& heldIds)
@@ -51,14 +118,14 @@ std::vector<CourierRow> courierRows(const PreferenceStore& store, const QString&
 }
 
 Customers customers(const PreferenceStore& store, const QString& where, const QVariantList& binds,
-                    const QSet<QString>& heldIds)
+                    const QSet<QString>& heldIds, const QString& table)
 {
     // Two plain reads, grouped per customer by the caller: a GROUP BY over the customers' and products' texts
     // sorts every row in a temporary tree, which costs more than the reading itself.
     Customers out;
     const QVariantList all = withHeld(binds, heldIds);
     const QString orders = selected(where, QStringLiteral("seq, customer_id, closed_at, gross, paid_cents, pending, label, "
-                                                          "delivery_address"));
+                                                          "delivery_address"), table);
     store.select(orders.toUtf8().constData(), all, [&](const QSqlQuery& q) {
         CustomerOrder o;
         o.seq = q.value(0).toLongLong();
@@ -75,7 +142,7 @@ Customers customers(const PreferenceStore& store, const QString& where, const QV
         return out;
     const QString lines = QStringLiteral("SELECT seq, product_id, quantity_micros, cents, first_line FROM stored_order_products "
                                          "WHERE seq IN (%1)")
-                              .arg(selected(where, QStringLiteral("seq")));
+                              .arg(selected(where, QStringLiteral("seq"), table));
     store.select(lines.toUtf8().constData(), all, [&](const QSqlQuery& q) {
         out.lines.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toLongLong(),
                              q.value(4).toInt()});
@@ -110,76 +177,50 @@ Clientele clientele(PreferenceStore& store, qint64 fromWall, qint64 toWall, cons
     const QString walkedIds = boundJson(walked);
     if (!walked.isEmpty())
         out.walked = customers(store, kind + QStringLiteral(" AND customer_id IN (SELECT value FROM json_each(?))"), {walkedIds},
-                               answeredIds);
+                               answeredIds, QStringLiteral("stored_order_index INDEXED BY stored_order_index_customer"));
 
-    // Kept: the sums, their newest orders and the period's figures, each read in customer order and zipped.
-    store.select("SELECT customer_id, first_seq, first_at, last_at, orders, gross_cents, received_cents, pending_cents, weekday, "
-                 "slot, favourite_product, favourite_category, address FROM stored_customer_sums WHERE customer_id NOT IN "
-                 "(SELECT value FROM json_each(?)) ORDER BY customer_id",
+    // Kept: the sums with their newest orders, then the period's figures, each read in customer order and zipped.
+    store.select("SELECT customer_id, sums FROM stored_customer_sums WHERE customer_id NOT IN (SELECT value FROM json_each(?)) "
+                 "ORDER BY customer_id",
                  {walkedIds}, [&](const QSqlQuery& q) {
                      KeptCustomer c;
                      c.customerId = q.value(0).toString();
-                     c.firstSeq = q.value(1).toLongLong();
-                     c.firstAt = q.value(2).toLongLong();
-                     c.lastAt = q.value(3).toLongLong();
-                     c.orders = q.value(4).toInt();
-                     c.grossCents = q.value(5).toLongLong();
-                     c.receivedCents = q.value(6).toLongLong();
-                     c.pendingCents = q.value(7).toLongLong();
-                     c.weekday = q.value(8).toInt();
-                     c.slot = q.value(9).toInt();
-                     c.favouriteProduct = optionalText(q.value(10));
-                     c.favouriteCategory = optionalText(q.value(11));
-                     c.address = optionalText(q.value(12));
-                     out.kept.push_back(std::move(c));
+                     if (unpack(c, q.value(1).toString()))
+                         out.kept.push_back(std::move(c));
                  });
     if (out.kept.empty())
         return out;
-    // Rows of a customer come after its sums' row, in the same order; one without sums (none should be) is skipped.
+    // A customer's period row comes after its sums' row, in the same order.
     const auto zip = [&out](size_t& at, const QString& id) -> KeptCustomer* {
-        while (at < out.kept.size() && out.kept[at].customerId != id)
-            ++at;
-        return at < out.kept.size() ? &out.kept[at] : nullptr;
+        size_t k = at;
+        while (k < out.kept.size() && out.kept[k].customerId != id)
+            ++k;
+        if (k == out.kept.size())
+            return nullptr;
+        at = k;
+        return &out.kept[k];
     };
     size_t at = 0;
-    store.select("SELECT customer_id, seq, label, closed_at, gross_cents, received_cents, pending_cents FROM stored_customer_recent "
-                 "WHERE customer_id NOT IN (SELECT value FROM json_each(?)) ORDER BY customer_id, rank",
-                 {walkedIds}, [&](const QSqlQuery& q) {
-                     size_t from = at;
-                     KeptCustomer* c = zip(at, q.value(0).toString());
-                     if (!c) {
-                         at = from;
-                         return;
-                     }
-                     CustomerOrder o;
-                     o.seq = q.value(1).toLongLong();
-                     o.customerId = c->customerId;
-                     o.label = q.value(2).toString();
-                     o.closedAt = q.value(3).toLongLong();
-                     o.grossCents = q.value(4).toLongLong();
-                     o.receivedCents = q.value(5).toLongLong();
-                     o.pendingCents = q.value(6).toLongLong();
-                     c->recent.push_back(std::move(o));
-                 });
     at = 0;
     static const std::string period =
-        QStringLiteral("SELECT customer_id, COUNT(*), SUM(MAX(total_cents, 0)), SUM(paid_cents), "
-                       "SUM(CASE WHEN MAX(total_cents, 0) - paid_cents > 1 THEN MAX(total_cents, 0) - paid_cents ELSE 0 END) "
-                       "FROM stored_order_index WHERE %1 AND closed_at >= ? AND closed_at < ? AND customer_id NOT IN "
+        QStringLiteral("SELECT customer_id, COUNT(*) || char(31) || SUM(MAX(total_cents, 0)) || char(31) || SUM(paid_cents) "
+                       "|| char(31) || SUM(CASE WHEN MAX(total_cents, 0) - paid_cents > 1 THEN MAX(total_cents, 0) - paid_cents "
+                       "ELSE 0 END) FROM stored_order_index WHERE %1 AND closed_at >= ? AND closed_at < ? AND customer_id NOT IN "
                        "(SELECT value FROM json_each(?)) GROUP BY customer_id ORDER BY customer_id")
             .arg(kind)
             .toStdString();
     store.select(period.c_str(), {fromWall, toWall, walkedIds}, [&](const QSqlQuery& q) {
-        size_t from = at;
         KeptCustomer* c = zip(at, q.value(0).toString());
-        if (!c) {
-            at = from;
+        if (!c)
             return;
-        }
-        c->ordersInPeriod = q.value(1).toInt();
-        c->grossInPeriod = q.value(2).toLongLong();
-        c->receivedInPeriod = q.value(3).toLongLong();
-        c->pendingInPeriod = q.value(4).toLongLong();
+        const QString text = q.value(1).toString();
+        const QList<QStringView> sums = fields(text, 31);
+        if (sums.size() != 4)
+            return;
+        c->ordersInPeriod = sums[0].toInt();
+        c->grossInPeriod = sums[1].toLongLong();
+        c->receivedInPeriod = sums[2].toLongLong();
+        c->pendingInPeriod = sums[3].toLongLong();
     });
     return out;
 }
@@ -188,8 +229,12 @@ QHash<QString, std::optional<QString>> favouriteCategories(PreferenceStore& stor
 {
     StoredCustomerSums::stampCatalogue(store, catalogue);
     QHash<QString, std::optional<QString>> out;
-    store.select("SELECT customer_id, favourite_category FROM stored_customer_sums", {},
-                 [&](const QSqlQuery& q) { out.insert(q.value(0).toString(), optionalText(q.value(1))); });
+    store.select("SELECT customer_id, sums FROM stored_customer_sums", {}, [&](const QSqlQuery& q) {
+        KeptCustomer c;
+        c.customerId = q.value(0).toString();
+        if (unpack(c, q.value(1).toString()))
+            out.insert(c.customerId, c.favouriteCategory);
+    });
     return out;
 }
 

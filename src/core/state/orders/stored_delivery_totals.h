@@ -58,8 +58,9 @@ struct Customers {
     std::vector<CustomerOrder> orders;
     std::vector<CustomerLines> lines;
 };
+// `table`: stored_order_index, or it with the lookup that serves `where` (INDEXED BY).
 Customers customers(const PreferenceStore& store, const QString& where, const QVariantList& binds,
-                    const QSet<QString>& heldIds);
+                    const QSet<QString>& heldIds, const QString& table = QStringLiteral("stored_order_index"));
 
 // What the delivery customers report reads of the stored orders for one period (its closing range
 // [fromWall, toWall)): every customer's all-time figures kept with the saves (StoredCustomerSums) for the

@@ -3,6 +3,7 @@
 #include "models/clock.h"
 #include "state/orders/orders_repository.h"
 #include "state/orders/stored_customer_sums.h"
+#include "state/orders/stored_delivery_totals.h"
 #include "state/orders/stored_order_rollups.h"
 #include "state/orders/stored_order_sums.h"
 #include "state/store/preference_keys.h"
@@ -69,9 +70,7 @@ void expectRollupsAgree(PreferenceStore& store)
 QStringList customerContents(const PreferenceStore& store)
 {
     QStringList out;
-    for (const char* sql : {"SELECT * FROM stored_customer_sums ORDER BY customer_id",
-                            "SELECT * FROM stored_customer_recent ORDER BY customer_id, rank",
-                            "SELECT COUNT(*) FROM stored_customer_dirty"})
+    for (const char* sql : {"SELECT * FROM stored_customer_sums ORDER BY customer_id", "SELECT COUNT(*) FROM stored_customer_dirty"})
         store.select(sql, {}, [&](const QSqlQuery& q) {
             QStringList row;
             for (int k = 0; q.value(k).isValid(); ++k)
@@ -391,10 +390,11 @@ TEST_F(StoredOrderIndexTest, AgreesAfterSavesDeletesRestoresAndClears)
     };
     // The favourite categories follow a catalogue.
     StoredCustomerSums::stampCatalogue(*store, {{QStringLiteral("p1"), QStringLiteral("cat-a")}, {QStringLiteral("p3"), QStringLiteral("cat-b")}});
-    QString favourite;
-    store->select("SELECT favourite_product || ' ' || favourite_category FROM stored_customer_sums WHERE customer_id = 'c9'", {},
-                  [&](const QSqlQuery& q) { favourite = q.value(0).toString(); });
-    EXPECT_EQ(favourite, QStringLiteral("p1 cat-a"));
+    const auto kept = StoredDeliveryTotals::clientele(*store, 0, 0, {}, {}, {{QStringLiteral("p1"), QStringLiteral("cat-a")},
+                                                                            {QStringLiteral("p3"), QStringLiteral("cat-b")}}).kept;
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.front().favouriteProduct, QStringLiteral("p1"));
+    EXPECT_EQ(kept.front().favouriteCategory, QStringLiteral("cat-a"));
     for (const auto& step : steps) {
         step.run();
         save();
@@ -501,7 +501,7 @@ TEST_F(StoredOrderIndexTest, CustomerSumsOfAnotherVersionAreSummedAgain)
     OrdersRepository(*store).replaceAll(day.orders, day.items);
     reopen();
     const QStringList kept = customerContents(*store);
-    ASSERT_EQ(kept.size(), 3); // c9's sums, its one order, nothing dirty
+    ASSERT_EQ(kept.size(), 2); // c9's sums, nothing dirty
     writeBehindItsBack(QStringLiteral("UPDATE stored_order_index_state SET value = 0 WHERE name = 'customers'"));
     writeBehindItsBack(QStringLiteral("DELETE FROM stored_customer_sums"));
     store = std::make_unique<PreferenceStore>(path);
@@ -537,23 +537,28 @@ TEST_F(StoredOrderIndexTest, ACustomersSumsHoldWhatItsDeliveriesSay)
     // And a Monday, a Wednesday and a Thursday of January at night.
     for (int k = 0; k < 3; ++k)
         delivery(QStringLiteral("e%1").arg(k), LocalDateTime::fromParts(2026, 1, k == 0 ? 5 : 6 + k, 19, 0), {}, 0);
+    // Texts keep whatever they hold through the packed sums.
+    const QString oddLabel = QStringLiteral("Mesa a \\x") + QChar(30) + QChar(31) + QStringLiteral("\\");
+    orders[0]->label = oddLabel;
+    orders[3]->deliveryAddress = QStringLiteral("Rua ") + QChar(31) + QStringLiteral(" d\\y");
     OrdersRepository(*store).replaceAll(orders, items);
-    StoredCustomerSums::stampCatalogue(*store, {{QStringLiteral("p1"), QStringLiteral("g1")}, {QStringLiteral("p3"), QStringLiteral("g1")},
-                                                {QStringLiteral("p2"), QStringLiteral("g2")}});
-    QStringList sums;
-    store->select("SELECT first_at = ?, last_at = ?, orders, weekday, slot, favourite_product, favourite_category, address "
-                  "FROM stored_customer_sums",
-                  {StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 1, 5, 19, 0)),
-                   StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 3, 13, 9, 0))},
-                  [&](const QSqlQuery& q) {
-                      for (int k = 0; k < 8; ++k)
-                          sums << q.value(k).toString();
-                  });
+    const auto read = StoredDeliveryTotals::clientele(*store, 0, 0, {}, {}, {{QStringLiteral("p1"), QStringLiteral("g1")}, {QStringLiteral("p3"), QStringLiteral("g1")},
+                                                                            {QStringLiteral("p2"), QStringLiteral("g2")}});
+    ASSERT_EQ(read.kept.size(), 1u);
+    const auto& c = read.kept.front();
+    EXPECT_EQ(c.firstAt, StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 1, 5, 19, 0)));
+    EXPECT_EQ(c.lastAt, StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 3, 13, 9, 0)));
+    EXPECT_EQ(c.orders, 7);
     // Friday; night; p1, p2 and p3 all 3 units, p2 for the most; g1 holds p1 and p3: 6 units.
-    EXPECT_EQ(sums, (QStringList{"1", "1", "7", "5", "3", "p2", "g1", "Rua d"}));
+    EXPECT_EQ(c.weekday, 5);
+    EXPECT_EQ(c.slot, 3);
+    EXPECT_EQ(c.favouriteProduct, QStringLiteral("p2"));
+    EXPECT_EQ(c.favouriteCategory, QStringLiteral("g1"));
+    EXPECT_EQ(c.address, orders[3]->deliveryAddress);
     QStringList recent;
-    store->select("SELECT label FROM stored_customer_recent ORDER BY rank", {}, [&](const QSqlQuery& q) { recent << q.value(0).toString(); });
-    EXPECT_EQ(recent, (QStringList{"Mesa d", "Mesa c", "Mesa b", "Mesa a", "Mesa e2"}));
+    for (const auto& o : c.recent)
+        recent << o.label;
+    EXPECT_EQ(recent, (QStringList{"Mesa d", "Mesa c", "Mesa b", oddLabel, "Mesa e2"}));
 }
 
 constexpr const char* kKillChildEnv = "MESAVO_ORDER_INDEX_KILL_CHILD";
