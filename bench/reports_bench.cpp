@@ -384,10 +384,11 @@ qint64 readCustomerSumsRows(const DateRange& range)
     for (const auto& o : stored().memory.orders)
         if (o->customerId)
             walked.insert(*o->customerId);
-    const std::string answered = QStringLiteral("SELECT customer_id FROM stored_order_index WHERE id IN (SELECT value FROM "
-                                                "json_each(?)) AND %1").arg(kind).toStdString();
+    const std::string answered = QStringLiteral("SELECT customer_id FROM stored_order_index INDEXED BY stored_order_index_id WHERE "
+                                                "id IN (SELECT value FROM json_each(?)) AND %1").arg(kind).toStdString();
     stored().store->select(answered.c_str(), {boundJson(heldIds())}, [&](const QSqlQuery& q) { walked.insert(q.value(0).toString()); });
-    const QString walkedOrders = QStringLiteral("SELECT seq FROM stored_order_index WHERE %1 AND customer_id IN (SELECT value FROM "
+    const QString walkedOrders = QStringLiteral("SELECT seq FROM stored_order_index INDEXED BY stored_order_index_customer WHERE %1 "
+                                                "AND customer_id IN (SELECT value FROM "
                                                 "json_each(?)) AND id NOT IN (SELECT value FROM json_each(?))").arg(kind);
     const QVariantList walkedBinds{boundJson(walked), boundJson(heldIds())};
     return plainRows(QStringLiteral("SELECT customer_id, sums FROM stored_customer_sums"), {}, 2)

@@ -167,10 +167,12 @@ Clientele clientele(PreferenceStore& store, qint64 fromWall, qint64 toWall, cons
     }
     out.catalogue = catalogue;
 
-    // Walked: memory's customers and those of the stored orders memory answers for (their sums count those).
+    // Walked: memory's customers and those of the stored orders memory answers for (their sums count those),
+    // each found by its id (left alone, the planner walks every closed delivery).
     QSet<QString> walked = memoryCustomers;
     static const std::string answered =
-        QStringLiteral("SELECT DISTINCT customer_id FROM stored_order_index WHERE id IN (SELECT value FROM json_each(?)) AND %1")
+        QStringLiteral("SELECT DISTINCT customer_id FROM stored_order_index INDEXED BY stored_order_index_id WHERE id IN "
+                       "(SELECT value FROM json_each(?)) AND %1")
             .arg(kind)
             .toStdString();
     store.select(answered.c_str(), {boundJson(answeredIds)}, [&](const QSqlQuery& q) { walked.insert(q.value(0).toString()); });
