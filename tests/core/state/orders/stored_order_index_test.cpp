@@ -34,16 +34,11 @@ std::string opt(const std::optional<QString>& v) { return v ? v->toStdString() :
 template <typename T>
 std::string opt(const std::optional<T>& v) { return v ? std::to_string(*v) : "-"; }
 
-// Every row of the day rollups but the dirty days' (summed again later, read from the rows meanwhile), as text.
-QStringList rollupContents(const PreferenceStore& store)
+// Every row these statements give, as text.
+QStringList contents(const PreferenceStore& store, std::initializer_list<const char*> statements)
 {
     QStringList out;
-    for (const char* sql : {"SELECT day, k, orders, total_cents, paid_cents, receivable_cents, first_seq FROM stored_order_day_sums "
-                            "WHERE day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2",
-                            "SELECT day, status, method, cents, payments, first_seq, first_place FROM stored_order_day_payments "
-                            "WHERE day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2, 3",
-                            "SELECT day, member_id, creator, percent, closer, orders, cents, first_seq FROM stored_order_day_commissions "
-                            "WHERE day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2, 3, 4, 5"})
+    for (const char* sql : statements)
         store.select(sql, {}, [&](const QSqlQuery& q) {
             QStringList row;
             for (int k = 0; q.value(k).isValid(); ++k)
@@ -51,6 +46,17 @@ QStringList rollupContents(const PreferenceStore& store)
             out << row.join(QLatin1Char(' '));
         });
     return out;
+}
+
+// Every row of the day rollups but the dirty days' (summed again later, read from the rows meanwhile), as text.
+QStringList rollupContents(const PreferenceStore& store)
+{
+    return contents(store, {"SELECT day, k, orders, total_cents, paid_cents, receivable_cents, first_seq FROM stored_order_day_sums "
+                            "WHERE day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2",
+                            "SELECT day, status, method, cents, payments, first_seq, first_place FROM stored_order_day_payments "
+                            "WHERE day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2, 3",
+                            "SELECT day, member_id, creator, percent, closer, orders, cents, first_seq FROM stored_order_day_commissions "
+                            "WHERE day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2, 3, 4, 5"});
 }
 
 // The rollups the saves kept against those summed again from the index. Summing again clears the dirty
@@ -66,18 +72,10 @@ void expectRollupsAgree(PreferenceStore& store)
     EXPECT_EQ(kept, again);
 }
 
-// Every customer's kept sums and newest orders, as text.
+// Every customer's kept sums (its newest orders in them) and how many are named to be summed, as text.
 QStringList customerContents(const PreferenceStore& store)
 {
-    QStringList out;
-    for (const char* sql : {"SELECT * FROM stored_customer_sums ORDER BY customer_id", "SELECT COUNT(*) FROM stored_customer_dirty"})
-        store.select(sql, {}, [&](const QSqlQuery& q) {
-            QStringList row;
-            for (int k = 0; q.value(k).isValid(); ++k)
-                row << (q.value(k).isNull() ? QStringLiteral("null") : q.value(k).toString());
-            out << row.join(QLatin1Char(' '));
-        });
-    return out;
+    return contents(store, {"SELECT * FROM stored_customer_sums ORDER BY customer_id", "SELECT COUNT(*) FROM stored_customer_dirty"});
 }
 
 // The customers' sums the saves kept against those summed again from the index, under the same catalogue.
