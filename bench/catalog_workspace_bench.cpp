@@ -59,7 +59,7 @@ struct CatalogBench {
 
     std::unique_ptr<ui::DesktopCatalogLayout> build()
     {
-        auto* toolbar = new ui::CatalogToolbar;
+        auto* toolbar = new ui::CatalogToolbar(*l10n);
         auto layout = std::make_unique<ui::DesktopCatalogLayout>(state, *l10n, toolbar, ui::CatalogWorkspaceActions{});
         layout->resize(1280, 900);
         show(*layout);

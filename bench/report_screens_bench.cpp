@@ -97,7 +97,7 @@ void BM_HubRebuild(benchmark::State& s)
         inputs.period = range;
         inputs.report = state.reportsManager().getSalesReport(range);
         inputs.comparison = state.reportsManager().comparePeriods(range);
-        DesktopReportsDashboard dashboard(std::move(inputs), AppCurrency::formatOf(state));
+        DesktopReportsDashboard dashboard(std::move(inputs), AppCurrency::formatOf(state), *world().l10n);
         dashboard.resize(1300, 900);
     }
 }
@@ -115,7 +115,7 @@ void BM_HubChanged(benchmark::State& s)
         inputs.comparison = state.reportsManager().comparePeriods(inputs.period);
         return inputs;
     };
-    DesktopReportsDashboard dashboard(inputsOf(0), money);
+    DesktopReportsDashboard dashboard(inputsOf(0), money, *world().l10n);
     dashboard.resize(1300, 900);
     dashboard.show();
     QCoreApplication::processEvents();
@@ -367,7 +367,7 @@ void BM_SheetSaveTwentyMembers(benchmark::State& s)
     for (int i = int(members.size()); i < 20; ++i)
         members.append({QStringLiteral("bench_%1").arg(i), QStringLiteral("Garcom bench %1").arg(i), {}, 5});
     for (auto _ : s) {
-        WaiterTeamSheet sheet(state, members);
+        WaiterTeamSheet sheet(state, *world().l10n, members);
         QCoro::waitFor(sheet.save());
     }
 }

@@ -317,6 +317,16 @@ QSet<QString> heldIds()
     return held;
 }
 
+// The rows of the rest of a split range, range by range.
+template <typename Read>
+qint64 restRows(const StoredOrderRollups::DaySplit& split, Read read)
+{
+    qint64 sum = 0;
+    for (const auto& [from, to] : split.rest())
+        sum += read(from, to);
+    return sum;
+}
+
 // The plain read of the same designs over the day rollups: the rollup rows of the range's whole days and, for
 // the rest of the range (its partial days, the days memory's orders were closed on), the index columns and
 // payments (sales) or the index columns (commission), one SELECT each.
@@ -333,7 +343,10 @@ qint64 plainSalesRollupRows(const DateRange& range)
            + plainRows(QStringLiteral("SELECT day, status, method, cents, payments, first_seq, first_place FROM "
                                       "stored_order_day_payments WHERE ") + split.rollupCondition(),
                        split.rollupBinds(), 7)
-           + plainSalesRows(closed && OrderSelection::where_(split.rowsCondition(), split.rowsBinds(), {}));
+           + restRows(split, [](qint64 from, qint64 to) {
+                 return plainSalesRows(OrderSelection::where_(QStringLiteral("closed_at >= ? AND closed_at < ? AND status = ?"),
+                                                              {from, to, toStorage(GenericOrderStatus::closed)}, {}));
+             });
 }
 
 qint64 plainCommissionRollupRows(const DateRange& range)
@@ -343,13 +356,22 @@ qint64 plainCommissionRollupRows(const DateRange& range)
     const auto split = StoredOrderRollups::DaySplit::of(*stored().store, from, to, heldIds());
     if (!split.any())
         return commissionRowsRead(range);
-    return plainRows(QStringLiteral("SELECT first_seq, member_id, creator, percent, day, closer, cents, orders FROM "
-                                    "stored_order_day_commissions WHERE ") + split.rollupCondition(),
-                     split.rollupBinds(), 8)
-           + plainRows(QStringLiteral("SELECT seq, commission_member_id, creator_name, commission_percent, closed_at, closer_name, "
-                                      "total_cents FROM stored_order_index WHERE closed_at >= ? AND closed_at < ? AND ")
-                           + split.rowsCondition(),
-                       QVariantList{from, to} + split.rowsBinds(), 7);
+    const auto spans = split.closerSpans();
+    return plainRows(QStringLiteral("SELECT id, member_id, creator FROM stored_order_commission_pairs"), {}, 3)
+           + plainRows(QStringLiteral("SELECT id, name FROM stored_order_commission_closers"), {}, 2)
+           + plainRows(QStringLiteral("SELECT first_seq, pair, percent, day, cents, orders FROM stored_order_day_commissions WHERE ")
+                           + split.rollupCondition(),
+                       split.rollupBinds(), 6)
+           + plainRows(QStringLiteral("SELECT MIN(first_seq), pair, closer, SUM(orders) FROM (SELECT pair, closer, orders, first_seq "
+                                      "FROM stored_order_month_closers WHERE month IN (SELECT value FROM json_each(?)) UNION ALL "
+                                      "SELECT pair, closer, orders, first_seq FROM stored_order_day_closers WHERE day IN "
+                                      "(SELECT value FROM json_each(?))) GROUP BY pair, closer"),
+                       {spans.months, spans.days}, 4)
+           + restRows(split, [](qint64 a, qint64 b) {
+                 return plainRows(QStringLiteral("SELECT seq, commission_member_id, creator_name, commission_percent, closed_at, "
+                                                 "closer_name, total_cents FROM stored_order_index WHERE closed_at >= ? AND closed_at < ?"),
+                                  {a, b}, 7);
+             });
 }
 
 // What the courier report reads of the stored orders: its index columns.
@@ -558,10 +580,11 @@ void registerReports()
     });
     benchmark::RegisterBenchmark("pdf/commission_member_month", [members](benchmark::State& s) {
         const auto report = manager().getWaiterCommissionReport(rangeOf(month), members);
+        const auto l10n = lookupSystemAppLocalizations();
         qsizetype size = 0;
         for (auto _ : s)
             size = pdf::renderPdf(exports::waiterCommissionMemberDocument(std::nullopt, std::nullopt, report->performances.first(),
-                                                                          report->range, Clock::now()))
+                                                                          report->range, Clock::now(), *l10n))
                        .size();
         s.counters["pdf_bytes"] = double(size);
     });

@@ -5,6 +5,7 @@
 //   a plain WebSocket terminal of the same host sending the same frame, in the same run;
 // - the customer search's filter over 5,000 customers against 500 (nine keystrokes each).
 
+#include "l10n/app_localizations_lookup.h"
 #include "lan_bench_host.h"
 
 #include "cloud/secret_store.h"
@@ -103,7 +104,8 @@ void BM_CustomerFilter(benchmark::State& s)
                               {"n", "Cliente " + std::to_string(i)},
                               {"a", "Rua " + std::to_string(i % 97) + ", " + std::to_string(i)},
                               {"p", "11 9" + std::to_string(10000 + i)}});
-    ui::WaiterCustomerListModel model(customers);
+    const auto l10n = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR")));
+    ui::WaiterCustomerListModel model(*l10n, customers);
     for (auto _ : s) {
         for (const char* q : {"r", "ru", "rua", "rua ", "rua 1", "rua 12", "c", "cli", "91"})
             model.setQuery(QString::fromLatin1(q));

@@ -9,6 +9,7 @@
 #include "cloud/secret_store.h"
 #include "cloud/url_launcher.h"
 #include "config/remote_services_config.h"
+#include "models/catalogue_access.h"
 #include "models/clock.h"
 #include "share/share_hand_off.h"
 #include "state/app_state.h"
@@ -175,8 +176,9 @@ QCoro::Task<std::optional<QString>> BackupService::saveCompleteBackupAs(AppState
 {
     m_log.log(QStringLiteral("Gerando backup completo para salvar como..."));
     try {
-        auto dialog = m_deps.dialogs->savePath(QStringLiteral("Salvar backup Mesavo"), backupPackageFileName(),
-                                               QStringLiteral("Backup Mesavo (*.zip)"));
+        const auto texts = catalogue::interfaceLanguage();
+        auto dialog = m_deps.dialogs->savePath(texts->backupSaveDialogTitle(), backupPackageFileName(),
+                                               texts->backupFileKind() + QStringLiteral(" (*.zip)"));
         const auto path = co_await std::move(dialog);
         if (!path || path->trimmed().isEmpty()) {
             m_log.log(QStringLiteral("Usuario cancelou salvamento do backup completo"));
@@ -204,7 +206,7 @@ QCoro::Task<ShareOutcome> BackupService::shareCompleteBackup(AppState& state)
         QByteArray bytes = co_await std::move(build);
         ShareSaveRequest request;
         request.files.append(SharedFile{backupPackageFileName(), QStringLiteral("application/zip"), std::move(bytes)});
-        request.subject = QStringLiteral("Backup Mesavo");
+        request.subject = catalogue::interfaceLanguage()->backupFileKind();
         request.openAfterSave = true;
         auto hand = m_deps.share->saveFiles(std::move(request));
         const ShareSaveResult result = co_await std::move(hand);
@@ -227,7 +229,7 @@ QCoro::Task<ShareOutcome> BackupService::shareCompleteBackup(AppState& state)
 
 QCoro::Task<std::optional<QString>> BackupService::chooseDesktopOneDriveBackupFolder()
 {
-    auto dialog = m_deps.dialogs->chooseFolder(QStringLiteral("Escolher pasta sincronizada para backups do Mesavo"));
+    auto dialog = m_deps.dialogs->chooseFolder(catalogue::interfaceLanguage()->backupFolderDialogTitle());
     const auto folder = co_await std::move(dialog);
     if (!folder || folder->trimmed().isEmpty())
         co_return std::nullopt;
@@ -293,8 +295,9 @@ BackupPickedFile BackupService::describePickedFile(QString fileName, QByteArray 
 QCoro::Task<std::optional<BackupPickedFile>> BackupService::pickBackupFileForRestore()
 {
     try {
-        auto dialog = m_deps.dialogs->openFile(QStringLiteral("Selecionar backup Mesavo"),
-                                               QStringLiteral("Backup Mesavo (*.zip *.json)"));
+        const auto texts = catalogue::interfaceLanguage();
+        auto dialog = m_deps.dialogs->openFile(texts->backupPickDialogTitle(),
+                                               texts->backupFileKind() + QStringLiteral(" (*.zip *.json)"));
         const auto path = co_await std::move(dialog);
         if (!path) {
             m_log.log(QStringLiteral("Usuario cancelou selecao do backup"));

@@ -268,22 +268,28 @@ double CashSessionTotals::averageTicket() const { return Money::fromReal(salesTo
 namespace {
 
 // The totals of the orders a selection picks: the stored ones summed by the index, memory's from their
-// records; none without a current index.
+// records.
+CashSessionTotals totalsOf(const OrderHistory::Sums& sums)
+{
+    static const QList<GenericOrderItem> kNoLines;
+    CashSessionTotals t;
+    t.add(sums.stored);
+    for (const GenericOrderPtr& order : sums.memory.orders) {
+        if (!order)
+            continue;
+        const auto lines = sums.memory.items.constFind(order->id);
+        t.add(StoredOrderRow::of(0, *order, lines != sums.memory.items.cend() ? *lines : kNoLines, std::nullopt));
+    }
+    return t;
+}
+
+// None without a current index.
 std::optional<CashSessionTotals> totalsOf(const OrderHistory& history, const OrderSelection& selection)
 {
     const auto sums = history.sums(selection);
     if (!sums)
         return std::nullopt;
-    static const QList<GenericOrderItem> kNoLines;
-    CashSessionTotals t;
-    t.add(sums->stored);
-    for (const GenericOrderPtr& order : sums->memory.orders) {
-        if (!order)
-            continue;
-        const auto lines = sums->memory.items.constFind(order->id);
-        t.add(StoredOrderRow::of(0, *order, lines != sums->memory.items.cend() ? *lines : kNoLines, std::nullopt));
-    }
-    return t;
+    return totalsOf(*sums);
 }
 
 } // namespace
@@ -302,14 +308,12 @@ QList<CashSessionTotals> cashSessionTotals(const OrderHistory& history, const QL
     // Each session's stored orders summed by the index, memory's added from their records; without a current
     // index, the rows of all of them at once.
     std::vector<std::pair<QString, CashSessionTotals>> perSession;
-    for (const QString& id : ids) {
-        auto t = totalsOf(history, OrderSelection::ofCashSession(id));
-        if (!t) {
-            perSession.clear();
-            break;
-        }
-        perSession.emplace_back(id, *t);
-    }
+    std::vector<OrderSelection> selections;
+    for (const QString& id : ids)
+        selections.push_back(OrderSelection::ofCashSession(id));
+    if (const auto sums = history.sumsOfEach(selections))
+        for (size_t k = 0; k < sums->size(); ++k)
+            perSession.emplace_back(ids[qsizetype(k)], totalsOf((*sums)[k]));
     if (!perSession.empty()) {
         for (const auto& [id, t] : perSession) {
             if (t.ordersCount == 0)

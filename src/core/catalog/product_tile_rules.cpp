@@ -32,21 +32,21 @@ QList<ProductTileRules::Badge> ProductTileRules::badges(const Product& product, 
     const bool tracked = tracksStock(product, globalStockControl);
     QList<Badge> out;
     if (tracked && product.stock < 0)
-        out.append({QStringLiteral("NEG ") + stockLabel(product, l10n), BadgeTone::purple});
+        out.append({l10n.productTileNegativeStock(stockLabel(product, l10n)), BadgeTone::purple});
     if (tracked && product.stock == 0)
-        out.append({QStringLiteral("ESGOTADO"), BadgeTone::red});
+        out.append({l10n.uiESGOTADO(), BadgeTone::red});
     if (product.kind == ProductKind::pizza)
-        out.append({QStringLiteral("PIZZA"), BadgeTone::deepOrange});
+        out.append({l10n.uiPizza().toUpper(), BadgeTone::deepOrange});
     else if (product.saleMode == ProductSaleMode::weight)
-        out.append({QStringLiteral("PESO"), BadgeTone::blueGrey});
+        out.append({l10n.uiPeso().toUpper(), BadgeTone::blueGrey});
     else
-        out.append({QStringLiteral("UNIDADE"), BadgeTone::primary});
+        out.append({l10n.uiUnidade().toUpper(), BadgeTone::primary});
     if (tracked && product.stock >= 1 && product.lowStockThreshold >= 1 && product.stock <= product.lowStockThreshold)
-        out.append({QStringLiteral("BAIXO"), BadgeTone::orange});
+        out.append({l10n.uiBAIXO(), BadgeTone::orange});
     if (!product.active)
-        out.append({QStringLiteral("INATIVO"), BadgeTone::grey});
+        out.append({l10n.productTileInactive(), BadgeTone::grey});
     if (tracked && product.saleMode == ProductSaleMode::weight && product.stock > 0)
-        out.append({QStringLiteral("Estoque: ") + stockLabel(product, l10n), BadgeTone::green});
+        out.append({l10n.productTileStock(stockLabel(product, l10n)), BadgeTone::green});
     return out;
 }
 

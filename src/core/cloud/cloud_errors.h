@@ -3,6 +3,10 @@
 #include <QString>
 #include <stdexcept>
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::cloud {
 
 // Any failure of the cloud layer. The text carries statuses and ids only, never a server's own words.
@@ -57,5 +61,8 @@ public:
 private:
     QString m_code;
 };
+
+// What a screen says of a cloud failure, in the chosen language: the errors' own texts are for the log.
+QString cloudFailureText(const AppLocalizations& l10n, const std::exception& error);
 
 } // namespace mesavo::cloud

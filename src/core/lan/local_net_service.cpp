@@ -6,6 +6,7 @@
 #include "lan/local_net_protocol.h"
 #include "lan/local_net_trace.h"
 #include "l10n/app_localizations.h"
+#include "l10n/app_localizations_lookup.h"
 #include "models/clock.h"
 #include "state/store/preference_store.h"
 
@@ -94,7 +95,8 @@ void LocalNetService::post(Fn fn)
     QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
 
-std::unique_ptr<AppLocalizations> LocalNetService::l10n() const { return localNetAppLocalizations(); }
+// What this desktop shows (its notification, the clients' names, its own failures): the language chosen here.
+std::unique_ptr<AppLocalizations> LocalNetService::l10n() const { return lookupInterfaceAppLocalizations(); }
 
 const QStringList& LocalNetService::commandTypes()
 {

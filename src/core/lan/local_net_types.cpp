@@ -1,5 +1,7 @@
 #include "lan/local_net_types.h"
 
+#include "l10n/app_localizations.h"
+
 namespace mesavo::lan {
 
 QString name(GarcomHostStatus status)
@@ -59,6 +61,13 @@ QString label(TrustPeriod period)
     case TrustPeriod::always: return QStringLiteral("Sempre confiar");
     }
     return {};
+}
+
+QString label(TrustPeriod period, const AppLocalizations& l10n)
+{
+    if (period == TrustPeriod::always)
+        return l10n.trustPeriodAlways();
+    return l10n.trustPeriodHours(int(duration(period).count()));
 }
 
 TrustPeriod trustPeriodFromHours(qint64 hours)

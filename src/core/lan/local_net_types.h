@@ -7,6 +7,10 @@
 #include <chrono>
 #include <optional>
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::lan {
 
 // One status for the host and the state's port, so nothing converts between them.
@@ -25,7 +29,9 @@ QString name(LocalClientRole role);               // "garcom"
 enum class TrustPeriod { sixHours, twelveHours, twentyFourHours, always };
 
 std::chrono::hours duration(TrustPeriod period); // "always" is 36500 days
-QString label(TrustPeriod period);               // "6 horas" … "Sempre confiar"
+QString label(TrustPeriod period);               // "6 horas" … "Sempre confiar", for the log
+// As a screen shows it, in the catalogue's language.
+QString label(TrustPeriod period, const AppLocalizations& l10n);
 // By whole hours: up to 6, up to 12, up to 24, above 24 is always.
 TrustPeriod trustPeriodFromHours(qint64 hours);
 

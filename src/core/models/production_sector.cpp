@@ -1,5 +1,7 @@
 #include "models/production_sector.h"
 
+#include "l10n/app_localizations.h"
+
 #include <algorithm>
 
 namespace mesavo {
@@ -45,6 +47,15 @@ QList<ProductionSector> defaultProductionSectors()
 {
     return {{QStringLiteral("kitchen"), QStringLiteral("Cozinha"), 0, true},
             {QStringLiteral("beverages"), QStringLiteral("Bebidas"), 1, true}};
+}
+
+QString productionSectorShownName(const ProductionSector& sector, const AppLocalizations& l10n)
+{
+    for (const ProductionSector& given : defaultProductionSectors()) {
+        if (sector.id == given.id && sector.name == given.name)
+            return given.id == u"kitchen" ? l10n.productionSectorKitchen() : l10n.productionSectorBeverages();
+    }
+    return sector.name;
 }
 
 QList<ProductionSector> decodeProductionSectors(const std::optional<QString>& storedText)

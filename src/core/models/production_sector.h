@@ -10,6 +10,8 @@
 
 namespace mesavo {
 
+class AppLocalizations;
+
 // A station that prepares items. The two built-in ones have the ids "kitchen" and "beverages", which is where
 // categories from before sectors existed land.
 struct ProductionSector {
@@ -33,6 +35,9 @@ struct ProductionSector {
 
 // "kitchen" named "Cozinha" and "beverages" named "Bebidas", both active.
 QList<ProductionSector> defaultProductionSectors();
+// The name a screen shows: a default sector still under the name the program gave it reads in the chosen
+// language; a name the user typed is shown as typed. The stored name is left as it is.
+QString productionSectorShownName(const ProductionSector& sector, const AppLocalizations& l10n);
 
 // The stored text of the sector list ("production_sectors_v1") and back. An absent, empty, undecodable or
 // unreadable text gives the defaults; a stored empty list stays empty. Sectors without id or with a blank name

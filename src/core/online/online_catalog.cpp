@@ -1,5 +1,6 @@
 #include "online/online_catalog.h"
 
+#include "models/catalogue_access.h"
 #include "online/online_menu_exception.h"
 #include "state/store/app_folders.h"
 
@@ -25,7 +26,7 @@ std::string onlineText(const QString& text) { return text.toStdString(); }
 qint64 onlineCents(double price)
 {
     if (!std::isfinite(price) || price < 0 || price > 1000000.0)
-        throw OnlineCatalogError(QStringLiteral("Revise os preços do catálogo antes de publicar."));
+        throw OnlineCatalogError(catalogue::interfaceLanguage()->onlineCatalogPricesInvalid());
     // Plain double product, halves away from zero: 0.285 gives 28 because 28.499999... is what is rounded.
     return static_cast<qint64>(std::round(price * 100.0));
 }
@@ -150,14 +151,14 @@ QString onlineImageMime(const QByteArray& bytes)
         return QStringLiteral("image/png");
     if (n >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
         return QStringLiteral("image/webp");
-    throw OnlineCatalogError(QStringLiteral("Use fotos JPEG, PNG ou WebP no cardápio."));
+    throw OnlineCatalogError(catalogue::interfaceLanguage()->onlineCatalogPhotoFormat());
 }
 
 Json stageOnlineImages(Json& catalog, const QHash<QString, QString>& photoPaths, const QString& imageDirectory,
                        QStringList* withoutPhoto)
 {
     if (!QDir().mkpath(imageDirectory))
-        throw OnlineCatalogError(QStringLiteral("Não foi possível preparar as fotos para publicação."));
+        throw OnlineCatalogError(catalogue::interfaceLanguage()->onlineCatalogPhotosNotPrepared());
     Json entries = Json::array();
     auto products = catalog.find("products");
     if (products == catalog.end() || !products->is_array())
@@ -186,19 +187,18 @@ Json stageOnlineImages(Json& catalog, const QHash<QString, QString>& photoPaths,
             continue;
         }
         if (!exists || !file.open(QIODevice::ReadOnly))
-            throw OnlineCatalogError(QStringLiteral("A foto de ") + name
-                                     + QStringLiteral(" não foi encontrada. Selecione novamente ou remova a foto antes de publicar."));
+            throw OnlineCatalogError(catalogue::interfaceLanguage()->onlineCatalogPhotoNotFound(name));
         if (file.size() > kOnlinePhotoLimit)
-            throw OnlineCatalogError(QStringLiteral("A foto de ") + name + QStringLiteral(" ultrapassa 10 MB."));
+            throw OnlineCatalogError(catalogue::interfaceLanguage()->onlineCatalogPhotoTooLarge(name));
         const QByteArray bytes = file.read(kOnlinePhotoLimit + 1);
         if (bytes.size() > kOnlinePhotoLimit)
-            throw OnlineCatalogError(QStringLiteral("Foto acima de 10 MB."));
+            throw OnlineCatalogError(catalogue::interfaceLanguage()->onlineCatalogPhotoOverLimit());
         const QString mime = onlineImageMime(bytes);
         const QString hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
         if (!written.contains(hash)) {
             QSaveFile staged(QDir(imageDirectory).filePath(hash));
             if (!staged.open(QIODevice::WriteOnly) || staged.write(bytes) != bytes.size() || !staged.commit())
-                throw OnlineCatalogError(QStringLiteral("Não foi possível preparar as fotos para publicação."));
+                throw OnlineCatalogError(catalogue::interfaceLanguage()->onlineCatalogPhotosNotPrepared());
             written.insert(hash);
         }
         product["imageHash"] = hash.toStdString();

@@ -16,7 +16,7 @@
 
 namespace mesavo::online {
 
-// Throws OnlineCatalogError "Revise os preços do catálogo antes de publicar." at the first price out of range.
+// Throws OnlineCatalogError (onlineCatalogPricesInvalid) at the first price out of range.
 nlohmann::ordered_json exportOnlineCatalog(const QList<Category>& categories, const QList<Product>& products);
 
 // Copies each product's photo (by product id) into imageDirectory under its hash, adds "imageHash" to the

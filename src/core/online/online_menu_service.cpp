@@ -4,6 +4,7 @@
 #include "cloud/functions_client.h"
 #include "online/company_account_port.h"
 #include "online/online_catalog.h"
+#include "models/catalogue_access.h"
 #include "online/online_menu_exception.h"
 #include "state/store/preference_store.h"
 #include "state/signal_wait.h"
@@ -37,19 +38,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QString kServiceConnected = QStringLiteral("Conta da empresa conectada ao Duzoviza Rirevo.");
-const QString kSignInFirst = QStringLiteral("Entre na conta da empresa para acessar o Duzoviza Rirevo.");
-const QString kStartFailed = QStringLiteral("Não foi possível abrir as configurações do Duvozeda Roravov.");
-const QString kRunFailed =
-    QStringLiteral("Não foi possível preparar o envio. O catálogo local foi preservado; tente publicar novamente.");
-const QString kWaitingForConnection = QStringLiteral("Aguardando conexão. O envio pendente foi preservado.");
-const QString kPhotoRefused = QStringLiteral("Uma foto foi recusada. Use JPEG, PNG ou WebP de até 10 MB e 20 "
-                                             "megapixels. Descarte o envio pendente, revise a foto e publique novamente.");
-const QString kAccountTimedOut =
-    QStringLiteral("A conta da empresa demorou a responder. Verifique a conexão e tente conectar novamente.");
-const QString kAccountUnreachable =
-    QStringLiteral("Sem conexão com a conta da empresa. Verifique a conexão e tente conectar novamente.");
-const QString kLinkChanged = QStringLiteral("Link público atualizado. O endereço anterior continuará funcionando.");
+// The operator's texts, in the interface language of the moment they are formed.
+std::unique_ptr<AppLocalizations> menuTexts() { return catalogue::interfaceLanguage(); }
 
 constexpr qint64 kOnlineLogoLimit = 500000;
 constexpr qint64 kOnlineCoverLimit = 1500000;
@@ -114,23 +104,22 @@ OnlineMenuException onlineFailureFor(int status, const Json& reply)
     }
     const auto codeIs = [&code](const char* text) { return code && code->is_string() && code->get<std::string>() == text; };
     if (codeIs("IMAGE_INVALID") || codeIs("IMAGE_HASH_MISMATCH") || codeIs("IMAGE_NOT_READY") || status == 415)
-        return OnlineMenuException(kPhotoRefused, false, std::nullopt, status);
+        return OnlineMenuException(menuTexts()->onlineMenuPhotoRefused(), false, std::nullopt, status);
     if (status == 400 || status == 413)
-        return OnlineMenuException(QStringLiteral("O catálogo foi recusado. Revise nomes, preços e o limite de 3.000 produtos."), false,
+        return OnlineMenuException(menuTexts()->onlineMenuCatalogRefused(), false,
                                    std::nullopt, status);
     if (status == 401 && codeIs("ACTIVATION_EXPIRED"))
-        return OnlineMenuException(QStringLiteral("O código expirou. Solicite um novo código de ativação."), false, std::nullopt, status);
+        return OnlineMenuException(menuTexts()->onlineMenuActivationExpired(), false, std::nullopt, status);
     if (status == 401)
-        return OnlineMenuException(QStringLiteral("Código ou autorização inválidos. Verifique a ativação do dispositivo."), false,
+        return OnlineMenuException(menuTexts()->onlineMenuAuthorizationInvalid(), false,
                                    std::nullopt, status);
     if (status == 409) {
         if (code && !code->is_string())
             throw std::runtime_error("conflict code is not a text");
-        return OnlineMenuException(QStringLiteral("Há conflito com uma publicação anterior. Descarte o envio pendente e "
-                                                  "publique novamente após revisar o catálogo."),
+        return OnlineMenuException(menuTexts()->onlineMenuPublicationConflict(),
                                    false, code ? std::optional<QString>(onlineQText(*code)) : std::nullopt, status);
     }
-    return OnlineMenuException(QStringLiteral("Sem conexão com o Duvozeda Roravov. O envio pendente será tentado novamente."), true,
+    return OnlineMenuException(menuTexts()->onlineMenuServiceUnreachable(), true,
                                std::nullopt, status);
 }
 
@@ -177,6 +166,7 @@ OnlineMenuService::OnlineMenuService(OnlineServiceConfig config, CompanyAccountP
       m_network(std::make_unique<QNetworkAccessManager>())
 {
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_status = menuTexts()->onlineMenuStatusLoading();
     m_retryTimer = new QTimer(m_context.get());
     m_retryTimer->setSingleShot(true);
     QObject::connect(m_retryTimer, &QTimer::timeout, m_context.get(), [this] { startOnlineDetached(retryPending()); });
@@ -334,7 +324,7 @@ QCoro::Task<Json> OnlineMenuService::request(QByteArray method, QString path, st
     } catch (const OnlineDisposed&) {
         throw;
     } catch (...) {
-        throw OnlineMenuException(kWaitingForConnection, true);
+        throw OnlineMenuException(menuTexts()->onlineMenuStatusWaitingForConnection(), true);
     }
 }
 
@@ -411,14 +401,14 @@ QCoro::Task<OnlineRunOutcome> OnlineMenuService::run(Action action)
         // No stack trace in C++: the type and the message say where it came from.
         qDebug().noquote() << QStringLiteral("OnlineMenuService failure: ") + onlineTypeName(typeid(e))
                                   + QStringLiteral(": ") + QString::fromUtf8(e.what());
-        m_status = kRunFailed;
-        outcome = OnlineRunOutcome{OnlineRunOutcome::Kind::failed, kRunFailed, {}};
+        m_status = menuTexts()->onlineMenuStatusRunFailed();
+        outcome = OnlineRunOutcome{OnlineRunOutcome::Kind::failed, m_status, {}};
     } catch (...) {
         if (!*alive)
             co_return OnlineRunOutcome{OnlineRunOutcome::Kind::refused, {}, {}};
         qDebug().noquote() << QStringLiteral("OnlineMenuService failure: unknown");
-        m_status = kRunFailed;
-        outcome = OnlineRunOutcome{OnlineRunOutcome::Kind::failed, kRunFailed, {}};
+        m_status = menuTexts()->onlineMenuStatusRunFailed();
+        outcome = OnlineRunOutcome{OnlineRunOutcome::Kind::failed, m_status, {}};
     }
     m_busy = false;
     notify();
@@ -448,8 +438,7 @@ QCoro::Task<> OnlineMenuService::refresh()
     const auto store = reply.find("store");
     if (store == reply.end() || !store->is_object()) {
         m_store.reset();
-        throw OnlineMenuException(QStringLiteral("Este dispositivo não está mais vinculado a uma loja ativa. Gere um novo "
-                                                 "código e ative o dispositivo novamente."),
+        throw OnlineMenuException(menuTexts()->onlineMenuDeviceUnlinked(),
                                   false, QStringLiteral("DEVICE_UNAUTHORIZED"));
     }
     m_store = *store;
@@ -489,7 +478,7 @@ QCoro::Task<> OnlineMenuService::initialize()
                 m_store = *store;
             }
         }
-        m_status = linked() ? kServiceConnected : kSignInFirst;
+        m_status = linked() ? menuTexts()->onlineMenuStatusConnected() : menuTexts()->onlineMenuStatusSignIn();
         QObject::connect(&m_account, &CompanyAccountPort::changed, m_context.get(),
                          [this] { startOnlineDetached(accountChanged()); });
         if (!user && linked()) {
@@ -514,7 +503,7 @@ QCoro::Task<> OnlineMenuService::initialize()
     } catch (...) {
         if (!*alive)
             co_return;
-        m_status = kStartFailed;
+        m_status = menuTexts()->onlineMenuStatusStartFailed();
     }
     notify();
 }
@@ -587,7 +576,7 @@ QCoro::Task<Json> OnlineMenuService::accountRequest(QString action, Json body)
     auto alive = m_alive;
     const std::optional<CompanyAccountUser> user = m_account.currentUser();
     if (!user)
-        throw OnlineMenuException(QStringLiteral("Entre na conta da empresa."), false);
+        throw OnlineMenuException(menuTexts()->onlineMenuSignInToAccount(), false);
     auto tokenTask = m_account.idToken(false);
     const QString idToken = co_await std::move(tokenTask);
     checkOnlineAlive(alive);
@@ -597,10 +586,10 @@ QCoro::Task<Json> OnlineMenuService::accountRequest(QString action, Json body)
         response = co_await std::move(posting);
     } catch (const cloud::CloudTimeoutError&) {
         checkOnlineAlive(alive);
-        throw OnlineMenuException(kAccountTimedOut, true);
+        throw OnlineMenuException(menuTexts()->onlineMenuAccountTimedOut(), true);
     } catch (const cloud::CloudNetworkError&) {
         checkOnlineAlive(alive);
-        throw OnlineMenuException(kAccountUnreachable, true);
+        throw OnlineMenuException(menuTexts()->onlineMenuAccountUnreachable(), true);
     }
     checkOnlineAlive(alive);
     Json reply = Json::parse(response.body.constData(), response.body.constData() + response.body.size(), nullptr, false);
@@ -608,18 +597,19 @@ QCoro::Task<Json> OnlineMenuService::accountRequest(QString action, Json body)
         throw std::runtime_error("account reply is not an object");
     const std::optional<CompanyAccountUser> now = m_account.currentUser();
     if (!now || now->uid != user->uid)
-        throw OnlineMenuException(QStringLiteral("A conta foi alterada. Atualize o acesso."), false);
+        throw OnlineMenuException(menuTexts()->onlineMenuAccountChanged(), false);
     if (response.status < 400)
         co_return reply;
     const std::optional<QString> status = onlineTextMember(reply, "status");
     m_profileRequired = status == QStringLiteral("BUSINESS_PROFILE_REQUIRED");
-    QString message = QStringLiteral("Não foi possível acessar o Cardápio agora. Tente novamente.");
+    const auto texts = menuTexts();
+    QString message = texts->onlineMenuAccountUnavailable();
     if (status == QStringLiteral("store_account_mismatch"))
-        message = QStringLiteral("Esta loja não pertence à conta conectada. Atualize o acesso.");
+        message = texts->onlineMenuStoreOfOtherAccount();
     else if (status == QStringLiteral("BUSINESS_PROFILE_REQUIRED"))
-        message = QStringLiteral("Complete os dados da empresa para continuar.");
+        message = texts->onlineMenuCompleteCompanyData();
     else if (status == QStringLiteral("COMMERCIAL_OWNER_ALREADY_LINKED"))
-        message = QStringLiteral("Esta loja já pertence a outra conta. Entre na conta correta.");
+        message = texts->onlineMenuStoreOwnedElsewhere();
     throw OnlineMenuException(message, false, status);
 }
 
@@ -642,7 +632,7 @@ QCoro::Task<> OnlineMenuService::link(std::optional<Json> profile)
     co_await std::move(dropping);
     checkOnlineAlive(alive);
     if (!user) {
-        m_status = kSignInFirst;
+        m_status = menuTexts()->onlineMenuStatusSignIn();
         co_return;
     }
     const QString uid = user->uid;
@@ -746,7 +736,7 @@ QCoro::Task<> OnlineMenuService::link(std::optional<Json> profile)
     auto refreshing = refresh();
     co_await std::move(refreshing);
     checkOnlineAlive(alive);
-    m_status = QStringLiteral("Cardápio conectado à conta da empresa.");
+    m_status = menuTexts()->onlineMenuStatusLinked();
 }
 
 std::optional<Json> OnlineMenuService::localBusinessProfile() const
@@ -878,7 +868,7 @@ QCoro::Task<> OnlineMenuService::publishSteps(Json catalog, QHash<QString, QStri
 {
     auto alive = m_alive;
     if (!linked())
-        throw OnlineMenuException(QStringLiteral("Ative o dispositivo primeiro."), false);
+        throw OnlineMenuException(menuTexts()->onlineMenuActivateFirst(), false);
     auto sending = flush();
     co_await std::move(sending);
     checkOnlineAlive(alive);
@@ -886,7 +876,7 @@ QCoro::Task<> OnlineMenuService::publishSteps(Json catalog, QHash<QString, QStri
     co_await std::move(refreshing);
     checkOnlineAlive(alive);
     clearImages();
-    m_status = QStringLiteral("Preparando fotos para publicação…");
+    m_status = menuTexts()->onlineMenuStatusPreparingPhotos();
     notify();
     const std::string text = catalog.dump();
     Json copy = Json::parse(text);
@@ -964,17 +954,17 @@ QCoro::Task<> OnlineMenuService::flush()
             const QString hash = onlineQText(entry.at("hash"));
             if (ready.contains(productId + QLatin1Char('\n') + hash))
                 continue;
-            m_status = QStringLiteral("Enviando foto %1 de %2…").arg(i + 1).arg(total);
+            m_status = menuTexts()->onlineMenuStatusSendingPhoto(i + 1, total);
             notify();
             if (!hashPattern.match(hash).hasMatch())
-                throw OnlineMenuException(QStringLiteral("Envio de foto inválido. Descarte e publique novamente."), false);
+                throw OnlineMenuException(menuTexts()->onlineMenuPhotoUploadInvalid(), false);
             QFile staged(QDir(imageDirectoryPath()).filePath(hash));
             if (!staged.exists() || !staged.open(QIODevice::ReadOnly))
-                throw OnlineMenuException(QStringLiteral("Foto pendente ausente. Descarte o envio e publique novamente."), false);
+                throw OnlineMenuException(menuTexts()->onlineMenuPhotoMissing(), false);
             const QByteArray photo = staged.readAll();
             staged.close();
             if (QString::fromLatin1(QCryptographicHash::hash(photo, QCryptographicHash::Sha256).toHex()) != hash)
-                throw OnlineMenuException(QStringLiteral("Foto pendente alterada. Descarte o envio e publique novamente."), false);
+                throw OnlineMenuException(menuTexts()->onlineMenuPhotoChanged(), false);
             const QString mime = onlineTextMember(entry, "mime").value_or(QStringLiteral("application/octet-stream"));
             const QString path = QStringLiteral("v1/device/products/")
                                  + QString::fromLatin1(QUrl::toPercentEncoding(productId)) + QStringLiteral("/images/") + hash;
@@ -1002,7 +992,8 @@ QCoro::Task<> OnlineMenuService::flush()
     const Json* version = onlineStoreMember(m_store, "catalogVersion");
     const QString versionText = version ? (version->is_string() ? onlineQText(*version) : QString::fromStdString(version->dump()))
                                         : QStringLiteral("null");
-    m_status = QStringLiteral("Catálogo publicado. Versão ") + versionText + QLatin1Char('.');
+    const auto texts = menuTexts();
+    m_status = texts->onlineMenuStatusPublished(versionText);
     if (const auto names = document.find("withoutPhoto"); names != document.end() && names->is_array() && !names->empty()) {
         QStringList shown;
         for (const Json& name : *names) {
@@ -1010,8 +1001,7 @@ QCoro::Task<> OnlineMenuService::flush()
                 shown.push_back(onlineQText(name));
         }
         if (!shown.isEmpty())
-            m_status += QStringLiteral(" Publicado sem foto, pois a foto está fora das pastas do programa: ") + shown.join(QStringLiteral(", "))
-                        + QStringLiteral(". Escolha a foto novamente no produto e publique outra vez.");
+            m_status += QLatin1Char(' ') + texts->onlineMenuStatusPublishedWithoutPhotos(shown.join(QStringLiteral(", ")));
     }
 }
 
@@ -1023,7 +1013,7 @@ QCoro::Task<OnlineRunOutcome> OnlineMenuService::discardPending()
             QFile::remove(pendingFilePath());
         m_pending = false;
         clearImages();
-        m_status = QStringLiteral("Envio pendente descartado. Seu catálogo local continua salvo.");
+        m_status = menuTexts()->onlineMenuStatusPendingDiscarded();
         co_return;
     };
     auto task = run(std::move(action));
@@ -1035,14 +1025,14 @@ QCoro::Task<OnlineRunOutcome> OnlineMenuService::unpublish()
     Action action = [this]() -> QCoro::Task<> {
         auto alive = m_alive;
         if (m_pending)
-            throw OnlineMenuException(QStringLiteral("Descarte ou conclua o envio pendente antes de retirar a publicação."), false);
+            throw OnlineMenuException(menuTexts()->onlineMenuDiscardBeforeUnpublish(), false);
         auto withdrawing = request("POST", QStringLiteral("v1/device/unpublish"));
         co_await std::move(withdrawing);
         checkOnlineAlive(alive);
         auto refreshing = refresh();
         co_await std::move(refreshing);
         checkOnlineAlive(alive);
-        m_status = QStringLiteral("Catálogo retirado da página pública.");
+        m_status = menuTexts()->onlineMenuStatusUnpublished();
     };
     auto task = run(std::move(action));
     co_return co_await std::move(task);
@@ -1057,7 +1047,7 @@ QCoro::Task<bool> OnlineMenuService::changePublicLink(QString slug)
     notify();
     try {
         if (!linked())
-            throw OnlineMenuException(QStringLiteral("Conecte a conta da empresa antes de alterar o link."), false);
+            throw OnlineMenuException(menuTexts()->onlineMenuConnectBeforeLink(), false);
         const QString wanted = slug.trimmed().toLower();
         auto asking = request("POST", QStringLiteral("v1/device/public-link"),
                               Body{onlineDump(Json{{"slug", wanted.toStdString()}}), {}});
@@ -1071,8 +1061,7 @@ QCoro::Task<bool> OnlineMenuService::changePublicLink(QString slug)
         co_await std::move(writing);
         checkOnlineAlive(alive);
         const auto previous = reply.find("previousSlug");
-        m_status = previous != reply.end() && !previous->is_null() ? kLinkChanged
-                                                                   : QStringLiteral("O link público já usava este endereço.");
+        m_status = previous != reply.end() && !previous->is_null() ? menuTexts()->onlineMenuLinkChanged() : menuTexts()->onlineMenuLinkUnchanged();
     } catch (const OnlineDisposed&) {
         co_return false;
     } catch (const OnlineMenuException& e) {
@@ -1085,7 +1074,7 @@ QCoro::Task<bool> OnlineMenuService::changePublicLink(QString slug)
     } catch (...) {
         if (!*alive)
             co_return false;
-        m_status = QStringLiteral("Não foi possível alterar o link agora. Tente novamente.");
+        m_status = menuTexts()->onlineMenuLinkChangeFailed();
         m_busy = false;
         notify();
         co_return false;
@@ -1103,7 +1092,7 @@ QCoro::Task<bool> OnlineMenuService::changePublicLink(QString slug)
     } catch (...) {
         if (!*alive)
             co_return true;
-        m_status = kLinkChanged;
+        m_status = menuTexts()->onlineMenuLinkChanged();
     }
     m_busy = false;
     notify();

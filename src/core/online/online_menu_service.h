@@ -155,7 +155,7 @@ private:
     bool m_disposed = false;
     bool m_busy = false;
     bool m_pending = false;
-    QString m_status = QStringLiteral("Carregando…");
+    QString m_status; // "Carregando…" until the start
     int m_retryDelay = 5;
     std::vector<int> m_armedDelays;
     std::optional<Json> m_store;

@@ -1,5 +1,6 @@
 #include "online/online_orders_runtime.h"
 
+#include "models/catalogue_access.h"
 #include "online/online_menu_service.h"
 #include "online/online_order_alert_port.h"
 #include "printing/print_service.h"
@@ -42,10 +43,6 @@ void runRuntimeDetached(QCoro::Task<> task, const char* context)
 
 using namespace onlineruntime;
 
-const QString OnlineOrdersRuntime::kPrinterCheckWarning =
-    QStringLiteral("Confira a impressora. Use Imprimir no menu do pedido para tentar novamente.");
-const QString OnlineOrdersRuntime::kPrintFailedWarning = QStringLiteral("Falha na impressão. Use Imprimir no menu do pedido.");
-const QString OnlineOrdersRuntime::kPrintErrorWarning = QStringLiteral("Confira a impressora. Use Imprimir no menu do pedido.");
 
 OnlineOrdersRuntime::OnlineOrdersRuntime(AppState& state, OnlineOrdersRuntimeDeps deps)
     : m_state(state), m_deps(std::move(deps)), m_alerts(m_deps.alerts), m_context(std::make_unique<QObject>()),
@@ -277,7 +274,7 @@ QCoro::Task<> OnlineOrdersRuntime::importOrder(OnlineOrderSnapshot snapshot)
         co_return;
     QFile marker(m_receiver->printMarkerPath(id));
     if (marker.exists() && marker.open(QIODevice::ReadOnly) && marker.readAll() != "printed")
-        m_receiver->setPrintWarning(id, kPrinterCheckWarning);
+        m_receiver->setPrintWarning(id, catalogue::interfaceLanguage()->onlinePrintCheckPrinterRetry());
 }
 
 void OnlineOrdersRuntime::writeMarker(const QString& path, const QByteArray& content)
@@ -320,8 +317,10 @@ QCoro::Task<> OnlineOrdersRuntime::printOnce(Json record)
     if (!*alive)
         co_return;
     writeMarker(path, printed && !raised ? QByteArray("printed") : QByteArray("retry-manually"));
-    if (m_receiver && (raised || !printed))
-        m_receiver->setPrintWarning(id, raised ? kPrintErrorWarning : kPrintFailedWarning);
+    if (m_receiver && (raised || !printed)) {
+        const auto texts = catalogue::interfaceLanguage();
+        m_receiver->setPrintWarning(id, raised ? texts->onlinePrintError() : texts->onlinePrintFailed());
+    }
 }
 
 // --- the local orders from online ordering ---

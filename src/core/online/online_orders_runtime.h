@@ -60,10 +60,6 @@ Q_SIGNALS:
 
 class OnlineOrdersRuntime final : public OnlineOrdersRuntimePort, public ChangeNotifier {
 public:
-    static const QString kPrinterCheckWarning;
-    static const QString kPrintFailedWarning;
-    static const QString kPrintErrorWarning;
-
     OnlineOrdersRuntime(AppState& state, OnlineOrdersRuntimeDeps deps);
     ~OnlineOrdersRuntime() override;
 

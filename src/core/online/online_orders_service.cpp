@@ -1,5 +1,6 @@
 #include "online/online_orders_service.h"
 
+#include "models/catalogue_access.h"
 #include "models/clock.h"
 #include "online/online_menu_exception.h"
 #include "online/online_menu_service.h"
@@ -32,29 +33,8 @@ using Json = nlohmann::ordered_json;
 const QString kAwaiting = QStringLiteral("awaiting_confirmation");
 const QString kConfirmed = QStringLiteral("confirmed");
 
-const QString kLocalCopyUnreadable = QStringLiteral("Não foi possível ler a cópia local. Consultando servidor.");
-const QString kSyncDone = QStringLiteral("Pedidos atualizados e confirmados lançados no caixa.");
-const QString kSyncImportWaiting = QStringLiteral("Há pedido confirmado aguardando lançamento no caixa. Veja o aviso no pedido.");
-const QString kSyncFailed =
-    QStringLiteral("Sem atualização. Os pedidos salvos continuam visíveis; ações pendentes serão retomadas.");
-const QString kNoConnection =
-    QStringLiteral("Sem conexão com o Duvozeda Roravov. Aguarde a reconexão para responder ao pedido.");
-const QString kOtherReceiver = QStringLiteral(
-    "Outro dispositivo está recebendo os pedidos desta loja. Ative o recebimento neste dispositivo para responder.");
-const QString kDrainOtherReceiver = QStringLiteral(
-    "Outro dispositivo está recebendo os pedidos. Ative o recebimento neste dispositivo para responder.");
-const QString kDrainConflict = QStringLiteral(
-    "Este pedido foi atualizado em outro dispositivo. A tela foi atualizada; confira antes de responder novamente.");
-const QString kAutoAcceptFailed = QStringLiteral("Não foi possível aceitar automaticamente.");
-const QString kOpenCashFirst = QStringLiteral("Abra um caixa antes de aceitar o pedido.");
-const QString kActionConfirmed = QStringLiteral("Ação confirmada.");
-const QString kActionPending = QStringLiteral("Ação pendente. Aguarde a reconexão; não é necessário confirmar de novo.");
-const QString kMalformedRecord = QStringLiteral("Pedido online com dados inválidos; não foi possível lançá-lo.");
-const QString kSyncWithNotice = QStringLiteral("Pedidos atualizados. Há aviso em pedido online; veja o aviso no pedido.");
-const QString kRefusedNote =
-    QStringLiteral("O Duvozeda Roravov recusou a mudança para “%1” (erro %2). Ela não será reenviada; confira o pedido.");
-const QString kPreparingFailed =
-    QStringLiteral("Pedido lançado no caixa e impresso; falhou a etapa seguinte, avisar “Em preparo” ao Duvozeda Roravov: %1");
+// The operator's texts, in the interface language of the moment they are formed.
+std::unique_ptr<AppLocalizations> ordersTexts() { return catalogue::interfaceLanguage(); }
 
 bool isActiveStatus(const QString& status)
 {
@@ -105,11 +85,11 @@ QString failureText(const std::exception_ptr& error)
     } catch (const StateError& failure) {
         return failure.message();
     } catch (const JsonReadError&) {
-        return kMalformedRecord;
+        return ordersTexts()->onlineOrdersMalformedRecord();
     } catch (const std::exception& failure) {
         return QString::fromUtf8(failure.what());
     } catch (...) {
-        return QStringLiteral("Falha desconhecida.");
+        return ordersTexts()->onlineOrdersUnknownFailure();
     }
 }
 
@@ -148,6 +128,7 @@ OnlineOrdersService::OnlineOrdersService(OnlineMenuService& menu, OnlineOrdersCa
       m_context(std::make_unique<QObject>())
 {
     m_tick = new QTimer(m_context.get());
+    m_status = ordersTexts()->onlineOrdersStatusConnecting();
     QObject::connect(m_tick, &QTimer::timeout, m_context.get(), [this] { tick(); });
     m_reconnect = new QTimer(m_context.get());
     m_reconnect->setSingleShot(true);
@@ -262,22 +243,25 @@ bool OnlineOrdersService::refusedForGood(const OnlineMenuException& failure)
     return status == 400 || status == 403 || status == 404;
 }
 
-std::optional<QString> OnlineOrdersService::statusLabel(const QString& status)
+std::optional<QString> OnlineOrdersService::statusLabel(const AppLocalizations& l10n, const QString& status)
 {
-    static const QHash<QString, QString> labels{
-        {QStringLiteral("awaiting_confirmation"), QStringLiteral("Aguardando confirmação")},
-        {QStringLiteral("confirmed"), QStringLiteral("Confirmado")},
-        {QStringLiteral("preparing"), QStringLiteral("Em preparo")},
-        {QStringLiteral("ready"), QStringLiteral("Pronto")},
-        {QStringLiteral("out_for_delivery"), QStringLiteral("Saiu para entrega")},
-        {QStringLiteral("completed"), QStringLiteral("Finalizado")},
-        {QStringLiteral("rejected"), QStringLiteral("Recusado")},
-        {QStringLiteral("cancelled"), QStringLiteral("Cancelado")},
-        {QStringLiteral("expired"), QStringLiteral("Expirado")},
+    using Label = QString (AppLocalizations::*)() const;
+    static const QHash<QString, Label> labels{
+        {QStringLiteral("awaiting_confirmation"), &AppLocalizations::onlineStatusAwaitingConfirmation},
+        {QStringLiteral("confirmed"), &AppLocalizations::onlineStatusConfirmed},
+        {QStringLiteral("preparing"), &AppLocalizations::onlineStatusPreparing},
+        {QStringLiteral("ready"), &AppLocalizations::onlineStatusReady},
+        {QStringLiteral("out_for_delivery"), &AppLocalizations::onlineStatusOutForDelivery},
+        {QStringLiteral("completed"), &AppLocalizations::onlineStatusCompleted},
+        {QStringLiteral("rejected"), &AppLocalizations::onlineStatusRejected},
+        {QStringLiteral("cancelled"), &AppLocalizations::onlineStatusCancelled},
+        {QStringLiteral("expired"), &AppLocalizations::onlineStatusExpired},
     };
     const auto it = labels.find(status);
-    return it != labels.end() ? std::optional<QString>(*it) : std::nullopt;
+    return it != labels.end() ? std::optional<QString>((l10n.*(*it))()) : std::nullopt;
 }
+
+std::optional<QString> OnlineOrdersService::statusLabel(const QString& status) { return statusLabel(*ordersTexts(), status); }
 
 QMap<QString, QString> OnlineOrdersService::orderNotices() const
 {
@@ -303,7 +287,7 @@ QString OnlineOrdersService::setAsideRefused(const QString& orderId, const Json&
                          << failure.code().value_or(QStringLiteral("none")) + QStringLiteral(");") << "set aside as"
                          << QFileInfo(aside).fileName();
     m_refusedMoves.insert(orderId + QLatin1Char('\n') + target);
-    const QString note = kRefusedNote.arg(statusLabel(target).value_or(target), status);
+    const QString note = ordersTexts()->onlineOrdersRefusedNote(statusLabel(target).value_or(target), status);
     m_refusalNotes[orderId] = note;
     m_status = note;
     return note;
@@ -374,7 +358,7 @@ void OnlineOrdersService::loadSavedCopies()
         m_orders.clear();
         m_lastClosuresText.clear();
         m_lastOrdersText.clear();
-        m_status = kLocalCopyUnreadable;
+        m_status = ordersTexts()->onlineOrdersLocalCopyUnreadable();
     }
 }
 
@@ -645,9 +629,9 @@ QCoro::Task<> OnlineOrdersService::syncSteps(std::shared_ptr<bool> alive)
             }
         }
         if (!m_importErrors.isEmpty())
-            m_status = kSyncImportWaiting;
+            m_status = ordersTexts()->onlineOrdersSyncImportWaiting();
         else
-            m_status = m_stepNotes.isEmpty() && m_refusalNotes.isEmpty() ? kSyncDone : kSyncWithNotice;
+            m_status = m_stepNotes.isEmpty() && m_refusalNotes.isEmpty() ? ordersTexts()->onlineOrdersSyncDone() : ordersTexts()->onlineOrdersSyncWithNotice();
     } catch (const Gone&) {
         if (*alive)
             m_syncing = false;
@@ -656,7 +640,7 @@ QCoro::Task<> OnlineOrdersService::syncSteps(std::shared_ptr<bool> alive)
         if (!*alive)
             co_return;
         m_connected = false;
-        m_status = kSyncFailed;
+        m_status = ordersTexts()->onlineOrdersSyncFailed();
         // The device's authorization fails every request alike: say so, not "no update".
         if (const auto failure = menuFailureOf(std::current_exception()); failure && failure->httpStatus() == 401)
             m_status = failure->message();
@@ -732,9 +716,9 @@ QCoro::Task<std::optional<QString>> OnlineOrdersService::drain()
         checkAlive(alive);
         const QString code = failure.code().value_or(QString());
         if (code == QLatin1String("OTHER_RECEIVER_ACTIVE"))
-            dropped = kDrainOtherReceiver;
+            dropped = ordersTexts()->onlineOrdersDrainOtherReceiver();
         else if (code == QLatin1String("ORDER_VERSION_CONFLICT") || code == QLatin1String("ORDER_TRANSITION_INVALID"))
-            dropped = kDrainConflict;
+            dropped = ordersTexts()->onlineOrdersDrainConflict();
         else if (refusedForGood(failure))
             // Kept, it would end every sync before the order list; set aside, the list comes in.
             co_return setAsideRefused(orderId, body, failure);
@@ -831,7 +815,7 @@ QCoro::Task<> OnlineOrdersService::autoAccept(QList<Json> awaiting)
         if (failure) {
             checkAlive(alive);
             const auto menuFailure = menuFailureOf(failure);
-            m_importErrors[id] = menuFailure ? menuFailure->message() : kAutoAcceptFailed;
+            m_importErrors[id] = menuFailure ? menuFailure->message() : ordersTexts()->onlineOrdersAutoAcceptFailed();
             co_return;
         }
     }
@@ -901,7 +885,7 @@ QCoro::Task<> OnlineOrdersService::importConfirmedOrders()
             if (imported) {
                 // The order is in the till and printed: what failed is telling the service, not the import.
                 m_importErrors.remove(id);
-                m_stepNotes[id] = kPreparingFailed.arg(failureText(failure));
+                m_stepNotes[id] = ordersTexts()->onlineOrdersPreparingFailed(failureText(failure));
             } else {
                 m_importErrors[id] = failureText(failure);
             }
@@ -973,8 +957,8 @@ QCoro::Task<> OnlineOrdersService::changeStatus(Json record, QString target)
     auto alive = m_alive;
     m_actionMessage.reset();
     if (target == kConfirmed && (!m_callbacks.canAccept || !m_callbacks.canAccept())) {
-        m_status = kOpenCashFirst;
-        m_actionMessage = kOpenCashFirst;
+        m_status = ordersTexts()->onlineOrdersOpenCashFirst();
+        m_actionMessage = m_status;
         notify();
         co_return;
     }
@@ -1001,7 +985,7 @@ QCoro::Task<> OnlineOrdersService::changeStatus(Json record, QString target)
         }
         if (target != kAwaiting)
             endAlertDetached(id);
-        m_status = kActionConfirmed;
+        m_status = ordersTexts()->onlineOrdersActionConfirmed();
     } catch (const Gone&) {
         if (*alive)
             m_saving = false;
@@ -1014,7 +998,7 @@ QCoro::Task<> OnlineOrdersService::changeStatus(Json record, QString target)
     } catch (...) {
         if (!*alive)
             co_return;
-        m_status = kActionPending;
+        m_status = ordersTexts()->onlineOrdersActionPending();
     }
     m_saving = false;
     notify();
@@ -1032,9 +1016,9 @@ bool OnlineOrdersService::responsible() const
 std::optional<QString> OnlineOrdersService::actionAvailabilityMessage() const
 {
     if (!m_connected)
-        return kNoConnection;
+        return ordersTexts()->onlineOrdersNoConnection();
     if (!responsible())
-        return kOtherReceiver;
+        return ordersTexts()->onlineOrdersOtherReceiver();
     return std::nullopt;
 }
 
@@ -1098,13 +1082,13 @@ QCoro::Task<> OnlineOrdersService::configure(bool enabled, std::optional<int> de
     body["enabled"] = enabled;
     body["autoAccept"] = autoAccept;
     body["deliveryFeeCents"] = deliveryFeeCents ? Json(*deliveryFeeCents) : Json(nullptr);
-    const QString success = enabled ? QStringLiteral("Recebimento ativado neste dispositivo.") : QStringLiteral("Novos pedidos pausados.");
+    const QString success = enabled ? ordersTexts()->onlineSettingsReceivingOn() : ordersTexts()->onlineSettingsReceivingPaused();
     Failure failure = [](std::exception_ptr error) -> std::optional<QString> {
         const auto menuFailure = menuFailureOf(error);
         if (!menuFailure)
-            return QStringLiteral("Não foi possível configurar o recebimento.");
+            return ordersTexts()->onlineSettingsReceivingFailed();
         if (menuFailure->code() == QStringLiteral("OTHER_RECEIVER_ACTIVE"))
-            return QStringLiteral("Outro dispositivo está recebendo pedidos. Pause nele ou aguarde 90 segundos após desconectá-lo.");
+            return ordersTexts()->onlineSettingsOtherReceiverPause();
         return menuFailure->message();
     };
     auto request = settingsRequest(QStringLiteral("PUT"), QStringLiteral("orders/settings"), std::move(body), success,
@@ -1120,11 +1104,11 @@ QCoro::Task<> OnlineOrdersService::saveSchedule(Json schedule)
             return std::nullopt;
         const QString code = menuFailure->code().value_or(QString());
         if (code == QLatin1String("SCHEDULE_INVALID") || code == QLatin1String("SCHEDULE_TIME_ZONE_INVALID"))
-            return QStringLiteral("Revise o fuso, os horários e as exceções informadas.");
+            return ordersTexts()->onlineSettingsScheduleInvalid();
         return menuFailure->message();
     };
     auto request = settingsRequest(QStringLiteral("PUT"), QStringLiteral("orders/schedule"), std::move(schedule),
-                                   QStringLiteral("Horários de recebimento salvos."), std::move(failure));
+                                   ordersTexts()->onlineSettingsScheduleSaved(), std::move(failure));
     co_await std::move(request);
 }
 
@@ -1150,23 +1134,23 @@ QCoro::Task<> OnlineOrdersService::saveDeliveryPricingSettings(QString mode, QSt
         list.push_back(std::move(entry));
     }
     body["bands"] = std::move(list);
-    QString success = QStringLiteral("Taxa fixa de entrega salva.");
+    const auto texts = ordersTexts();
+    QString success = texts->onlineSettingsFixedFeeSaved();
     if (mode == QLatin1String("distance"))
-        success = distanceMethod == QLatin1String("driving_route") ? QStringLiteral("Entrega por rota de carro salva.")
-                                                                   : QStringLiteral("Entrega por raio salva.");
+        success = distanceMethod == QLatin1String("driving_route") ? texts->onlineSettingsRouteSaved() : texts->onlineSettingsRadiusSaved();
     Failure failure = [](std::exception_ptr error) -> std::optional<QString> {
         const auto menuFailure = menuFailureOf(error);
         if (!menuFailure)
-            return QStringLiteral("Não foi possível salvar a entrega. Confira sua conexão e tente novamente.");
+            return ordersTexts()->onlineSettingsDeliveryFailed();
         const QString code = menuFailure->code().value_or(QString());
         if (code == QLatin1String("DELIVERY_MAP_UNAVAILABLE"))
-            return QStringLiteral("Não foi possível localizar o endereço agora. Tente novamente.");
+            return ordersTexts()->onlineSettingsAddressUnavailable();
         if (code == QLatin1String("DELIVERY_LOCATION_INVALID") || code == QLatin1String("DELIVERY_ORIGIN_REQUIRED"))
-            return QStringLiteral("Não encontramos esse endereço. Informe rua, número, cidade e estado.");
+            return ordersTexts()->onlineAddressNotFound();
         if (code == QLatin1String("DELIVERY_BANDS_INVALID"))
-            return QStringLiteral("Revise as faixas: cada distância deve ser maior que a anterior.");
+            return ordersTexts()->onlineSettingsBandsInvalid();
         if (code == QLatin1String("OTHER_RECEIVER_ACTIVE"))
-            return QStringLiteral("Outro dispositivo está recebendo pedidos. Salve nele ou aguarde a conexão liberar.");
+            return ordersTexts()->onlineSettingsOtherReceiverSave();
         return menuFailure->message();
     };
     auto request = settingsRequest(QStringLiteral("PUT"), QStringLiteral("orders/delivery-pricing-settings"),
@@ -1190,14 +1174,14 @@ QCoro::Task<> OnlineOrdersService::closeTemporarily(QString reason, int duration
     body["reason"] = reason.trimmed().toStdString();
     body["durationMinutes"] = durationMinutes;
     auto request = settingsRequest(QStringLiteral("PUT"), QStringLiteral("orders/temporary-closure"), std::move(body),
-                                   QStringLiteral("Cardápio fechado temporariamente."), &closureFailure);
+                                   ordersTexts()->onlineSettingsClosedNow(), &closureFailure);
     co_await std::move(request);
 }
 
 QCoro::Task<> OnlineOrdersService::resumeTemporarily()
 {
     auto request = settingsRequest(QStringLiteral("DELETE"), QStringLiteral("orders/temporary-closure"), std::nullopt,
-                                   QStringLiteral("Fechamento temporário encerrado. A agenda voltou a valer."), &closureFailure);
+                                   ordersTexts()->onlineSettingsClosureEnded(), &closureFailure);
     co_await std::move(request);
 }
 

@@ -27,6 +27,10 @@ class QObject;
 class QTimer;
 class QWebSocket;
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::online {
 
 class OnlineMenuException;
@@ -134,7 +138,9 @@ public:
     // A reply that refuses a status change for good: sending the same action again cannot succeed. A 401 is
     // the device's authorization, not the action's, and is no such refusal.
     static bool refusedForGood(const OnlineMenuException& failure);
-    // The status as the operator reads it ("Em preparo"), none for an unknown one.
+    // The status as the operator reads it ("Em preparo"), none for an unknown one; without a catalogue, in the
+    // interface language.
+    static std::optional<QString> statusLabel(const AppLocalizations& l10n, const QString& status);
     static std::optional<QString> statusLabel(const QString& status);
 
 private:
@@ -182,7 +188,7 @@ private:
 
     QList<Json> m_orders;
     Json m_settings = Json::object();
-    QString m_status = QStringLiteral("Conectando…");
+    QString m_status; // "Conectando…" until the first sync
     bool m_syncing = false;
     bool m_saving = false;
     bool m_connected = false;

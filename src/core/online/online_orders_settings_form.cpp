@@ -1,5 +1,6 @@
 #include "online/online_orders_settings_form.h"
 
+#include "l10n/app_localizations.h"
 #include "models/currency_input.h"
 
 #include <QUuid>
@@ -12,8 +13,6 @@ namespace mesavo::online {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-const QString kFeeRefusal = QStringLiteral("Informe uma taxa entre 0 e 1.000 reais.");
 
 std::optional<double> settingsNumber(const Json& object, const char* key)
 {
@@ -52,29 +51,42 @@ Json textPeriod(const Json& period)
 
 } // namespace
 
-const QList<OnlineChoiceOption>& onlineScheduleTimeZones()
+namespace {
+
+using ZoneLabel = QString (AppLocalizations::*)() const;
+struct ScheduleZone {
+    const char* id;
+    ZoneLabel label;
+};
+const ScheduleZone kScheduleZones[] = {
+    {"America/Rio_Branco", &AppLocalizations::onlineZoneRioBranco},
+    {"America/Manaus", &AppLocalizations::onlineZoneManaus},
+    {"America/Cuiaba", &AppLocalizations::onlineZoneCuiaba},
+    {"America/Campo_Grande", &AppLocalizations::onlineZoneCampoGrande},
+    {"America/Porto_Velho", &AppLocalizations::onlineZonePortoVelho},
+    {"America/Boa_Vista", &AppLocalizations::onlineZoneBoaVista},
+    {"America/Sao_Paulo", &AppLocalizations::onlineZoneSaoPaulo},
+    {"America/Bahia", &AppLocalizations::onlineZoneBahia},
+    {"America/Recife", &AppLocalizations::onlineZoneRecife},
+    {"America/Fortaleza", &AppLocalizations::onlineZoneFortaleza},
+    {"America/Belem", &AppLocalizations::onlineZoneBelem},
+    {"America/Araguaina", &AppLocalizations::onlineZoneAraguaina},
+    {"America/Noronha", &AppLocalizations::onlineZoneNoronha}};
+
+} // namespace
+
+QList<OnlineChoiceOption> onlineScheduleTimeZones(const AppLocalizations& l10n)
 {
-    static const QList<OnlineChoiceOption> zones{
-        {QStringLiteral("America/Rio_Branco"), QStringLiteral("UTC\u22125  \u2022  Acre e sudoeste do Amazonas")},
-        {QStringLiteral("America/Manaus"), QStringLiteral("UTC\u22124  \u2022  Amazonas (leste)")},
-        {QStringLiteral("America/Cuiaba"), QStringLiteral("UTC\u22124  \u2022  Mato Grosso")},
-        {QStringLiteral("America/Campo_Grande"), QStringLiteral("UTC\u22124  \u2022  Mato Grosso do Sul")},
-        {QStringLiteral("America/Porto_Velho"), QStringLiteral("UTC\u22124  \u2022  Rondônia")},
-        {QStringLiteral("America/Boa_Vista"), QStringLiteral("UTC\u22124  \u2022  Roraima")},
-        {QStringLiteral("America/Sao_Paulo"), QStringLiteral("UTC\u22123  \u2022  São Paulo, Rio, Minas e maior parte do Brasil")},
-        {QStringLiteral("America/Bahia"), QStringLiteral("UTC\u22123  \u2022  Bahia")},
-        {QStringLiteral("America/Recife"), QStringLiteral("UTC\u22123  \u2022  Pernambuco, Paraíba, Alagoas e Sergipe")},
-        {QStringLiteral("America/Fortaleza"), QStringLiteral("UTC\u22123  \u2022  Ceará, Maranhão, Piauí e Rio Grande do Norte")},
-        {QStringLiteral("America/Belem"), QStringLiteral("UTC\u22123  \u2022  Pará e Amapá")},
-        {QStringLiteral("America/Araguaina"), QStringLiteral("UTC\u22123  \u2022  Tocantins")},
-        {QStringLiteral("America/Noronha"), QStringLiteral("UTC\u22122  \u2022  Fernando de Noronha")}};
+    QList<OnlineChoiceOption> zones;
+    for (const ScheduleZone& zone : kScheduleZones)
+        zones.append({QString::fromLatin1(zone.id), (l10n.*zone.label)()});
     return zones;
 }
 
 QString canonicalOnlineTimeZone(const QString& id)
 {
-    for (const OnlineChoiceOption& zone : onlineScheduleTimeZones())
-        if (zone.key == id)
+    for (const ScheduleZone& zone : kScheduleZones)
+        if (id == QLatin1String(zone.id))
             return id;
     if (id == QLatin1String("America/Eirunepe"))
         return QStringLiteral("America/Rio_Branco");
@@ -192,14 +204,14 @@ bool OnlineOrdersSettingsForm::takeProfileAddress(const QString& address)
     return true;
 }
 
-OnlineFormCheck<OnlineReceivingValues> OnlineOrdersSettingsForm::receiving() const
+OnlineFormCheck<OnlineReceivingValues> OnlineOrdersSettingsForm::receiving(const AppLocalizations& l10n) const
 {
     const QString text = fee.trimmed();
     std::optional<double> value;
     if (!text.isEmpty()) {
         value = settingsReal(text);
         if (!value || *value < 0 || *value > 1000)
-            return kFeeRefusal;
+            return l10n.onlineSettingsFeeRefusal();
     }
     OnlineReceivingValues values;
     if (pricingMode == QLatin1String("distance"))
@@ -209,14 +221,15 @@ OnlineFormCheck<OnlineReceivingValues> OnlineOrdersSettingsForm::receiving() con
     return values;
 }
 
-std::optional<QString> OnlineOrdersSettingsForm::closureRefusal(const QString& reason, std::optional<int> minutes)
+std::optional<QString> OnlineOrdersSettingsForm::closureRefusal(const AppLocalizations& l10n, const QString& reason,
+                                                                std::optional<int> minutes)
 {
     if (reason.trimmed().size() < 3 || !minutes || *minutes < 5 || *minutes > 1440)
-        return QStringLiteral("Informe motivo e duração entre 5 minutos e 24 horas.");
+        return l10n.onlineSettingsClosureRefusal();
     return std::nullopt;
 }
 
-OnlineFormCheck<OnlineOrdersSettingsForm::Json> OnlineOrdersSettingsForm::schedule() const
+OnlineFormCheck<OnlineOrdersSettingsForm::Json> OnlineOrdersSettingsForm::schedule(const AppLocalizations& l10n) const
 {
     Json weekly = Json::array();
     for (const auto& [day, periods] : weeklyHours) {
@@ -225,7 +238,7 @@ OnlineFormCheck<OnlineOrdersSettingsForm::Json> OnlineOrdersSettingsForm::schedu
             const QString opens = settingsText(period, "opensAt");
             const QString closes = settingsText(period, "closesAt");
             if (!isOnlineTime(opens) || !isOnlineTime(closes) || opens == closes)
-                return QStringLiteral("Use horários entre 00:00 e 23:59. Abertura e fechamento devem ser diferentes.");
+                return l10n.onlineSettingsPeriodRefusal();
             list.push_back(period);
         }
         weekly.push_back(Json{{"weekday", day}, {"periods", std::move(list)}});
@@ -235,7 +248,7 @@ OnlineFormCheck<OnlineOrdersSettingsForm::Json> OnlineOrdersSettingsForm::schedu
         const auto periods = exception.find("periods");
         const bool none = periods == exception.end() || !periods->is_array() || periods->empty();
         if (settingsText(exception, "mode") == QLatin1String("custom") && none)
-            return QStringLiteral("Uma exceção com horário próprio precisa de um período.");
+            return l10n.onlineSettingsExceptionNeedsPeriod();
         dates.push_back(exception);
     }
     Json body = Json::object();
@@ -245,7 +258,7 @@ OnlineFormCheck<OnlineOrdersSettingsForm::Json> OnlineOrdersSettingsForm::schedu
     return body;
 }
 
-OnlineFormCheck<OnlineDeliveryPricingValues> OnlineOrdersSettingsForm::deliveryPricing() const
+OnlineFormCheck<OnlineDeliveryPricingValues> OnlineOrdersSettingsForm::deliveryPricing(const AppLocalizations& l10n) const
 {
     const QString feeText = fee.trimmed();
     const std::optional<double> feeValue = feeText.isEmpty() ? std::nullopt : settingsReal(feeText);
@@ -258,14 +271,14 @@ OnlineFormCheck<OnlineDeliveryPricingValues> OnlineOrdersSettingsForm::deliveryP
             minutes = read;
     }
     if (!minimumValue || *minimumValue < 0 || *minimumValue > 1000000)
-        return QStringLiteral("Informe um pedido minimo valido.");
+        return l10n.onlineSettingsMinimumRefusal();
     if (minutes && (*minutes < 1 || *minutes > 1440))
-        return QStringLiteral("O prazo deve ficar entre 1 e 1.440 minutos.");
+        return l10n.onlineSettingsEstimateRefusal();
     const bool distance = pricingMode == QLatin1String("distance");
     if (!distance && !feeText.isEmpty() && (!feeValue || *feeValue < 0 || *feeValue > 1000))
-        return kFeeRefusal;
+        return l10n.onlineSettingsFeeRefusal();
     if (distance && origin.trimmed().size() < 4)
-        return QStringLiteral("Informe de onde saem as entregas.");
+        return l10n.onlineSettingsOriginRefusal();
 
     QList<OnlineDeliveryBand> sent;
     for (qsizetype i = 0; i < bands.size(); ++i) {
@@ -273,7 +286,7 @@ OnlineFormCheck<OnlineDeliveryPricingValues> OnlineOrdersSettingsForm::deliveryP
         const auto km = settingsReal(settingsText(band, "distanceKm"));
         const auto bandFee = settingsReal(settingsText(band, "fee"));
         if (!km || !(*km > 0) || *km > 200 || !bandFee || *bandFee < 0)
-            return QStringLiteral("Informe distancia e taxa validas em cada faixa.");
+            return l10n.onlineSettingsBandRefusal();
         OnlineDeliveryBand entry;
         entry.id = settingsText(band, "id");
         entry.maxDistanceMeters = settingsRounded(*km * 1000);
@@ -282,7 +295,7 @@ OnlineFormCheck<OnlineDeliveryPricingValues> OnlineOrdersSettingsForm::deliveryP
         sent.append(entry);
     }
     if (distance && sent.isEmpty())
-        return QStringLiteral("Adicione pelo menos uma faixa de distancia.");
+        return l10n.onlineSettingsNoBands();
     std::stable_sort(sent.begin(), sent.end(), [](const OnlineDeliveryBand& a, const OnlineDeliveryBand& b) {
         return a.maxDistanceMeters < b.maxDistanceMeters;
     });
@@ -359,21 +372,21 @@ QString OnlineOrdersSettingsForm::closureReason(const Json& settings)
     return settings.is_object() ? settingsText(settings, "temporaryClosureReason") : QString();
 }
 
-QString OnlineOrdersSettingsForm::reachText() const
+QString OnlineOrdersSettingsForm::reachText(const AppLocalizations& l10n) const
 {
     if (bands.isEmpty())
         return QString();
     const Json& last = bands.back();
     const auto km = last.find("distanceKm");
     const QString shown = km == last.end() || km->is_null() ? QStringLiteral("?") : onlineTextOf(*km).value_or(QString());
-    return QStringLiteral("Atendemos até ") + shown + QStringLiteral(" km.");
+    return l10n.onlineSettingsReach(shown);
 }
 
-QString OnlineOrdersSettingsForm::periodCountText(const QList<Json>& periods)
+QString OnlineOrdersSettingsForm::periodCountText(const AppLocalizations& l10n, const QList<Json>& periods)
 {
     if (periods.isEmpty())
-        return QStringLiteral("Fechado");
-    return QString::number(periods.size()) + QStringLiteral(" período(s)");
+        return l10n.onlineSettingsDayClosed();
+    return l10n.onlineSettingsPeriodCount(periods.size());
 }
 
 } // namespace mesavo::online

@@ -18,10 +18,14 @@
 #include <optional>
 #include <variant>
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::online {
 
 // The thirteen zones of the schedule, labels as shown.
-const QList<OnlineChoiceOption>& onlineScheduleTimeZones();
+QList<OnlineChoiceOption> onlineScheduleTimeZones(const AppLocalizations& l10n);
 // One of the thirteen as it is, three old ids mapped, anything else São Paulo.
 QString canonicalOnlineTimeZone(const QString& id);
 
@@ -81,10 +85,11 @@ public:
     // Takes the store's address when it has at least 4 characters and the origin is empty.
     bool takeProfileAddress(const QString& address);
 
-    OnlineFormCheck<OnlineReceivingValues> receiving() const;
-    static std::optional<QString> closureRefusal(const QString& reason, std::optional<int> minutes);
-    OnlineFormCheck<Json> schedule() const;
-    OnlineFormCheck<OnlineDeliveryPricingValues> deliveryPricing() const;
+    // The refusals are in the catalogue's language.
+    OnlineFormCheck<OnlineReceivingValues> receiving(const AppLocalizations& l10n) const;
+    static std::optional<QString> closureRefusal(const AppLocalizations& l10n, const QString& reason, std::optional<int> minutes);
+    OnlineFormCheck<Json> schedule(const AppLocalizations& l10n) const;
+    OnlineFormCheck<OnlineDeliveryPricingValues> deliveryPricing(const AppLocalizations& l10n) const;
 
     static Json defaultPeriod();
     void addBand();
@@ -101,8 +106,9 @@ public:
     static QString closureReason(const Json& settings);
 
     // "Atendemos até … km." for the last band; empty without bands.
-    QString reachText() const;
-    static QString periodCountText(const QList<Json>& periods);
+    QString reachText(const AppLocalizations& l10n) const;
+    // "Fechado" without periods, else their number.
+    static QString periodCountText(const AppLocalizations& l10n, const QList<Json>& periods);
 };
 
 } // namespace mesavo::online

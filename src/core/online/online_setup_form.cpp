@@ -1,5 +1,6 @@
 #include "online/online_setup_form.h"
 
+#include "l10n/app_localizations.h"
 #include "online/online_catalog.h"
 
 #include <QRegularExpression>
@@ -107,30 +108,23 @@ qint64 OnlineSetupBand::feeCents() const
     return setupRounded(value.value_or(-1) * 100);
 }
 
-const QList<OnlineChoiceOption>& onlineSetupPaymentMethods()
+QList<OnlineChoiceOption> onlineSetupPaymentMethods(const AppLocalizations& l10n)
 {
-    static const QList<OnlineChoiceOption> methods{{QStringLiteral("pix"), QStringLiteral("PIX")},
-                                                  {QStringLiteral("cash"), QStringLiteral("Dinheiro")},
-                                                  {QStringLiteral("card"), QStringLiteral("Cartão")}};
-    return methods;
+    return {{QStringLiteral("pix"), l10n.pix()}, {QStringLiteral("cash"), l10n.cash()}, {QStringLiteral("card"), l10n.onlinePaymentCard()}};
 }
 
-const QList<OnlineChoiceOption>& onlineSetupTimeZones()
+QList<OnlineChoiceOption> onlineSetupTimeZones(const AppLocalizations& l10n)
 {
-    static const QList<OnlineChoiceOption> zones{
-        {QStringLiteral("America/Sao_Paulo"), QStringLiteral("São Paulo (UTC\u22123)")},
-        {QStringLiteral("America/Cuiaba"), QStringLiteral("Cuiabá (UTC\u22124)")},
-        {QStringLiteral("America/Manaus"), QStringLiteral("Manaus (UTC\u22124)")},
-        {QStringLiteral("America/Rio_Branco"), QStringLiteral("Rio Branco (UTC\u22125)")}};
-    return zones;
+    return {{QStringLiteral("America/Sao_Paulo"), l10n.onlineSetupZoneSaoPaulo()},
+            {QStringLiteral("America/Cuiaba"), l10n.onlineSetupZoneCuiaba()},
+            {QStringLiteral("America/Manaus"), l10n.onlineSetupZoneManaus()},
+            {QStringLiteral("America/Rio_Branco"), l10n.onlineSetupZoneRioBranco()}};
 }
 
-const QStringList& onlineWeekdayNames()
+QStringList onlineWeekdayNames(const AppLocalizations& l10n)
 {
-    static const QStringList names{QStringLiteral("Domingo"), QStringLiteral("Segunda"), QStringLiteral("Terça"),
-                                   QStringLiteral("Quarta"),  QStringLiteral("Quinta"),  QStringLiteral("Sexta"),
-                                   QStringLiteral("Sábado")};
-    return names;
+    return {l10n.onlineWeekdaySunday(),   l10n.onlineWeekdayMonday(), l10n.onlineWeekdayTuesday(), l10n.onlineWeekdayWednesday(),
+            l10n.onlineWeekdayThursday(), l10n.onlineWeekdayFriday(), l10n.onlineWeekdaySaturday()};
 }
 
 OnlineSetupForm::OnlineSetupForm()

@@ -17,6 +17,10 @@
 
 #include <optional>
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::online {
 
 // Lower case, accents off, every other run of characters one hyphen, none at the ends; may be empty.
@@ -46,11 +50,11 @@ struct OnlineChoiceOption {
     QString label;
 };
 // "pix", "cash", "card" with their labels, in the order offered.
-const QList<OnlineChoiceOption>& onlineSetupPaymentMethods();
+QList<OnlineChoiceOption> onlineSetupPaymentMethods(const AppLocalizations& l10n);
 // The four time zones of the setup.
-const QList<OnlineChoiceOption>& onlineSetupTimeZones();
+QList<OnlineChoiceOption> onlineSetupTimeZones(const AppLocalizations& l10n);
 // "Domingo" to "Sábado" by weekday number, 0 Sunday.
-const QStringList& onlineWeekdayNames();
+QStringList onlineWeekdayNames(const AppLocalizations& l10n);
 
 class OnlineSetupForm {
 public:

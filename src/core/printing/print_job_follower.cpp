@@ -1,5 +1,6 @@
 #include "printing/print_job_follower.h"
 
+#include "l10n/app_localizations.h"
 #include "printing/database_service.h"
 
 #include <QCoreApplication>
@@ -37,9 +38,70 @@ QString printerReason(const PrintQueueSnapshot& queue, const QString& fallback)
     return fallback;
 }
 
-PrintJobVerdict failed(QString reason, bool stillQueued)
+// The log's words for a cause, kept as the print log has always written them.
+QString loggedCause(PrintJobFailureCause cause)
 {
-    return {PrintJobVerdict::Kind::failed, std::move(reason), stillQueued};
+    switch (cause) {
+    case PrintJobFailureCause::stoppedInQueue: return QStringLiteral("o trabalho parou na fila");
+    case PrintJobFailureCause::printerNotResponding: return QStringLiteral("a impressora não respondeu");
+    case PrintJobFailureCause::canceled: return QStringLiteral("o trabalho foi cancelado");
+    case PrintJobFailureCause::aborted: return QStringLiteral("o sistema de impressão abortou o trabalho");
+    case PrintJobFailureCause::unnamed: break;
+    }
+    return {};
+}
+
+QString shownCause(const AppLocalizations& l10n, PrintJobFailureCause cause)
+{
+    switch (cause) {
+    case PrintJobFailureCause::stoppedInQueue: return l10n.printFailureReasonStopped();
+    case PrintJobFailureCause::printerNotResponding: return l10n.printFailureReasonNotResponding();
+    case PrintJobFailureCause::canceled: return l10n.printFailureReasonCanceled();
+    case PrintJobFailureCause::aborted: return l10n.printFailureReasonAborted();
+    case PrintJobFailureCause::unnamed: break;
+    }
+    return {};
+}
+
+// A job still in its queue: what the printer said, else the cause. A finished one: the cause with the
+// states the print system gave.
+bool saidReplacesCause(PrintJobFailureCause cause)
+{
+    return cause == PrintJobFailureCause::stoppedInQueue || cause == PrintJobFailureCause::printerNotResponding;
+}
+
+PrintJobVerdict failed(PrintJobFailureCause cause, QString said, bool stillQueued)
+{
+    QString reason = loggedCause(cause);
+    if (!said.isEmpty())
+        reason = saidReplacesCause(cause) ? said : reason + QStringLiteral(" (") + said + u')';
+    return {PrintJobVerdict::Kind::failed, std::move(reason), stillQueued, cause, std::move(said)};
+}
+
+// The notice's first sentence: which print did not come out.
+QString shownJob(const AppLocalizations& l10n, const FollowedPrintJob& job)
+{
+    if (job.subject.kind == PrintJobSubject::Kind::detailedReceipt || job.type == QLatin1String("pedido_detalhado"))
+        return l10n.printFailureNoticeDetailedReceipt();
+    if (job.subject.kind == PrintJobSubject::Kind::productionTicket && !job.subject.sectorName.isEmpty())
+        return l10n.printFailureNoticeProductionTicket(job.subject.sectorName);
+    if (job.type == QLatin1String("delivery_receipt"))
+        return l10n.printFailureNoticeDeliveryReceipt();
+    if (job.type == QLatin1String("relatorio_caixa"))
+        return l10n.printFailureNoticeCashReport();
+    if (job.type == QLatin1String("resumo_diario_gerencial"))
+        return l10n.printFailureNoticeDailySummary();
+    if (job.type == QLatin1String("entregas_motoboy"))
+        return l10n.printFailureNoticeCourierReport();
+    return l10n.printFailureNoticeGeneric();
+}
+
+QString withoutClosingDots(QString text)
+{
+    text = text.trimmed();
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
 }
 
 } // namespace
@@ -117,18 +179,16 @@ PrintJobVerdict PrintJobFollower::judge(int jobId, const PrintQueueSnapshot& que
             continue;
         // A stopped job resumes when its printer does; it waits in the queue meanwhile.
         if (job.state == PrintJobState::stopped)
-            return failed(printerReason(queue, QStringLiteral("o trabalho parou na fila")), true);
+            return failed(PrintJobFailureCause::stoppedInQueue, printerReason(queue, {}), true);
         if (followedFor >= limit && printerUnavailable(queue, limit))
-            return failed(printerReason(queue, QStringLiteral("a impressora não respondeu")), true);
+            return failed(PrintJobFailureCause::printerNotResponding, printerReason(queue, {}), true);
         return {};
     }
-    const auto withReasons = [&](const QString& what) {
-        return finished.reasons.isEmpty() ? what : what + QStringLiteral(" (") + finished.reasons.join(QStringLiteral(", ")) + u')';
-    };
+    const QString states = finished.reasons.join(QStringLiteral(", "));
     switch (finished.state) {
     case PrintJobState::completed: return {PrintJobVerdict::Kind::printed, {}, false};
-    case PrintJobState::canceled: return failed(withReasons(QStringLiteral("o trabalho foi cancelado")), false);
-    case PrintJobState::aborted: return failed(withReasons(QStringLiteral("o sistema de impressão abortou o trabalho")), false);
+    case PrintJobState::canceled: return failed(PrintJobFailureCause::canceled, states, false);
+    case PrintJobState::aborted: return failed(PrintJobFailureCause::aborted, states, false);
     case PrintJobState::unknown: return {PrintJobVerdict::Kind::lost, {}, false};
     default: return {}; // not asked, or seen between two states: look again
     }
@@ -143,9 +203,7 @@ QString PrintJobFollower::failureText(const FollowedPrintJob& job, const QString
         text += QStringLiteral(" Impressora ") + job.printerId;
     else
         text += u' ' + job.subject.orderTitle + QStringLiteral(", impressora ") + job.printerId;
-    QString said = reason.trimmed();
-    while (said.endsWith(u'.'))
-        said.chop(1);
+    const QString said = withoutClosingDots(reason);
     if (!said.isEmpty())
         text += QStringLiteral(": ") + said;
     text += QStringLiteral(". ");
@@ -153,6 +211,22 @@ QString PrintJobFollower::failureText(const FollowedPrintJob& job, const QString
                                          "reimprima só se não puder esperar.")
                         : QStringLiteral("O trabalho saiu da fila sem imprimir.");
     return text;
+}
+
+QString PrintJobFollower::failureNotice(const AppLocalizations& l10n, const PrintJobFailure& failure)
+{
+    const FollowedPrintJob& job = failure.job;
+    QString where = job.subject.orderTitle.isEmpty() ? l10n.printFailureNoticePrinter(job.printerId)
+                                                     : l10n.printFailureNoticeOrderPrinter(job.subject.orderTitle, job.printerId);
+    QString why = withoutClosingDots(failure.said);
+    if (failure.cause == PrintJobFailureCause::unnamed)
+        why = withoutClosingDots(failure.reason);
+    else if (why.isEmpty() || !saidReplacesCause(failure.cause))
+        why = why.isEmpty() ? shownCause(l10n, failure.cause) : l10n.printFailureReasonWithStates(shownCause(l10n, failure.cause), why);
+    if (!why.isEmpty())
+        where = l10n.printFailureNoticeReason(where, why);
+    return shownJob(l10n, job) + u' ' + where + QStringLiteral(". ")
+        + (failure.stillQueued ? l10n.printFailureNoticeStillQueued() : l10n.printFailureNoticeLeftQueue());
 }
 
 void PrintJobFollower::run()
@@ -229,7 +303,7 @@ QList<PrintJobFailure> PrintJobFollower::lookAt(QList<Entry>& entries)
             break;
         case PrintJobVerdict::Kind::failed: {
             PrintJobFailure failure{entry.job, verdict.reason, verdict.stillQueued,
-                                    failureText(entry.job, verdict.reason, verdict.stillQueued)};
+                                    failureText(entry.job, verdict.reason, verdict.stillQueued), verdict.cause, verdict.said};
             qWarning().noquote() << "[PrintJobFollower] Trabalho" << entry.job.jobId << "não impresso:" << failure.message;
             if (entry.log) {
                 try {

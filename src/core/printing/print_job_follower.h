@@ -14,6 +14,7 @@
 
 namespace mesavo {
 
+class AppLocalizations;
 class DatabaseService;
 
 // How long an accepted job may stay unprinted while its queue reports the printer as unavailable before
@@ -47,12 +48,18 @@ struct FollowedPrintJob {
     PrintJobSubject subject;
 };
 
-// An accepted job that did not print. The message is the one logged and shown to the operator.
+// Why a followed job failed, when the print system's own words do not say it all.
+enum class PrintJobFailureCause { unnamed, stoppedInQueue, printerNotResponding, canceled, aborted };
+
+// An accepted job that did not print. The message is the one logged, as the print log keeps it; the
+// operator reads the same failure in the chosen language (PrintJobFollower::failureNotice).
 struct PrintJobFailure {
     FollowedPrintJob job;
-    QString reason;           // what the printer said
+    QString reason;           // what the printer said, else the log's words for the cause
     bool stillQueued = false; // the job waits in the printer's queue and prints when the printer is back
     QString message;
+    PrintJobFailureCause cause = PrintJobFailureCause::unnamed;
+    QString said; // the print system's own words (its message or states); may be empty
 };
 
 // What one look at the queue means for a followed job.
@@ -61,6 +68,8 @@ struct PrintJobVerdict {
     Kind kind = Kind::following;
     QString reason;
     bool stillQueued = false;
+    PrintJobFailureCause cause = PrintJobFailureCause::unnamed;
+    QString said;
 };
 
 // Follows accepted jobs in the background until they complete or fail. The print system is asked on a
@@ -97,6 +106,9 @@ public:
     // The failure as logged and shown: the job's failure text, the order and the printer, the printer's
     // reason, and whether the job still waits in the queue.
     static QString failureText(const FollowedPrintJob& job, const QString& reason, bool stillQueued);
+    // The same failure as the operator is told it, every word from the catalogue but the order's title,
+    // the printer's name and what the print system said.
+    static QString failureNotice(const AppLocalizations& l10n, const PrintJobFailure& failure);
 
 Q_SIGNALS:
     void jobFailed(const mesavo::PrintJobFailure& failure);

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::reports {
 
 // What one person (by name, as recorded) did on the orders of a period.
@@ -17,5 +21,9 @@ struct OperatorPerformance {
 
     bool operator==(const OperatorPerformance&) const = default;
 };
+
+// The recorded name is kept (rows group by it); the one the program records for the server computer itself
+// ("Servidor") is shown in the chosen language, a person's name as it is.
+QString operatorShownName(const QString& recordedName, const AppLocalizations& l10n);
 
 } // namespace mesavo::reports

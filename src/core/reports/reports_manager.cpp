@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <deque>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -830,14 +831,15 @@ public:
     CommissionTeam(const CommissionTeam&) = delete;
     CommissionTeam& operator=(const CommissionTeam&) = delete;
 
-    // The reference holds until the next call.
+    // The reference holds as long as the team.
     Group& of(const std::optional<QString>& memberId, const QString& creator)
     {
-        QHash<QString, Group>& byCreator = memberId ? m_groupsByMember[*memberId] : m_groupsWithoutMember;
-        auto found = byCreator.find(creator);
-        if (found == byCreator.end())
-            found = byCreator.insert(creator, groupOf(memberId, creator));
-        return found.value();
+        QHash<QString, Group*>& byCreator = memberId ? m_groupsByMember[*memberId] : m_groupsWithoutMember;
+        if (Group* found = byCreator.value(creator))
+            return *found;
+        Group& made = m_groups.emplace_back(groupOf(memberId, creator));
+        byCreator.insert(creator, &made);
+        return made;
     }
     Group& of(const GenericOrder& order) { return of(order.waiterCommissionMemberId, creatorOf(order)); }
 
@@ -865,8 +867,9 @@ private:
     QList<WaiterCommissionMember> m_members;
     QHash<QString, const WaiterCommissionMember*> m_byName;
     QHash<QString, const WaiterCommissionMember*> m_byId;
-    QHash<QString, QHash<QString, Group>> m_groupsByMember;
-    QHash<QString, Group> m_groupsWithoutMember;
+    std::deque<Group> m_groups; // per (member id, creator) pair
+    QHash<QString, QHash<QString, Group*>> m_groupsByMember;
+    QHash<QString, Group*> m_groupsWithoutMember;
 };
 
 // An order's or a group's place in the store's order: its seq (orders not stored yet last), then its place in
@@ -984,11 +987,22 @@ public:
         qint64 cents = 0;
         StorePlace place;
         bool stored = false;
+        // What it counts: its orders' figures (count, cents, percent, day), their closer, or both.
+        bool figures = true;
+        bool closers = true;
+        qint64 pair = 0; // StoredOrderCommissions::Row::pair
     };
 
     void add(const Orders& o)
     {
-        CommissionTeam::Group& group = m_team.of(o.memberId, o.creator);
+        // A stored pair's number finds its group without hashing its texts.
+        CommissionTeam::Group* pair = o.pair ? m_byPair.value(o.pair) : nullptr;
+        if (!pair) {
+            pair = &m_team.of(o.memberId, o.creator);
+            if (o.pair)
+                m_byPair.insert(o.pair, pair);
+        }
+        CommissionTeam::Group& group = *pair;
         if (!group.slot) {
             // Pairs of one group (a name and its alias) share its figures.
             auto slot = m_index.constFind(group.id);
@@ -1009,21 +1023,25 @@ public:
             // A legacy group is named as its first order writes the name.
             g.name = group.name;
         }
-        const double percent = o.percent.value_or(group.percent());
-        const bool estimated = !o.percent.has_value();
-        g.count += o.count;
-        g.cents += o.cents;
-        g.centsByPercent[percent] += o.cents;
-        g.estimated = g.estimated || estimated;
-        auto& closer = g.closers[o.closer];
-        closer.first = closer.second == 0 ? o.place : std::min(closer.first, o.place);
-        closer.second += o.count;
-        DayTally& d = g.days[o.day];
-        d.first = d.count == 0 ? o.place : std::min(d.first, o.place);
-        d.count += o.count;
-        d.cents += o.cents;
-        d.centsByPercent[percent] += o.cents;
-        d.estimated = d.estimated || estimated;
+        if (o.figures) {
+            const double percent = o.percent.value_or(group.percent());
+            const bool estimated = !o.percent.has_value();
+            g.count += o.count;
+            g.cents += o.cents;
+            g.centsByPercent[percent] += o.cents;
+            g.estimated = g.estimated || estimated;
+            DayTally& d = g.days[o.day];
+            d.first = d.count == 0 ? o.place : std::min(d.first, o.place);
+            d.count += o.count;
+            d.cents += o.cents;
+            d.centsByPercent[percent] += o.cents;
+            d.estimated = d.estimated || estimated;
+        }
+        if (o.closers) {
+            auto& closer = g.closers[o.closer];
+            closer.first = closer.second == 0 ? o.place : std::min(closer.first, o.place);
+            closer.second += o.count;
+        }
         if (o.stored && !group.storedPair) {
             group.storedPair = true;
             g.pairs.push_back({o.memberId, o.creator});
@@ -1111,6 +1129,7 @@ private:
     };
 
     CommissionTeam& m_team;
+    QHash<qint64, CommissionTeam::Group*> m_byPair;
     std::vector<GroupTally> m_groups;
     QHash<QString, size_t> m_index;
 };
@@ -1149,6 +1168,9 @@ WaiterCommissionReportPtr ReportsManager::getWaiterCommissionReport(const DateRa
         o.cents = r.cents;
         o.place = {r.seq, 0};
         o.stored = true;
+        o.figures = r.figures;
+        o.closers = r.closers;
+        o.pair = r.pair;
         tally.add(o);
     };
     if (const auto reading = m_sources.history().commissionReading(ReportSelections::firstAdmitted(range),

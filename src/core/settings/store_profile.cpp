@@ -1,5 +1,6 @@
 #include "settings/store_profile.h"
 
+#include "l10n/app_localizations.h"
 #include "models/clock.h"
 #include "state/store/app_folders.h"
 #include "state/store/preference_store.h"
@@ -23,7 +24,7 @@ std::optional<QString> nonBlank(const std::optional<QString>& path)
 
 } // namespace
 
-QString shownStoreName(const PreferenceStore& store)
+QString shownStoreName(const PreferenceStore& store, const AppLocalizations& l10n)
 {
     QString name;
     try {
@@ -31,15 +32,16 @@ QString shownStoreName(const PreferenceStore& store)
     } catch (const std::exception&) {
         // A value of another type counts as missing.
     }
-    return name.isEmpty() ? QString::fromUtf8(kUnnamedStoreName) : name;
+    return name.isEmpty() ? l10n.unnamedStoreName() : name;
 }
 
-StoreProfile loadStoreProfile(const PreferenceStore& store, bool defaultName)
+StoreProfile loadStoreProfile(const PreferenceStore& store, const AppLocalizations* l10n)
 {
     StoreProfile profile;
     const auto name = store.getString(QString::fromLatin1(kStoreNameKey));
     // The form opens on the name the sidebar shows, never on another default.
-    profile.name = name ? *name : (defaultName ? shownStoreName(store) : QString());
+    const bool named = name && !name->trimmed().isEmpty();
+    profile.name = named ? *name : (l10n ? shownStoreName(store, *l10n) : name.value_or(QString()));
     profile.phone = store.getString(QString::fromLatin1(kStorePhoneKey)).value_or(QString());
     profile.address = store.getString(QString::fromLatin1(kStoreAddressKey)).value_or(QString());
     profile.logoPath = store.getString(QString::fromLatin1(kStoreLogoKey));

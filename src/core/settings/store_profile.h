@@ -7,6 +7,7 @@
 #include <optional>
 
 namespace mesavo {
+class AppLocalizations;
 class PreferenceBatch;
 class PreferenceStore;
 } // namespace mesavo
@@ -20,8 +21,6 @@ inline constexpr const char* kStoreLogoKey = "loja_logo_path";
 inline constexpr const char* kStoreCoverKey = "loja_cover_path";
 inline constexpr const char* kBusinessNameSyncPendingKey = "company_business_name_sync_pending";
 inline constexpr qint64 kCoverMaxBytes = 1500000;
-// What the program calls a store that has no name of its own.
-inline constexpr const char* kUnnamedStoreName = "Loja Mesavo";
 
 struct StoreProfile {
     QString name;
@@ -31,13 +30,13 @@ struct StoreProfile {
     std::optional<QString> coverPath;
 };
 
-// The store's name as the shell and the settings show it: "loja_nome" trimmed, or kUnnamedStoreName when it
-// is empty, missing or not a text. Read afresh each time: a rename shows at once.
-QString shownStoreName(const PreferenceStore& store);
+// The store's name as the shell and the settings show it: "loja_nome" trimmed, or the catalogue's name for a
+// store without one when it is empty, missing or not a text. Read afresh each time: a rename shows at once.
+QString shownStoreName(const PreferenceStore& store, const AppLocalizations& l10n);
 
-// defaultName: for an absent name the one the shell shows, shownStoreName (the profile section); empty
-// otherwise (the store page).
-StoreProfile loadStoreProfile(const PreferenceStore& store, bool defaultName);
+// With l10n, an absent name reads as the one the shell shows (the profile section); without, empty (the
+// store page).
+StoreProfile loadStoreProfile(const PreferenceStore& store, const AppLocalizations* l10n);
 // Adds the five keys: trimmed texts ("MESAVO" for a blank name when defaultName), a blank image path removed.
 void addStoreProfileToBatch(PreferenceBatch& batch, const StoreProfile& profile, bool defaultName);
 

@@ -35,7 +35,6 @@ const QColor kAccentLight{0xDE, 0x7A, 0x56};
 const QColor kGrey{0x74, 0x7B, 0x87};
 const QColor kBlue{0x1E, 0x6F, 0xD9};
 
-QString errorTextOf(const std::exception_ptr& error) { return currentErrorText(error); }
 
 QLabel* textLabel(const QString& text, const char* role, QWidget* parent, bool wrap = true)
 {
@@ -204,7 +203,25 @@ QString backupFailureText(const AppLocalizations& l10n, const std::exception_ptr
             return e.cause() == causes::invalidContent ? l10n.backupContentRefused() : l10n.backupRestoreNotCompleted();
         if (code == QLatin1String("drive_not_configured"))
             return l10n.backupCloudNotConfigured();
-        return e.message();
+        if (code == QLatin1String("backup_file_unavailable"))
+            return l10n.backupFileUnreadable();
+        // The service's own text is Portuguese and carries the detail underneath: it stays in the log.
+        static const std::pair<const char*, QString (AppLocalizations::*)() const> byCode[] = {
+            {"complete_backup_save_failed", &AppLocalizations::backupSaveFailedText},
+            {"complete_backup_share_failed", &AppLocalizations::backupShareFailedText},
+            {"desktop_onedrive_folder_unavailable", &AppLocalizations::backupSyncedFolderUnavailable},
+            {"desktop_onedrive_folder_not_selected", &AppLocalizations::backupSyncedFolderNotChosen},
+            {"desktop_onedrive_backup_failed", &AppLocalizations::backupSyncedFolderSaveFailed},
+            {"signin_failed", &AppLocalizations::backupSignInFailed},
+            {"drive_scope_required", &AppLocalizations::backupDriveScopeDenied},
+            {"generic", &AppLocalizations::backupDriveCreateFailed},
+            {"generic_download", &AppLocalizations::backupDriveDownloadFailed},
+            {"not_found", &AppLocalizations::backupDriveNoneFound},
+        };
+        for (const auto& [known, text] : byCode)
+            if (code == QLatin1String(known))
+                return (l10n.*text)();
+        return l10n.backupOperationFailed();
     } catch (const nlohmann::json::exception&) {
         // A package part that is not JSON (its manifest): the decoder's own text is no help to anyone.
         return l10n.backupFileNotValid();
@@ -602,7 +619,7 @@ QCoro::Task<> BackupSection::linkAccount()
     if (!email && !m_service.driveConfigured())
         snack(m_l10n.backupCloudNotConfigured(), int(SnackbarTone::orange));
     else if (!email)
-        snack(issue.value_or(m_l10n.uiFalhaVincularContaTenteNovamente()), int(SnackbarTone::orange));
+        snack(issue ? m_l10n.backupSignInFailed() : m_l10n.uiFalhaVincularContaTenteNovamente(), int(SnackbarTone::orange));
     else
         snack(*m_remoteLine, int(SnackbarTone::plain));
 }
@@ -626,9 +643,9 @@ QCoro::Task<> BackupSection::doDriveBackup()
         // Without a drive client there is nothing to sign in to again: no error banner, no re-login.
         notConfigured = e.code() == QLatin1String("drive_not_configured");
         if (!notConfigured)
-            thrown = errorTextOf(std::current_exception());
+            thrown = backupFailureText(m_l10n, std::current_exception());
     } catch (...) {
-        thrown = errorTextOf(std::current_exception());
+        thrown = backupFailureText(m_l10n, std::current_exception());
     }
     if (!self)
         co_return;
@@ -745,7 +762,7 @@ QCoro::Task<> BackupSection::saveCompleteBackupAs()
         }
     } catch (...) {
         if (self)
-            snack(m_l10n.uiErroCriarBackup(errorTextOf(std::current_exception())), int(SnackbarTone::red));
+            snack(m_l10n.uiErroCriarBackup(backupFailureText(m_l10n, std::current_exception())), int(SnackbarTone::red));
     }
     if (self)
         setBusy(false);
@@ -770,7 +787,7 @@ QCoro::Task<> BackupSection::shareCompleteBackup()
         }
     } catch (...) {
         if (self)
-            snack(m_l10n.uiErroCompartilharBackup(errorTextOf(std::current_exception())), int(SnackbarTone::red));
+            snack(m_l10n.uiErroCompartilharBackup(backupFailureText(m_l10n, std::current_exception())), int(SnackbarTone::red));
     }
     if (self)
         setBusy(false);
@@ -839,7 +856,7 @@ QCoro::Task<> BackupSection::chooseOneDriveFolder()
         }
     } catch (...) {
         if (self)
-            snack(errorTextOf(std::current_exception()), int(SnackbarTone::red));
+            snack(backupFailureText(m_l10n, std::current_exception()), int(SnackbarTone::red));
     }
     if (self)
         setBusy(false);
@@ -860,7 +877,7 @@ QCoro::Task<> BackupSection::backupToOneDrive()
             snack(m_l10n.desktopOneDriveBackupSaved(path), int(SnackbarTone::green));
     } catch (...) {
         if (self)
-            snack(errorTextOf(std::current_exception()), int(SnackbarTone::red));
+            snack(backupFailureText(m_l10n, std::current_exception()), int(SnackbarTone::red));
     }
     if (self)
         setBusy(false);

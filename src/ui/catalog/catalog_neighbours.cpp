@@ -32,8 +32,8 @@ CatalogPageNeighbours catalogPageNeighbours(const DesktopScope& scope)
         catalog::MenuShareSheetController::Dependencies deps{store, l10n, AppCurrency::formatOf(state), *analytics, *share};
         showMenuShareSheet(parent, deps, std::move(products), std::move(categories));
     };
-    neighbours.menuImagePicker = [](QWidget* parent) -> std::shared_ptr<catalog::MenuImagePicker> {
-        return std::make_shared<FileDialogMenuImagePicker>(parent);
+    neighbours.menuImagePicker = [&l10n](QWidget* parent) -> std::shared_ptr<catalog::MenuImagePicker> {
+        return std::make_shared<FileDialogMenuImagePicker>(l10n, parent);
     };
     neighbours.workspace = [&state, &l10n](QWidget* parent, CatalogToolbar* toolbar, CatalogWorkspaceActions actions) {
         return makeDesktopCatalogLayout(state, l10n, parent, toolbar, std::move(actions));

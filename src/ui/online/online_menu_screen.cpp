@@ -9,6 +9,7 @@
 #include "kit/icon_label.h"
 #include "kit/rounded_dialog.h"
 #include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
 #include "online/online_catalog.h"
 #include "online/online_menu_exception.h"
 #include "online/online_menu_service.h"
@@ -36,7 +37,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString menuErrorText(std::exception_ptr error)
+QString menuErrorText(const AppLocalizations& l10n, std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -47,7 +48,7 @@ QString menuErrorText(std::exception_ptr error)
     } catch (const std::exception& failure) {
         return QString::fromUtf8(failure.what());
     } catch (...) {
-        return QStringLiteral("Erro inesperado.");
+        return l10n.unknownError();
     }
 }
 
@@ -63,8 +64,8 @@ QPushButton* menuButton(const QString& text, const char* kind, const QString& na
 // The link dialog: the new address's name, checked with the service before the dialog closes.
 class OnlineLinkDialog : public RoundedDialog {
 public:
-    OnlineLinkDialog(online::OnlineMenuService& service, const QString& current, QWidget* parent)
-        : RoundedDialog(Frame{14}, parent), m_service(service)
+    OnlineLinkDialog(const AppLocalizations& l10n, online::OnlineMenuService& service, const QString& current, QWidget* parent)
+        : RoundedDialog(Frame{14}, parent), m_l10n(l10n), m_service(service)
     {
         setObjectName(QStringLiteral("online-link-dialog"));
         setModal(true);
@@ -72,13 +73,13 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(24, 22, 24, 18);
         column->setSpacing(12);
-        auto* title = new QLabel(QStringLiteral("Alterar link do cardápio"), this);
+        auto* title = new QLabel(l10n.onlineLinkDialogTitle(), this);
         title->setProperty(textRole::property, textRole::title);
         column->addWidget(title);
-        auto* text = new QLabel(QStringLiteral("Escolha o novo endereço que você vai compartilhar com seus clientes."), this);
+        auto* text = new QLabel(l10n.onlineLinkDialogText(), this);
         text->setWordWrap(true);
         column->addWidget(text);
-        auto* caption = new QLabel(QStringLiteral("Nome do endereço"), this);
+        auto* caption = new QLabel(l10n.onlineAddressName(), this);
         caption->setProperty(textRole::property, textRole::caption);
         column->addWidget(caption);
         auto* fieldRow = new QHBoxLayout();
@@ -101,8 +102,8 @@ public:
         column->addWidget(m_error);
         auto* buttons = new QHBoxLayout();
         buttons->addStretch();
-        auto* cancel = menuButton(QStringLiteral("Cancelar"), variant::text, QStringLiteral("online-link-cancel"), this);
-        auto* go = menuButton(QStringLiteral("Continuar"), variant::filled, QStringLiteral("online-link-continue"), this);
+        auto* cancel = menuButton(l10n.cancel(), variant::text, QStringLiteral("online-link-cancel"), this);
+        auto* go = menuButton(l10n.continueButton(), variant::filled, QStringLiteral("online-link-continue"), this);
         go->setDefault(true);
         buttons->addWidget(cancel);
         buttons->addWidget(go);
@@ -126,7 +127,7 @@ private:
         QPointer<OnlineLinkDialog> self(this);
         const QString slug = online::onlinePublicSlug(m_field->text());
         if (slug.size() < 3 || slug.size() > 80) {
-            setError(QStringLiteral("Use entre 3 e 80 letras, números ou hífens."));
+            setError(m_l10n.onlineSlugLength());
             co_return;
         }
         online::OnlineMenuService* service = &m_service;
@@ -141,15 +142,16 @@ private:
         if (!self)
             co_return;
         if (failed) {
-            setError(QStringLiteral("Não foi possível verificar este endereço agora."));
+            setError(m_l10n.onlineSlugCheckFailed());
         } else if (!available) {
-            setError(QStringLiteral("Este endereço já está em uso."));
+            setError(m_l10n.onlineSlugTaken());
         } else {
             m_slug = slug;
             accept();
         }
     }
 
+    const AppLocalizations& m_l10n;
     online::OnlineMenuService& m_service;
     QLineEdit* m_field;
     QLabel* m_error;
@@ -159,7 +161,7 @@ private:
 } // namespace
 
 OnlineMenuScreen::OnlineMenuScreen(AppState& state, PreferenceStore& store, OnlinePageHost host, QWidget* parent)
-    : QWidget(parent), m_state(state), m_store(store), m_host(std::move(host))
+    : QWidget(parent), m_state(state), m_store(store), m_l10n(state.localization()), m_host(std::move(host))
 {
     setObjectName(QStringLiteral("online-menu-screen"));
     m_layout = new QVBoxLayout(this);
@@ -259,7 +261,7 @@ void OnlineMenuScreen::rebuild()
             auto opening = m_host.openBusiness(from);
             co_await std::move(opening);
         };
-        body = new OnlineMenuSetupWizard(m_state, m_store, *m_service, std::move(business), this);
+        body = new OnlineMenuSetupWizard(*m_l10n, m_state, m_store, *m_service, std::move(business), this);
     } else if (view == QLatin1String("main"))
         body = mainPanel();
     else
@@ -292,24 +294,24 @@ QWidget* OnlineMenuScreen::prompt(Prompt kind)
     column->setSpacing(14);
     const MaterialIcon icon = signIn ? MaterialIcon::login : retry ? MaterialIcon::cloudOff : MaterialIcon::storefront;
     column->addWidget(new IconLabel(icon, 56, theme::primary, card), 0, Qt::AlignHCenter);
-    auto* title = makeOnlinePlainLabel(signIn  ? QStringLiteral("Entre com a conta da empresa")
-                                       : retry ? QStringLiteral("A conexão com a conta não respondeu")
-                                               : QStringLiteral("Complete os dados da empresa"),
+    auto* title = makeOnlinePlainLabel(signIn  ? m_l10n->onlinePromptSignInTitle()
+                                       : retry ? m_l10n->onlinePromptRetryTitle()
+                                               : m_l10n->onlinePromptProfileTitle(),
                                        QStringLiteral("online-menu-prompt-title"), card);
     title->setProperty(textRole::property, textRole::title);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
-    auto* text = makeOnlinePlainLabel(signIn  ? QStringLiteral("Entre com a conta da empresa para acessar o Duzoviza Rirevo.")
+    auto* text = makeOnlinePlainLabel(signIn  ? m_l10n->onlinePromptSignInText()
                                       : retry ? m_service->status()
-                                              : QStringLiteral("Preencha os dados em Negócio para continuar com o Duzoviza Rirevo."),
+                                              : m_l10n->onlinePromptProfileText(),
                                       QStringLiteral("online-menu-prompt-text"), card);
     text->setAlignment(Qt::AlignHCenter);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(theme::mutedText.name()));
     column->addWidget(text);
     column->addSpacing(6);
-    auto* button = menuButton(signIn  ? QStringLiteral("Entrar na conta")
-                              : retry ? QStringLiteral("Tentar novamente")
-                                      : QStringLiteral("Abrir Negócio"),
+    auto* button = menuButton(signIn  ? m_l10n->onlinePromptSignInAction()
+                              : retry ? m_l10n->uiTentarNovamente()
+                                      : m_l10n->onlinePromptOpenBusiness(),
                               variant::filled,
                               signIn  ? QStringLiteral("online-menu-sign-in")
                               : retry ? QStringLiteral("online-menu-link-retry")
@@ -374,17 +376,14 @@ QWidget* OnlineMenuScreen::mainPanel()
     std::optional<QString> name;
     if (store && store->is_object() && store->contains("name"))
         name = online::onlineTextOf((*store)["name"]);
-    auto* title = makeOnlinePlainLabel(name.value_or(QStringLiteral("Loja vinculada")), QStringLiteral("online-menu-header-name"), column);
+    auto* title = makeOnlinePlainLabel(name.value_or(m_l10n->onlineMenuStoreFallbackName()), QStringLiteral("online-menu-header-name"), column);
     title->setProperty(textRole::property, textRole::headline);
     header->addWidget(title, 1);
     list->addLayout(header);
 
     // 2. Intro.
     auto* intro = makeOnlinePlainLabel(
-        published ? QStringLiteral("Seu cardápio está disponível online! Compartilhe o link com seus clientes e mantenha as "
-                                   "informações sempre atualizadas.")
-                  : QStringLiteral("Publique seu catálogo para que seus clientes possam consultar produtos, preços e fotos pelo "
-                                   "link da loja."),
+        published ? m_l10n->onlineMenuIntroPublished() : m_l10n->onlineMenuIntroUnpublished(),
         QStringLiteral("online-menu-intro"), column);
     intro->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(theme::mutedText.name()));
     list->addWidget(intro);
@@ -403,7 +402,7 @@ QWidget* OnlineMenuScreen::mainPanel()
     url->setTextFormat(Qt::PlainText);
     url->setStyleSheet(QStringLiteral("border: none; font-size: 14px;"));
     linkLayout->addWidget(url, 1);
-    auto* copy = menuButton(QStringLiteral("Copiar"), variant::outlined, QStringLiteral("online-menu-copy"), linkRow);
+    auto* copy = menuButton(m_l10n->copy(), variant::outlined, QStringLiteral("online-menu-copy"), linkRow);
     copy->setIcon(makeIcon(MaterialIcon::contentCopy, theme::primary, 18));
     linkLayout->addWidget(copy);
     connect(copy, &QPushButton::clicked, this, [this] { copyLink(); });
@@ -418,15 +417,15 @@ QWidget* OnlineMenuScreen::mainPanel()
         connect(t, &QPushButton::clicked, this, std::move(action));
         list->addWidget(t);
     };
-    addTile(MaterialIcon::openInNew, QStringLiteral("Abrir cardápio"), QStringLiteral("Visualizar como seus clientes veem"), true,
+    addTile(MaterialIcon::openInNew, m_l10n->onlineMenuOpen(), m_l10n->onlineMenuOpenSubtitle(), true,
             QStringLiteral("online-menu-open"), false, [this] { openLink(); });
-    addTile(MaterialIcon::edit, QStringLiteral("Alterar link público"), QStringLiteral("Escolha um novo endereço para o cardápio"),
+    addTile(MaterialIcon::edit, m_l10n->onlineMenuChangeLink(), m_l10n->onlineMenuChangeLinkSubtitle(),
             false, QStringLiteral("online-menu-change-link"), true,
             [this] { startDetached(changeLinkFlow(), "[OnlineMenu] link"); });
-    addTile(MaterialIcon::tune, QStringLiteral("Recebimento e horários"), QStringLiteral("Configure seu funcionamento"), false,
+    addTile(MaterialIcon::tune, m_l10n->onlineMenuOrdersSettings(), m_l10n->onlineMenuOrdersSettingsSubtitle(), false,
             QStringLiteral("online-menu-orders-settings"), true,
             [this] { startDetached(openOrdersSettings(), "[OnlineMenu] orders settings"); });
-    addTile(MaterialIcon::cloudUpload, QStringLiteral("Publicar catálogo atual"), QStringLiteral("Deixe seu cardápio sempre atualizado"),
+    addTile(MaterialIcon::cloudUpload, m_l10n->onlineMenuPublish(), m_l10n->onlineMenuPublishSubtitle(),
             false, QStringLiteral("online-menu-publish"), true, [this] { startDetached(publishFlow(), "[OnlineMenu] publish"); });
 
     // 8. Unpublish.
@@ -445,10 +444,10 @@ QWidget* OnlineMenuScreen::mainPanel()
         rowLayout->addWidget(icon);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        auto* head = new QLabel(QStringLiteral("Retirar publicação"), row);
+        auto* head = new QLabel(m_l10n->onlineMenuUnpublish(), row);
         head->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(theme::error.name()));
         head->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* sub = new QLabel(QStringLiteral("Seu cardápio será removido do ar e o link não funcionará mais."), row);
+        auto* sub = new QLabel(m_l10n->onlineMenuUnpublishSubtitle(), row);
         sub->setWordWrap(true);
         sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::mutedText.name()));
         sub->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -472,7 +471,7 @@ QWidget* OnlineMenuScreen::mainPanel()
     // 10. Status banner.
     auto* banner = new QFrame(column);
     banner->setObjectName(QStringLiteral("online-menu-status"));
-    banner->setAccessibleName(published ? QStringLiteral("Publicado") : QStringLiteral("Ainda não publicado"));
+    banner->setAccessibleName(published ? m_l10n->onlineMenuPublished() : m_l10n->onlineMenuNotPublished());
     banner->setStyleSheet(QStringLiteral("#online-menu-status { background: #F1F3F4; border: none; border-radius: 12px; }"));
     auto* bannerLayout = new QHBoxLayout(banner);
     bannerLayout->setContentsMargins(14, 12, 14, 12);
@@ -482,7 +481,7 @@ QWidget* OnlineMenuScreen::mainPanel()
                             0, Qt::AlignTop);
     auto* bannerTexts = new QVBoxLayout();
     bannerTexts->setSpacing(2);
-    auto* state = makeOnlinePlainLabel(published ? QStringLiteral("Publicado") : QStringLiteral("Ainda não publicado"),
+    auto* state = makeOnlinePlainLabel(published ? m_l10n->onlineMenuPublished() : m_l10n->onlineMenuNotPublished(),
                                        QStringLiteral("online-menu-status-title"), banner);
     state->setStyleSheet(QStringLiteral("font-weight: 700;"));
     auto* status = makeOnlinePlainLabel(m_service->status(), QStringLiteral("online-menu-status-text"), banner);
@@ -494,7 +493,7 @@ QWidget* OnlineMenuScreen::mainPanel()
 
     // The link got no answer: its own retry, beside the message that says so.
     if (m_service->linkRetryOffered()) {
-        auto* again = menuButton(QStringLiteral("Tentar conectar novamente"), variant::text, QStringLiteral("online-menu-link-retry"), column);
+        auto* again = menuButton(m_l10n->onlineMenuRetryLink(), variant::text, QStringLiteral("online-menu-link-retry"), column);
         again->setEnabled(!busy);
         connect(again, &QPushButton::clicked, this, [this] { startDetached(linkAgain(), "[OnlineMenu] link again"); });
         list->addWidget(again, 0, Qt::AlignLeft);
@@ -503,8 +502,8 @@ QWidget* OnlineMenuScreen::mainPanel()
     // 11. The copy waiting to be sent.
     if (m_service->pending()) {
         auto* row = new QHBoxLayout();
-        auto* retry = menuButton(QStringLiteral("Tentar envio novamente"), variant::text, QStringLiteral("online-menu-retry"), column);
-        auto* discard = menuButton(QStringLiteral("Descartar envio pendente"), variant::text, QStringLiteral("online-menu-discard"), column);
+        auto* retry = menuButton(m_l10n->onlineMenuRetryUpload(), variant::text, QStringLiteral("online-menu-retry"), column);
+        auto* discard = menuButton(m_l10n->onlineMenuDiscardPending(), variant::text, QStringLiteral("online-menu-discard"), column);
         retry->setEnabled(!busy);
         discard->setEnabled(!busy);
         row->addWidget(retry, 1);
@@ -561,10 +560,7 @@ QCoro::Task<> OnlineMenuScreen::openBusiness()
 QCoro::Task<> OnlineMenuScreen::publishFlow()
 {
     QPointer<OnlineMenuScreen> self(this);
-    auto asking = askToConfirm(this, QStringLiteral("Publicar catálogo?"),
-                               QStringLiteral("Os produtos ativos, descrições, preços e fotos ficarão públicos pelo link da loja. "
-                                              "Fotos já enviadas serão reutilizadas."),
-                               QStringLiteral("Voltar"), QStringLiteral("Confirmar"));
+    auto asking = askToConfirm(this, m_l10n->onlineMenuPublishTitle(), m_l10n->onlineMenuPublishMessage(), m_l10n->back(), m_l10n->confirm());
     const bool yes = co_await std::move(asking);
     if (!self || !yes || !m_service)
         co_return;
@@ -577,16 +573,14 @@ QCoro::Task<> OnlineMenuScreen::publishFlow()
         error = std::current_exception();
     }
     if (error && self)
-        showSnackbar(this, SnackbarRequest(menuErrorText(error)));
+        showSnackbar(this, SnackbarRequest(menuErrorText(*m_l10n, error)));
 }
 
 QCoro::Task<> OnlineMenuScreen::unpublishFlow()
 {
     QPointer<OnlineMenuScreen> self(this);
-    auto asking = askToConfirm(this, QStringLiteral("Retirar publicação?"),
-                               QStringLiteral("O link deixará de mostrar o catálogo em até 30 segundos. Fotos já acessadas podem "
-                                              "continuar no cache do navegador."),
-                               QStringLiteral("Voltar"), QStringLiteral("Confirmar"));
+    auto asking = askToConfirm(this, m_l10n->onlineMenuUnpublishTitle(), m_l10n->onlineMenuUnpublishMessage(), m_l10n->back(),
+                               m_l10n->confirm());
     const bool yes = co_await std::move(asking);
     if (!self || !yes || !m_service)
         co_return;
@@ -597,9 +591,7 @@ QCoro::Task<> OnlineMenuScreen::unpublishFlow()
 QCoro::Task<> OnlineMenuScreen::discardFlow()
 {
     QPointer<OnlineMenuScreen> self(this);
-    auto asking = askToConfirm(this, QStringLiteral("Descartar envio pendente?"),
-                               QStringLiteral("Descarta apenas a cópia que aguardava envio. Os produtos do app não serão alterados."),
-                               QStringLiteral("Voltar"), QStringLiteral("Confirmar"));
+    auto asking = askToConfirm(this, m_l10n->onlineMenuDiscardTitle(), m_l10n->onlineMenuDiscardMessage(), m_l10n->back(), m_l10n->confirm());
     const bool yes = co_await std::move(asking);
     if (!self || !yes || !m_service)
         co_return;
@@ -612,7 +604,7 @@ QCoro::Task<std::optional<QString>> OnlineMenuScreen::askForSlug()
     QString current;
     if (const auto& store = m_service->store(); store && store->is_object() && store->contains("slug"))
         current = online::onlineTextOf((*store)["slug"]).value_or(QString());
-    QPointer<OnlineLinkDialog> dialog = new OnlineLinkDialog(*m_service, current, this);
+    QPointer<OnlineLinkDialog> dialog = new OnlineLinkDialog(*m_l10n, *m_service, current, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     DialogFinished finished{dialog.data()};
@@ -632,10 +624,8 @@ QCoro::Task<> OnlineMenuScreen::changeLinkFlow()
     const std::optional<QString> slug = co_await std::move(asking);
     if (!slug || !self)
         co_return;
-    auto confirming = askToConfirm(this, QStringLiteral("Confirmar novo link?"),
-                                   QStringLiteral("O novo endereço será ") + m_service->urlForSlug(*slug) +
-                                       QStringLiteral(". O endereço anterior continuará encaminhando clientes para este cardápio."),
-                                   QStringLiteral("Voltar"), QStringLiteral("Confirmar"));
+    auto confirming = askToConfirm(this, m_l10n->onlineMenuNewLinkTitle(), m_l10n->onlineMenuNewLinkMessage(m_service->urlForSlug(*slug)),
+                                   m_l10n->back(), m_l10n->confirm());
     const bool yes = co_await std::move(confirming);
     if (!self || !yes || !m_service)
         co_return;
@@ -650,16 +640,16 @@ QCoro::Task<> OnlineMenuScreen::changeLinkFlow()
     if (!self)
         co_return;
     if (error)
-        showSnackbar(this, SnackbarRequest(menuErrorText(error)));
+        showSnackbar(this, SnackbarRequest(menuErrorText(*m_l10n, error)));
     else if (changed)
-        showSnackbar(this, SnackbarRequest(QStringLiteral("Link atualizado. O endereço anterior continua funcionando."), std::nullopt, {}, 4000));
+        showSnackbar(this, SnackbarRequest(m_l10n->onlineMenuLinkUpdated(), std::nullopt, {}, 4000));
 }
 
 QCoro::Task<> OnlineMenuScreen::openOrdersSettings()
 {
     if (!m_host.pushPage)
         co_return;
-    auto pushing = m_host.pushPage(this, QStringLiteral("Recebimento e horários"), new OnlineOrdersScreen(m_state, m_store));
+    auto pushing = m_host.pushPage(this, m_l10n->onlineMenuOrdersSettings(), new OnlineOrdersScreen(m_state, m_store));
     co_await std::move(pushing);
 }
 
@@ -671,7 +661,7 @@ void OnlineMenuScreen::copyLink()
     if (!url)
         return;
     QGuiApplication::clipboard()->setText(*url);
-    showSnackbar(this, SnackbarRequest(QStringLiteral("Link copiado."), std::nullopt, {}, 4000));
+    showSnackbar(this, SnackbarRequest(m_l10n->onlineMenuLinkCopied(), std::nullopt, {}, 4000));
 }
 
 void OnlineMenuScreen::openLink()

@@ -11,11 +11,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
 
 namespace mesavo {
+class AppLocalizations;
 class AppState;
 class PreferenceStore;
 }
@@ -60,6 +62,8 @@ private:
 
     AppState& m_state;
     PreferenceStore& m_store;
+    // The state's language when the page was made; a language switch builds the pages again.
+    std::unique_ptr<AppLocalizations> m_l10n;
     OnlinePageHost m_host;
     online::OnlineMenuService* m_service = nullptr;
     ChangeNotifier::ListenerId m_serviceListener = 0;

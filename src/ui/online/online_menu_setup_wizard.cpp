@@ -6,6 +6,7 @@
 #include "kit/detached_task.h"
 #include "kit/icon_label.h"
 #include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
 #include "online/online_menu_exception.h"
 #include "online/online_menu_service.h"
 #include "online/online_page_parts.h"
@@ -95,9 +96,9 @@ QPixmap wizardLogo(const Json& profile)
 
 } // namespace
 
-OnlineMenuSetupWizard::OnlineMenuSetupWizard(AppState& state, PreferenceStore& store, online::OnlineMenuService& service,
-                                             BusinessAction business, QWidget* parent)
-    : QWidget(parent), m_state(state), m_store(store), m_service(service), m_business(std::move(business))
+OnlineMenuSetupWizard::OnlineMenuSetupWizard(const AppLocalizations& l10n, AppState& state, PreferenceStore& store,
+                                             online::OnlineMenuService& service, BusinessAction business, QWidget* parent)
+    : QWidget(parent), m_l10n(l10n), m_state(state), m_store(store), m_service(service), m_business(std::move(business))
 {
     setObjectName(QStringLiteral("online-setup-wizard"));
     m_layout = new QVBoxLayout(this);
@@ -173,9 +174,9 @@ void OnlineMenuSetupWizard::render()
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(28, 26, 28, 22);
     column->setSpacing(12);
-    auto* title = wizardLabel(QStringLiteral("Configure seu Duzoviza Rirevo"), QStringLiteral("font-size: 22px; font-weight: 700; border: none;"), card);
+    auto* title = wizardLabel(m_l10n.onlineSetupTitle(), QStringLiteral("font-size: 22px; font-weight: 700; border: none;"), card);
     column->addWidget(title);
-    column->addWidget(wizardLabel(QStringLiteral("Etapa %1 de 5").arg(m_form.step + 1),
+    column->addWidget(wizardLabel(m_l10n.onlineSetupStep(m_form.step + 1, online::OnlineSetupForm::kSteps),
                                   QStringLiteral("color: %1; border: none;").arg(theme::mutedText.name()), card,
                                   QStringLiteral("online-wizard-step")));
     auto* progress = new QProgressBar(card);
@@ -188,14 +189,13 @@ void OnlineMenuSetupWizard::render()
     column->addSpacing(6);
     column->addWidget(stepWidget(card));
     if (m_message) {
-        const bool good = m_message->startsWith(QLatin1String("Cardápio"));
         column->addWidget(wizardLabel(*m_message, QStringLiteral("color: %1; font-weight: 600; border: none;")
-                                                      .arg(good ? kWizardGreen.name() : theme::error.name()),
+                                                      .arg(m_messageGood ? kWizardGreen.name() : theme::error.name()),
                                       card, QStringLiteral("online-wizard-message")));
     }
     auto* buttons = new QHBoxLayout();
     if (m_form.step > 0) {
-        auto* back = wizardButton(QStringLiteral("Voltar"), variant::text, QStringLiteral("online-wizard-back"), card);
+        auto* back = wizardButton(m_l10n.back(), variant::text, QStringLiteral("online-wizard-back"), card);
         back->setEnabled(!m_publishing);
         connect(back, &QPushButton::clicked, this, [this] {
             if (m_form.step > 0)
@@ -206,7 +206,7 @@ void OnlineMenuSetupWizard::render()
     }
     buttons->addStretch();
     const bool last = m_form.step == online::OnlineSetupForm::kSteps - 1;
-    auto* main = wizardButton(m_publishing ? QStringLiteral("Publicando...") : last ? QStringLiteral("Confirmar e publicar") : QStringLiteral("Continuar"),
+    auto* main = wizardButton(m_publishing ? m_l10n.onlineSetupPublishing() : last ? m_l10n.onlineSetupConfirmPublish() : m_l10n.continueButton(),
                               variant::filled, last ? QStringLiteral("online-wizard-publish") : QStringLiteral("online-wizard-next"), card);
     main->setMinimumHeight(42);
     main->setEnabled(!m_publishing && !(last && m_serviceBusy));
@@ -246,8 +246,8 @@ QWidget* OnlineMenuSetupWizard::slugStep(QWidget* parent)
     auto* column = new QVBoxLayout(step);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(wizardLabel(QStringLiteral("Escolha o endereço do seu cardápio"), QStringLiteral("font-size: 16px; font-weight: 700;"), step));
-    column->addWidget(wizardLabel(QStringLiteral("Este será o link que você vai compartilhar com seus clientes."), QString(), step));
+    column->addWidget(wizardLabel(m_l10n.onlineSetupSlugTitle(), QStringLiteral("font-size: 16px; font-weight: 700;"), step));
+    column->addWidget(wizardLabel(m_l10n.onlineSetupSlugText(), QString(), step));
     auto* row = new QHBoxLayout();
     row->setSpacing(6);
     auto* prefix = wizardLabel(QUrl(m_service.config().publicMenuBaseUrl).host() + QStringLiteral("/"),
@@ -260,7 +260,7 @@ QWidget* OnlineMenuSetupWizard::slugStep(QWidget* parent)
     m_slugIcon->setObjectName(QStringLiteral("online-wizard-slug-state"));
     m_slugIcon->setFixedSize(22, 22);
     row->addWidget(m_slugIcon);
-    column->addWidget(wizardLabel(QStringLiteral("Nome do endereço"), QStringLiteral("font-size: 12px; font-weight: 600;"), step));
+    column->addWidget(wizardLabel(m_l10n.onlineAddressName(), QStringLiteral("font-size: 12px; font-weight: 600;"), step));
     column->addLayout(row);
     m_slugLine = wizardLabel(QString(), QString(), step, QStringLiteral("online-wizard-slug-line"));
     column->addWidget(m_slugLine);
@@ -288,10 +288,10 @@ void OnlineMenuSetupWizard::showSlugState()
     }
     if (m_slugLine) {
         if (m_form.slugAvailable) {
-            m_slugLine->setText(QStringLiteral("Endereço disponível: ") + m_service.urlForSlug(online::onlinePublicSlug(m_form.slug)));
+            m_slugLine->setText(m_l10n.onlineSetupSlugAvailable(m_service.urlForSlug(online::onlinePublicSlug(m_form.slug))));
             m_slugLine->setStyleSheet(QStringLiteral("color: %1;").arg(kWizardGreen.name()));
         } else {
-            m_slugLine->setText(QStringLiteral("Use letras, números e hífens. Se já estiver em uso, escolha outro nome."));
+            m_slugLine->setText(m_l10n.onlineSetupSlugHint());
             m_slugLine->setStyleSheet(QStringLiteral("color: %1;").arg(theme::mutedText.name()));
         }
     }
@@ -342,7 +342,7 @@ QWidget* OnlineMenuSetupWizard::businessStep(QWidget* parent)
     auto* column = new QVBoxLayout(step);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(wizardLabel(QStringLiteral("Confira os dados da empresa"), QStringLiteral("font-size: 16px; font-weight: 700;"), step));
+    column->addWidget(wizardLabel(m_l10n.onlineSetupBusinessTitle(), QStringLiteral("font-size: 16px; font-weight: 700;"), step));
     Json profile = Json::object();
     if (const auto& store = m_service.store(); store && store->is_object() && store->contains("profile") && (*store)["profile"].is_object())
         profile = (*store)["profile"];
@@ -371,19 +371,19 @@ QWidget* OnlineMenuSetupWizard::businessStep(QWidget* parent)
                                  step, QStringLiteral("online-wizard-profile-details")));
     entry->addLayout(texts, 1);
     column->addLayout(entry);
-    auto* edit = wizardButton(QStringLiteral("Editar em Negócio"), variant::text, QStringLiteral("online-wizard-edit-business"), step);
+    auto* edit = wizardButton(m_l10n.onlineSetupEditBusiness(), variant::text, QStringLiteral("online-wizard-edit-business"), step);
     edit->setIcon(makeIcon(MaterialIcon::edit, theme::primary, 18));
     connect(edit, &QPushButton::clicked, this, [this] { startDetached(editBusiness(), "[OnlineSetup] business"); });
     column->addWidget(edit, 0, Qt::AlignLeft);
     if (m_form.delivery) {
-        column->addWidget(wizardLabel(QStringLiteral("Endereço de saída para a rota"), QStringLiteral("font-weight: 600;"), step));
+        column->addWidget(wizardLabel(m_l10n.onlineSetupRouteOrigin(), QStringLiteral("font-weight: 600;"), step));
         auto* row = new QHBoxLayout();
         auto* field = wizardField(m_form.address, QStringLiteral("online-wizard-address"), step);
         m_addressField = field;
         row->addWidget(field, 1);
         auto* check = new QToolButton(step);
         check->setObjectName(QStringLiteral("online-wizard-validate-address"));
-        check->setToolTip(QStringLiteral("Validar endereço"));
+        check->setToolTip(m_l10n.onlineSetupValidateAddress());
         check->setIcon(makeIcon(MaterialIcon::locationSearching, theme::primary, 20));
         check->setEnabled(!m_addressValidating);
         row->addWidget(check);
@@ -392,8 +392,7 @@ QWidget* OnlineMenuSetupWizard::businessStep(QWidget* parent)
                                           step, QStringLiteral("online-wizard-address-error"));
         m_addressErrorLabel->setVisible(m_addressError.has_value());
         column->addWidget(m_addressErrorLabel);
-        m_addressLine = wizardLabel(m_form.validatedAddress ? QStringLiteral("Endereço validado para a rota.")
-                                                            : QStringLiteral("Valide o endereço para usar cálculo por rota."),
+        m_addressLine = wizardLabel(m_form.validatedAddress ? m_l10n.onlineSetupAddressValidated() : m_l10n.onlineSetupAddressToValidate(),
                                     QStringLiteral("color: %1;").arg(m_form.validatedAddress ? kWizardGreen.name() : theme::mutedText.name()),
                                     step, QStringLiteral("online-wizard-address-line"));
         column->addWidget(m_addressLine);
@@ -404,7 +403,7 @@ QWidget* OnlineMenuSetupWizard::businessStep(QWidget* parent)
             if (m_addressErrorLabel)
                 m_addressErrorLabel->hide();
             if (m_addressLine) {
-                m_addressLine->setText(QStringLiteral("Valide o endereço para usar cálculo por rota."));
+                m_addressLine->setText(m_l10n.onlineSetupAddressToValidate());
                 m_addressLine->setStyleSheet(QStringLiteral("color: %1;").arg(theme::mutedText.name()));
             }
         });
@@ -443,8 +442,8 @@ QCoro::Task<bool> OnlineMenuSetupWizard::validateAddress()
     } catch (const online::OnlineMenuException& failure) {
         if (self) {
             m_addressError = failure.code() == QStringLiteral("DELIVERY_MAP_UNAVAILABLE")
-                                 ? QStringLiteral("Não foi possível validar o endereço agora. Tente novamente.")
-                                 : QStringLiteral("Não encontramos esse endereço. Informe rua, número, cidade e estado.");
+                                 ? m_l10n.onlineSetupAddressUnavailable()
+                                 : m_l10n.onlineAddressNotFound();
         }
     } catch (...) {
         other = std::current_exception();
@@ -485,11 +484,11 @@ QWidget* OnlineMenuSetupWizard::modesStep(QWidget* parent)
     auto* column = new QVBoxLayout(step);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(wizardLabel(QStringLiteral("Como a loja atende?"), QStringLiteral("font-size: 16px; font-weight: 700;"), step));
-    auto* pickup = new QCheckBox(QStringLiteral("Retirada na loja"), step);
+    column->addWidget(wizardLabel(m_l10n.onlineSetupModesTitle(), QStringLiteral("font-size: 16px; font-weight: 700;"), step));
+    auto* pickup = new QCheckBox(m_l10n.onlineSetupPickupAtStore(), step);
     pickup->setObjectName(QStringLiteral("online-wizard-pickup"));
     pickup->setChecked(m_form.pickup);
-    auto* delivery = new QCheckBox(QStringLiteral("Entrega"), step);
+    auto* delivery = new QCheckBox(m_l10n.uiEntrega(), step);
     delivery->setObjectName(QStringLiteral("online-wizard-delivery"));
     delivery->setChecked(m_form.delivery);
     column->addWidget(pickup);
@@ -503,15 +502,15 @@ QWidget* OnlineMenuSetupWizard::modesStep(QWidget* parent)
         column->addWidget(makeDivider(step));
         auto* minutes = wizardField(m_form.minutes, QStringLiteral("online-wizard-minutes"), step);
         connect(minutes, &QLineEdit::textChanged, this, [this](const QString& t) { m_form.minutes = t; });
-        column->addWidget(wizardLabelled(QStringLiteral("Prazo de entrega em minutos"), minutes, step));
+        column->addWidget(wizardLabelled(m_l10n.onlineSetupDeliveryMinutes(), minutes, step));
         auto* minimum = wizardField(m_form.minimum, QStringLiteral("online-wizard-minimum"), step);
         connect(minimum, &QLineEdit::textChanged, this, [this](const QString& t) { m_form.minimum = t; });
-        column->addWidget(wizardLabelled(QStringLiteral("Pedido mínimo para entrega (%1)").arg(onlineCurrencySymbol()), minimum, step));
+        column->addWidget(wizardLabelled(m_l10n.onlineSetupDeliveryMinimum(onlineCurrencySymbol()), minimum, step));
         auto* segments = new QHBoxLayout();
         segments->setSpacing(0);
-        auto* fixed = wizardButton(QStringLiteral("Taxa fixa"), m_form.routePricing ? variant::outlined : variant::filled,
+        auto* fixed = wizardButton(m_l10n.onlineDeliveryFixedFee(), m_form.routePricing ? variant::outlined : variant::filled,
                                    QStringLiteral("online-wizard-fixed"), step);
-        auto* route = wizardButton(QStringLiteral("Por rota de carro"), m_form.routePricing ? variant::filled : variant::outlined,
+        auto* route = wizardButton(m_l10n.onlineSetupByRoute(), m_form.routePricing ? variant::filled : variant::outlined,
                                    QStringLiteral("online-wizard-route"), step);
         segments->addWidget(fixed, 1);
         segments->addWidget(route, 1);
@@ -525,7 +524,7 @@ QWidget* OnlineMenuSetupWizard::modesStep(QWidget* parent)
             redraw();
         });
         if (m_form.routePricing) {
-            column->addWidget(wizardLabel(QStringLiteral("Faixas de entrega por rota de carro"), QStringLiteral("font-weight: 600;"), step));
+            column->addWidget(wizardLabel(m_l10n.onlineSetupRouteBands(), QStringLiteral("font-weight: 600;"), step));
             for (qsizetype i = 0; i < m_form.bands.size(); ++i) {
                 auto* row = new QHBoxLayout();
                 auto* km = wizardField(m_form.bands[i].distance, QStringLiteral("online-wizard-band-km-%1").arg(i), step);
@@ -538,8 +537,8 @@ QWidget* OnlineMenuSetupWizard::modesStep(QWidget* parent)
                     if (i < m_form.bands.size())
                         m_form.bands[i].fee = t;
                 });
-                row->addWidget(wizardLabelled(QStringLiteral("Até km"), km, step), 1);
-                row->addWidget(wizardLabelled(QStringLiteral("Taxa ") + onlineCurrencySymbol(), fee, step), 1);
+                row->addWidget(wizardLabelled(m_l10n.onlineSetupBandUpToKm(), km, step), 1);
+                row->addWidget(wizardLabelled(m_l10n.onlineSetupBandFee(onlineCurrencySymbol()), fee, step), 1);
                 auto* remove = new QToolButton(step);
                 remove->setObjectName(QStringLiteral("online-wizard-band-remove-%1").arg(i));
                 remove->setIcon(makeIcon(MaterialIcon::deleteOutline, theme::mutedText, 20));
@@ -553,7 +552,7 @@ QWidget* OnlineMenuSetupWizard::modesStep(QWidget* parent)
                 row->addWidget(remove, 0, Qt::AlignBottom);
                 column->addLayout(row);
             }
-            auto* add = wizardButton(QStringLiteral("Adicionar faixa"), variant::text, QStringLiteral("online-wizard-band-add"), step);
+            auto* add = wizardButton(m_l10n.onlineBandAdd(), variant::text, QStringLiteral("online-wizard-band-add"), step);
             add->setIcon(makeIcon(MaterialIcon::add, theme::primary, 18));
             connect(add, &QPushButton::clicked, this, [this] {
                 m_form.bands.append(online::OnlineSetupBand{});
@@ -563,7 +562,7 @@ QWidget* OnlineMenuSetupWizard::modesStep(QWidget* parent)
         } else {
             auto* fee = wizardField(m_form.fee, QStringLiteral("online-wizard-fee"), step);
             connect(fee, &QLineEdit::textChanged, this, [this](const QString& t) { m_form.fee = t; });
-            column->addWidget(wizardLabelled(QStringLiteral("Taxa fixa de entrega (%1)").arg(onlineCurrencySymbol()), fee, step));
+            column->addWidget(wizardLabelled(m_l10n.onlineSetupFixedFee(onlineCurrencySymbol()), fee, step));
         }
     }
     return step;
@@ -575,10 +574,10 @@ QWidget* OnlineMenuSetupWizard::paymentsStep(QWidget* parent)
     auto* column = new QVBoxLayout(step);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(wizardLabel(QStringLiteral("Pagamentos e horário"), QStringLiteral("font-size: 16px; font-weight: 700;"), step));
-    column->addWidget(wizardLabel(QStringLiteral("Selecione ao menos uma forma de pagamento."), QString(), step));
+    column->addWidget(wizardLabel(m_l10n.onlineSetupPaymentsTitle(), QStringLiteral("font-size: 16px; font-weight: 700;"), step));
+    column->addWidget(wizardLabel(m_l10n.onlineSetupPaymentsText(), QString(), step));
     auto* chips = new QHBoxLayout();
-    for (const online::OnlineChoiceOption& method : online::onlineSetupPaymentMethods()) {
+    for (const online::OnlineChoiceOption& method : online::onlineSetupPaymentMethods(m_l10n)) {
         auto* chip = wizardButton(method.label, variant::chip, QStringLiteral("online-wizard-payment-") + method.key, step);
         chip->setCheckable(true);
         chip->setChecked(m_form.payments.contains(method.key));
@@ -591,12 +590,12 @@ QWidget* OnlineMenuSetupWizard::paymentsStep(QWidget* parent)
     auto* zone = new QComboBox(step);
     zone->setObjectName(QStringLiteral("online-wizard-time-zone"));
     zone->setMinimumHeight(38); // as tall as the settings page's drop-down
-    for (const online::OnlineChoiceOption& option : online::onlineSetupTimeZones())
+    for (const online::OnlineChoiceOption& option : online::onlineSetupTimeZones(m_l10n))
         zone->addItem(option.label, option.key);
     zone->setCurrentIndex(std::max(0, zone->findData(m_form.timeZone)));
     connect(zone, &QComboBox::activated, this, [this, zone](int index) { m_form.timeZone = zone->itemData(index).toString(); });
-    column->addWidget(wizardLabelled(QStringLiteral("Fuso horário"), zone, step));
-    const QStringList& names = online::onlineWeekdayNames();
+    column->addWidget(wizardLabelled(m_l10n.onlineTimeZone(), zone, step));
+    const QStringList names = online::onlineWeekdayNames(m_l10n);
     for (int day = 0; day < 7; ++day) {
         auto* box = new QFrame(step);
         box->setObjectName(QStringLiteral("online-wizard-day-%1").arg(day));
@@ -621,8 +620,8 @@ QWidget* OnlineMenuSetupWizard::paymentsStep(QWidget* parent)
                 if (i < l.size())
                     l[i].closesAt = t;
             });
-            row->addWidget(wizardLabelled(QStringLiteral("Abre"), opens, box), 1);
-            row->addWidget(wizardLabelled(QStringLiteral("Fecha"), closes, box), 1);
+            row->addWidget(wizardLabelled(m_l10n.onlinePeriodOpens(), opens, box), 1);
+            row->addWidget(wizardLabelled(m_l10n.onlinePeriodCloses(), closes, box), 1);
             auto* remove = new QToolButton(box);
             remove->setObjectName(QStringLiteral("online-wizard-period-remove-%1-%2").arg(day).arg(i));
             remove->setIcon(makeIcon(MaterialIcon::deleteOutline, theme::mutedText, 20));
@@ -636,7 +635,7 @@ QWidget* OnlineMenuSetupWizard::paymentsStep(QWidget* parent)
             row->addWidget(remove, 0, Qt::AlignBottom);
             boxColumn->addLayout(row);
         }
-        auto* add = wizardButton(QStringLiteral("Adicionar período"), variant::text, QStringLiteral("online-wizard-period-add-%1").arg(day), box);
+        auto* add = wizardButton(m_l10n.onlinePeriodAdd(), variant::text, QStringLiteral("online-wizard-period-add-%1").arg(day), box);
         add->setIcon(makeIcon(MaterialIcon::add, theme::primary, 18));
         connect(add, &QPushButton::clicked, this, [this, day] {
             m_form.weeklyHours[day].append(online::OnlineSetupPeriod{});
@@ -654,7 +653,7 @@ QWidget* OnlineMenuSetupWizard::reviewStep(QWidget* parent)
     auto* column = new QVBoxLayout(step);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(wizardLabel(QStringLiteral("Confira antes de publicar"), QStringLiteral("font-size: 16px; font-weight: 700;"), step));
+    column->addWidget(wizardLabel(m_l10n.onlineSetupReviewTitle(), QStringLiteral("font-size: 16px; font-weight: 700;"), step));
     const auto line = [&](MaterialIcon icon, const QString& text, const QString& name) {
         auto* row = new QHBoxLayout();
         row->setSpacing(10);
@@ -663,28 +662,25 @@ QWidget* OnlineMenuSetupWizard::reviewStep(QWidget* parent)
         column->addLayout(row);
     };
     line(MaterialIcon::link, m_service.urlForSlug(online::onlinePublicSlug(m_form.slug)), QStringLiteral("online-wizard-review-url"));
-    QString modes;
-    if (m_form.pickup)
-        modes += QStringLiteral("Retirada");
-    if (m_form.pickup && m_form.delivery)
-        modes += QStringLiteral(" e ");
-    if (m_form.delivery)
-        modes += QStringLiteral("Entrega");
+    const QString modes = m_form.pickup && m_form.delivery ? m_l10n.onlineSetupPickupAndDelivery()
+                          : m_form.pickup                  ? m_l10n.onlinePickup()
+                          : m_form.delivery                ? m_l10n.uiEntrega()
+                                                           : QString();
     line(MaterialIcon::store, modes, QStringLiteral("online-wizard-review-modes"));
     if (m_form.delivery) {
         line(MaterialIcon::deliveryDining,
-             m_form.routePricing ? QString::number(m_form.bands.size()) + QStringLiteral(" faixa(s) por rota de carro")
-                                 : QStringLiteral("Taxa fixa de %1 %2").arg(onlineCurrencySymbol(), m_form.fee),
+             m_form.routePricing ? m_l10n.onlineSetupRouteBandCount(m_form.bands.size())
+                                 : m_l10n.onlineSetupFixedFeeReview(onlineCurrencySymbol(), m_form.fee),
              QStringLiteral("online-wizard-review-delivery"));
     }
     QStringList labels;
     for (const QString& key : m_form.payments)
-        for (const online::OnlineChoiceOption& method : online::onlineSetupPaymentMethods())
+        for (const online::OnlineChoiceOption& method : online::onlineSetupPaymentMethods(m_l10n))
             if (method.key == key)
                 labels << method.label;
     line(MaterialIcon::payments, labels.join(QStringLiteral(", ")), QStringLiteral("online-wizard-review-payments"));
-    line(MaterialIcon::schedule, QStringLiteral("Horários semanais configurados"), QStringLiteral("online-wizard-review-hours"));
-    column->addWidget(wizardLabel(QStringLiteral("Ao confirmar, o catálogo atual será publicado e este dispositivo começará a receber pedidos."),
+    line(MaterialIcon::schedule, m_l10n.onlineSetupHoursSet(), QStringLiteral("online-wizard-review-hours"));
+    column->addWidget(wizardLabel(m_l10n.onlineSetupReviewNote(),
                                   QStringLiteral("color: %1;").arg(theme::mutedText.name()), step));
     return step;
 }
@@ -712,7 +708,8 @@ QCoro::Task<> OnlineMenuSetupWizard::next()
         m_message.reset();
         m_form.step = std::min(m_form.step + 1, online::OnlineSetupForm::kSteps - 1);
     } else {
-        m_message = QStringLiteral("Revise os campos obrigatórios para continuar.");
+        m_message = m_l10n.onlineSetupFieldsMissing();
+        m_messageGood = false;
     }
     render();
 }
@@ -740,12 +737,13 @@ QCoro::Task<> OnlineMenuSetupWizard::finish()
     if (outcome && outcome->completed()) {
         if (key)
             store->remove(*key);
-        if (self)
-            m_message = QStringLiteral("Cardápio publicado e recebimento ativado neste dispositivo.");
+        if (self) {
+            m_message = m_l10n.onlineSetupDone();
+            m_messageGood = true;
+        }
     } else if (outcome && outcome->failed() && self) {
-        m_message = outcome->code == QStringLiteral("STORE_SLUG_UNAVAILABLE")
-                        ? QStringLiteral("Esse endereço acabou de ser escolhido por outra loja. Volte e escolha outro.")
-                        : outcome->message;
+        m_message = outcome->code == QStringLiteral("STORE_SLUG_UNAVAILABLE") ? m_l10n.onlineSetupSlugJustTaken() : outcome->message;
+        m_messageGood = false;
     }
     if (!self)
         co_return;

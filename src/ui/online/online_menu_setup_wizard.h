@@ -19,6 +19,7 @@ class QTimer;
 class QVBoxLayout;
 
 namespace mesavo {
+class AppLocalizations;
 class AppState;
 class PreferenceStore;
 }
@@ -34,8 +35,8 @@ public:
     // Opens the business data and completes when they are closed.
     using BusinessAction = std::function<QCoro::Task<>(QWidget* from)>;
 
-    OnlineMenuSetupWizard(AppState& state, PreferenceStore& store, online::OnlineMenuService& service, BusinessAction business,
-                          QWidget* parent = nullptr);
+    OnlineMenuSetupWizard(const AppLocalizations& l10n, AppState& state, PreferenceStore& store, online::OnlineMenuService& service,
+                          BusinessAction business, QWidget* parent = nullptr);
     ~OnlineMenuSetupWizard() override;
 
     const online::OnlineSetupForm& form() const { return m_form; }
@@ -64,6 +65,7 @@ private:
     QCoro::Task<> editBusiness();
     void redraw();
 
+    const AppLocalizations& m_l10n;
     AppState& m_state;
     PreferenceStore& m_store;
     online::OnlineMenuService& m_service;
@@ -74,6 +76,7 @@ private:
     std::optional<QString> m_addressError;
     bool m_publishing = false;
     std::optional<QString> m_message;
+    bool m_messageGood = false; // the message says the setup went through
     QTimer* m_debounce;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_body;

@@ -6,6 +6,7 @@
 #include "kit/detached_task.h"
 #include "kit/elided_label.h"
 #include "kit/icon_label.h"
+#include "l10n/app_localizations.h"
 #include "models/clock.h"
 #include "online/online_orders_service.h"
 #include "orders/order_list_item_card.h"
@@ -61,11 +62,11 @@ bool isPendingStatus(const QString& status)
         || status == QLatin1String("ready") || status == QLatin1String("out_for_delivery");
 }
 
-QString customerName(const OnlineRecord& record)
+QString customerName(const AppLocalizations& l10n, const OnlineRecord& record)
 {
     const OnlineRecord* customer = member(record, "customer");
     const QString name = customer ? recordText(*customer, "name") : QString();
-    return name.isEmpty() ? QStringLiteral("Pedido online") : name;
+    return name.isEmpty() ? l10n.onlineOrderNoName() : name;
 }
 
 QLabel* plainLabel(const QString& value, const QString& style, QWidget* parent)
@@ -209,18 +210,21 @@ QString onlineCurrencySymbol()
 
 QString onlineMoneyOf(const OnlineRecord& record, const char* key) { return onlineMoney(cents(record, key)); }
 
-std::optional<QString> onlineStatusLabel(const QString& status) { return online::OnlineOrdersService::statusLabel(status); }
+std::optional<QString> onlineStatusLabel(const AppLocalizations& l10n, const QString& status)
+{
+    return online::OnlineOrdersService::statusLabel(l10n, status);
+}
 
-QString onlinePaymentLabel(const QString& method)
+QString onlinePaymentLabel(const AppLocalizations& l10n, const QString& method)
 {
     if (method == QLatin1String("pix"))
-        return QStringLiteral("Pix no atendimento");
+        return l10n.onlinePaymentPixOnSite();
     if (method == QLatin1String("cash"))
-        return QStringLiteral("Dinheiro");
+        return l10n.cash();
     if (method == QLatin1String("card"))
-        return QStringLiteral("Cartão");
+        return l10n.onlinePaymentCard();
     if (method == QLatin1String("on_delivery"))
-        return QStringLiteral("No atendimento");
+        return l10n.onlinePaymentOnSite();
     return method;
 }
 
@@ -247,10 +251,10 @@ QList<OnlineRecord> unimportedOnlineOrders(const online::OnlineOrdersService* re
     return pending;
 }
 
-GenericOrderPtr pendingOnlinePresentation(const OnlineRecord& record)
+GenericOrderPtr pendingOnlinePresentation(const AppLocalizations& l10n, const OnlineRecord& record)
 {
     const bool delivery = recordText(record, "modality") == QLatin1String("delivery");
-    auto order = std::make_shared<GenericOrder>(kPendingPrefix + recordText(record, "id"), customerName(record),
+    auto order = std::make_shared<GenericOrder>(kPendingPrefix + recordText(record, "id"), customerName(l10n, record),
                                                 delivery ? GenericOrderType::delivery : GenericOrderType::balcao);
     order->createdAt = LocalDateTime::parse(recordText(record, "createdAt")).value_or(Clock::now());
     return order;
@@ -271,7 +275,7 @@ PendingOnlineOrderCard::PendingOnlineOrderCard(const AppLocalizations& l10n, Onl
     const QString id = recordText(record, "id");
     const QString status = recordText(record, "status");
     const bool awaiting = status == kAwaiting;
-    const GenericOrderPtr presentation = pendingOnlinePresentation(record);
+    const GenericOrderPtr presentation = pendingOnlinePresentation(l10n, record);
     const bool delivery = presentation->type == GenericOrderType::delivery;
     // The board rebuilds its cards on every change of the runtime, so a card never outlives its receiver.
     online::OnlineOrdersService* service = &receiver;
@@ -280,10 +284,10 @@ PendingOnlineOrderCard::PendingOnlineOrderCard(const AppLocalizations& l10n, Onl
     f.orderId = presentation->id;
     f.type = presentation->type;
     f.title = presentation->label;
-    f.authorLabel = QStringLiteral("Online");
+    f.authorLabel = l10n.onlineAuthorLabel();
     f.totalText = onlineMoneyOf(record, "totalCents");
     const qint64 minutes = std::max<qint64>(0, (Clock::currentEpochMilliseconds() - presentation->createdAt.toEpochMilliseconds()) / 60000);
-    f.elapsedText = QString::number(minutes) + QStringLiteral(" min");
+    f.elapsedText = l10n.onlineElapsedMinutes(minutes);
     f.typeIcon = delivery ? MaterialIcon::deliveryDining : MaterialIcon::storefront;
     f.isOpen = true;
     f.isSettled = false;
@@ -297,11 +301,11 @@ PendingOnlineOrderCard::PendingOnlineOrderCard(const AppLocalizations& l10n, Onl
         pill->setStyleSheet(style);
         return pill;
     };
-    f.statusPill = new PendingStatusPill(awaiting ? QStringLiteral("Aguardando aceite") : QStringLiteral("Concluindo lançamento"));
+    f.statusPill = new PendingStatusPill(awaiting ? l10n.onlinePendingAwaiting() : l10n.onlinePendingImporting());
     f.statusPill->setStyleSheet(QStringLiteral("background: rgba(184, 134, 11, 30); color: #8A6408; border-radius: 9px;"
                                                " padding: 2px 8px; font-size: 11px; font-weight: 700;"));
     f.statusPill->setObjectName(QStringLiteral("online-pending-status"));
-    f.financialPill = plainPill(delivery ? QStringLiteral("Entrega") : QStringLiteral("Retirada"),
+    f.financialPill = plainPill(delivery ? l10n.uiEntrega() : l10n.onlinePickup(),
                                 QStringLiteral("background: #F1ECE8; color: #5F5F5F; border-radius: 9px; padding: 2px 8px;"
                                                " font-size: 11px; font-weight: 600;"));
     f.financialPill->setObjectName(QStringLiteral("online-pending-type"));
@@ -310,7 +314,7 @@ PendingOnlineOrderCard::PendingOnlineOrderCard(const AppLocalizations& l10n, Onl
     else if (const QMap<QString, QString> notices = receiver.orderNotices(); notices.contains(id))
         f.supportingText = notices.value(id);
     if (awaiting) {
-        auto* accept = new QPushButton(QStringLiteral("Aceitar"));
+        auto* accept = new QPushButton(l10n.onlineAccept());
         accept->setObjectName(QStringLiteral("online-pending-accept"));
         accept->setFlat(true);
         accept->setCursor(Qt::PointingHandCursor);
@@ -336,9 +340,10 @@ PendingOnlineOrderCard::PendingOnlineOrderCard(const AppLocalizations& l10n, Onl
         }
     }
     QPointer<PendingOnlineOrderCard> self(this);
-    const auto open = [self, service, id] {
+    const AppLocalizations* texts = &l10n;
+    const auto open = [self, service, id, texts] {
         if (self)
-            showOnlineOrderPreview(self, *service, id);
+            showOnlineOrderPreview(*texts, self, *service, id);
     };
     f.onTap = open;
     f.onIconTap = open;
@@ -364,7 +369,8 @@ PendingOnlineOrderCard::~PendingOnlineOrderCard()
 
 // --- progress strip ---
 
-OnlineOrderProgress::OnlineOrderProgress(GenericOrderPtr order, online::OnlineOrdersService* receiver, QWidget* parent)
+OnlineOrderProgress::OnlineOrderProgress(const AppLocalizations& l10n, GenericOrderPtr order, online::OnlineOrdersService* receiver,
+                                         QWidget* parent)
     : QFrame(parent)
 {
     // The board's names for the strip, as its stand-in had them.
@@ -391,7 +397,7 @@ OnlineOrderProgress::OnlineOrderProgress(GenericOrderPtr order, online::OnlineOr
     row->setSpacing(6);
     const QColor teal(0x00, 0x96, 0x88);
     row->addWidget(new IconLabel(MaterialIcon::publicGlobe, 15, teal, this));
-    m_text = new ElidedLabel(QStringLiteral("Online · ") + (status.isEmpty() ? QString() : onlineStatusLabel(status).value_or(status)), this);
+    m_text = new ElidedLabel(l10n.onlineProgressText(status.isEmpty() ? QString() : onlineStatusLabel(l10n, status).value_or(status)), this);
     m_text->setObjectName(QStringLiteral("desktop-order-online-progress-text"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600; background: transparent; border: none;")
@@ -401,7 +407,7 @@ OnlineOrderProgress::OnlineOrderProgress(GenericOrderPtr order, online::OnlineOr
     const bool movable = delivery ? (status == QLatin1String("confirmed") || status == QLatin1String("preparing") || status == QLatin1String("ready"))
                                   : (status == QLatin1String("confirmed") || status == QLatin1String("preparing"));
     if (order && order->status != GenericOrderStatus::closed && record && receiver && movable) {
-        auto* action = new QPushButton(delivery ? QStringLiteral("Despachar") : QStringLiteral("Pronto para retirada"), this);
+        auto* action = new QPushButton(delivery ? l10n.onlineDispatch() : l10n.onlineReadyForPickup(), this);
         action->setObjectName(QStringLiteral("online-progress-action"));
         action->setFlat(true);
         action->setCursor(Qt::PointingHandCursor);
@@ -435,8 +441,8 @@ QString OnlineOrderProgress::text() const { return m_text->fullText(); }
 
 // --- preview ---
 
-OnlineOrderPreview::OnlineOrderPreview(online::OnlineOrdersService& receiver, QString orderId, QWidget* parent)
-    : QWidget(parent), m_receiver(&receiver), m_lifetime(receiver.lifetime()), m_orderId(std::move(orderId))
+OnlineOrderPreview::OnlineOrderPreview(const AppLocalizations& l10n, online::OnlineOrdersService& receiver, QString orderId, QWidget* parent)
+    : QWidget(parent), m_l10n(l10n), m_receiver(&receiver), m_lifetime(receiver.lifetime()), m_orderId(std::move(orderId))
 {
     setObjectName(QStringLiteral("online-preview"));
     auto* layout = new QVBoxLayout(this);
@@ -483,7 +489,7 @@ void OnlineOrderPreview::rebuild()
     // A receiver replaced meanwhile (the device relinked) no longer has the order.
     const std::optional<OnlineRecord> found = receiverAlive() ? m_receiver->findOrder(m_orderId) : std::nullopt;
     if (!found) {
-        auto* gone = plainLabel(QStringLiteral("Pedido atualizado. Volte para a lista."), QStringLiteral("font-size: 14px; color: #5F5F5F;"), content);
+        auto* gone = plainLabel(m_l10n.onlinePreviewGone(), QStringLiteral("font-size: 14px; color: #5F5F5F;"), content);
         gone->setObjectName(QStringLiteral("online-preview-gone"));
         list->addWidget(gone);
         list->addStretch(1);
@@ -494,13 +500,13 @@ void OnlineOrderPreview::rebuild()
     const bool delivery = recordText(record, "modality") == QLatin1String("delivery");
 
     auto* header = new QHBoxLayout;
-    auto* name = new ElidedLabel(customerName(record), content);
+    auto* name = new ElidedLabel(customerName(m_l10n, record), content);
     name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("online-preview-customer"));
     name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     header->addWidget(name, 1);
     const QColor colour = statusColour(status);
-    auto* chip = plainLabel(onlineStatusLabel(status).value_or(QString()),
+    auto* chip = plainLabel(onlineStatusLabel(m_l10n, status).value_or(QString()),
                             QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 10px; font-size: 12px;"
                                            " font-weight: 700;")
                                 .arg(rgba(colour, 0.12 * colour.alphaF()), rgba(colour, colour.alphaF())),
@@ -512,7 +518,7 @@ void OnlineOrderPreview::rebuild()
 
     const OnlineRecord* customer = member(record, "customer");
     list->addWidget(infoRow(delivery ? MaterialIcon::deliveryDining : MaterialIcon::storefront,
-                            delivery ? QStringLiteral("Entrega") : QStringLiteral("Retirada"), content));
+                            delivery ? m_l10n.uiEntrega() : m_l10n.onlinePickup(), content));
     if (customer) {
         if (const QString phone = recordText(*customer, "phone"); !phone.isEmpty())
             list->addWidget(infoRow(MaterialIcon::phone, phone, content));
@@ -538,7 +544,7 @@ void OnlineOrderPreview::rebuild()
                 }
             }
             if (const QString note = recordText(item, "note"); !note.isEmpty())
-                list->addWidget(plainLabel(QStringLiteral("Obs: ") + note, QStringLiteral("font-size: 12px; color: #7A7A7A; padding-left: 28px;"), content));
+                list->addWidget(plainLabel(m_l10n.onlineItemNote(note), QStringLiteral("font-size: 12px; color: #7A7A7A; padding-left: 28px;"), content));
         }
     }
 
@@ -551,10 +557,10 @@ void OnlineOrderPreview::rebuild()
         row->addWidget(amount);
         return row;
     };
-    list->addLayout(totalRow(QStringLiteral("Entrega"), onlineMoneyOf(record, "deliveryFeeCents"), false));
-    list->addLayout(totalRow(QStringLiteral("Total"), onlineMoneyOf(record, "totalCents"), true));
-    list->addWidget(plainLabel(onlinePaymentLabel(recordText(record, "paymentMethod")), QStringLiteral("font-size: 13px; font-weight: 600;"), content));
-    list->addWidget(plainLabel(QStringLiteral("O pagamento será registrado no fluxo normal do pedido."),
+    list->addLayout(totalRow(m_l10n.uiEntrega(), onlineMoneyOf(record, "deliveryFeeCents"), false));
+    list->addLayout(totalRow(m_l10n.total(), onlineMoneyOf(record, "totalCents"), true));
+    list->addWidget(plainLabel(onlinePaymentLabel(m_l10n, recordText(record, "paymentMethod")), QStringLiteral("font-size: 13px; font-weight: 600;"), content));
+    list->addWidget(plainLabel(m_l10n.onlinePreviewPaymentNote(),
                                QStringLiteral("font-size: 12px; color: #7A7A7A;"), content));
     if (m_receiver->importErrors().contains(m_orderId)) {
         auto* error = plainLabel(m_receiver->importErrors().value(m_orderId), QStringLiteral("font-size: 12px; color: #C62828;"), content);
@@ -576,9 +582,9 @@ void OnlineOrderPreview::rebuild()
     const bool awaiting = status == kAwaiting;
     if (awaiting) {
         auto* buttons = new QHBoxLayout;
-        auto* reject = new QPushButton(QStringLiteral("Recusar"), content);
+        auto* reject = new QPushButton(m_l10n.onlineReject(), content);
         reject->setObjectName(QStringLiteral("online-preview-reject"));
-        auto* accept = new QPushButton(QStringLiteral("Aceitar pedido"), content);
+        auto* accept = new QPushButton(m_l10n.onlineAcceptOrder(), content);
         accept->setObjectName(QStringLiteral("online-preview-accept"));
         accept->setDefault(true);
         accept->setStyleSheet(QStringLiteral("QPushButton { background: #B94C2D; color: white; border-radius: 8px; padding: 8px 14px;"
@@ -617,8 +623,8 @@ void OnlineOrderPreview::reject()
         return;
     startDetached(
         [](QPointer<OnlineOrderPreview> self, online::OnlineOrdersService* receiver, OnlineRecord target) -> QCoro::Task<> {
-            auto asking = askToConfirm(self, QStringLiteral("Recusar pedido?"), QStringLiteral("O cliente será avisado da recusa."),
-                                       QStringLiteral("Voltar"), QStringLiteral("Recusar"));
+            const AppLocalizations& l10n = self->m_l10n;
+            auto asking = askToConfirm(self, l10n.onlineRejectTitle(), l10n.onlineRejectMessage(), l10n.back(), l10n.onlineReject());
             const bool yes = co_await std::move(asking);
             if (!yes || !self || !self->receiverAlive())
                 co_return;
@@ -628,9 +634,9 @@ void OnlineOrderPreview::reject()
         "[Online] reject");
 }
 
-void showOnlineOrderPreview(QWidget* context, online::OnlineOrdersService& receiver, const QString& orderId)
+void showOnlineOrderPreview(const AppLocalizations& l10n, QWidget* context, online::OnlineOrdersService& receiver, const QString& orderId)
 {
-    auto* content = new OnlineOrderPreview(receiver, orderId);
+    auto* content = new OnlineOrderPreview(l10n, receiver, orderId);
     auto* sheet = new BottomSheet(content, context ? context->window() : nullptr, false, 640);
     sheet->setObjectName(QStringLiteral("online-preview-sheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -36,15 +36,15 @@ QString onlineMoney(std::optional<qint64> cents);
 QString onlineCurrencySymbol();
 QString onlineMoneyOf(const OnlineRecord& record, const char* key);
 // The status's label, none for a status without one.
-std::optional<QString> onlineStatusLabel(const QString& status);
-QString onlinePaymentLabel(const QString& method);
+std::optional<QString> onlineStatusLabel(const AppLocalizations& l10n, const QString& status);
+QString onlinePaymentLabel(const AppLocalizations& l10n, const QString& method);
 
 // The receiver's records awaiting or about to be imported that no local order refers to yet: none of
 // `orders` (memory's) and, with a history, no stored order either.
 QList<OnlineRecord> unimportedOnlineOrders(const online::OnlineOrdersService* receiver, const QList<GenericOrderPtr>& orders,
                                            const OrderHistory* history = nullptr);
 // The display order the board lists before its own ("pending-online:" + id); never stored.
-GenericOrderPtr pendingOnlinePresentation(const OnlineRecord& record);
+GenericOrderPtr pendingOnlinePresentation(const AppLocalizations& l10n, const OnlineRecord& record);
 
 // Whether the receiver lets the user act now: idle, connected and the store's receiver.
 bool onlineActionsUsable(const online::OnlineOrdersService& receiver);
@@ -67,7 +67,7 @@ private:
 class OnlineOrderProgress : public QFrame {
     Q_OBJECT
 public:
-    OnlineOrderProgress(GenericOrderPtr order, online::OnlineOrdersService* receiver, QWidget* parent = nullptr);
+    OnlineOrderProgress(const AppLocalizations& l10n, GenericOrderPtr order, online::OnlineOrdersService* receiver, QWidget* parent = nullptr);
     QString text() const;
 
 private:
@@ -78,13 +78,14 @@ private:
 class OnlineOrderPreview : public QWidget {
     Q_OBJECT
 public:
-    OnlineOrderPreview(online::OnlineOrdersService& receiver, QString orderId, QWidget* parent = nullptr);
+    OnlineOrderPreview(const AppLocalizations& l10n, online::OnlineOrdersService& receiver, QString orderId, QWidget* parent = nullptr);
     ~OnlineOrderPreview() override;
     void rebuild();
 
 private:
     void reject();
     bool receiverAlive() const;
+    const AppLocalizations& m_l10n;
     online::OnlineOrdersService* m_receiver;
     std::weak_ptr<bool> m_lifetime;
     QString m_orderId;
@@ -92,6 +93,6 @@ private:
     QWidget* m_body = nullptr;
 };
 
-void showOnlineOrderPreview(QWidget* context, online::OnlineOrdersService& receiver, const QString& orderId);
+void showOnlineOrderPreview(const AppLocalizations& l10n, QWidget* context, online::OnlineOrdersService& receiver, const QString& orderId);
 
 } // namespace mesavo::ui

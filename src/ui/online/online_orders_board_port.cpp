@@ -38,7 +38,7 @@ public:
     {
         return unimportedOnlineOrders(receiver(), orders, &m_scope->state.orderHistory());
     }
-    GenericOrderPtr presentation(const Json& raw) const override { return pendingOnlinePresentation(raw); }
+    GenericOrderPtr presentation(const Json& raw) const override { return pendingOnlinePresentation(m_scope->l10n, raw); }
     QWidget* pendingOrderCard(const Json& raw, QWidget* parent) override
     {
         online::OnlineOrdersService* r = receiver();
@@ -46,7 +46,7 @@ public:
     }
     QWidget* orderProgress(const GenericOrderPtr& order, QWidget* parent) override
     {
-        return order ? new OnlineOrderProgress(order, receiver(), parent) : nullptr;
+        return order ? new OnlineOrderProgress(m_scope->l10n, order, receiver(), parent) : nullptr;
     }
     QWidget* quickAccessCard(const OnlineQuickAccessInputs& inputs, QWidget* parent) override
     {

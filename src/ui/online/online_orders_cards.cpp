@@ -4,6 +4,7 @@
 #include "online/online_order_cards.h"
 #include "kit/icon_label.h"
 #include "kit/money_line_edit.h"
+#include "l10n/app_localizations.h"
 #include "online/online_page_parts.h"
 
 #include <QCheckBox>
@@ -104,21 +105,21 @@ void bindOnlineTimeField(QLineEdit* field)
 
 // --- delivery ---
 
-OnlineDeliveryCard::OnlineDeliveryCard(online::OnlineOrdersSettingsForm& form, OnlineOrdersCardActions actions, bool busy, QWidget* parent)
+OnlineDeliveryCard::OnlineDeliveryCard(const AppLocalizations& l10n, online::OnlineOrdersSettingsForm& form, OnlineOrdersCardActions actions,
+                                       bool busy, QWidget* parent)
     : QWidget(parent), m_form(form), m_actions(std::move(actions)), m_busy(busy)
 {
     setObjectName(QStringLiteral("online-orders-delivery-card"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new OnlineSectionCard(MaterialIcon::deliveryDining, QStringLiteral("Entrega"),
-                                       QStringLiteral("Valor mínimo, prazo e como a taxa é cobrada."), this);
+    auto* card = new OnlineSectionCard(MaterialIcon::deliveryDining, l10n.uiEntrega(), l10n.onlineDeliverySubtitle(), this);
     outer->addWidget(card);
     QVBoxLayout* column = card->content();
     online::OnlineOrdersSettingsForm* f = &m_form;
 
     auto* minimum = cardsMoney(m_form.minimum, QStringLiteral("online-orders-minimum"));
     connect(minimum, &QLineEdit::textChanged, this, [f](const QString& text) { f->minimum = text; });
-    column->addWidget(cardsField(QStringLiteral("Pedido mínimo (%1)").arg(onlineCurrencySymbol()), minimum, QStringLiteral("Zero: sem valor mínimo."), card));
+    column->addWidget(cardsField(l10n.onlineDeliveryMinimum(onlineCurrencySymbol()), minimum, l10n.onlineDeliveryMinimumNote(), card));
 
     auto* estimate = new QLineEdit(m_form.estimate);
     estimate->setObjectName(QStringLiteral("online-orders-estimate"));
@@ -130,21 +131,18 @@ OnlineDeliveryCard::OnlineDeliveryCard(online::OnlineOrdersSettingsForm& form, O
     auto* estimateLayout = new QHBoxLayout(estimateRow);
     estimateLayout->setContentsMargins(0, 0, 0, 0);
     estimateLayout->addWidget(estimate, 1);
-    auto* suffix = new QLabel(QStringLiteral("min"), estimateRow);
+    auto* suffix = new QLabel(l10n.onlineMinutesSuffix(), estimateRow);
     suffix->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme::mutedText.name()));
     estimateLayout->addWidget(suffix);
-    column->addWidget(cardsField(QStringLiteral("Prazo estimado (minutos)"), estimateRow,
-                                 QStringLiteral("Em branco: não mostrar prazo ao cliente."), card));
+    column->addWidget(cardsField(l10n.onlineDeliveryEstimate(), estimateRow, l10n.onlineDeliveryEstimateNote(), card));
 
-    column->addWidget(cardsHeading(QStringLiteral("Como você cobra a entrega?"), card));
+    column->addWidget(cardsHeading(l10n.onlineDeliveryChargeHeading(), card));
     auto* tiles = new QHBoxLayout();
     tiles->setSpacing(10);
-    auto* fixed = new OnlineChoiceTile(MaterialIcon::attachMoney, QStringLiteral("Taxa fixa"),
-                                       QStringLiteral("Um único valor para toda entrega."), card);
+    auto* fixed = new OnlineChoiceTile(MaterialIcon::attachMoney, l10n.onlineDeliveryFixedFee(), l10n.onlineDeliveryFixedFeeNote(), card);
     fixed->setObjectName(QStringLiteral("online-orders-mode-fixed"));
     fixed->setSelected(m_form.pricingMode != QLatin1String("distance"));
-    auto* radius = new OnlineChoiceTile(MaterialIcon::straighten, QStringLiteral("Por raio"),
-                                        QStringLiteral("Muda com a distância da loja."), card);
+    auto* radius = new OnlineChoiceTile(MaterialIcon::straighten, l10n.onlineDeliveryByRadius(), l10n.onlineDeliveryByRadiusNote(), card);
     radius->setObjectName(QStringLiteral("online-orders-mode-distance"));
     radius->setSelected(m_form.pricingMode == QLatin1String("distance"));
     tiles->addWidget(fixed, 1);
@@ -164,15 +162,13 @@ OnlineDeliveryCard::OnlineDeliveryCard(online::OnlineOrdersSettingsForm& form, O
     if (m_form.pricingMode != QLatin1String("distance")) {
         auto* fee = cardsMoney(m_form.fee, QStringLiteral("online-orders-fee"));
         connect(fee, &QLineEdit::textChanged, this, [f](const QString& text) { f->fee = text; });
-        column->addWidget(cardsField(QStringLiteral("Taxa de entrega (%1)").arg(onlineCurrencySymbol()), fee,
-                                     QStringLiteral("Em branco: somente retirada. Zero: entrega grátis."), card));
+        column->addWidget(cardsField(l10n.onlineDeliveryFee(onlineCurrencySymbol()), fee, l10n.onlineDeliveryFeeNote(), card));
     } else {
         auto* origin = new QLineEdit(m_form.origin);
         origin->setObjectName(QStringLiteral("online-orders-origin"));
         origin->setMaxLength(300);
-        origin->setPlaceholderText(QStringLiteral("Rua, número, bairro, cidade e estado"));
-        auto* originBox = cardsField(QStringLiteral("De onde saem as entregas?"), origin,
-                                     QStringLiteral("O endereço será confirmado ao salvar."), card);
+        origin->setPlaceholderText(l10n.onlineDeliveryOriginPlaceholder());
+        auto* originBox = cardsField(l10n.onlineDeliveryOrigin(), origin, l10n.onlineDeliveryOriginNote(), card);
         auto* counter = cardsNote(QStringLiteral("%1/300").arg(m_form.origin.size()), originBox, QStringLiteral("online-orders-origin-counter"));
         counter->setAlignment(Qt::AlignRight);
         originBox->layout()->addWidget(counter);
@@ -182,15 +178,13 @@ OnlineDeliveryCard::OnlineDeliveryCard(online::OnlineOrdersSettingsForm& form, O
         });
         column->addWidget(originBox);
 
-        auto* route = new QCheckBox(QStringLiteral("Calcular pela rota de carro"), card);
+        auto* route = new QCheckBox(l10n.onlineDeliveryUseRoute(), card);
         route->setObjectName(QStringLiteral("online-orders-route"));
         route->setChecked(m_form.useRoute);
         column->addWidget(route);
-        column->addWidget(cardsNote(m_form.useRoute ? QStringLiteral("As faixas usam os quilômetros reais da rota.")
-                                                    : QStringLiteral("Atualmente as faixas usam distância em linha reta."),
-                                    card));
+        column->addWidget(cardsNote(m_form.useRoute ? l10n.onlineDeliveryRouteOn() : l10n.onlineDeliveryRouteOff(), card));
         if (!m_form.useRoute) {
-            column->addWidget(cardsNote(QStringLiteral("Revise as faixas antes de ativar: a rota costuma ser maior."), card,
+            column->addWidget(cardsNote(l10n.onlineDeliveryRouteWarning(), card,
                                         QStringLiteral("online-orders-route-note")));
         }
         m_busyControls << route;
@@ -200,8 +194,8 @@ OnlineDeliveryCard::OnlineDeliveryCard(online::OnlineOrdersSettingsForm& form, O
                 m_actions.rebuild();
         });
 
-        column->addWidget(cardsHeading(QStringLiteral("Faixas de entrega"), card));
-        column->addWidget(cardsNote(QStringLiteral("A última faixa informa até onde você entrega."), card));
+        column->addWidget(cardsHeading(l10n.onlineDeliveryBands(), card));
+        column->addWidget(cardsNote(l10n.onlineDeliveryBandsNote(), card));
         for (qsizetype i = 0; i < m_form.bands.size(); ++i) {
             auto* row = new QHBoxLayout();
             row->setSpacing(10);
@@ -218,9 +212,9 @@ OnlineDeliveryCard::OnlineDeliveryCard(online::OnlineOrdersSettingsForm& form, O
                 if (i < f->bands.size())
                     f->bands[i]["fee"] = text.toStdString();
             });
-            row->addWidget(cardsField(QStringLiteral("Até (km)"), km, QString(), card), 1);
-            row->addWidget(cardsField(QStringLiteral("Taxa (%1)").arg(onlineCurrencySymbol()), bandFee, QString(), card), 1);
-            auto* remove = cardsDelete(QStringLiteral("Remover faixa"), QStringLiteral("online-orders-band-remove-%1").arg(i), card);
+            row->addWidget(cardsField(l10n.onlineBandUpToKm(), km, QString(), card), 1);
+            row->addWidget(cardsField(l10n.onlineBandFee(onlineCurrencySymbol()), bandFee, QString(), card), 1);
+            auto* remove = cardsDelete(l10n.onlineBandRemove(), QStringLiteral("online-orders-band-remove-%1").arg(i), card);
             m_busyControls << remove;
             connect(remove, &QToolButton::clicked, this, [this, f, i] {
                 if (i < f->bands.size())
@@ -232,16 +226,16 @@ OnlineDeliveryCard::OnlineDeliveryCard(online::OnlineOrdersSettingsForm& form, O
             column->addLayout(row);
         }
         if (!m_form.bands.isEmpty()) {
-            auto* reach = cardsNote(m_form.reachText(), card, QStringLiteral("online-orders-reach"));
+            auto* reach = cardsNote(m_form.reachText(l10n), card, QStringLiteral("online-orders-reach"));
             column->addWidget(reach);
             if (!m_form.bands.isEmpty()) {
                 // The line follows the last row as it is typed.
                 auto* lastKm = card->findChild<QLineEdit*>(QStringLiteral("online-orders-band-km-%1").arg(m_form.bands.size() - 1));
                 if (lastKm)
-                    connect(lastKm, &QLineEdit::textChanged, this, [reach, f] { reach->setText(f->reachText()); });
+                    connect(lastKm, &QLineEdit::textChanged, this, [reach, f, texts = &l10n] { reach->setText(f->reachText(*texts)); });
             }
         }
-        auto* add = cardsButton(QStringLiteral("Adicionar faixa"), variant::outlined, MaterialIcon::add,
+        auto* add = cardsButton(l10n.onlineBandAdd(), variant::outlined, MaterialIcon::add,
                                 QStringLiteral("online-orders-band-add"), card);
         m_busyControls << add;
         connect(add, &QPushButton::clicked, this, [this, f] {
@@ -251,7 +245,7 @@ OnlineDeliveryCard::OnlineDeliveryCard(online::OnlineOrdersSettingsForm& form, O
         });
         column->addWidget(add, 0, Qt::AlignLeft);
     }
-    auto* save = cardsButton(QStringLiteral("Salvar entrega"), variant::filled, MaterialIcon::save,
+    auto* save = cardsButton(l10n.onlineDeliverySave(), variant::filled, MaterialIcon::save,
                              QStringLiteral("online-orders-save-delivery"), card);
     save->setMinimumHeight(42);
     m_busyControls << save;
@@ -273,14 +267,14 @@ void OnlineDeliveryCard::setBusy(bool busy)
 
 // --- opening hours ---
 
-OnlineHoursCard::OnlineHoursCard(online::OnlineOrdersSettingsForm& form, OnlineOrdersCardActions actions, bool busy, QWidget* parent)
-    : QWidget(parent), m_form(form), m_actions(std::move(actions))
+OnlineHoursCard::OnlineHoursCard(const AppLocalizations& l10n, online::OnlineOrdersSettingsForm& form, OnlineOrdersCardActions actions,
+                                 bool busy, QWidget* parent)
+    : QWidget(parent), m_l10n(l10n), m_form(form), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("online-orders-hours-card"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new OnlineSectionCard(MaterialIcon::schedule, QStringLiteral("Horários de atendimento"),
-                                       QStringLiteral("Fuso, dias de funcionamento e exceções por data."), this);
+    auto* card = new OnlineSectionCard(MaterialIcon::schedule, l10n.onlineHoursTitle(), l10n.onlineHoursSubtitle(), this);
     outer->addWidget(card);
     QVBoxLayout* column = card->content();
     online::OnlineOrdersSettingsForm* f = &m_form;
@@ -289,14 +283,14 @@ OnlineHoursCard::OnlineHoursCard(online::OnlineOrdersSettingsForm& form, OnlineO
     zone->setObjectName(QStringLiteral("online-orders-time-zone"));
     zone->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     zone->setMinimumContentsLength(10);
-    for (const online::OnlineChoiceOption& option : online::onlineScheduleTimeZones())
+    for (const online::OnlineChoiceOption& option : online::onlineScheduleTimeZones(l10n))
         zone->addItem(option.label, option.key);
     zone->setCurrentIndex(std::max(0, zone->findData(m_form.timeZone)));
     connect(zone, &QComboBox::activated, this, [zone, f](int index) { f->timeZone = zone->itemData(index).toString(); });
     m_busyControls << zone;
-    column->addWidget(cardsField(QStringLiteral("Fuso horário"), zone, QStringLiteral("Selecione a diferença de horário da sua região."), card));
+    column->addWidget(cardsField(l10n.onlineTimeZone(), zone, l10n.onlineTimeZoneNote(), card));
 
-    const QStringList& names = online::onlineWeekdayNames();
+    const QStringList names = online::onlineWeekdayNames(l10n);
     for (int day = 0; day < 7; ++day) {
         const bool open = m_actions.openWeekdays && m_actions.openWeekdays->contains(day);
         auto* box = new QFrame(card);
@@ -320,7 +314,7 @@ OnlineHoursCard::OnlineHoursCard(online::OnlineOrdersSettingsForm& form, OnlineO
         dayName->setStyleSheet(QStringLiteral("font-weight: 700; border: none;"));
         dayName->setAttribute(Qt::WA_TransparentForMouseEvents);
         const auto periods = m_form.weeklyHours.find(day);
-        auto* count = cardsNote(online::OnlineOrdersSettingsForm::periodCountText(periods.value_or(QList<Json>())), head,
+        auto* count = cardsNote(online::OnlineOrdersSettingsForm::periodCountText(l10n, periods.value_or(QList<Json>())), head,
                                 QStringLiteral("online-orders-weekday-count-%1").arg(day));
         count->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(dayName);
@@ -355,7 +349,7 @@ OnlineHoursCard::OnlineHoursCard(online::OnlineOrdersSettingsForm& form, OnlineO
                     }, box));
                 }
             }
-            auto* add = cardsButton(QStringLiteral("Adicionar período"), variant::text, MaterialIcon::add,
+            auto* add = cardsButton(m_l10n.onlinePeriodAdd(), variant::text, MaterialIcon::add,
                                     QStringLiteral("online-orders-period-add-%1").arg(day), box);
             connect(add, &QPushButton::clicked, this, [this, f, day] {
                 f->addPeriod(day);
@@ -368,8 +362,8 @@ OnlineHoursCard::OnlineHoursCard(online::OnlineOrdersSettingsForm& form, OnlineO
     }
 
     auto* exceptionsHead = new QHBoxLayout();
-    exceptionsHead->addWidget(cardsHeading(QStringLiteral("Exceções por data"), card), 1);
-    auto* addException = cardsButton(QStringLiteral("Adicionar"), variant::text, MaterialIcon::add,
+    exceptionsHead->addWidget(cardsHeading(l10n.onlineExceptionsHeading(), card), 1);
+    auto* addException = cardsButton(l10n.add(), variant::text, MaterialIcon::add,
                                      QStringLiteral("online-orders-exception-add"), card);
     connect(addException, &QPushButton::clicked, this, [this] {
         if (m_actions.addException)
@@ -389,11 +383,11 @@ OnlineHoursCard::OnlineHoursCard(online::OnlineOrdersSettingsForm& form, OnlineO
         boxColumn->setContentsMargins(12, 8, 8, 8);
         auto* line = new QHBoxLayout();
         auto* title = makeOnlinePlainLabel(cardsText(exception, "date") + QStringLiteral(" · ") +
-                                               (custom ? QStringLiteral("Horários próprios") : QStringLiteral("Fechado")),
+                                               (custom ? l10n.onlineExceptionOwnHours() : l10n.onlineSettingsDayClosed()),
                                            QStringLiteral("online-orders-exception-title-%1").arg(i), box);
         title->setStyleSheet(QStringLiteral("font-weight: 600; border: none;"));
         line->addWidget(title, 1);
-        auto* remove = cardsDelete(QString(), QStringLiteral("online-orders-exception-remove-%1").arg(i), box);
+        auto* remove = cardsDelete(l10n.onlineExceptionRemove(), QStringLiteral("online-orders-exception-remove-%1").arg(i), box);
         connect(remove, &QToolButton::clicked, this, [this, f, i] {
             if (i < f->exceptions.size())
                 f->exceptions.removeAt(i);
@@ -425,7 +419,7 @@ OnlineHoursCard::OnlineHoursCard(online::OnlineOrdersSettingsForm& form, OnlineO
             }
         }
         if (custom) {
-            auto* add = cardsButton(QStringLiteral("Adicionar período"), variant::text, MaterialIcon::add,
+            auto* add = cardsButton(m_l10n.onlinePeriodAdd(), variant::text, MaterialIcon::add,
                                     QStringLiteral("online-orders-exception-period-add-%1").arg(i), box);
             connect(add, &QPushButton::clicked, this, [this, f, i] {
                 if (i < f->exceptions.size()) {
@@ -442,7 +436,7 @@ OnlineHoursCard::OnlineHoursCard(online::OnlineOrdersSettingsForm& form, OnlineO
         column->addWidget(box);
     }
 
-    auto* save = cardsButton(QStringLiteral("Salvar horários"), variant::filled, MaterialIcon::schedule,
+    auto* save = cardsButton(l10n.onlineHoursSave(), variant::filled, MaterialIcon::schedule,
                              QStringLiteral("online-orders-save-schedule"), card);
     save->setMinimumHeight(42);
     m_busyControls << save;
@@ -475,7 +469,7 @@ QWidget* OnlineHoursCard::periodEditor(const Json& period, std::function<Json*()
         auto* box = cardsField(label, edit, QString(), row);
         return box;
     };
-    layout->addWidget(field("opensAt", QStringLiteral("Abre")), 1);
+    layout->addWidget(field("opensAt", m_l10n.onlinePeriodOpens()), 1);
     // Under an empty caption, so that "até" sits level with the middle of the fields rather than at their foot.
     auto* between = new QWidget(row);
     auto* betweenColumn = new QVBoxLayout(between);
@@ -484,14 +478,14 @@ QWidget* OnlineHoursCard::periodEditor(const Json& period, std::function<Json*()
     auto* gap = makeOnlinePlainLabel(QString(), QString(), between);
     gap->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; border: none;"));
     betweenColumn->addWidget(gap);
-    auto* until = makeOnlinePlainLabel(QStringLiteral("até"), QStringLiteral("online-orders-period-until"), between);
+    auto* until = makeOnlinePlainLabel(m_l10n.onlinePeriodUntil(), QStringLiteral("online-orders-period-until"), between);
     until->setWordWrap(false);
     until->setStyleSheet(QStringLiteral("border: none;"));
     until->setAlignment(Qt::AlignCenter);
     betweenColumn->addWidget(until, 1);
     layout->addWidget(between);
-    layout->addWidget(field("closesAt", QStringLiteral("Fecha")), 1);
-    auto* drop = cardsDelete(QStringLiteral("Remover período"), QStringLiteral("online-orders-period-remove"), row);
+    layout->addWidget(field("closesAt", m_l10n.onlinePeriodCloses()), 1);
+    auto* drop = cardsDelete(m_l10n.onlinePeriodRemove(), QStringLiteral("online-orders-period-remove"), row);
     connect(drop, &QToolButton::clicked, row, [remove] { remove(); });
     layout->addWidget(drop, 0, Qt::AlignBottom);
     return row;

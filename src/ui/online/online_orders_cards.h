@@ -14,6 +14,10 @@
 
 class QLineEdit;
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::ui {
 
 struct OnlineOrdersCardActions {
@@ -26,7 +30,8 @@ struct OnlineOrdersCardActions {
 class OnlineDeliveryCard : public QWidget {
     Q_OBJECT
 public:
-    OnlineDeliveryCard(online::OnlineOrdersSettingsForm& form, OnlineOrdersCardActions actions, bool busy, QWidget* parent = nullptr);
+    OnlineDeliveryCard(const AppLocalizations& l10n, online::OnlineOrdersSettingsForm& form, OnlineOrdersCardActions actions, bool busy,
+                       QWidget* parent = nullptr);
     void setBusy(bool busy);
 
 private:
@@ -39,7 +44,8 @@ private:
 class OnlineHoursCard : public QWidget {
     Q_OBJECT
 public:
-    OnlineHoursCard(online::OnlineOrdersSettingsForm& form, OnlineOrdersCardActions actions, bool busy, QWidget* parent = nullptr);
+    OnlineHoursCard(const AppLocalizations& l10n, online::OnlineOrdersSettingsForm& form, OnlineOrdersCardActions actions, bool busy,
+                    QWidget* parent = nullptr);
     void setBusy(bool busy);
 
 private:
@@ -47,6 +53,7 @@ private:
     QWidget* periodEditor(const nlohmann::ordered_json& period, std::function<nlohmann::ordered_json*()> find,
                           std::function<void()> remove, QWidget* parent);
 
+    const AppLocalizations& m_l10n;
     online::OnlineOrdersSettingsForm& m_form;
     OnlineOrdersCardActions m_actions;
     QList<QPointer<QWidget>> m_busyControls;

@@ -6,6 +6,7 @@
 #include "kit/icon_label.h"
 #include "kit/rounded_dialog.h"
 #include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
 #include "models/clock.h"
 #include "online/online_orders_cards.h"
 #include "online/online_orders_runtime.h"
@@ -53,7 +54,7 @@ struct OrdersClosureAnswer {
 // "Fechar Cardápio agora": the reason for the customers and how long.
 class OnlineClosureDialog : public RoundedDialog {
 public:
-    explicit OnlineClosureDialog(QWidget* parent) : RoundedDialog(Frame{14}, parent)
+    OnlineClosureDialog(const AppLocalizations& l10n, QWidget* parent) : RoundedDialog(Frame{14}, parent)
     {
         setObjectName(QStringLiteral("online-closure-dialog"));
         setModal(true);
@@ -61,10 +62,10 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(24, 22, 24, 18);
         column->setSpacing(10);
-        auto* title = new QLabel(QStringLiteral("Fechar Cardápio agora"), this);
+        auto* title = new QLabel(l10n.onlineClosureDialogTitle(), this);
         title->setProperty(textRole::property, textRole::title);
         column->addWidget(title);
-        column->addWidget(new QLabel(QStringLiteral("Motivo para o cliente"), this));
+        column->addWidget(new QLabel(l10n.onlineClosureReasonLabel(), this));
         reason = new QLineEdit(this);
         reason->setObjectName(QStringLiteral("online-closure-reason"));
         reason->setMaxLength(160);
@@ -74,16 +75,15 @@ public:
         counter->setProperty(textRole::property, textRole::caption);
         column->addWidget(counter);
         connect(reason, &QLineEdit::textChanged, counter, [counter](const QString& text) { counter->setText(QStringLiteral("%1/160").arg(text.size())); });
-        column->addWidget(new QLabel(QStringLiteral("Por quanto tempo?"), this));
+        column->addWidget(new QLabel(l10n.onlineClosureDurationLabel(), this));
         duration = new QComboBox(this);
         duration->setObjectName(QStringLiteral("online-closure-duration"));
         for (int minutes : online::onlineClosureDurations())
-            duration->addItem(minutes == online::kOnlineCustomClosure ? QStringLiteral("Personalizar")
-                                                                      : QString::number(minutes) + QStringLiteral(" minutos"),
+            duration->addItem(minutes == online::kOnlineCustomClosure ? l10n.onlineClosureCustom() : l10n.onlineClosureMinutes(minutes),
                               minutes);
         duration->setCurrentIndex(duration->findData(30));
         column->addWidget(duration);
-        customLabel = new QLabel(QStringLiteral("Minutos (5 a 1.440)"), this);
+        customLabel = new QLabel(l10n.onlineClosureCustomLabel(), this);
         custom = new QLineEdit(this);
         custom->setObjectName(QStringLiteral("online-closure-custom"));
         custom->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), custom));
@@ -98,8 +98,8 @@ public:
         connect(duration, &QComboBox::currentIndexChanged, this, follow);
         auto* buttons = new QHBoxLayout();
         buttons->addStretch();
-        auto* cancel = ordersButton(QStringLiteral("Cancelar"), variant::text, QStringLiteral("online-closure-cancel"), this);
-        auto* close = ordersButton(QStringLiteral("Fechar agora"), variant::filled, QStringLiteral("online-closure-confirm"), this);
+        auto* cancel = ordersButton(l10n.cancel(), variant::text, QStringLiteral("online-closure-cancel"), this);
+        auto* close = ordersButton(l10n.onlineClosureConfirm(), variant::filled, QStringLiteral("online-closure-confirm"), this);
         buttons->addWidget(cancel);
         buttons->addWidget(close);
         column->addLayout(buttons);
@@ -131,7 +131,7 @@ public:
 // A date from today to the last day the exceptions reach.
 class OnlineDateDialog : public RoundedDialog {
 public:
-    OnlineDateDialog(const QDate& today, QWidget* parent) : RoundedDialog(Frame{14}, parent)
+    OnlineDateDialog(const AppLocalizations& l10n, const QDate& today, QWidget* parent) : RoundedDialog(Frame{14}, parent)
     {
         setObjectName(QStringLiteral("online-date-dialog"));
         setModal(true);
@@ -140,6 +140,8 @@ public:
         calendar = new QCalendarWidget(this);
         calendar->setObjectName(QStringLiteral("online-date-calendar"));
         setCalendarArrows(calendar);
+        // Day and month names in the interface language, not the machine's.
+        calendar->setLocale(QLocale(l10n.localeName()));
         calendar->setMinimumDate(today);
         calendar->setMaximumDate(online::OnlineOrdersSettingsForm::lastExceptionDate(today));
         calendar->setSelectedDate(today);
@@ -147,8 +149,8 @@ public:
         column->addWidget(calendar);
         auto* buttons = new QHBoxLayout();
         buttons->addStretch();
-        auto* cancel = ordersButton(QStringLiteral("Cancelar"), variant::text, QStringLiteral("online-date-cancel"), this);
-        auto* pick = ordersButton(QStringLiteral("OK"), variant::filled, QStringLiteral("online-date-confirm"), this);
+        auto* cancel = ordersButton(l10n.cancel(), variant::text, QStringLiteral("online-date-cancel"), this);
+        auto* pick = ordersButton(l10n.onlineDateConfirm(), variant::filled, QStringLiteral("online-date-confirm"), this);
         buttons->addWidget(cancel);
         buttons->addWidget(pick);
         column->addLayout(buttons);
@@ -161,7 +163,7 @@ public:
 
 class OnlineExceptionDialog : public RoundedDialog {
 public:
-    OnlineExceptionDialog(const QDate& date, QWidget* parent) : RoundedDialog(Frame{14}, parent)
+    OnlineExceptionDialog(const AppLocalizations& l10n, const QDate& date, QWidget* parent) : RoundedDialog(Frame{14}, parent)
     {
         setObjectName(QStringLiteral("online-exception-dialog"));
         setModal(true);
@@ -169,21 +171,21 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(24, 22, 24, 18);
         column->setSpacing(10);
-        auto* title = new QLabel(QStringLiteral("Exceção de horário"), this);
+        auto* title = new QLabel(l10n.onlineExceptionTitle(), this);
         title->setProperty(textRole::property, textRole::title);
         column->addWidget(title);
         column->addWidget(new QLabel(online::OnlineOrdersSettingsForm::exceptionDayText(date), this));
-        closed = new QRadioButton(QStringLiteral("Fechado o dia todo"), this);
+        closed = new QRadioButton(l10n.onlineExceptionClosed(), this);
         closed->setObjectName(QStringLiteral("online-exception-closed"));
         closed->setChecked(true);
-        custom = new QRadioButton(QStringLiteral("Usar horários próprios"), this);
+        custom = new QRadioButton(l10n.onlineExceptionCustom(), this);
         custom->setObjectName(QStringLiteral("online-exception-custom"));
         column->addWidget(closed);
         column->addWidget(custom);
         auto* buttons = new QHBoxLayout();
         buttons->addStretch();
-        auto* cancel = ordersButton(QStringLiteral("Cancelar"), variant::text, QStringLiteral("online-exception-cancel"), this);
-        auto* add = ordersButton(QStringLiteral("Adicionar"), variant::filled, QStringLiteral("online-exception-confirm"), this);
+        auto* cancel = ordersButton(l10n.cancel(), variant::text, QStringLiteral("online-exception-cancel"), this);
+        auto* add = ordersButton(l10n.add(), variant::filled, QStringLiteral("online-exception-confirm"), this);
         buttons->addWidget(cancel);
         buttons->addWidget(add);
         column->addLayout(buttons);
@@ -197,7 +199,7 @@ public:
 } // namespace
 
 OnlineOrdersScreen::OnlineOrdersScreen(AppState& state, PreferenceStore& store, QWidget* parent)
-    : QWidget(parent), m_state(state), m_store(store)
+    : QWidget(parent), m_state(state), m_store(store), m_l10n(state.localization())
 {
     setObjectName(QStringLiteral("online-orders-screen"));
     m_layout = new QVBoxLayout(this);
@@ -333,7 +335,7 @@ void OnlineOrdersScreen::rebuild()
     } else if (!s) {
         body = new QWidget(this);
         auto* column = new QVBoxLayout(body);
-        auto* hint = makeOnlinePlainLabel(QStringLiteral("Vincule o dispositivo ao Duvozeda Roravov."), QStringLiteral("online-orders-link-hint"), body);
+        auto* hint = makeOnlinePlainLabel(m_l10n->onlineSettingsLinkHint(), QStringLiteral("online-orders-link-hint"), body);
         hint->setAlignment(Qt::AlignCenter);
         column->addStretch();
         column->addWidget(hint);
@@ -356,9 +358,7 @@ void OnlineOrdersScreen::rebuild()
         centre->addWidget(column, 100);
         centre->addStretch();
 
-        list->addWidget(makeOnlineInfoNote(QStringLiteral("Os pedidos aparecem na tela Pedidos. Mantenha o aplicativo aberto e "
-                                                          "conectado para receber."),
-                                           column));
+        list->addWidget(makeOnlineInfoNote(m_l10n->onlineSettingsIntro(), column));
         if (const auto end = online::OnlineOrdersSettingsForm::activeClosureEnd(s->settings(), Clock::now()))
             list->addWidget(closureBanner(*end));
         else
@@ -375,7 +375,7 @@ void OnlineOrdersScreen::rebuild()
                                              if (self)
                                                  self->startSave(self->saveDeliveryPricing(), "[OnlineOrders] delivery");
                                          }, {}, nullptr};
-        m_delivery = new OnlineDeliveryCard(m_form, delivery, working, column);
+        m_delivery = new OnlineDeliveryCard(*m_l10n, m_form, delivery, working, column);
         list->addWidget(m_delivery);
         list->addWidget(receivingCard());
         OnlineOrdersCardActions hours{again, [self] {
@@ -387,7 +387,7 @@ void OnlineOrdersScreen::rebuild()
                                               startDetached(self->addException(), "[OnlineOrders] exception");
                                       },
                                       &m_openWeekdays};
-        m_hours = new OnlineHoursCard(m_form, hours, working, column);
+        m_hours = new OnlineHoursCard(*m_l10n, m_form, hours, working, column);
         list->addWidget(m_hours);
 
         auto* footer = new QWidget(column);
@@ -417,10 +417,9 @@ void OnlineOrdersScreen::rebuild()
 
 QWidget* OnlineOrdersScreen::pauseCard()
 {
-    auto* card = new OnlineSectionCard(MaterialIcon::pause, QStringLiteral("Pausa temporária"),
-                                       QStringLiteral("Feche o cardápio por um tempo, por exemplo em caso de imprevisto."));
+    auto* card = new OnlineSectionCard(MaterialIcon::pause, m_l10n->onlinePauseTitle(), m_l10n->onlinePauseSubtitle());
     card->setObjectName(QStringLiteral("online-orders-pause-card"));
-    auto* close = ordersButton(QStringLiteral("Fechar cardápio agora"), variant::outlined, QStringLiteral("online-orders-close-now"), card);
+    auto* close = ordersButton(m_l10n->onlinePauseCloseNow(), variant::outlined, QStringLiteral("online-orders-close-now"), card);
     close->setIcon(makeIcon(MaterialIcon::pause, theme::primary, 18));
     card->content()->addWidget(close);
     m_busyControls << close;
@@ -440,7 +439,7 @@ QWidget* OnlineOrdersScreen::closureBanner(const LocalDateTime& end)
     auto* head = new QHBoxLayout();
     head->setSpacing(8);
     head->addWidget(new IconLabel(MaterialIcon::pause, 22, QColor(0x8C, 0x1D, 0x18), banner));
-    auto* title = new QLabel(QStringLiteral("Cardápio fechado temporariamente"), banner);
+    auto* title = new QLabel(m_l10n->onlineClosedBannerTitle(), banner);
     title->setStyleSheet(QStringLiteral("font-weight: 700; color: #8C1D18;"));
     head->addWidget(title, 1);
     column->addLayout(head);
@@ -450,11 +449,11 @@ QWidget* OnlineOrdersScreen::closureBanner(const LocalDateTime& end)
         text->setStyleSheet(QStringLiteral("color: #5F1410;"));
         column->addWidget(text);
     }
-    auto* until = makeOnlinePlainLabel(QStringLiteral("Retorno previsto: ") + online::OnlineOrdersSettingsForm::closureEndText(end),
+    auto* until = makeOnlinePlainLabel(m_l10n->onlineClosedBannerUntil(online::OnlineOrdersSettingsForm::closureEndText(end)),
                                        QStringLiteral("online-orders-closed-until"), banner);
     until->setStyleSheet(QStringLiteral("color: #5F1410;"));
     column->addWidget(until);
-    auto* resumeButton = ordersButton(QStringLiteral("Retomar agora"), variant::filled, QStringLiteral("online-orders-resume"), banner);
+    auto* resumeButton = ordersButton(m_l10n->onlineClosedBannerResume(), variant::filled, QStringLiteral("online-orders-resume"), banner);
     column->addWidget(resumeButton);
     m_busyControls << resumeButton;
     connect(resumeButton, &QPushButton::clicked, this, [this] { startSave(resume(), "[OnlineOrders] resume"); });
@@ -463,21 +462,20 @@ QWidget* OnlineOrdersScreen::closureBanner(const LocalDateTime& end)
 
 QWidget* OnlineOrdersScreen::receivingCard()
 {
-    auto* card = new OnlineSectionCard(MaterialIcon::flashOn, QStringLiteral("Recebimento automático"),
-                                       QStringLiteral("Decida se os pedidos entram sozinhos no caixa."));
+    auto* card = new OnlineSectionCard(MaterialIcon::flashOn, m_l10n->onlineReceivingTitle(), m_l10n->onlineReceivingSubtitle());
     card->setObjectName(QStringLiteral("online-orders-receiving-card"));
-    auto* toggle = new QCheckBox(QStringLiteral("Aceitar automaticamente"), card);
+    auto* toggle = new QCheckBox(m_l10n->onlineReceivingAutoAccept(), card);
     toggle->setObjectName(QStringLiteral("online-orders-auto-accept"));
     toggle->setChecked(m_form.autoAccept);
     connect(toggle, &QCheckBox::toggled, this, [this](bool on) { m_form.autoAccept = on; });
     card->content()->addWidget(toggle);
-    auto* note = makeOnlinePlainLabel(QStringLiteral("Com caixa aberto, importa o pedido e inicia o preparo."), QString(), card);
+    auto* note = makeOnlinePlainLabel(m_l10n->onlineReceivingAutoAcceptNote(), QString(), card);
     note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; border: none;").arg(theme::mutedText.name()));
     card->content()->addWidget(note);
     auto* row = new QHBoxLayout();
     row->setSpacing(10);
-    auto* enable = ordersButton(QStringLiteral("Ativar recebimento"), variant::filled, QStringLiteral("online-orders-enable"), card);
-    auto* pause = ordersButton(QStringLiteral("Pausar recebimento"), variant::outlined, QStringLiteral("online-orders-pause"), card);
+    auto* enable = ordersButton(m_l10n->onlineReceivingEnable(), variant::filled, QStringLiteral("online-orders-enable"), card);
+    auto* pause = ordersButton(m_l10n->onlineReceivingPause(), variant::outlined, QStringLiteral("online-orders-pause"), card);
     row->addWidget(enable, 1);
     row->addWidget(pause, 1);
     card->content()->addLayout(row);
@@ -520,7 +518,7 @@ QCoro::Task<> OnlineOrdersScreen::saveReception(bool enabled)
     online::OnlineOrdersService* s = service();
     if (!s)
         co_return;
-    const auto check = m_form.receiving();
+    const auto check = m_form.receiving(*m_l10n);
     if (const QString* refusal = std::get_if<QString>(&check)) {
         showSnackbar(this, SnackbarRequest(*refusal));
         co_return;
@@ -533,7 +531,7 @@ QCoro::Task<> OnlineOrdersScreen::saveReception(bool enabled)
 QCoro::Task<> OnlineOrdersScreen::closeNow()
 {
     QPointer<OnlineOrdersScreen> self(this);
-    QPointer<OnlineClosureDialog> dialog = new OnlineClosureDialog(this);
+    QPointer<OnlineClosureDialog> dialog = new OnlineClosureDialog(*m_l10n, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     DialogFinished finished{dialog.data()};
@@ -541,7 +539,7 @@ QCoro::Task<> OnlineOrdersScreen::closeNow()
     if (result != QDialog::Accepted || !dialog || !self)
         co_return;
     const OrdersClosureAnswer answer = dialog->answer();
-    if (const auto refusal = online::OnlineOrdersSettingsForm::closureRefusal(answer.reason, answer.minutes)) {
+    if (const auto refusal = online::OnlineOrdersSettingsForm::closureRefusal(*m_l10n, answer.reason, answer.minutes)) {
         showSnackbar(this, SnackbarRequest(*refusal));
         co_return;
     }
@@ -566,7 +564,7 @@ QCoro::Task<> OnlineOrdersScreen::saveSchedule()
     online::OnlineOrdersService* s = service();
     if (!s)
         co_return;
-    const auto check = m_form.schedule();
+    const auto check = m_form.schedule(*m_l10n);
     if (const QString* refusal = std::get_if<QString>(&check)) {
         showSnackbar(this, SnackbarRequest(*refusal));
         co_return;
@@ -580,7 +578,7 @@ QCoro::Task<> OnlineOrdersScreen::saveDeliveryPricing()
     online::OnlineOrdersService* s = service();
     if (!s)
         co_return;
-    const auto check = m_form.deliveryPricing();
+    const auto check = m_form.deliveryPricing(*m_l10n);
     if (const QString* refusal = std::get_if<QString>(&check)) {
         showSnackbar(this, SnackbarRequest(*refusal));
         co_return;
@@ -596,7 +594,7 @@ QCoro::Task<> OnlineOrdersScreen::addException()
 {
     QPointer<OnlineOrdersScreen> self(this);
     const QDate today = Clock::now().toQDate();
-    QPointer<OnlineDateDialog> picker = new OnlineDateDialog(today, this);
+    QPointer<OnlineDateDialog> picker = new OnlineDateDialog(*m_l10n, today, this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     picker->open();
     DialogFinished picked{picker.data()};
@@ -604,7 +602,7 @@ QCoro::Task<> OnlineOrdersScreen::addException()
     if (pickedResult != QDialog::Accepted || !picker || !self)
         co_return;
     const QDate date = picker->calendar->selectedDate();
-    QPointer<OnlineExceptionDialog> dialog = new OnlineExceptionDialog(date, this);
+    QPointer<OnlineExceptionDialog> dialog = new OnlineExceptionDialog(*m_l10n, date, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     DialogFinished finished{dialog.data()};

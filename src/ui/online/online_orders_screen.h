@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -19,6 +20,7 @@ class QProgressBar;
 class QVBoxLayout;
 
 namespace mesavo {
+class AppLocalizations;
 class AppState;
 class PreferenceStore;
 }
@@ -67,6 +69,8 @@ private:
 
     AppState& m_state;
     PreferenceStore& m_store;
+    // The state's language when the page was made; a language switch builds the pages again.
+    std::unique_ptr<AppLocalizations> m_l10n;
     online::OnlineOrdersSettingsForm m_form;
     online::OnlineOrdersRuntime* m_runtime = nullptr;
     online::OnlineOrdersService* m_service = nullptr;

@@ -130,7 +130,7 @@ OrdersPageNeighbours ordersPageNeighbours(const DesktopPageContext& context)
         case OrdersPushedPage::settingsLocalNetwork:
             return makeSettingsHubPage(*scope, QStringLiteral("local_network"), QStringLiteral("garcom"), parent);
         case OrdersPushedPage::supportConversation:
-            return new DesktopPlaceholderPage(scope->l10n.settingsSupportTitle(), MaterialIcon::supportAgent,
+            return new DesktopPlaceholderPage(scope->l10n, scope->l10n.settingsSupportTitle(), MaterialIcon::supportAgent,
                                               scope->l10n.supportConversationsPlaceholder(), parent);
         }
         return nullptr;

@@ -1,5 +1,7 @@
 #include "printing/desktop_cash_documents.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_lookup.h"
 #include "printing/print_service.h"
 #include "reports/export/export_service.h"
 #include "share/share_hand_off.h"
@@ -36,7 +38,7 @@ QCoro::Task<DocumentOutcome> DesktopCashDocuments::sharePdf(QWidget*, QByteArray
     const std::shared_ptr<ShareHandOff> share = m_share;
     ShareSaveRequest request;
     request.files.append(SharedFile{std::move(fileName), QStringLiteral("application/pdf"), std::move(bytes)});
-    request.subject = QStringLiteral("Salvar PDF");
+    request.subject = lookupInterfaceAppLocalizations()->savePdf();
     auto task = share->saveFiles(std::move(request));
     const ShareSaveResult result = co_await std::move(task);
     co_return result.saved ? DocumentOutcome::saved : DocumentOutcome::dismissed;

@@ -74,7 +74,8 @@ QString printLogStamp(const QString& data)
     return at->toString(u"dd/MM HH:mm:ss");
 }
 
-QCoro::Task<std::optional<PrintLogRange>> pickRangeInDialog(QWidget* parent, std::optional<PrintLogRange> current)
+QCoro::Task<std::optional<PrintLogRange>> pickRangeInDialog(QWidget* parent, const AppLocalizations& l10n,
+                                                            std::optional<PrintLogRange> current)
 {
     const QDate today = Clock::now().toQDate();
     const auto [first, last] = PrintLogsScreen::allowedRange(today);
@@ -85,7 +86,7 @@ QCoro::Task<std::optional<PrintLogRange>> pickRangeInDialog(QWidget* parent, std
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    column->addWidget(printLogsLabel(QStringLiteral("Filtrar por data"), dialog, textRole::title));
+    column->addWidget(printLogsLabel(l10n.uiFiltrarData(), dialog, textRole::title));
     auto* calendars = new QHBoxLayout();
     calendars->setSpacing(16);
     const auto calendar = [&](const QString& name, const QString& caption, const QDate& initial) {
@@ -102,9 +103,9 @@ QCoro::Task<std::optional<PrintLogRange>> pickRangeInDialog(QWidget* parent, std
         calendars->addLayout(box);
         return c;
     };
-    auto* start = calendar(QStringLiteral("print-logs-range-start"), QStringLiteral("Inicio"),
+    auto* start = calendar(QStringLiteral("print-logs-range-start"), l10n.printLogsFrom(),
                            current ? current->first : today);
-    auto* end = calendar(QStringLiteral("print-logs-range-end"), QStringLiteral("Fim"), current ? current->second : today);
+    auto* end = calendar(QStringLiteral("print-logs-range-end"), l10n.printLogsTo(), current ? current->second : today);
     // The end never comes before the start.
     QObject::connect(start, &QCalendarWidget::selectionChanged, end, [start, end] {
         end->setMinimumDate(start->selectedDate());
@@ -113,7 +114,7 @@ QCoro::Task<std::optional<PrintLogRange>> pickRangeInDialog(QWidget* parent, std
     column->addLayout(calendars);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), dialog);
+    auto* cancel = new QPushButton(l10n.cancel(), dialog);
     cancel->setObjectName(QStringLiteral("print-logs-range-cancel"));
     cancel->setProperty(variant::property, variant::text);
     auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
@@ -179,7 +180,9 @@ PrintLogsScreen::PrintLogsScreen(const AppLocalizations& l10n, PrintLogsScreenDe
         m_deps.listPage = [log](PrintLogFilter filter) { return log->listarLogsFiltradoAsync(std::move(filter)); };
     }
     if (!m_deps.pickRange)
-        m_deps.pickRange = pickRangeInDialog;
+        m_deps.pickRange = [&l10n = m_l10n](QWidget* parent, std::optional<PrintLogRange> current) {
+            return pickRangeInDialog(parent, l10n, current);
+        };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -179,7 +179,7 @@ QCoro::Task<> PrinterSection::testDesktopPrinter()
         } catch (const std::exception& e) {
             out.error = QString::fromUtf8(e.what());
         } catch (...) {
-            out.error = QStringLiteral("erro desconhecido");
+            out.error = QString(); // told in the screen's language
         }
         return out;
     });
@@ -187,7 +187,7 @@ QCoro::Task<> PrinterSection::testDesktopPrinter()
     if (!self)
         co_return;
     if (sent.error) {
-        showSnackbar(this, SnackbarRequest(m_l10n.desktopPrinterTestFailed() + QStringLiteral(": ") + *sent.error)
+        showSnackbar(this, SnackbarRequest(m_l10n.desktopPrinterTestFailed() + QStringLiteral(": ") + (sent.error->isEmpty() ? m_l10n.unknownError() : *sent.error))
                                .withTone(SnackbarTone::red));
     } else if (sent.accepted) {
         showSnackbar(this, SnackbarRequest(m_l10n.desktopPrinterTestSent()).withTone(SnackbarTone::green));
@@ -309,7 +309,7 @@ QComboBox* PrinterSection::printerChoice(QWidget* parent)
         if (p.isDefault)
             text += QStringLiteral(" (") + m_l10n.desktopPrinterDefault() + u')';
         if (!p.isAvailable)
-            text += QStringLiteral(" (indisponivel)");
+            text += QStringLiteral(" (") + m_l10n.printerUnavailable() + u')';
         auto* item = new QStandardItem(text);
         item->setData(p.id, Qt::UserRole);
         if (!p.isAvailable)

@@ -255,7 +255,7 @@ QCoro::Task<> ProductionSectorsSection::removeSector(ProductionSector sector)
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
     column->addWidget(sectorsLabel(m_l10n.productionSectorRemove(), dialog, textRole::title));
-    auto* message = sectorsLabel(m_l10n.productionSectorRemoveMessage(sector.name), dialog);
+    auto* message = sectorsLabel(m_l10n.productionSectorRemoveMessage(productionSectorShownName(sector, m_l10n)), dialog);
     message->setWordWrap(true);
     column->addWidget(message);
     column->addWidget(sectorsLabel(m_l10n.productionSectorReplacement(), dialog, textRole::caption));
@@ -263,7 +263,7 @@ QCoro::Task<> ProductionSectorsSection::removeSector(ProductionSector sector)
     replacement->setObjectName(QStringLiteral("print-sectors-replacement"));
     replacement->setMinimumHeight(38);
     for (const ProductionSector& s : others)
-        replacement->addItem(s.name, s.id);
+        replacement->addItem(productionSectorShownName(s, m_l10n), s.id);
     replacement->addItem(m_l10n.productionDoNotSend(), QStringLiteral("none"));
     replacement->setCurrentIndex(0); // the first other sector, else "none"
     column->addWidget(replacement);
@@ -306,7 +306,7 @@ QWidget* ProductionSectorsSection::sectorCard(const ProductionSector& sector, in
     auto* handle = new SectorDragHandle(row, card);
     handle->setObjectName(QStringLiteral("print-sectors-drag"));
     top->addWidget(handle);
-    auto* name = sectorsLabel(sector.name, card, textRole::subtitle);
+    auto* name = sectorsLabel(productionSectorShownName(sector, m_l10n), card, textRole::subtitle);
     name->setObjectName(QStringLiteral("print-sectors-name"));
     top->addWidget(name, 1);
     auto* active = new QCheckBox(card);
@@ -328,7 +328,7 @@ QWidget* ProductionSectorsSection::sectorCard(const ProductionSector& sector, in
     auto* rename = iconButton(QStringLiteral("print-sectors-rename"), MaterialIcon::edit, m_l10n.productionSectorRename());
     connect(rename, &QToolButton::clicked, this, [this, sector] {
         startDetached([](QPointer<ProductionSectorsSection> self, ProductionSector s) -> QCoro::Task<> {
-            auto asking = self->askName(s.name);
+            auto asking = self->askName(productionSectorShownName(s, self->m_l10n));
             const std::optional<QString> name = co_await std::move(asking);
             if (!self || !name || name->trimmed().isEmpty())
                 co_return;

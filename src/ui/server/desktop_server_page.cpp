@@ -363,7 +363,7 @@ QCoro::Task<> DesktopServerPage::showStartFailure(std::optional<QString> error)
     title->setWordWrap(true);
     column->addWidget(title);
     auto* body = plainLabel(conflict ? m_l10n.serverPagePortInUseBody()
-                                     : (trimmed.isEmpty() ? m_l10n.serverPageCheckNetwork() : trimmed),
+                                     : (trimmed.isEmpty() ? m_l10n.serverPageCheckNetwork() : lan::desktopServerFailureText(m_l10n, trimmed)),
                             dialog);
     body->setObjectName(QStringLiteral("desktop-server-failure-body"));
     body->setWordWrap(true);
@@ -384,10 +384,13 @@ QCoro::Task<> DesktopServerPage::showStartFailure(std::optional<QString> error)
     QPointer<DesktopServerPage> self(this);
     lan::LocalNetService* service = m_service;
     connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(copy, &QPushButton::clicked, dialog, [self, service, error, d = dialog.data(), copied = m_l10n.serverPageDiagnosisCopied()] {
-        const QStringList lines{QStringLiteral("Mesavo Desktop"), QStringLiteral("Porta: %1").arg(lan::kDesktopServerPort),
-                                QStringLiteral("Status: ") + lan::name(service ? service->status() : lan::GarcomHostStatus::error),
-                                QStringLiteral("Erro: ") + error.value_or(QStringLiteral("nao informado"))};
+    const QString portLine = m_l10n.uiPorta() + QStringLiteral(": %1").arg(lan::kDesktopServerPort);
+    const QString statusLabel = m_l10n.uiStatus() + QStringLiteral(": ");
+    const QString errorLine = m_l10n.uiErro2(error.value_or(m_l10n.serverErrorNotGiven()));
+    connect(copy, &QPushButton::clicked, dialog,
+            [self, service, portLine, statusLabel, errorLine, d = dialog.data(), copied = m_l10n.serverPageDiagnosisCopied()] {
+        const QStringList lines{QStringLiteral("Mesavo Desktop"), portLine,
+                                statusLabel + lan::name(service ? service->status() : lan::GarcomHostStatus::error), errorLine};
         QApplication::clipboard()->setText(lines.join(u'\n'));
         d->accept();
         if (self)
@@ -786,7 +789,7 @@ QWidget* DesktopServerPage::buildEvents(QWidget* parent)
     }
     for (const auto& event : m_events) {
         // Log lines carry what terminals sent: plain text, one line.
-        auto* line = new ElidedLabel(event.displayText(), frame);
+        auto* line = new ElidedLabel(event.displayText(m_l10n), frame);
         line->setObjectName(QStringLiteral("desktop-server-event"));
         line->setTextFormat(Qt::PlainText);
         line->setStyleSheet(QStringLiteral("font-family: monospace; font-size: 12px; color: #3A4248; border: none;"));

@@ -200,7 +200,7 @@ LocalNetworkTrustedDevicesSection::LocalNetworkTrustedDevicesSection(const AppLo
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
     texts->addWidget(lanListLabel(l10n.trustedDevices(), this, QStringLiteral("font-weight: 700; font-size: 15px;")));
-    auto* periodLine = lanListLabel(l10n.uiAprovacaoAutomatica(lan::label(period)), this,
+    auto* periodLine = lanListLabel(l10n.uiAprovacaoAutomatica(lan::label(period, l10n)), this,
                                  QStringLiteral("font-size: 12px; color: %1;").arg(lanGrey.name()));
     periodLine->setObjectName(QStringLiteral("lan-trusted-period"));
     texts->addWidget(periodLine);

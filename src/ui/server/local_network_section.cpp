@@ -9,6 +9,7 @@
 #include "kit/rounded_dialog.h"
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
+#include "lan/admin/desktop_server_diagnostic.h"
 #include "lan/garcom_host_bridge.h"
 #include "lan/local_net_service.h"
 #include "server/local_network_desktop_widgets.h"
@@ -587,7 +588,7 @@ QCoro::Task<> LocalNetworkSection::changeTrustPeriod()
         co_return;
     m_service->setTrustPeriod(*chosen);
     rebuild();
-    showSnackbar(this, SnackbarRequest(m_scope.l10n.uiPeriodoAlterado(lan::label(*chosen)), std::nullopt, {}, 2000));
+    showSnackbar(this, SnackbarRequest(m_scope.l10n.uiPeriodoAlterado(lan::label(*chosen, m_scope.l10n)), std::nullopt, {}, 2000));
 }
 
 void LocalNetworkSection::copyText(const QString& text, const QString& message)
@@ -693,7 +694,7 @@ QWidget* LocalNetworkSection::buildDiagnostics(QWidget* parent, bool running)
             cc->addWidget(lanNoticeBox(card, QStringLiteral("local-network-hint"), MaterialIcon::info, lanAmber, lanHintText(t, d.hint)));
         if (d.lastError && !d.lastError->trimmed().isEmpty()) {
             cc->addWidget(lanSectionLabel(t.uiUltimaFalhaServidor(), card, QStringLiteral("font-weight: 700; font-size: 13px;")));
-            auto* error = lanSectionLabel(*d.lastError, card, QStringLiteral("color: %1; font-size: 12px;").arg(lanRed.name()), true);
+            auto* error = lanSectionLabel(lan::desktopServerFailureText(t, *d.lastError), card, QStringLiteral("color: %1; font-size: 12px;").arg(lanRed.name()), true);
             error->setObjectName(QStringLiteral("local-network-last-error"));
             cc->addWidget(error);
         }

@@ -163,7 +163,7 @@ QCoro::Task<std::optional<lan::TrustPeriod>> askTrustPeriod(QWidget* parent, con
                                    selected ? theme::primary : theme::mutedText, row));
         auto* t = new QVBoxLayout();
         t->setSpacing(0);
-        auto* name = new QLabel(lan::label(periods[i]), row);
+        auto* name = new QLabel(lan::label(periods[i], l10n), row);
         name->setTextFormat(Qt::PlainText);
         name->setStyleSheet(selected ? QStringLiteral("font-weight: 700; color: %1;").arg(theme::primary.name())
                                      : QStringLiteral("color: %1;").arg(theme::onSurface.name()));

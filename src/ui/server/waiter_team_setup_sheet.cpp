@@ -8,6 +8,7 @@
 #include "kit/icon_label.h"
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
+#include "lan/admin/desktop_server_diagnostic.h"
 #include "lan/local_net_service.h"
 #include "server/local_network_lists.h"
 #include "server/server_dialogs.h"
@@ -234,7 +235,7 @@ QCoro::Task<> WaiterTeamSetupSheet::toggleServer()
         if (service->status() != lan::GarcomHostStatus::running) {
             const std::optional<QString> error = service->lastError();
             if (self && error)
-                showSnackbar(self, SnackbarRequest(*error).withTone(SnackbarTone::red));
+                showSnackbar(self, SnackbarRequest(lan::desktopServerFailureText(self->m_scope.l10n, *error)).withTone(SnackbarTone::red));
             if (self)
                 rebuild();
             co_return;
@@ -275,7 +276,7 @@ QCoro::Task<> WaiterTeamSetupSheet::changeTrustPeriod()
         co_return;
     m_service->setTrustPeriod(*chosen);
     rebuild();
-    showSnackbar(this, SnackbarRequest(m_scope.l10n.uiPeriodoAlterado(lan::label(*chosen))));
+    showSnackbar(this, SnackbarRequest(m_scope.l10n.uiPeriodoAlterado(lan::label(*chosen, m_scope.l10n))));
 }
 
 void WaiterTeamSetupSheet::rebuild()

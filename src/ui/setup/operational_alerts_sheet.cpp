@@ -72,7 +72,7 @@ OperationalAlertsSheet::OperationalAlertsSheet(const AppLocalizations& l10n, Ope
     m_footer->setObjectName(QStringLiteral("alerts-footer"));
     auto* footer = new QHBoxLayout(m_footer);
     footer->setContentsMargins(0, 0, 0, 0);
-    auto* total = new QLabel(QString::number(this->total()) + QStringLiteral(" alerta(s)"), m_footer);
+    auto* total = new QLabel(l10n.operationalAlertsTotal(this->total()), m_footer);
     total->setObjectName(QStringLiteral("alerts-total"));
     total->setTextFormat(Qt::PlainText);
     total->setStyleSheet(QStringLiteral("color: %1;").arg(theme::mutedText.name()));
@@ -275,7 +275,7 @@ QWidget* OperationalAlertsSheet::buildEmptyState()
     heading->setWordWrap(true);
     heading->setProperty(textRole::property, textRole::title);
     column->addWidget(heading);
-    auto* line = new QLabel(QStringLiteral("As pendências aparecerão aqui quando precisarem da sua atenção."), content);
+    auto* line = new QLabel(m_l10n.operationalAlertsEmptyHint(), content);
     line->setTextFormat(Qt::PlainText);
     line->setAlignment(Qt::AlignCenter);
     line->setWordWrap(true);
@@ -292,7 +292,7 @@ DesktopCustomerDialog* OperationalAlertsSheet::show(QWidget* parent, const AppLo
     auto* sheet = new OperationalAlertsSheet(l10n, std::move(summary), std::move(actions));
     DesktopCustomerDialog::Options options;
     options.title = l10n.uiAlertasOperacionais();
-    options.subtitle = QStringLiteral("Acompanhe aprovações, respostas do suporte e estoque.");
+    options.subtitle = l10n.operationalAlertsSubtitle();
     options.icon = MaterialIcon::notificationsActive;
     options.body = sheet;
     options.footer = sheet->footer();

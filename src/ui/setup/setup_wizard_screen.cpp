@@ -297,7 +297,7 @@ void SetupWizardScreen::renderChrome()
                                     {MaterialIcon::tune, t.stepPolicies()},
                                     {MaterialIcon::print, t.printerTitle()},
                                     {MaterialIcon::router, t.localNetwork()},
-                                    {MaterialIcon::backup, QStringLiteral("Backup")}};
+                                    {MaterialIcon::backup, t.settingsBackupTitle()}};
     const StepLook& look = steps[m_step];
     m_stepIcon->setPixmap(makeIcon(look.icon, accent, 24).pixmap(24, 24));
     m_stepIcon->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }").arg(diagnosticsRgba(accent, 0.12)));
@@ -869,7 +869,7 @@ void SetupWizardScreen::renderPrinter()
             if (printer.isDefault)
                 name += QStringLiteral(" (") + t.desktopPrinterDefault() + u')';
             if (!printer.isAvailable)
-                name += QStringLiteral(" (indisponivel)");
+                name += QStringLiteral(" (") + t.setupPrinterUnavailable() + u')';
             auto* title = new ElidedLabel(name, row);
             title->setTextFormat(Qt::PlainText);
             title->setObjectName(row->objectName() + QStringLiteral("-title"));

@@ -35,9 +35,9 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw ShareError(QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString()).toStdString());
+        throw ShareError(lookupInterfaceAppLocalizations()->shareWriteFailed(path, file.errorString()).toStdString());
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ShareError(QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString()).toStdString());
+        throw ShareError(lookupInterfaceAppLocalizations()->shareWriteFailed(path, file.errorString()).toStdString());
 }
 
 } // namespace

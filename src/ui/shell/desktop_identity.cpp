@@ -7,6 +7,6 @@ namespace mesavo::ui {
 
 QString getOrCreateDesktopInstallId(PreferenceStore& store) { return support::getOrCreateDesktopInstallId(store); }
 
-QString desktopStoreName(const PreferenceStore& store) { return settings::shownStoreName(store); }
+QString desktopStoreName(const PreferenceStore& store, const AppLocalizations& l10n) { return settings::shownStoreName(store, l10n); }
 
 } // namespace mesavo::ui

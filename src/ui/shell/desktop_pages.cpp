@@ -54,7 +54,7 @@ QWidget* buildDesktopPage(int index, const DesktopPageContext& context, QWidget*
             if (select)
                 select(kSupportDestination);
         };
-        options.storeName = [&store = context.scope.store] { return desktopStoreName(store); };
+        options.storeName = [&store = context.scope.store, &l10n = context.scope.l10n] { return desktopStoreName(store, l10n); };
         // Read only: opening the settings never makes a store id.
         try {
             options.storeId = support::StoreIdentityService(context.scope.store).readStoreId();

@@ -17,12 +17,6 @@ DesktopPlaceholderPage::DesktopPlaceholderPage(const AppLocalizations& l10n, con
     build(title, icon, l10n.desktopPlaceholderNotice(), explanation);
 }
 
-DesktopPlaceholderPage::DesktopPlaceholderPage(const QString& title, MaterialIcon icon, const QString& explanation, QWidget* parent)
-    : QWidget(parent)
-{
-    build(title, icon, QStringLiteral("Esta área ainda não está disponível"), explanation);
-}
-
 void DesktopPlaceholderPage::build(const QString& title, MaterialIcon icon, const QString& noticeText, const QString& explanation)
 {
     auto* outer = new QVBoxLayout(this);

@@ -17,8 +17,6 @@ class DesktopPlaceholderPage : public QWidget {
 public:
     DesktopPlaceholderPage(const AppLocalizations& l10n, const QString& title, MaterialIcon icon, const QString& explanation,
                            QWidget* parent = nullptr);
-    // The notice in Portuguese, for a caller that has no catalogue at hand yet.
-    DesktopPlaceholderPage(const QString& title, MaterialIcon icon, const QString& explanation, QWidget* parent = nullptr);
 
 private:
     void build(const QString& title, MaterialIcon icon, const QString& notice, const QString& explanation);

@@ -20,10 +20,10 @@ constexpr int kListedAtMost = 3;
 QString noticeText(const AppLocalizations& l10n, const QList<PrintJobFailure>& failures)
 {
     if (failures.size() == 1)
-        return failures.first().message;
+        return PrintJobFollower::failureNotice(l10n, failures.first());
     QStringList lines{l10n.printFailuresSummary(failures.size())};
     for (int i = 0; i < failures.size() && i < kListedAtMost; ++i)
-        lines << QStringLiteral("• ") + failures[i].message;
+        lines << QStringLiteral("• ") + PrintJobFollower::failureNotice(l10n, failures[i]);
     if (failures.size() > kListedAtMost)
         lines << l10n.printFailuresMore(failures.size() - kListedAtMost);
     return lines.join(u'\n');
@@ -101,7 +101,7 @@ void DesktopPrintFailures::notifyDesktop(const PrintJobFailure& failure)
     message.tag = QStringLiteral("print_failure_%1").arg(failure.job.jobId);
     message.group = QStringLiteral("mesavo_print");
     message.title = m_scope.l10n.printFailureTitle();
-    message.body = failure.message;
+    message.body = PrintJobFollower::failureNotice(m_scope.l10n, failure);
     message.launch = QStringLiteral("print_failure");
     startDetached(showToast(std::move(message)), "[DESKTOP] Notificacao de impressao:");
 }

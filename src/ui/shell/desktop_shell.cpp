@@ -74,7 +74,7 @@ DesktopShell::DesktopShell(const DesktopScope& scope, std::function<QCoro::Task<
     SnackbarHost::install(this);
 
     m_installId = getOrCreateDesktopInstallId(m_scope.store);
-    m_storeName = desktopStoreName(m_scope.store);
+    m_storeName = desktopStoreName(m_scope.store, m_scope.l10n);
 
     // Top bar: the narrow layout's menu button and store name, and the update notice at the right end.
     m_topBar->setObjectName(QStringLiteral("desktop-top-bar"));
@@ -219,7 +219,7 @@ void DesktopShell::refreshDestinations()
 
 void DesktopShell::refreshStoreName()
 {
-    const QString name = desktopStoreName(m_scope.store);
+    const QString name = desktopStoreName(m_scope.store, m_scope.l10n);
     if (name == m_storeName)
         return;
     m_storeName = name;
@@ -505,7 +505,7 @@ QCoro::Task<> DesktopShell::showUpdateDialog()
     };
     auto updates = m_scope.services.updates;
     try {
-        co_await updates->showDialog(this, std::move(hooks));
+        co_await updates->showDialog(this, m_scope.l10n, std::move(hooks));
     } catch (...) {
         if (self)
             self->m_updateDialogOpen = false;

@@ -91,7 +91,7 @@ private:
     bool m_overlayOpen = false;
     bool m_updateDialogOpen = false;
     bool m_focusTaken = false;
-    QString m_storeName = QStringLiteral("Loja Mesavo");
+    QString m_storeName;
     QString m_installId;
     quint64 m_stateListener = 0;
     bool m_storeNameQueued = false;

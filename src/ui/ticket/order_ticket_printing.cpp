@@ -74,7 +74,7 @@ QCoro::Task<> OrderTicketScreen::printOrder()
                                                        false);
     QList<ProductionPrintSheetSector> sectors;
     for (const auto& group : plan.groups)
-        sectors.append({group.sectorId, group.sectorName});
+        sectors.append({group.sectorId, productionSectorShownName(ProductionSector{group.sectorId, group.sectorName}, m_scope.l10n)});
     QPointer<OrderTicketScreen> self(this);
     const auto production = [self](ProductionPrintMode mode) {
         return [self, mode] {

@@ -101,28 +101,27 @@ QLabel* shellFieldLabel(const QString& text, QWidget* parent)
 
 } // namespace
 
-WaiterStatusTexts waiterStatusTexts(lan::GarcomClientStatus status)
+WaiterStatusTexts waiterStatusTexts(const AppLocalizations& l10n, lan::GarcomClientStatus status)
 {
     switch (status) {
     case lan::GarcomClientStatus::connecting:
-        return {QStringLiteral("Conectando"), QStringLiteral("Abrindo conexão com o servidor."), kShellAmber, false};
+        return {l10n.desktopWaiterStatusConnecting(), l10n.desktopWaiterStatusConnectingDetail(), kShellAmber, false};
     case lan::GarcomClientStatus::pendingApproval:
-        return {QStringLiteral("Aguardando aprovação"), QStringLiteral("Aguardando autorização no servidor."), kShellAmber,
-                false};
+        return {l10n.serverPageWaitingApproval(), l10n.desktopWaiterStatusPendingDetail(), kShellAmber, false};
     case lan::GarcomClientStatus::connected:
-        return {QStringLiteral("Online"), QStringLiteral("Pedidos sincronizados em tempo real."), kShellGreen, true};
+        return {l10n.desktopWaiterStatusOnline(), l10n.desktopWaiterStatusOnlineDetail(), kShellGreen, true};
     case lan::GarcomClientStatus::error:
-        return {QStringLiteral("Falha na conexão"), QStringLiteral("Revise a rede, o endereço e o PIN."), kShellGrey, false};
+        return {l10n.desktopWaiterStatusFailed(), l10n.desktopWaiterStatusFailedDetail(), kShellGrey, false};
     case lan::GarcomClientStatus::disconnected:
         break;
     }
-    return {QStringLiteral("Desconectado"), QStringLiteral("Nenhum servidor conectado."), kShellGrey, false};
+    return {l10n.desktopWaiterStatusDisconnected(), l10n.desktopWaiterNoServer(), kShellGrey, false};
 }
 
-QString waiterOrderNumberText(const GarcomOrderSummary& summary)
+QString waiterOrderNumberText(const AppLocalizations& l10n, const GarcomOrderSummary& summary)
 {
     if (!summary.orderNumber)
-        return QStringLiteral("Pedido");
+        return l10n.desktopWaiterOrderNoNumber();
     return QStringLiteral("#") + QStringLiteral("%1").arg(*summary.orderNumber, 3, 10, QLatin1Char('0'));
 }
 
@@ -259,7 +258,7 @@ void WaiterOrderCard::refresh()
                     : shellTypeIs(m_summary, "delivery") ? MaterialIcon::deliveryDining
                                                           : MaterialIcon::storefront);
     m_title->setFullText(waiterOrderTitle(m_l10n, m_summary));
-    m_number->setText(waiterOrderNumberText(m_summary));
+    m_number->setText(waiterOrderNumberText(m_l10n, m_summary));
     m_items->setText(m_l10n.waiterCardItems(m_summary.totalItems));
     m_total->setText(m_money.format(m_summary.total));
     m_status->setText(waiterOrderStatusText(m_l10n, m_summary.status));
@@ -429,7 +428,7 @@ QWidget* DesktopWaiterShell::buildHeader()
     row->addWidget(m_newOrder);
     m_menuButton = new QToolButton(header);
     m_menuButton->setObjectName(QStringLiteral("waiter-menu"));
-    m_menuButton->setToolTip(QStringLiteral("Opções do modo Garçom"));
+    m_menuButton->setToolTip(m_scope.l10n.desktopWaiterMenuTooltip());
     m_menuButton->setIcon(makeIcon(MaterialIcon::moreVert, theme::onSurface, 22));
     m_menuButton->setIconSize(QSize(22, 22));
     m_menuButton->setAutoRaise(true);
@@ -554,7 +553,7 @@ QWidget* DesktopWaiterShell::buildConnectionPage()
             validateName();
     });
     formColumn->addWidget(m_name);
-    m_nameError = shellPlainLabel(QStringLiteral("Informe um nome com pelo menos 2 caracteres."),
+    m_nameError = shellPlainLabel(l10n.desktopWaiterNameTooShort(),
                                    QStringLiteral("waiter-name-error"), form);
     m_nameError->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; border: none;").arg(theme::error.name()));
     m_nameError->hide();
@@ -635,7 +634,7 @@ QWidget* DesktopWaiterShell::buildConnectionPage()
     };
     m_infoServer = infoRow(m_scope.l10n.server(), QStringLiteral("waiter-info-server"));
     m_infoPort = infoRow(m_scope.l10n.uiPorta(), QStringLiteral("waiter-info-port"));
-    m_infoState = infoRow(QStringLiteral("Estado"), QStringLiteral("waiter-info-state"));
+    m_infoState = infoRow(m_scope.l10n.desktopWaiterInfoState(), QStringLiteral("waiter-info-state"));
     summaryColumn->addSpacing(6);
     m_disconnect = new QPushButton(m_scope.l10n.lanClientDisconnect(), summary);
     m_disconnect->setObjectName(QStringLiteral("waiter-disconnect"));
@@ -716,7 +715,7 @@ void DesktopWaiterShell::refreshConnection()
     m_summarySubtitle->setText(texts.subtitle);
     const QString hostField = m_host->text().trimmed();
     static_cast<ElidedLabel*>(m_infoServer)
-        ->setFullText(m_client.host().value_or(hostField.isEmpty() ? QStringLiteral("Não definido") : hostField));
+        ->setFullText(m_client.host().value_or(hostField.isEmpty() ? l10n.desktopWaiterNotSet() : hostField));
     bool portRead = false;
     const int typedPort = m_port->text().trimmed().toInt(&portRead);
     static_cast<ElidedLabel*>(m_infoPort)
@@ -746,7 +745,7 @@ void DesktopWaiterShell::refreshOrdersPage()
     } else if (m_status == lan::GarcomClientStatus::pendingApproval) {
         m_emptyIcon->setIcon(MaterialIcon::hourglassEmpty);
         m_emptyTitle->setText(m_scope.l10n.serverPageWaitingApproval());
-        m_emptySubtitle->setText(QStringLiteral("O servidor precisa aprovar este computador antes de liberar os pedidos."));
+        m_emptySubtitle->setText(l10n.desktopWaiterApprovalNeeded());
         m_emptyButton->show();
     } else if (connected) {
         m_emptyIcon->setIcon(MaterialIcon::receiptLong);
@@ -755,8 +754,8 @@ void DesktopWaiterShell::refreshOrdersPage()
         m_emptyButton->hide();
     } else {
         m_emptyIcon->setIcon(MaterialIcon::wifiOff);
-        m_emptyTitle->setText(QStringLiteral("Conecte este computador a um servidor"));
-        m_emptySubtitle->setText(QStringLiteral("Busque automaticamente na rede ou informe o endereço do servidor."));
+        m_emptyTitle->setText(l10n.desktopWaiterConnectComputerTitle());
+        m_emptySubtitle->setText(l10n.desktopWaiterConnectHint());
         m_emptyButton->show();
     }
     placeTicket();
@@ -1009,7 +1008,7 @@ QCoro::Task<> DesktopWaiterShell::connectManually()
     bool portRead = false;
     const int port = m_port->text().trimmed().toInt(&portRead, 10);
     if (host.isEmpty() || !portRead || port < 1 || port > 65535) {
-        m_errorText = QStringLiteral("Informe um endereço e uma porta válidos.");
+        m_errorText = m_scope.l10n.desktopWaiterInvalidEndpoint();
         refreshConnection();
         co_return;
     }
@@ -1056,7 +1055,7 @@ QCoro::Task<> DesktopWaiterShell::discoverAndConnect()
                 auto connecting = connectManually();
                 co_await std::move(connecting);
             } else {
-                m_errorText = QStringLiteral("Nenhum servidor Mesavo encontrado nesta rede.");
+                m_errorText = m_scope.l10n.desktopWaiterNoServerFound();
             }
         }
     } catch (...) {
@@ -1117,7 +1116,7 @@ void DesktopWaiterShell::onLinkDown()
 
 WaiterStatusTexts DesktopWaiterShell::statusTexts() const
 {
-    auto texts = waiterStatusTexts(m_status);
+    auto texts = waiterStatusTexts(m_scope.l10n, m_status);
     if (isReconnecting() && m_status != lan::GarcomClientStatus::connected) {
         texts.chip = m_scope.l10n.waiterReconnecting();
         texts.subtitle = linkNotice();
@@ -1222,8 +1221,7 @@ QCoro::Task<> DesktopWaiterShell::switchToServer()
 {
     QPointer<DesktopWaiterShell> self(this);
     if (m_status != lan::GarcomClientStatus::disconnected) {
-        auto asking = askToConfirm(this, QStringLiteral("Trocar para Servidor da loja?"),
-                                   QStringLiteral("A conexão atual do modo Garçom será encerrada antes da troca."),
+        auto asking = askToConfirm(this, m_scope.l10n.desktopWaiterSwitchTitle(), m_scope.l10n.desktopWaiterSwitchText(),
                                    m_scope.l10n.cancel(), m_scope.l10n.desktopModeSwitch());
         const bool yes = co_await std::move(asking);
         if (!yes || !self)
@@ -1244,7 +1242,7 @@ QCoro::Task<> DesktopWaiterShell::createOrder()
         co_return;
     }
     if (!m_client.cashSessionOpen()) {
-        SnackbarRequest request(QStringLiteral("O caixa está fechado no servidor. Abra o caixa antes de criar pedidos."));
+        SnackbarRequest request(m_scope.l10n.desktopWaiterCashClosed());
         request.durationMs = 4000;
         showSnackbar(this, std::move(request));
         co_return;

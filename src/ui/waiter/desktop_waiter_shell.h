@@ -47,10 +47,10 @@ struct WaiterStatusTexts {
     QColor tone;
     bool online = false;
 };
-WaiterStatusTexts waiterStatusTexts(lan::GarcomClientStatus status);
+WaiterStatusTexts waiterStatusTexts(const AppLocalizations& l10n, lan::GarcomClientStatus status);
 
 // "#007", "#1234", or "Pedido" without a number.
-QString waiterOrderNumberText(const GarcomOrderSummary& summary);
+QString waiterOrderNumberText(const AppLocalizations& l10n, const GarcomOrderSummary& summary);
 // A table numbered by its label reads "Mesa 7"; another label as typed; without one "Mesa", "Delivery" or
 // "Balcão" by type.
 QString waiterOrderTitle(const AppLocalizations& l10n, const GarcomOrderSummary& summary);

@@ -283,10 +283,10 @@ void GarcomCreateOrderSheet::refresh()
     m_labelBox->setVisible(!delivery);
     m_deliveryBox->setVisible(delivery);
     if (m_type == GenericOrderType::mesa) {
-        m_labelTitle->setText(QStringLiteral("Número da Mesa"));
+        m_labelTitle->setText(m_scope.l10n.uiNumeroMesa2());
         m_label->setInputMethodHints(Qt::ImhDigitsOnly);
     } else {
-        m_labelTitle->setText(QStringLiteral("Nome do Cliente (opcional)"));
+        m_labelTitle->setText(m_scope.l10n.uiNomeClienteOpcional());
         m_label->setInputMethodHints(Qt::ImhNone);
     }
     m_label->setEnabled(!m_busy);

@@ -188,7 +188,7 @@ GarcomTicketScreen::GarcomTicketScreen(const DesktopScope& scope, lan::LocalNetC
     m_errorPage = new QWidget(m_pages);
     m_errorPage->setObjectName(QStringLiteral("garcom-ticket-error"));
     auto* errorColumn = new QVBoxLayout(m_errorPage);
-    auto* errorClose = garcomHeaderButton(MaterialIcon::close, QStringLiteral("Fechar detalhes"),
+    auto* errorClose = garcomHeaderButton(MaterialIcon::close, m_scope.l10n.desktopWaiterCloseDetails(),
                                           QStringLiteral("garcom-ticket-error-close"), m_errorPage);
     connect(errorClose, &QToolButton::clicked, this, [this] {
         if (m_onClose)
@@ -201,7 +201,7 @@ GarcomTicketScreen::GarcomTicketScreen(const DesktopScope& scope, lan::LocalNetC
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setWordWrap(true);
     errorColumn->addWidget(m_errorText);
-    auto* retry = new QPushButton(QStringLiteral("Tentar novamente"), m_errorPage);
+    auto* retry = new QPushButton(m_scope.l10n.uiTentarNovamente(), m_errorPage);
     retry->setObjectName(QStringLiteral("garcom-ticket-retry"));
     retry->setProperty(variant::property, variant::filled);
     retry->setIcon(makeIcon(MaterialIcon::refresh, Qt::white, 18));
@@ -499,7 +499,7 @@ void GarcomTicketScreen::rebuildHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(8, 0, 12, 0);
     row->setSpacing(8);
-    auto* close = garcomHeaderButton(MaterialIcon::close, QStringLiteral("Fechar detalhes"),
+    auto* close = garcomHeaderButton(MaterialIcon::close, m_scope.l10n.desktopWaiterCloseDetails(),
                                      QStringLiteral("garcom-ticket-close"), header);
     connect(close, &QToolButton::clicked, this, [this] {
         if (m_onClose)
@@ -519,18 +519,18 @@ void GarcomTicketScreen::rebuildHeader()
     titleLabel->setObjectName(QStringLiteral("garcom-ticket-title"));
     titleLabel->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(theme::ink.name()));
     titles->addWidget(titleLabel);
-    auto* status = garcomPlainLabel(open ? QStringLiteral("Aberto") : QStringLiteral("Fechado"),
+    auto* status = garcomPlainLabel(open ? m_scope.l10n.uiAberto() : m_scope.l10n.uiFechado(),
                                     QStringLiteral("garcom-ticket-status"), header);
     status->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;")
                               .arg((open ? theme::primary : theme::mutedText).name()));
     titles->addWidget(status);
     row->addLayout(titles, 1);
-    auto* print = garcomHeaderButton(MaterialIcon::print, QStringLiteral("Imprimir"), QStringLiteral("garcom-ticket-print"),
+    auto* print = garcomHeaderButton(MaterialIcon::print, m_scope.l10n.print(), QStringLiteral("garcom-ticket-print"),
                                      header);
     print->setEnabled(!m_printing);
     connect(print, &QToolButton::clicked, this, [this] { printOrder(); });
     row->addWidget(print);
-    auto* share = garcomHeaderButton(MaterialIcon::share, QStringLiteral("Compartilhar"),
+    auto* share = garcomHeaderButton(MaterialIcon::share, m_scope.l10n.share(),
                                      QStringLiteral("garcom-ticket-share"), header);
     connect(share, &QToolButton::clicked, this, [this] { startDetached(shareOrder(), "[GarcomTicketScreen] share"); });
     row->addWidget(share);

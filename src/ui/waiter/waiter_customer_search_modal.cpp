@@ -38,8 +38,8 @@ constexpr int kRowHeight = 60;
 
 // --- model ---
 
-WaiterCustomerListModel::WaiterCustomerListModel(QList<Json> customers, QObject* parent)
-    : QAbstractListModel(parent), m_customers(std::move(customers))
+WaiterCustomerListModel::WaiterCustomerListModel(const AppLocalizations& l10n, QList<Json> customers, QObject* parent)
+    : QAbstractListModel(parent), m_l10n(l10n), m_customers(std::move(customers))
 {
     m_shown.reserve(m_customers.size());
     m_lowered.reserve(m_customers.size());
@@ -81,9 +81,9 @@ QVariant WaiterCustomerListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
-        return json::isAbsent(c, "n") ? QStringLiteral("Sem nome") : t.name;
+        return json::isAbsent(c, "n") ? m_l10n.desktopWaiterCustomerNoName() : t.name;
     case AddressRole:
-        return json::isAbsent(c, "a") ? QStringLiteral("Sem endereço") : t.address;
+        return json::isAbsent(c, "a") ? m_l10n.desktopWaiterCustomerNoAddress() : t.address;
     case PhoneRole:
         return t.phone;
     default:
@@ -160,7 +160,7 @@ QSize WaiterCustomerDelegate::sizeHint(const QStyleOptionViewItem& option, const
 WaiterCustomerSearchModal::WaiterCustomerSearchModal(const AppLocalizations& l10n, QList<Json> customers, QWidget* parent)
     : QWidget(parent), m_l10n(l10n), m_search(new QLineEdit(this)), m_clear(new QToolButton(this)),
       m_count(waiterPlainLabel(QString(), this)), m_results(new QStackedWidget(this)), m_list(new QListView(this)),
-      m_model(new WaiterCustomerListModel(std::move(customers), this))
+      m_model(new WaiterCustomerListModel(l10n, std::move(customers), this))
 {
     setObjectName(QStringLiteral("waiter-customer-search"));
     auto* column = new QVBoxLayout(this);

@@ -30,7 +30,7 @@ class WaiterCustomerListModel : public QAbstractListModel {
 public:
     enum Role { NameRole = Qt::UserRole + 1, AddressRole, PhoneRole };
 
-    explicit WaiterCustomerListModel(QList<Json> customers, QObject* parent = nullptr);
+    WaiterCustomerListModel(const AppLocalizations& l10n, QList<Json> customers, QObject* parent = nullptr);
 
     // Lower-cased, not trimmed; empty shows every customer.
     void setQuery(const QString& query);
@@ -46,6 +46,7 @@ private:
         QString address;
         QString phone;
     };
+    const AppLocalizations& m_l10n;
     QList<Json> m_customers;
     QList<Texts> m_shown;   // as the host sent them
     QList<Texts> m_lowered; // for the search

@@ -73,6 +73,11 @@ TEST(ProductTileRules, BadgesAndStepperByKindSaleModeAndStock)
     const auto tones = ProductTileRules::badges(tileProduct(unit, true, 0), true, *l10n);
     EXPECT_EQ(tones.first().tone, Tone::red);
     EXPECT_EQ(tones.last().tone, Tone::primary);
+
+    // The badges read in the chosen language.
+    const auto en = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("en")));
+    EXPECT_EQ(badgeTexts(ProductTileRules::badges(tileProduct(unit, true, 0), true, *en)), (QStringList{"SOLD OUT", "UNIT"}));
+    EXPECT_EQ(badgeTexts(ProductTileRules::badges(tileProduct(unit, false, 3, 0, false), true, *en)), (QStringList{"UNIT", "INACTIVE"}));
 }
 
 TEST(ProductTileRules, MenuEntriesByKindSaleModeAndStock)

@@ -50,6 +50,10 @@ TEST(L10nData, NoTextIsLeftInAnotherLanguage)
         "Español", "Português", "Português Brasil", "TOTAL: {1}", "Table {1}", "Top {1}", "{1} (Top 10)",
         "Base {1}", "Base: R$ {1}", "CNPJ: {1}", "LIM {1}", "Mode {1}", "Session {1}", "{1} session(s)",
         "{1} • Ref: {2}", "Ticket · {1}", "Tables", "Commission", "Commission (%)",
+        // Units and place names of the online ordering settings.
+        "min", "São Paulo (UTC−3)", "Cuiabá (UTC−4)", "Manaus (UTC−4)", "Rio Branco (UTC−5)",
+        "UTC−4  •  Mato Grosso", "UTC−4  •  Mato Grosso do Sul", "UTC−4  •  Rondônia", "UTC−4  •  Roraima",
+        "UTC−3  •  Bahia", "UTC−3  •  Tocantins", "UTC−2  •  Fernando de Noronha",
     };
     const QRegularExpression letters(QStringLiteral("[A-Za-z]{3}"));
     const CatalogueData& data = CatalogueData::instance();

@@ -1,6 +1,7 @@
 #include "lan/local_net_service.h"
 #include "support/test_timing.h"
 
+#include "l10n/app_localizations_lookup.h"
 #include "lan/local_net_localizations.h"
 #include "lan/local_net_protocol.h"
 #include "lan_test_doubles.h"
@@ -865,7 +866,7 @@ TEST_F(LocalNetServiceTest, StartReadsTheStoredPinAndAnUnreadableStoreStartsNoth
     const int writes = pins->writes;
     QCoro::waitFor(host->startWithStoredPin(0, true));
     EXPECT_EQ(host->status(), GarcomHostStatus::error);
-    EXPECT_EQ(host->lastError(), localNetAppLocalizations()->lanHostPinUnreadable());
+    EXPECT_EQ(host->lastError(), lookupInterfaceAppLocalizations()->lanHostPinUnreadable());
     EXPECT_FALSE(host->isListening());
     EXPECT_EQ(pins->writes, writes);
     EXPECT_EQ(pins->stored, QStringLiteral("2468"));

@@ -137,6 +137,7 @@ TEST(OnlineCatalogDocument, FixedSizePricesComeFromTheSizes)
 
 TEST(OnlineCatalogDocument, PricesBecomeCentsOrStopTheExport)
 {
+    const mesavo::test::ScopedLocale brazilianTexts{QStringLiteral("en_US"), QStringLiteral("pt_BR")};
     struct Case {
         double price;
         std::optional<qint64> cents; // none: refused
@@ -181,6 +182,7 @@ TEST(OnlineCatalogDocument, ABadFlavourPriceStopsTheWholeExport)
 
 TEST(OnlineImageMime, ReadsTheLeadingBytes)
 {
+    const mesavo::test::ScopedLocale brazilianTexts{QStringLiteral("en_US"), QStringLiteral("pt_BR")};
     struct Case {
         QByteArray bytes;
         const char* mime; // nullptr: refused
@@ -213,6 +215,9 @@ class OnlineImageStaging : public ::testing::Test {
 protected:
     void SetUp() override { setApplicationDocumentsFolder(data.path()); }
     void TearDown() override { setApplicationDocumentsFolder(QString()); }
+
+    // The refusals in Brazilian Portuguese, the store's default.
+    mesavo::test::ScopedLocale brazilianTexts{QStringLiteral("en_US"), QStringLiteral("pt_BR")};
 
     QString photo(const QString& name, const QByteArray& bytes)
     {

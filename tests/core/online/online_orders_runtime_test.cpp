@@ -111,6 +111,7 @@ protected:
         made->state = std::make_unique<AppState>(*made->prefs, ports);
         waitOrThrow(made->state->initialize());
         made->runtime = onlineRuntimeOf(*made->state);
+        waitOrThrow(made->state->setAppLocaleCode(QStringLiteral("pt_BR"))); // a Brazilian store
         stores.push_back(std::move(made));
         return *stores.back();
     }
@@ -214,7 +215,7 @@ TEST_F(OnlineOrdersRuntimeTest, AMarkerLeftAsAttemptedMeansNoSecondPrintAndAWarn
     settle(receiver);
     ASSERT_NE(localOrderOf(s, QStringLiteral("r-2")), nullptr);
     EXPECT_TRUE(printers->sent().isEmpty());
-    EXPECT_EQ(receiver.printWarnings().value(QStringLiteral("r-2")), OnlineOrdersRuntime::kPrinterCheckWarning);
+    EXPECT_EQ(receiver.printWarnings().value(QStringLiteral("r-2")), QStringLiteral("Confira a impressora. Use Imprimir no menu do pedido para tentar novamente."));
 }
 
 TEST_F(OnlineOrdersRuntimeTest, AFailedPrintAsksForAManualPrintAndIsNotRetried)
@@ -227,7 +228,7 @@ TEST_F(OnlineOrdersRuntimeTest, AFailedPrintAsksForAManualPrintAndIsNotRetried)
     syncNow(receiver);
     ASSERT_NE(localOrderOf(s, QStringLiteral("r-3")), nullptr);
     EXPECT_EQ(test::OnlineOrdersFixture::readFile(receiver.printMarkerPath(QStringLiteral("r-3"))), "retry-manually");
-    EXPECT_EQ(receiver.printWarnings().value(QStringLiteral("r-3")), OnlineOrdersRuntime::kPrintFailedWarning);
+    EXPECT_EQ(receiver.printWarnings().value(QStringLiteral("r-3")), QStringLiteral("Falha na impressão. Use Imprimir no menu do pedido."));
     syncNow(receiver);
     EXPECT_EQ(printers->sent().size(), 1);
 }

@@ -1,11 +1,20 @@
 #include "online/online_orders_settings_form.h"
 
+#include "l10n/app_localizations_lookup.h"
+
 #include <gtest/gtest.h>
 
 namespace mesavo::online {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// The page's texts in Brazilian Portuguese, the store's default.
+const AppLocalizations& brazilian()
+{
+    static const auto texts = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR")));
+    return *texts;
+}
 
 QString settingsFormMessage(const auto& check)
 {
@@ -42,8 +51,8 @@ TEST(OnlineOrdersSettingsFormRules, CanonicalTimeZone)
     };
     for (const auto& [id, canonical] : cases)
         EXPECT_EQ(canonicalOnlineTimeZone(QString::fromUtf8(id)), QString::fromUtf8(canonical)) << id;
-    ASSERT_EQ(onlineScheduleTimeZones().size(), 13);
-    EXPECT_EQ(onlineScheduleTimeZones()[8].label, QString::fromUtf8("UTC\u22123  \u2022  Pernambuco, Paraíba, Alagoas e Sergipe"));
+    ASSERT_EQ(onlineScheduleTimeZones(brazilian()).size(), 13);
+    EXPECT_EQ(onlineScheduleTimeZones(brazilian())[8].label, QString::fromUtf8("UTC\u22123  \u2022  Pernambuco, Paraíba, Alagoas e Sergipe"));
 }
 
 TEST(OnlineOrdersSettingsFormRules, TimeInput)
@@ -84,9 +93,9 @@ TEST(OnlineOrdersSettingsFormRules, FillsOnceFromARecord)
     EXPECT_EQ(form.weeklyHours.value(3)[0]["opensAt"], "19:00");
     ASSERT_EQ(form.exceptions.size(), 1);
     EXPECT_EQ(form.exceptions[0]["note"], "Natal");
-    EXPECT_EQ(OnlineOrdersSettingsForm::periodCountText(form.weeklyHours.value(1)), QStringLiteral("Fechado"));
-    EXPECT_EQ(OnlineOrdersSettingsForm::periodCountText(form.weeklyHours.value(3)), QStringLiteral("1 período(s)"));
-    EXPECT_EQ(form.reachText(), QStringLiteral("Atendemos até 10,0 km."));
+    EXPECT_EQ(OnlineOrdersSettingsForm::periodCountText(brazilian(), form.weeklyHours.value(1)), QStringLiteral("Fechado"));
+    EXPECT_EQ(OnlineOrdersSettingsForm::periodCountText(brazilian(), form.weeklyHours.value(3)), QStringLiteral("1 período"));
+    EXPECT_EQ(form.reachText(brazilian()), QStringLiteral("Atendemos até 10,0 km."));
 
     // Filled: a later record changes nothing until a save clears the flag.
     Json later = settingsFormRecord();
@@ -107,7 +116,7 @@ TEST(OnlineOrdersSettingsFormRules, FillsOnceFromARecord)
     EXPECT_FALSE(sparse.useRoute);
     EXPECT_EQ(sparse.timeZone, QStringLiteral("America/Sao_Paulo"));
     EXPECT_TRUE(sparse.bands.isEmpty());
-    EXPECT_EQ(sparse.reachText(), QString());
+    EXPECT_EQ(sparse.reachText(brazilian()), QString());
     const std::pair<const char*, bool> addresses[] = {{"Rua", false}, {" Rua A, 10 ", true}};
     for (const auto& [address, taken] : addresses) {
         OnlineOrdersSettingsForm f;
@@ -152,7 +161,7 @@ TEST(OnlineOrdersSettingsFormRules, ReceivingFeeLimits)
         OnlineOrdersSettingsForm form;
         form.pricingMode = QString::fromUtf8(c.mode);
         form.fee = QString::fromUtf8(c.fee);
-        const auto check = form.receiving();
+        const auto check = form.receiving(brazilian());
         if (c.refused) {
             EXPECT_EQ(settingsFormMessage(check), QStringLiteral("Informe uma taxa entre 0 e 1.000 reais.")) << c.fee;
             continue;
@@ -169,7 +178,7 @@ TEST(OnlineOrdersSettingsFormRules, ClosureLimits)
         {"Chuva", 5, true},  {"Chuva", 1440, true}, {"Chuva", 1441, false}, {"Chuva", std::nullopt, false},
     };
     for (const auto& [reason, minutes, accepted] : cases) {
-        const auto refusal = OnlineOrdersSettingsForm::closureRefusal(QString::fromUtf8(reason), minutes);
+        const auto refusal = OnlineOrdersSettingsForm::closureRefusal(brazilian(), QString::fromUtf8(reason), minutes);
         EXPECT_EQ(!refusal.has_value(), accepted) << reason << " " << minutes.value_or(-1);
         if (refusal)
             EXPECT_EQ(*refusal, QStringLiteral("Informe motivo e duração entre 5 minutos e 24 horas."));
@@ -201,13 +210,13 @@ TEST(OnlineOrdersSettingsFormRules, ScheduleChecksAndBody)
         OnlineOrdersSettingsForm form;
         form.load(settingsFormRecord());
         c.change(form);
-        EXPECT_EQ(settingsFormMessage(form.schedule()), c.message) << c.what;
+        EXPECT_EQ(settingsFormMessage(form.schedule(brazilian())), c.message) << c.what;
     }
     OnlineOrdersSettingsForm form;
     form.load(settingsFormRecord());
     form.addPeriod(0);
     form.weeklyHours[1].clear();
-    const auto body = std::get<Json>(form.schedule());
+    const auto body = std::get<Json>(form.schedule(brazilian()));
     EXPECT_EQ(body.dump(),
               R"({"timeZone":"America/Recife","weeklyHours":[{"weekday":3,"periods":[{"opensAt":"19:00","closesAt":"22:00"}]},)"
               R"({"weekday":9,"periods":[{"opensAt":"10:00","closesAt":"11:00"}]},{"weekday":1,"periods":[]},)"
@@ -244,8 +253,8 @@ TEST(OnlineOrdersSettingsFormRules, DeliveryPricingChecks)
     };
     const Case cases[] = {
         {"valid fixed", [](OnlineOrdersSettingsForm&) {}, ""},
-        {"empty minimum", [](OnlineOrdersSettingsForm& f) { f.minimum = ""; }, "Informe um pedido minimo valido."},
-        {"huge minimum", [](OnlineOrdersSettingsForm& f) { f.minimum = "1000000,01"; }, "Informe um pedido minimo valido."},
+        {"empty minimum", [](OnlineOrdersSettingsForm& f) { f.minimum = ""; }, "Informe um pedido mínimo válido."},
+        {"huge minimum", [](OnlineOrdersSettingsForm& f) { f.minimum = "1000000,01"; }, "Informe um pedido mínimo válido."},
         {"estimate 0", [](OnlineOrdersSettingsForm& f) { f.estimate = "0"; }, "O prazo deve ficar entre 1 e 1.440 minutos."},
         {"estimate 1441", [](OnlineOrdersSettingsForm& f) { f.estimate = "1441"; }, "O prazo deve ficar entre 1 e 1.440 minutos."},
         {"estimate 1440", [](OnlineOrdersSettingsForm& f) { f.estimate = "1440"; }, ""},
@@ -253,18 +262,18 @@ TEST(OnlineOrdersSettingsFormRules, DeliveryPricingChecks)
         {"distance ignores fee", [](OnlineOrdersSettingsForm& f) { f.pricingMode = "distance"; f.fee = "5000"; f.bands = {}; f.addBand(); f.bands[0]["distanceKm"] = "3"; }, ""},
         {"origin of 3", [=](OnlineOrdersSettingsForm& f) { f.pricingMode = "distance"; f.origin = "Rua"; f.bands = {band("3", "1,00")}; }, "Informe de onde saem as entregas."},
         {"origin of 3 in fixed", [](OnlineOrdersSettingsForm& f) { f.origin = "Rua"; }, ""},
-        {"new band", [](OnlineOrdersSettingsForm& f) { f.addBand(); }, "Informe distancia e taxa validas em cada faixa."},
+        {"new band", [](OnlineOrdersSettingsForm& f) { f.addBand(); }, "Informe distância e taxa válidas em cada faixa."},
         {"200 km", [=](OnlineOrdersSettingsForm& f) { f.bands = {band("200", "0,00")}; }, ""},
-        {"200,1 km", [=](OnlineOrdersSettingsForm& f) { f.bands = {band("200,1", "0,00")}; }, "Informe distancia e taxa validas em cada faixa."},
-        {"stale band in fixed", [=](OnlineOrdersSettingsForm& f) { f.bands = {band("0", "1,00")}; }, "Informe distancia e taxa validas em cada faixa."},
-        {"no bands in distance", [](OnlineOrdersSettingsForm& f) { f.pricingMode = "distance"; f.bands = {}; }, "Adicione pelo menos uma faixa de distancia."},
+        {"200,1 km", [=](OnlineOrdersSettingsForm& f) { f.bands = {band("200,1", "0,00")}; }, "Informe distância e taxa válidas em cada faixa."},
+        {"stale band in fixed", [=](OnlineOrdersSettingsForm& f) { f.bands = {band("0", "1,00")}; }, "Informe distância e taxa válidas em cada faixa."},
+        {"no bands in distance", [](OnlineOrdersSettingsForm& f) { f.pricingMode = "distance"; f.bands = {}; }, "Adicione pelo menos uma faixa de distância."},
     };
     for (const Case& c : cases) {
         OnlineOrdersSettingsForm form;
         form.load(settingsFormRecord());
         form.pricingMode = QStringLiteral("fixed");
         c.change(form);
-        EXPECT_EQ(settingsFormMessage(form.deliveryPricing()), QString::fromUtf8(c.message)) << c.what;
+        EXPECT_EQ(settingsFormMessage(form.deliveryPricing(brazilian())), QString::fromUtf8(c.message)) << c.what;
     }
 }
 
@@ -294,7 +303,7 @@ TEST(OnlineOrdersSettingsFormRules, DeliveryPricingValuesSortTheBandsOnlyInTheBo
         form.useRoute = c.route;
         form.bands = {Json{{"id", "far"}, {"distanceKm", "5"}, {"fee", "9,00"}},
                       Json{{"id", "near"}, {"distanceKm", "1,5"}, {"fee", "0,00"}}};
-        const auto check = form.deliveryPricing();
+        const auto check = form.deliveryPricing(brazilian());
         ASSERT_TRUE(std::holds_alternative<OnlineDeliveryPricingValues>(check)) << settingsFormMessage(check).toStdString();
         const auto& v = std::get<OnlineDeliveryPricingValues>(check);
         EXPECT_EQ(v.mode, QString::fromUtf8(c.mode));
@@ -312,11 +321,11 @@ TEST(OnlineOrdersSettingsFormRules, DeliveryPricingValuesSortTheBandsOnlyInTheBo
         EXPECT_EQ(v.bands[1].feeCents, 900);
         EXPECT_EQ(v.bands[1].sortOrder, 1);
         EXPECT_EQ(form.bands[0]["id"], "far"); // the rows keep their order
-        EXPECT_EQ(form.reachText(), QStringLiteral("Atendemos até 1,5 km."));
+        EXPECT_EQ(form.reachText(brazilian()), QStringLiteral("Atendemos até 1,5 km."));
     }
     OnlineOrdersSettingsForm form;
     form.addBand();
-    EXPECT_EQ(form.reachText(), QStringLiteral("Atendemos até  km."));
+    EXPECT_EQ(form.reachText(brazilian()), QStringLiteral("Atendemos até  km."));
     EXPECT_EQ(form.bands[0]["fee"], "0,00");
     EXPECT_EQ(form.bands[0]["id"].get<std::string>().size(), 36u);
 }
@@ -348,6 +357,39 @@ TEST(OnlineOrdersSettingsFormRules, ClosureFollowsTheTime)
     ASSERT_TRUE(utc);
     EXPECT_EQ(utc->toEpochMilliseconds(), QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch());
     EXPECT_EQ(OnlineOrdersSettingsForm::closureReason(Json{{"temporaryClosureReason", nullptr}}), QString());
+}
+
+} // namespace
+} // namespace mesavo::online
+
+namespace mesavo::online {
+namespace {
+
+// One period reads in the singular, and the refusals come in the chosen language.
+TEST(OnlineOrdersSettingsFormRules, CountsAndRefusalsInEachLanguage)
+{
+    const struct {
+        const char* locale;
+        const char* closed;
+        const char* one;
+        const char* two;
+        const char* minimum;
+    } cases[] = {
+        {"pt_BR", "Fechado", "1 período", "2 períodos", "Informe um pedido mínimo válido."},
+        {"en", "Closed", "1 period", "2 periods", "Enter a valid minimum order."},
+        {"es", "Cerrado", "1 período", "2 períodos", "Indica un pedido mínimo válido."},
+        {"fr", "Fermé", "1 période", "2 périodes", "Indiquez une commande minimum valide."},
+    };
+    const Json period = OnlineOrdersSettingsForm::defaultPeriod();
+    for (const auto& c : cases) {
+        const auto l10n = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(OnlineOrdersSettingsForm::periodCountText(*l10n, {}), QString::fromUtf8(c.closed)) << c.locale;
+        EXPECT_EQ(OnlineOrdersSettingsForm::periodCountText(*l10n, {period}), QString::fromUtf8(c.one)) << c.locale;
+        EXPECT_EQ(OnlineOrdersSettingsForm::periodCountText(*l10n, {period, period}), QString::fromUtf8(c.two)) << c.locale;
+        OnlineOrdersSettingsForm form;
+        form.minimum = QStringLiteral("-1");
+        EXPECT_EQ(settingsFormMessage(form.deliveryPricing(*l10n)), QString::fromUtf8(c.minimum)) << c.locale;
+    }
 }
 
 } // namespace

@@ -173,6 +173,8 @@ protected:
     cloud::CloudHttp http;
     std::unique_ptr<cloud::FunctionsClient> functions;
     std::unique_ptr<PreferenceStore> preferences;
+    // What the services show, in Brazilian Portuguese, the store's default; the machine's locale stays pinned.
+    ScopedLocale brazilianTexts{QStringLiteral("en_US"), QStringLiteral("pt_BR")};
     cloud::MemorySecretStore secrets;
     FakeCompanyAccount account;
     std::vector<std::unique_ptr<online::OnlineMenuService>> services;

@@ -1,6 +1,7 @@
 #include "fake_printing.h"
 #include "print_fixtures.h"
 #include "receipt_golden_cases.h"
+#include "l10n/app_localizations_lookup.h"
 #include "printing/print_job_follower.h"
 #include "printing/print_service.h"
 #include "support/test_timing.h"
@@ -102,6 +103,62 @@ TEST(PrintJobVerdicts, TheFailureNamesTheOrderThePrinterAndTheQueue)
     test.printerId = QStringLiteral("caixa");
     EXPECT_EQ(PrintJobFollower::failureText(test, QStringLiteral("o trabalho foi cancelado"), false),
               QStringLiteral("Falha ao imprimir. Impressora caixa: o trabalho foi cancelado. O trabalho saiu da fila sem imprimir."));
+}
+
+// The operator reads the failure in the chosen language; the logged text stays the print log's.
+TEST(PrintJobVerdicts, TheNoticeSaysTheFailureInTheChosenLanguage)
+{
+    const auto en = lookupAppLocalizations(AppLocale{QStringLiteral("en"), {}});
+    const auto fr = lookupAppLocalizations(AppLocale{QStringLiteral("fr"), {}});
+    const auto br = lookupAppLocalizations(AppLocale{QStringLiteral("pt"), QStringLiteral("BR")});
+    const auto failureOf = [](FollowedPrintJob job, const PrintJobVerdict& verdict) {
+        return PrintJobFailure{job, verdict.reason, verdict.stillQueued,
+                               PrintJobFollower::failureText(job, verdict.reason, verdict.stillQueued), verdict.cause, verdict.said};
+    };
+    FollowedPrintJob kitchen;
+    kitchen.printerId = QStringLiteral("cozinha");
+    kitchen.type = QStringLiteral("pedido_producao_kitchen");
+    kitchen.failureMessage = QStringLiteral("Falha ao imprimir via de Cozinha.");
+    kitchen.subject = {PrintJobSubject::Kind::productionTicket, QStringLiteral("o1"), QStringLiteral("Pedido #007 (Mesa 5)"),
+                       QStringLiteral("kitchen"), QStringLiteral("Cozinha")};
+    FollowedPrintJob report;
+    report.printerId = QStringLiteral("caixa");
+    report.type = QStringLiteral("relatorio_caixa");
+    report.failureMessage = QStringLiteral("Falha ao imprimir relatorio de caixa.");
+    const PrintQueueSnapshot::Job stopped{7, PrintJobState::stopped, 0};
+    struct Case {
+        const char* name;
+        FollowedPrintJob job;
+        PrintJobVerdict verdict;
+        const AppLocalizations* l10n;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"what the printer said, in English", kitchen,
+         PrintJobFollower::judge(7, queueSaying({stopped}, false, {}, QStringLiteral("Filter failed")), {}, 1s, 30s), en.get(),
+         QStringLiteral("The Cozinha ticket did not print. Pedido #007 (Mesa 5), printer cozinha: Filter failed. The job is still "
+                        "in the printer's queue and prints by itself when the printer is back: print again only if you cannot wait.")},
+        {"a printer that said nothing, in French", kitchen, PrintJobFollower::judge(7, queueSaying({stopped}), {}, 1s, 30s), fr.get(),
+         QStringLiteral("Le bon de Cozinha n'a pas été imprimé. Pedido #007 (Mesa 5), imprimante cozinha : la tâche s'est arrêtée "
+                        "dans la file. La tâche reste dans la file de l'imprimante et sortira d'elle-même à son retour : "
+                        "réimprimez seulement si vous ne pouvez pas attendre.")},
+        {"a cancelled report with its states, in English", report,
+         PrintJobFollower::judge(7, queueSaying({}), {PrintJobState::canceled, {QStringLiteral("job-canceled-by-user")}}, 1s, 30s),
+         en.get(),
+         QStringLiteral("The cash register report did not print. Printer caixa: the job was cancelled (job-canceled-by-user). "
+                        "The job left the queue without printing.")},
+        {"in Brazilian Portuguese, with the accents the log lacks", report,
+         PrintJobFollower::judge(7, queueSaying({}), {PrintJobState::aborted, {}}, 1s, 30s), br.get(),
+         QStringLiteral("Falha ao imprimir relatório de caixa. Impressora caixa: o sistema de impressão abortou o trabalho. "
+                        "O trabalho saiu da fila sem imprimir.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.verdict.kind, PrintJobVerdict::Kind::failed);
+        const PrintJobFailure failure = failureOf(c.job, c.verdict);
+        EXPECT_EQ(PrintJobFollower::failureNotice(*c.l10n, failure), c.expected);
+        EXPECT_TRUE(failure.message.startsWith(c.job.failureMessage)) << failure.message.toStdString();
+    }
 }
 
 // Jobs through the print service on printers whose queues the test scripts.

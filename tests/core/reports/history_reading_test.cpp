@@ -138,7 +138,7 @@ protected:
         s.closedOrders = 520;
         s.openOrders = 8;
         s.products = 40;
-        s.days = 40;
+        s.days = 70; // January and February whole, memory holding an order of January
         s.customers = 60;
         s.operators = 6;
         s.members = 4;
@@ -307,8 +307,12 @@ protected:
 
     QList<DateRange> ranges() const
     {
+        // Then a whole month, and a range over the ends of two months (the long periods' sums are cut at
+        // days and months).
         return {DateRange(kToday, dayEnd(kToday)), DateRange(LocalDateTime::fromParts(2026, 3, 1), dayEnd(kToday)),
-                DateRange(year.firstDay, dayEnd(kToday))};
+                DateRange(year.firstDay, dayEnd(kToday)),
+                DateRange(LocalDateTime::fromParts(2026, 2, 1), dayEnd(LocalDateTime::fromParts(2026, 2, 28))),
+                DateRange(LocalDateTime::fromParts(2026, 1, 29, 13), dayEnd(LocalDateTime::fromParts(2026, 3, 2)))};
     }
 
     // `deliveries`, when given, is every order the two delivery services walk (as they were read); else they
@@ -399,9 +403,9 @@ protected:
     }
 
     // The year with what it lacks stored in creation order, as a restaurant's store fills, and read back as a
-    // start does (the index built), memory then holding the open orders and today's, and two old closed
-    // orders brought into it (as opening one from a search does): the rest stays stored and is read through
-    // the reader.
+    // start does (the index built), memory then holding the open orders and today's, and old closed orders
+    // brought into it, one in January (as opening one from a search does): the rest stays stored and is read
+    // through the reader.
     void storeTheYear()
     {
         addWhatTheYearLacks();
@@ -413,12 +417,13 @@ protected:
         loaded = QCoro::waitFor(repository->load());
         for (const auto& o : loaded.orders)
             if (o->status != GenericOrderStatus::closed || (o->closedAt && o->closedAt->startOfDay() == kToday)
-                || o->id == u"old-sale" || o->id == u"former2" || o->id == u"held-old") {
+                || o->id == u"old-sale" || o->id == u"former2" || o->id == u"held-old" || o->id == u"o208") {
                 memory.orders.append(o);
                 if (const auto lines = loaded.items.constFind(o->id); lines != loaded.items.cend())
                     memory.items.insert(o->id, *lines);
             }
         repository->saveNow(memory.orders, memory.items);
+        ASSERT_EQ(orderWithId(QStringLiteral("o208"))->closedAt->month(), 1);
         ASSERT_NE(repository->storeWithCurrentIndex(), nullptr);
         ASSERT_LT(memory.orders.size(), loaded.orders.size() / 10);
         ASSERT_EQ(repository->storedOutsideMemory().orders.size() + memory.orders.size(), loaded.orders.size());
@@ -455,7 +460,7 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
     const auto [before, after] = beforeAndAfter();
     expectSame(before, after);
     // The cases added are in the figures compared.
-    ASSERT_EQ(before.ranges.size(), 3);
+    ASSERT_EQ(before.ranges.size(), 5);
     const auto served = [](const QList<OperatorPerformance>& rows, const QString& name) {
         for (const auto& r : rows)
             if (r.operatorName == name)

@@ -1,8 +1,11 @@
+#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_lookup.h"
 #include "models/phone_input_formatter.h"
 #include "settings/courier_register.h"
 #include "settings/service_fee_input.h"
 #include "settings/store_profile.h"
 #include "state/store/app_folders.h"
+#include "state/store/preference_store.h"
 #include "support/test_environment.h"
 
 #include <QDir>
@@ -120,6 +123,34 @@ TEST(SettingsRules, PickedImagesKeepTheirExtension)
         EXPECT_EQ(pickedImageDestination(QStringLiteral("/docs"), QStringLiteral("loja_logo_"), QString::fromUtf8(c.picked), 42),
                   QStringLiteral("/docs/") + QString::fromUtf8(c.name))
             << c.picked;
+}
+
+// A store without a name of its own is named in the chosen language; a name of its own shows as written.
+TEST(SettingsRules, AStoreWithoutANameIsNamedInTheChosenLanguage)
+{
+    struct Case {
+        const char* language;
+        std::optional<QString> stored;
+        QString shown;
+    } cases[] = {
+        {"pt_BR", std::nullopt, QStringLiteral("Loja Mesavo")},
+        {"en", std::nullopt, QStringLiteral("Mesavo Store")},
+        {"es", QStringLiteral("   "), QStringLiteral("Tienda Mesavo")},
+        {"fr", QString(), QStringLiteral("Boutique Mesavo")},
+        {"en", QStringLiteral("  Cantina da Praça "), QStringLiteral("Cantina da Praça")},
+    };
+    for (const auto& c : cases) {
+        mesavo::test::TempDataDir dir;
+        PreferenceStore store(dir.filePath(QStringLiteral("prefs.sqlite")));
+        if (c.stored)
+            store.setString(QString::fromLatin1(kStoreNameKey), *c.stored);
+        const auto l10n = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(c.language)));
+        EXPECT_EQ(shownStoreName(store, *l10n), c.shown) << c.language;
+        // The business form opens on the same name; the store page, which has no default, on none.
+        EXPECT_EQ(loadStoreProfile(store, l10n.get()).name, c.stored && !c.stored->trimmed().isEmpty() ? *c.stored : c.shown)
+            << c.language;
+        EXPECT_EQ(loadStoreProfile(store, nullptr).name, c.stored.value_or(QString())) << c.language;
+    }
 }
 
 TEST(SettingsRules, ARemovedImageIsDeletedOnlyWhenTheSavedKeyNoLongerNamesIt)

@@ -141,7 +141,7 @@ TEST_F(DesktopSupportControllerTest, FailuresGiveTheirBannerTexts)
         signedOut = true;
         DesktopSupportController controller(heldServices());
         test::waitOrThrow(controller.reload());
-        EXPECT_EQ(controller.error(), DesktopSupportController::signedOutError());
+        EXPECT_EQ(controller.error(), DesktopSupportController::Error::signedOut);
         EXPECT_FALSE(controller.identity());
         EXPECT_FALSE(controller.loading());
     }
@@ -151,7 +151,7 @@ TEST_F(DesktopSupportControllerTest, FailuresGiveTheirBannerTexts)
         profileCalls = 0;
         DesktopSupportController controller(heldServices());
         test::waitOrThrow(controller.reload());
-        EXPECT_EQ(controller.error(), DesktopSupportController::loadError());
+        EXPECT_EQ(controller.error(), DesktopSupportController::Error::load);
         // A failed profile leaves the identity unset although an account is signed in.
         EXPECT_FALSE(controller.identity());
         EXPECT_FALSE(controller.consentMatches());
@@ -169,7 +169,7 @@ TEST_F(DesktopSupportControllerTest, WithNoCloudConfiguredOnlyTheSignInPromptIsL
     test::waitOrThrow(controller.reload());
     EXPECT_FALSE(controller.loading());
     EXPECT_FALSE(controller.identity());
-    EXPECT_FALSE(controller.error()) << controller.error().value_or("-").toStdString();
+    EXPECT_FALSE(controller.error());
     EXPECT_FALSE(controller.consentMatches());
 }
 
@@ -259,7 +259,7 @@ TEST_F(DesktopSupportControllerTest, StreamErrorAfterAGoodListKeepsTheList)
     test::waitOrThrow(controller.reload());
     deliver({controllerTicket(QStringLiteral("a"), false)});
     fail(cloud::CloudError(QStringLiteral("offline")));
-    EXPECT_EQ(controller.error(), DesktopSupportController::streamError());
+    EXPECT_EQ(controller.error(), DesktopSupportController::Error::stream);
     EXPECT_EQ(controller.tickets().size(), 1);
     deliver({controllerTicket(QStringLiteral("a"), false), controllerTicket(QStringLiteral("b"), false)});
     EXPECT_FALSE(controller.error());
@@ -329,7 +329,7 @@ TEST_F(DesktopSupportControllerTest, LiveTicketsFromTheCloud)
     services.store = &store;
     DesktopSupportController controller(std::move(services));
     test::waitOrThrow(controller.reload());
-    ASSERT_TRUE(controller.identity()) << controller.error().value_or("-").toStdString();
+    ASSERT_TRUE(controller.identity()) << (controller.error() ? int(*controller.error()) : -1);
     EXPECT_EQ(controller.identity()->email, user.email);
     EXPECT_TRUE(controller.consentMatches());
     ASSERT_TRUE(waitUntil([&] { return controller.tickets().size() == 1; }));
@@ -338,7 +338,7 @@ TEST_F(DesktopSupportControllerTest, LiveTicketsFromTheCloud)
     controller.start();
     test::waitOrThrow(app->auth().signOut());
     ASSERT_TRUE(waitUntil([&] { return !controller.loading() && controller.error(); }));
-    EXPECT_EQ(controller.error(), DesktopSupportController::signedOutError());
+    EXPECT_EQ(controller.error(), DesktopSupportController::Error::signedOut);
     EXPECT_TRUE(controller.tickets().isEmpty());
 }
 

@@ -209,9 +209,21 @@ TEST_F(SupportTicketViewsTest, CategoryVocabularies)
         values.append(option.first);
     EXPECT_EQ(values, (QStringList{"baixa", "normal", "alta"}));
     values.clear();
-    for (const auto& option : desktopComposerCategories())
+    for (const auto& option : desktopComposerCategories(*l10n))
         values.append(option.first);
     EXPECT_EQ(values, (QStringList{"duvida", "pagamento", "tecnico", "sugestao", "outro"}));
+
+    // The conversation names a stored category of either vocabulary; another value is shown as stored.
+    const auto en = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("en")));
+    const struct {
+        const AppLocalizations& l10n;
+        const char* value;
+        const char* label;
+    } shown[] = {{*l10n, "duvida", "Dúvida"},     {*l10n, "tecnico", "Problema técnico"}, {*l10n, "impressora", "Impressora"},
+                 {*l10n, "geral", "Geral"},       {*en, "impressora", "Printer"},          {*en, "sugestao", "Suggestion"},
+                 {*l10n, "fiscal", "fiscal"}};
+    for (const auto& c : shown)
+        EXPECT_EQ(supportCategoryLabel(c.l10n, QString::fromLatin1(c.value)), QString::fromUtf8(c.label)) << c.value;
 }
 
 TEST(SupportTicketTexts, ShortEmail)
@@ -237,7 +249,7 @@ TEST(SupportTicketTexts, ShortEmail)
     EXPECT_EQ(supportShortEmail(thirty).mid(13), thirty.right(18));
 }
 
-TEST(SupportTicketTexts, TimesAndStatusLine)
+TEST_F(SupportTicketViewsTest, TimesAndStatusLine)
 {
     EXPECT_EQ(supportTimeText(LocalDateTime::fromParts(2026, 3, 5, 9, 7)), QStringLiteral("05/03 09:07"));
     EXPECT_EQ(supportTimeText(LocalDateTime::fromParts(2025, 12, 31, 23, 59)), QStringLiteral("31/12 23:59"));
@@ -254,7 +266,7 @@ TEST(SupportTicketTexts, TimesAndStatusLine)
         {viewsClosed(viewsTicket("closed-bare"), std::nullopt), "Finalizado"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(desktopSupportTicketStatusLine(c.ticket), QString::fromUtf8(c.line)) << c.ticket.id.toStdString();
+        EXPECT_EQ(desktopSupportTicketStatusLine(*l10n, c.ticket), QString::fromUtf8(c.line)) << c.ticket.id.toStdString();
 }
 
 TEST_F(SupportTicketViewsTest, RatingQuestions)

@@ -1,4 +1,5 @@
 #include "core/cloud/cloud_test_fixture.h"
+#include "support/test_environment.h"
 
 #include "cloud/cloud_errors.h"
 #include "cloud/firestore_document_store.h"
@@ -21,6 +22,9 @@ using namespace std::chrono_literals;
 
 class SupportTicketRepositoryTest : public test::CloudFixture {
 protected:
+    // The refusals are texts of the chosen language.
+    test::ScopedLocale locale{QStringLiteral("pt_BR"), QStringLiteral("pt_BR")};
+
     void SetUp() override
     {
         CloudFixture::SetUp();

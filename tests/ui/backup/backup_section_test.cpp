@@ -137,7 +137,8 @@ TEST_F(BackupSectionTest, LinkedAccountWithoutBackupDisablesTheDriveRestore)
     open(false);
     press(QStringLiteral("backup-drive-create"));
     ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("backup-drive-relogin")) != nullptr && !section->isBusy(); }));
-    EXPECT_TRUE(snack()->message().startsWith(l10n->backupFailed() + QStringLiteral(". BackupException(signin_failed)")));
+    // Said in the catalogue's words; the service's own text stays in the log.
+    EXPECT_EQ(snack()->message(), l10n->backupFailed() + QStringLiteral(". ") + l10n->backupSignInFailed());
     auto* close = section->findChild<QToolButton*>(QStringLiteral("backup-error-close"));
     ASSERT_NE(close, nullptr);
     close->click();
@@ -165,7 +166,7 @@ TEST_F(BackupSectionTest, SaveCancelledThenSavedThenFailed)
     dialogs->save = dataDir.filePath(QStringLiteral("missing/folder/b.zip"));
     press(QStringLiteral("backup-save"));
     ASSERT_TRUE(waitUntil([&] { return snack()->tone() == SnackbarTone::red; }));
-    EXPECT_TRUE(snack()->message().startsWith(QStringLiteral("Erro ao criar backup: BackupException(complete_backup_save_failed)")));
+    EXPECT_EQ(snack()->message(), l10n->uiErroCriarBackup(l10n->backupSaveFailedText()));
     EXPECT_FALSE(section->isBusy());
 }
 
@@ -333,8 +334,7 @@ TEST_F(BackupSectionTest, DesktopFolderCardChoosesAndBacksUp)
     QDir(folder).removeRecursively();
     press(QStringLiteral("backup-onedrive-now"));
     ASSERT_TRUE(waitUntil([&] { return snack()->tone() == SnackbarTone::red; }));
-    EXPECT_EQ(snack()->message(), QStringLiteral("BackupException(desktop_onedrive_folder_unavailable): A pasta "
-                                                 "sincronizada selecionada nao esta disponivel."));
+    EXPECT_EQ(snack()->message(), l10n->backupSyncedFolderUnavailable());
 }
 
 TEST_F(BackupSectionTest, DesktopPanelsStandSideBySideFrom860)

@@ -162,7 +162,7 @@ TEST_F(CompanyProfileScreenTest, AuthenticationErrorsShowTheirTextAndStaySignedO
 
 TEST_F(CompanyProfileScreenTest, ProfileErrorsShowTheirPanel)
 {
-    EXPECT_EQ(CompanyProfileScreen::errorText(QStringLiteral("invalid-credential")), QStringLiteral("E-mail ou senha inválidos."));
+    EXPECT_EQ(CompanyProfileScreen::errorText(*l10n, QStringLiteral("invalid-credential")), QStringLiteral("E-mail ou senha inválidos."));
     struct Case {
         const char* name;
         int status;
@@ -363,7 +363,7 @@ TEST_F(CompanyProfileScreenTest, CopyPutsTheWholeIdOnTheClipboard)
     auto root = host();
     DesktopCompanyAccountView::Inputs inputs;
     inputs.profile.storeId = QStringLiteral("company_store_abcdefghij_0001");
-    auto* view = new DesktopCompanyAccountView(inputs, root.get());
+    auto* view = new DesktopCompanyAccountView(*l10n, inputs, root.get());
     view->resize(root->size());
     view->show();
     QApplication::clipboard()->clear();
@@ -400,7 +400,7 @@ TEST_F(CompanyProfileScreenTest, ViewFollowsItsBreakpoints)
     inputs.loading = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window);
-        DesktopCompanyAccountView view(inputs);
+        DesktopCompanyAccountView view(*l10n, inputs);
         view.resize(c.window, 1400);
         view.show();
         QCoreApplication::processEvents();
@@ -434,7 +434,7 @@ TEST_F(CompanyProfileScreenTest, DialogChecksOnSubmitOnly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CompanyProfileAuthDialog dialog;
+        CompanyProfileAuthDialog dialog(*l10n);
         dialog.show();
         auto* email = dialog.findChild<QLineEdit*>(QStringLiteral("company-auth-email"));
         auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("company-auth-password"));
@@ -460,7 +460,7 @@ TEST_F(CompanyProfileScreenTest, DialogChecksOnSubmitOnly)
 
 TEST_F(CompanyProfileScreenTest, DialogModesAndPasswordVisibility)
 {
-    CompanyProfileAuthDialog dialog;
+    CompanyProfileAuthDialog dialog(*l10n);
     dialog.show();
     EXPECT_LE(dialog.maximumWidth(), 430);
     auto* title = dialog.findChild<QLabel*>(QStringLiteral("company-auth-title"));
@@ -500,7 +500,7 @@ TEST_F(CompanyProfileScreenTest, LOOK)
     QWidget* shot = root.get();
     std::unique_ptr<CompanyProfileAuthDialog> dialog;
     if (scene.startsWith(QLatin1String("dialog"))) {
-        dialog = std::make_unique<CompanyProfileAuthDialog>(root.get());
+        dialog = std::make_unique<CompanyProfileAuthDialog>(*l10n, root.get());
         dialog->setCreateMode(scene == QLatin1String("dialog-create"));
         dialog->show();
         shot = dialog.get();

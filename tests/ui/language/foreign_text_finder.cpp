@@ -179,4 +179,21 @@ QStringList ForeignTextFinder::find(const QString& text) const
     return found;
 }
 
+void ForeignTextLog::check(const ForeignTextFinder& finder, const QString& place, const QString& text,
+                           const QString& where, const QString& checked)
+{
+    const QStringList found = finder.find(checked);
+    if (!found.isEmpty())
+        m_offences[place][text + QStringLiteral("   [") + where + u']'] = found.join(QStringLiteral(", "));
+}
+
+std::string ForeignTextLog::report() const
+{
+    std::string out;
+    for (const auto& [place, texts] : m_offences)
+        for (const auto& [text, found] : texts)
+            out += "\n  " + place.toStdString() + ": \"" + text.toStdString() + "\"  <- " + found.toStdString();
+    return out;
+}
+
 } // namespace mesavo::ui::test

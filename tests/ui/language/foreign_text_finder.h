@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <string>
 
 namespace mesavo::ui::test {
 
@@ -37,6 +39,26 @@ private:
     QSet<QString> m_foreignWords;
     QSet<QString> m_foreignPhrases; // words joined by one space
     int m_longestPhrase = 1;
+};
+
+// What a walk found, place by place: each shown text ("text   [where]") and the foreign words in it.
+class ForeignTextLog {
+public:
+    // Keeps the text when the finder found words of another language in what it says (`checked`, the text
+    // itself unless the walk took the store's own names out of it first).
+    void check(const ForeignTextFinder& finder, const QString& place, const QString& text, const QString& where,
+               const QString& checked);
+    void check(const ForeignTextFinder& finder, const QString& place, const QString& text, const QString& where)
+    {
+        check(finder, place, text, where, text);
+    }
+
+    bool clean() const { return m_offences.empty(); }
+    // One line per text found: place, text and what was found in it.
+    std::string report() const;
+
+private:
+    std::map<QString, std::map<QString, QString>> m_offences; // place -> text [where] -> what was found
 };
 
 } // namespace mesavo::ui::test

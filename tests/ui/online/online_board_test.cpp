@@ -146,6 +146,7 @@ protected:
         });
         made->state = std::make_unique<AppState>(*made->prefs, ports);
         waitOrThrow(made->state->initialize());
+        waitOrThrow(made->state->setAppLocaleCode(QStringLiteral("pt_BR"))); // a Brazilian store
         made->host = std::make_unique<QWidget>();
         made->host->resize(1600, 900);
         made->host->show();

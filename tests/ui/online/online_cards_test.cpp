@@ -147,14 +147,14 @@ TEST_F(OnlineCardsTest, UnimportedOrdersLeaveOutTheImportedAndTheFinished)
     EXPECT_EQ(pending[1].value("id", ""), "u-3");
     EXPECT_TRUE(unimportedOnlineOrders(nullptr, {}).isEmpty());
 
-    const GenericOrderPtr shown = pendingOnlinePresentation(pending[0]);
+    const GenericOrderPtr shown = pendingOnlinePresentation(*l10n, pending[0]);
     EXPECT_EQ(shown->id, QStringLiteral("pending-online:u-1"));
     EXPECT_EQ(shown->label, QStringLiteral("Ana Souza"));
     EXPECT_EQ(shown->type, GenericOrderType::delivery);
     Json nameless = onlineOrderRecord(QStringLiteral("u-4"), QStringLiteral("confirmed"), false);
     nameless.erase("customer");
     nameless["createdAt"] = "not a date";
-    const GenericOrderPtr pickup = pendingOnlinePresentation(nameless);
+    const GenericOrderPtr pickup = pendingOnlinePresentation(*l10n, nameless);
     EXPECT_EQ(pickup->label, QStringLiteral("Pedido online"));
     EXPECT_EQ(pickup->type, GenericOrderType::balcao);
 }
@@ -255,7 +255,7 @@ TEST_F(OnlineCardsTest, TheStripOfAnImportedOrderNamesTheStepThatFailed)
     ASSERT_EQ(d.calls.printed, QStringList{QStringLiteral("p-9")});
     auto local = std::make_shared<GenericOrder>(QStringLiteral("l-9"), QStringLiteral("Ana"), GenericOrderType::delivery);
     local->sourceReference = QStringLiteral("online:p-9");
-    OnlineOrderProgress strip(local, d.receiver.get(), &host);
+    OnlineOrderProgress strip(*l10n, local, d.receiver.get(), &host);
     EXPECT_EQ(strip.text(), QStringLiteral("Online · Confirmado"));
     EXPECT_EQ(labelText(&strip, QStringLiteral("online-progress-notice")),
               QStringLiteral("Pedido lançado no caixa e impresso; falhou a etapa seguinte, avisar “Em preparo” ao Duvozeda Roravov: "
@@ -264,7 +264,7 @@ TEST_F(OnlineCardsTest, TheStripOfAnImportedOrderNamesTheStepThatFailed)
 
     // Sent again with the next sync, the note goes.
     syncNow(*d.receiver);
-    OnlineOrderProgress after(local, d.receiver.get(), &host);
+    OnlineOrderProgress after(*l10n, local, d.receiver.get(), &host);
     EXPECT_EQ(after.text(), QStringLiteral("Online · Em preparo"));
     EXPECT_EQ(after.findChild<QLabel*>(QStringLiteral("online-progress-notice")), nullptr);
 }
@@ -276,7 +276,7 @@ TEST_F(OnlineCardsTest, ThePreviewAcceptsRejectsAfterItsQuestionAndNoticesTheOrd
     server.addOrder(onlineOrderRecord(QStringLiteral("v-2")));
     syncNow(*d.receiver);
 
-    showOnlineOrderPreview(&host, *d.receiver, QStringLiteral("v-1"));
+    showOnlineOrderPreview(*l10n, &host, *d.receiver, QStringLiteral("v-1"));
     QDialog* sheet = openDialog(QStringLiteral("online-preview-sheet"));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(labelText(sheet, QStringLiteral("online-preview-status")), QStringLiteral("Aguardando confirmação"));
@@ -294,7 +294,7 @@ TEST_F(OnlineCardsTest, ThePreviewAcceptsRejectsAfterItsQuestionAndNoticesTheOrd
     sheet->close();
     settleUi();
 
-    showOnlineOrderPreview(&host, *d.receiver, QStringLiteral("v-2"));
+    showOnlineOrderPreview(*l10n, &host, *d.receiver, QStringLiteral("v-2"));
     sheet = openDialog(QStringLiteral("online-preview-sheet"));
     ASSERT_NE(sheet, nullptr);
     // Cancelling the question sends nothing.
@@ -346,7 +346,7 @@ TEST_F(OnlineCardsTest, TheStripMovesPickupAndDeliveryOnAndKeepsAClosedOrdersWar
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id.toStdString());
         settle(*d.receiver);
-        OnlineOrderProgress strip(local(c.id, c.type), d.receiver.get(), &host);
+        OnlineOrderProgress strip(*l10n, local(c.id, c.type), d.receiver.get(), &host);
         EXPECT_EQ(strip.text(), c.text);
         auto* button = strip.findChild<QPushButton*>(QStringLiteral("online-progress-action"));
         if (c.button.isEmpty()) {
@@ -363,12 +363,12 @@ TEST_F(OnlineCardsTest, TheStripMovesPickupAndDeliveryOnAndKeepsAClosedOrdersWar
     d.receiver->setPrintWarning(QStringLiteral("s-3"), QStringLiteral("Falha na impressão. Use Imprimir no menu do pedido."));
     auto closed = local(QStringLiteral("s-3"), GenericOrderType::balcao);
     closed->status = GenericOrderStatus::closed;
-    OnlineOrderProgress kept(closed, d.receiver.get(), &host);
+    OnlineOrderProgress kept(*l10n, closed, d.receiver.get(), &host);
     EXPECT_EQ(kept.findChild<QPushButton*>(QStringLiteral("online-progress-action")), nullptr);
     EXPECT_EQ(labelText(&kept, QStringLiteral("online-progress-warning")), QStringLiteral("Falha na impressão. Use Imprimir no menu do pedido."));
     auto stored = local(QStringLiteral("gone"), GenericOrderType::delivery);
     stored->onlineStatus = QStringLiteral("out_for_delivery");
-    EXPECT_EQ(OnlineOrderProgress(stored, nullptr, &host).text(), QStringLiteral("Online · Saiu para entrega"));
+    EXPECT_EQ(OnlineOrderProgress(*l10n, stored, nullptr, &host).text(), QStringLiteral("Online · Saiu para entrega"));
 }
 
 TEST_F(OnlineCardsTest, ActionsAreOffWhileDisconnected)
@@ -387,9 +387,9 @@ TEST_F(OnlineCardsTest, ActionsAreOffWhileDisconnected)
     EXPECT_EQ(labelText(&card, QStringLiteral("online-pending-footer")), kNoConnection);
     auto order = std::make_shared<GenericOrder>(QStringLiteral("l"), QStringLiteral("x"), GenericOrderType::delivery);
     order->sourceReference = QStringLiteral("online:x-2");
-    OnlineOrderProgress strip(order, d.receiver.get(), &host);
+    OnlineOrderProgress strip(*l10n, order, d.receiver.get(), &host);
     EXPECT_FALSE(strip.findChild<QPushButton*>(QStringLiteral("online-progress-action"))->isEnabled());
-    showOnlineOrderPreview(&host, *d.receiver, QStringLiteral("x-1"));
+    showOnlineOrderPreview(*l10n, &host, *d.receiver, QStringLiteral("x-1"));
     QDialog* sheet = openDialog(QStringLiteral("online-preview-sheet"));
     ASSERT_NE(sheet, nullptr);
     EXPECT_FALSE(sheet->findChild<QPushButton*>(QStringLiteral("online-preview-accept"))->isEnabled());
@@ -619,7 +619,7 @@ TEST_F(OnlineCardsTest, LookGrabs)
         }
         auto local = std::make_shared<GenericOrder>(QStringLiteral("l"), QStringLiteral("x"), GenericOrderType::delivery);
         local->sourceReference = QStringLiteral("online:look-3");
-        auto* strip = new OnlineOrderProgress(local, d.receiver.get(), &page);
+        auto* strip = new OnlineOrderProgress(*l10n, local, d.receiver.get(), &page);
         strip->setFixedWidth(cardWidth);
         row->addWidget(strip, 0, Qt::AlignTop);
         row->addStretch(1);
@@ -654,7 +654,7 @@ TEST_F(OnlineCardsTest, LookGrabs)
         page.grab().save(QDir(folder).filePath(QStringLiteral("online-cards-%1.png").arg(width)));
 
         host.resize(width, 900);
-        showOnlineOrderPreview(&host, *d.receiver, QStringLiteral("look-1"));
+        showOnlineOrderPreview(*l10n, &host, *d.receiver, QStringLiteral("look-1"));
         QDialog* sheet = openDialog(QStringLiteral("online-preview-sheet"));
         ASSERT_NE(sheet, nullptr);
         settleUi();

@@ -93,6 +93,7 @@ protected:
         });
         state = std::make_unique<AppState>(*statePrefs, ports);
         waitOrThrow(state->initialize());
+        waitOrThrow(state->setAppLocaleCode(QStringLiteral("pt_BR"))); // a Brazilian store
         return *state;
     }
     online::OnlineOrdersRuntime& runtime() { return *online::onlineRuntimeOf(*state); }
@@ -216,7 +217,7 @@ TEST_F(OnlineScreensTest, TheSignInPromptComesFirstThenTheProfilePrompt)
     // Signing in through the host links again; a profile the service wants completed shows its prompt.
     account.user = online::CompanyAccountUser{QStringLiteral("owner-1")};
     server.script(QStringLiteral("open-cardapio-account"),
-                  test::FakeOnlineScript{403, QString(), QByteArray(R"({"status":"BUSINESS_PROFILE_REQUIRED"})")});
+                  mesavo::test::FakeOnlineScript{403, QString(), QByteArray(R"({"status":"BUSINESS_PROFILE_REQUIRED"})")});
     press(QStringLiteral("online-menu-sign-in"));
     ASSERT_TRUE(waitForOnline([&] { return page->shownView() == QLatin1String("profile"); }));
     EXPECT_EQ(accountOpened, 1);
@@ -236,10 +237,10 @@ TEST_F(OnlineScreensTest, TheMainPanelCopiesOpensAndKeepsBothWhileBusy)
     EXPECT_EQ(textOf(QStringLiteral("online-menu-header-name")), QStringLiteral("Loja vinculada"));
     EXPECT_EQ(textOf(QStringLiteral("online-menu-status-title")), QStringLiteral("Publicado"));
     EXPECT_NE(named(QStringLiteral("online-menu-unpublish")), nullptr);
-    const QString url = test::FakeOnlineServer::publicMenuBaseUrl() + QStringLiteral("cantina-nova");
+    const QString url = mesavo::test::FakeOnlineServer::publicMenuBaseUrl() + QStringLiteral("cantina-nova");
 
     // A publication that hangs keeps the service busy.
-    test::FakeOnlineScript slow;
+    mesavo::test::FakeOnlineScript slow;
     slow.hang = true;
     server.script(QStringLiteral("sync/catalog"), slow);
     press(QStringLiteral("online-menu-publish"));
@@ -288,7 +289,7 @@ TEST_F(OnlineScreensTest, PublishUnpublishAndDiscardAskFirst)
     EXPECT_EQ(named(QStringLiteral("online-menu-unpublish")), nullptr);
 
     // A publication that fails for now leaves a pending copy: both buttons, published or not.
-    server.script(QStringLiteral("sync/catalog"), test::FakeOnlineScript{503, QStringLiteral("UNAVAILABLE")});
+    server.script(QStringLiteral("sync/catalog"), mesavo::test::FakeOnlineScript{503, QStringLiteral("UNAVAILABLE")});
     press(QStringLiteral("online-menu-publish"));
     dialog(QStringLiteral("confirm-dialog"))->findChild<QPushButton*>(QStringLiteral("confirm-dialog-confirm"))->click();
     ASSERT_TRUE(waitForOnline([&] { return menu().pending() && !menu().busy(); }));
@@ -309,7 +310,7 @@ TEST_F(OnlineScreensTest, ThePendingButtonsShowOnAPublishedMenuAndWaitWhileBusy)
     OnlineMenuScreen* page = openMenu();
     settleMenu();
     ASSERT_EQ(page->shownView(), QStringLiteral("main"));
-    server.script(QStringLiteral("sync/catalog"), test::FakeOnlineScript{503, QStringLiteral("UNAVAILABLE")});
+    server.script(QStringLiteral("sync/catalog"), mesavo::test::FakeOnlineScript{503, QStringLiteral("UNAVAILABLE")});
     press(QStringLiteral("online-menu-publish"));
     dialog(QStringLiteral("confirm-dialog"))->findChild<QPushButton*>(QStringLiteral("confirm-dialog-confirm"))->click();
     ASSERT_TRUE(waitForOnline([&] { return menu().pending() && !menu().busy(); }));
@@ -322,7 +323,7 @@ TEST_F(OnlineScreensTest, ThePendingButtonsShowOnAPublishedMenuAndWaitWhileBusy)
         EXPECT_TRUE(button->isEnabled()) << name;
     }
     server.clearScripts();
-    test::FakeOnlineScript slow;
+    mesavo::test::FakeOnlineScript slow;
     slow.delayMs = 800;
     server.script(QStringLiteral("sync/catalog"), slow);
     press(QStringLiteral("online-menu-retry"));
@@ -362,7 +363,7 @@ TEST_F(OnlineScreensTest, TheLinkDialogNormalisesRefusesAndConfirms)
     go->click();
     ASSERT_TRUE(waitForOnline([&] { return error->text() == QStringLiteral("Este endereço já está em uso."); }));
     EXPECT_EQ(server.requestsTo(QStringLiteral("slug-availability")).back().query, QStringLiteral("slug=minha-loja"));
-    server.script(QStringLiteral("slug-availability"), test::FakeOnlineScript{500, QStringLiteral("BROKEN")});
+    server.script(QStringLiteral("slug-availability"), mesavo::test::FakeOnlineScript{500, QStringLiteral("BROKEN")});
     field->setText(QStringLiteral("outra loja"));
     go->click();
     ASSERT_TRUE(waitForOnline([&] { return error->text() == QStringLiteral("Não foi possível verificar este endereço agora."); }));
@@ -395,7 +396,7 @@ TEST_F(OnlineScreensTest, AnUnansweredLinkOffersItsOwnRetry)
 {
     linkStore(publishedStore());
     functions->setTimeout(std::chrono::milliseconds(300));
-    test::FakeOnlineScript hang;
+    mesavo::test::FakeOnlineScript hang;
     hang.hang = true;
     hang.count = 2; // the runtime's start and the page's own link
     server.script(QStringLiteral("open-cardapio-account"), hang);
@@ -525,7 +526,7 @@ TEST_F(OnlineOrdersScreenTest, TheFormFillsOnceAndSavesSendTheirBodies)
     settleUi();
     press(QStringLiteral("online-orders-period-add-1"));
     settleUi();
-    EXPECT_EQ(textOf(QStringLiteral("online-orders-weekday-count-1")), QStringLiteral("1 período(s)"));
+    EXPECT_EQ(textOf(QStringLiteral("online-orders-weekday-count-1")), QStringLiteral("1 período"));
     press(QStringLiteral("online-orders-save-schedule"));
     ASSERT_TRUE(waitForOnline([&] { return !lastBody(QStringLiteral("orders/schedule")).isEmpty() && !r.busy(); }));
     settleUi();
@@ -593,7 +594,7 @@ TEST_F(OnlineOrdersScreenTest, BusyDisablesExactlyTheListedControls)
     settleUi();
     press(QStringLiteral("online-orders-weekday-toggle-0"));
     settleUi();
-    test::FakeOnlineScript slow;
+    mesavo::test::FakeOnlineScript slow;
     slow.hang = true;
     server.script(QStringLiteral("orders/schedule"), slow);
     press(QStringLiteral("online-orders-save-schedule"));
@@ -691,7 +692,7 @@ TEST_F(OnlineWizardTest, TheSlugIsAskedOnceAfterTypingAndAStaleAnswerIsDropped)
 
     // An answer that comes after the text changed is not about the text.
     server.takeSlug(QStringLiteral("tomada"));
-    test::FakeOnlineScript late;
+    mesavo::test::FakeOnlineScript late;
     late.delayMs = 600;
     server.script(QStringLiteral("slug-availability"), late);
     server.clearLog();
@@ -740,14 +741,14 @@ TEST_F(OnlineWizardTest, EveryContinueOnTheAddressStepChecksAgain)
     settleUi();
     EXPECT_EQ(named<QLineEdit>(QStringLiteral("online-wizard-address"))->text(), QStringLiteral("Rua A, 10"));
     server.script(QStringLiteral("validate-address"),
-                  test::FakeOnlineScript{200, QString(), QByteArray(R"({"valid":true,"address":"Rua A, 10 - Centro, São Paulo - SP"})")});
+                  mesavo::test::FakeOnlineScript{200, QString(), QByteArray(R"({"valid":true,"address":"Rua A, 10 - Centro, São Paulo - SP"})")});
     press(QStringLiteral("online-wizard-next"));
     ASSERT_TRUE(waitForOnline([&] { return wizard->form().step == 2; }));
     press(QStringLiteral("online-wizard-back"));
     settleUi();
     EXPECT_EQ(named<QLineEdit>(QStringLiteral("online-wizard-address"))->text(), QStringLiteral("Rua A, 10 - Centro, São Paulo - SP"));
     server.clearLog();
-    server.script(QStringLiteral("validate-address"), test::FakeOnlineScript{409, QStringLiteral("DELIVERY_MAP_UNAVAILABLE")});
+    server.script(QStringLiteral("validate-address"), mesavo::test::FakeOnlineScript{409, QStringLiteral("DELIVERY_MAP_UNAVAILABLE")});
     press(QStringLiteral("online-wizard-next"));
     ASSERT_TRUE(waitForOnline([&] { return server.countRequests(QStringLiteral("validate-address")) == 1; }));
     settleUi(100);
@@ -794,12 +795,12 @@ TEST_F(OnlineWizardTest, AFailedOrRefusedPublicationKeepsTheDraft)
     };
     struct Case {
         const char* what;
-        test::FakeOnlineScript answer;
+        mesavo::test::FakeOnlineScript answer;
         const char* message; // none: the service's own status text
     };
     const Case cases[] = {
-        {"a service error", test::FakeOnlineScript{400, QStringLiteral("CATALOG_INVALID")}, nullptr},
-        {"a failure for now", test::FakeOnlineScript{503, QStringLiteral("UNAVAILABLE")}, nullptr},
+        {"a service error", mesavo::test::FakeOnlineScript{400, QStringLiteral("CATALOG_INVALID")}, nullptr},
+        {"a failure for now", mesavo::test::FakeOnlineScript{503, QStringLiteral("UNAVAILABLE")}, nullptr},
     };
     for (const Case& c : cases) {
         server.clearLog();
@@ -818,7 +819,7 @@ TEST_F(OnlineWizardTest, AFailedOrRefusedPublicationKeepsTheDraft)
 
     // Another request of the service is running: the button waits, and a press that gets through all the same is
     // refused by the service with no word of success.
-    test::FakeOnlineScript slow;
+    mesavo::test::FakeOnlineScript slow;
     slow.delayMs = 800;
     server.script(QStringLiteral("open-cardapio-account"), slow);
     startDetached([](online::OnlineMenuService* s) -> QCoro::Task<> {
@@ -918,7 +919,7 @@ TEST_F(OnlineWizardTest, ARestoredDraftShowsTheSpinnerAtOnce)
     linkStore(store);
     makeState();
     statePrefs->setString(QStringLiteral("online_setup_draft_store-1"), QStringLiteral(R"({"slug":"cantina"})"));
-    test::FakeOnlineScript slow;
+    mesavo::test::FakeOnlineScript slow;
     slow.delayMs = 700; // within the client's limit
     server.script(QStringLiteral("slug-availability"), slow);
     OnlineMenuScreen* page = openMenu();
@@ -954,7 +955,7 @@ TEST_F(OnlineWizardTest, ThePublicationSendsTheCatalogWithTheWholeSetup)
         ASSERT_TRUE(waitForOnline([&] { return wizard->form().step == step; }));
         settleUi();
     }
-    EXPECT_EQ(textOf(QStringLiteral("online-wizard-review-delivery")), QStringLiteral("1 faixa(s) por rota de carro"));
+    EXPECT_EQ(textOf(QStringLiteral("online-wizard-review-delivery")), QStringLiteral("1 faixa por rota de carro"));
     press(QStringLiteral("online-wizard-publish"));
     auto* page = qobject_cast<OnlineMenuScreen*>(screen.data());
     ASSERT_TRUE(waitForOnline([&] { return page->shownView() == QLatin1String("main"); }));
@@ -991,7 +992,7 @@ TEST_F(OnlineWizardTest, AnAddressAnswerWithoutItsTextKeepsTheTypedOne)
     settleUi();
     for (const char* answer : {R"({"valid":true})", R"({"valid":true,"address":null})"}) {
         type(QStringLiteral("online-wizard-address"), QStringLiteral("Rua B, 20"));
-        server.script(QStringLiteral("validate-address"), test::FakeOnlineScript{200, QString(), QByteArray(answer)});
+        server.script(QStringLiteral("validate-address"), mesavo::test::FakeOnlineScript{200, QString(), QByteArray(answer)});
         press(QStringLiteral("online-wizard-next"));
         ASSERT_TRUE(waitForOnline([&] { return wizard->form().step == 2; })) << answer; // validated all the same
         EXPECT_EQ(wizard->form().address, QStringLiteral("Rua B, 20")) << answer;
@@ -1028,7 +1029,7 @@ TEST_P(OnlineOrdersPassOnTest, IsLoggedAndLeavesTheFormAlone)
     online::OnlineOrdersService& r = receiver();
     ASSERT_TRUE(waitForOnline([&] { return page->form().filled; }));
     settleUi();
-    test::FakeOnlineScript slow;
+    mesavo::test::FakeOnlineScript slow;
     slow.hang = true;
     server.script(QString::fromLatin1(c.path), slow);
     if (action == QLatin1String("schedule")) {
@@ -1053,7 +1054,7 @@ TEST_P(OnlineOrdersPassOnTest, IsLoggedAndLeavesTheFormAlone)
     settleUi();
     const int builds = page->buildCount();
     const QString status = r.status();
-    test::onlineTestLogLines().clear();
+    mesavo::test::onlineTestLogLines().clear();
     menu().dispose();
     ASSERT_TRUE(waitForOnline([&] { return !r.busy(); }));
     settleUi(100);
@@ -1061,8 +1062,8 @@ TEST_P(OnlineOrdersPassOnTest, IsLoggedAndLeavesTheFormAlone)
     EXPECT_EQ(page->buildCount(), builds);
     EXPECT_EQ(textOf(QStringLiteral("online-orders-status")), status);
     if (action == QLatin1String("schedule"))
-        EXPECT_EQ(textOf(QStringLiteral("online-orders-weekday-count-1")), QStringLiteral("1 período(s)"));
-    EXPECT_TRUE(test::onlineTestLogLines().filter(QString::fromLatin1(c.logged)).size() == 1) << test::onlineTestLogLines().join(u'\n').toStdString();
+        EXPECT_EQ(textOf(QStringLiteral("online-orders-weekday-count-1")), QStringLiteral("1 período"));
+    EXPECT_TRUE(mesavo::test::onlineTestLogLines().filter(QString::fromLatin1(c.logged)).size() == 1) << mesavo::test::onlineTestLogLines().join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, OnlineOrdersPassOnTest,
@@ -1107,7 +1108,7 @@ TEST_F(OnlineScreensLook, Prompts)
         sized(size, QStringLiteral("prompt-sign-in"));
     account.user = online::CompanyAccountUser{QStringLiteral("owner-1")};
     server.script(QStringLiteral("open-cardapio-account"),
-                  test::FakeOnlineScript{403, QString(), QByteArray(R"({"status":"BUSINESS_PROFILE_REQUIRED"})")});
+                  mesavo::test::FakeOnlineScript{403, QString(), QByteArray(R"({"status":"BUSINESS_PROFILE_REQUIRED"})")});
     press(QStringLiteral("online-menu-sign-in"));
     ASSERT_TRUE(waitForOnline([&] { return page->shownView() == QLatin1String("profile"); }));
     for (const QSize& size : sizes)
@@ -1136,7 +1137,7 @@ TEST_F(OnlineScreensLook, Screens)
     settleUi();
     for (const QSize& size : sizes)
         sized(size, QStringLiteral("wizard-2"));
-    server.script(QStringLiteral("validate-address"), test::FakeOnlineScript{422, QStringLiteral("DELIVERY_LOCATION_INVALID")});
+    server.script(QStringLiteral("validate-address"), mesavo::test::FakeOnlineScript{422, QStringLiteral("DELIVERY_LOCATION_INVALID")});
     press(QStringLiteral("online-wizard-next"));
     ASSERT_TRUE(waitForOnline([&] { return named(QStringLiteral("online-wizard-address-error")) != nullptr; }));
     sized(sizes[0], QStringLiteral("wizard-2-error"));
@@ -1175,7 +1176,7 @@ TEST_F(OnlineScreensLook, Screens)
     ASSERT_EQ(page->shownView(), QStringLiteral("main"));
     for (const QSize& size : sizes)
         sized(size, QStringLiteral("main-published"));
-    test::FakeOnlineScript slow;
+    mesavo::test::FakeOnlineScript slow;
     slow.hang = true;
     server.script(QStringLiteral("unpublish"), slow);
     press(QStringLiteral("online-menu-unpublish"));
@@ -1189,7 +1190,7 @@ TEST_F(OnlineScreensLook, Screens)
     ASSERT_TRUE(waitForOnline([&] { return !menu().busy() && !named(QStringLiteral("online-menu-unpublish")); }));
     for (const QSize& size : sizes)
         sized(size, QStringLiteral("main-unpublished"));
-    server.script(QStringLiteral("sync/catalog"), test::FakeOnlineScript{503, QStringLiteral("UNAVAILABLE")});
+    server.script(QStringLiteral("sync/catalog"), mesavo::test::FakeOnlineScript{503, QStringLiteral("UNAVAILABLE")});
     press(QStringLiteral("online-menu-publish"));
     dialog(QStringLiteral("confirm-dialog"))->findChild<QPushButton*>(QStringLiteral("confirm-dialog-confirm"))->click();
     ASSERT_TRUE(waitForOnline([&] { return menu().pending() && !menu().busy(); }));

@@ -133,7 +133,7 @@ TEST_F(PrinterSectionTest, DesktopListsSortsAndKeepsTheStoredPrinter)
     EXPECT_EQ(combo->itemText(0), "Office (padrao do sistema)");
     EXPECT_EQ(combo->itemText(1), "Alpha");
     EXPECT_EQ(combo->itemText(3), "Zeta");
-    EXPECT_EQ(combo->itemText(2), "Old (indisponivel)");
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("Old (indisponível)"));
     auto* items = qobject_cast<QStandardItemModel*>(combo->model());
     EXPECT_FALSE(items->item(2)->isEnabled());
     EXPECT_EQ(section->selectedPrinter()->id, "alpha");

@@ -92,7 +92,7 @@ TEST_F(AlertsSheetTest, NoAlertsShowsTheEmptyStateAndZeroCounters)
     EXPECT_EQ(text("alerts-empty-heading"), "Sem alertas operacionais no momento.");
     for (const char* name : {"alerts-metric-pending-count", "alerts-metric-support-count", "alerts-metric-stock-count"})
         EXPECT_EQ(text(name), "0") << name;
-    EXPECT_EQ(text("alerts-total"), "0 alerta(s)");
+    EXPECT_EQ(text("alerts-total"), "0 alertas");
     part<QPushButton>("alerts-close")->click();
     settle();
     EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
@@ -134,7 +134,7 @@ TEST_F(AlertsSheetTest, RowsReadTheirItemsAsPlainText)
     EXPECT_EQ(text("alerts-metric-pending-count"), "2");
     EXPECT_EQ(text("alerts-metric-support-count"), "3");
     EXPECT_EQ(text("alerts-metric-stock-count"), "2");
-    EXPECT_EQ(text("alerts-total"), "7 alerta(s)");
+    EXPECT_EQ(text("alerts-total"), "7 alertas");
     // Support replies, approvals, stock, whatever the counts.
     EXPECT_LT(y("alerts-section-support"), y("alerts-section-approvals"));
     EXPECT_LT(y("alerts-section-approvals"), y("alerts-section-stock"));
@@ -149,7 +149,7 @@ TEST_F(AlertsSheetTest, OnlyALowStockProduct)
     EXPECT_EQ(part("alerts-section-approvals"), nullptr);
     EXPECT_NE(part("alerts-section-stock"), nullptr);
     EXPECT_EQ(text("alerts-stock-0-subtitle"), "Baixo: 3 (min. 5)");
-    EXPECT_EQ(text("alerts-total"), "1 alerta(s)");
+    EXPECT_EQ(text("alerts-total"), "1 alerta");
 }
 
 // Every row action closes the dialog before it runs.

@@ -149,6 +149,7 @@ TEST_F(DesktopPrintFailuresTest, FailuresWhileTheNoticeShowsJoinItAndReprintToge
 {
     auto shell = makeShell();
     PrintJobFailure other = failure(PrintJobSubject::Kind::other, 50);
+    other.job.type = QStringLiteral("relatorio_caixa");
     other.job.failureMessage = QStringLiteral("Falha ao imprimir relatorio de caixa.");
     other.job.subject = {};
     other.message = PrintJobFollower::failureText(other.job, other.reason, true);
@@ -159,7 +160,8 @@ TEST_F(DesktopPrintFailuresTest, FailuresWhileTheNoticeShowsJoinItAndReprintToge
 
     announce(failure(PrintJobSubject::Kind::detailedReceipt, 51));
     announce(failure(PrintJobSubject::Kind::productionTicket, 52, QStringLiteral("kitchen")));
-    EXPECT_TRUE(snackbar->message().startsWith(QStringLiteral("3 impressões não saíram:\n• Falha ao imprimir relatorio de caixa.")))
+    // The log row keeps its stored words; the notice reads the catalogue's.
+    EXPECT_TRUE(snackbar->message().startsWith(QStringLiteral("3 impressões não saíram:\n• Falha ao imprimir relatório de caixa.")))
         << snackbar->message().toStdString();
     pressReprint(shell.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return printers->sent().size() == 2; }, 5000));

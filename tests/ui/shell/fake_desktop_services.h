@@ -63,7 +63,7 @@ public:
 class FakeUpdates : public UpdatePort {
 public:
     QCoro::Task<DesktopUpdateNotice> check() override { co_return notice; }
-    QCoro::Task<void> showDialog(QWidget*, InstallHooks) override
+    QCoro::Task<void> showDialog(QWidget*, const AppLocalizations&, InstallHooks) override
     {
         ++dialogs;
         co_return;

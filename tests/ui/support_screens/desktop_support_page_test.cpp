@@ -138,7 +138,7 @@ TEST_F(DesktopSupportPageTest, TheBodyFollowsTheControllersState)
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("support-empty-message"))->text(),
               QStringLiteral("Entre com a Conta da empresa para acessar o atendimento."));
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("support-error-banner"))->isVisible());
-    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("support-error-text"))->text(), support::DesktopSupportController::signedOutError());
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("support-error-text"))->text(), l10n->supportSignedOutError());
     EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("support-new-ticket"))->isEnabled());
     press(QStringLiteral("support-empty-action"));
     EXPECT_EQ(companyOpened, 1);
@@ -156,7 +156,7 @@ TEST_F(DesktopSupportPageTest, TheBodyFollowsTheControllersState)
 
     deliver({pageTicket("a", "Impressora"), pageTicket("b", "Backup", true)});
     settle();
-    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("support-list-count"))->text(), QStringLiteral("1 atendimento(s) nesta lista"));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("support-list-count"))->text(), QStringLiteral("1 atendimento nesta lista"));
 }
 
 TEST_F(DesktopSupportPageTest, WithNoCloudConfiguredOnlyTheSignInPromptShows)
@@ -272,7 +272,7 @@ TEST_F(DesktopSupportPageTest, SelectionAsksTheOpenConversationFirst)
     settle();
     EXPECT_EQ(page->selectedTicket()->id, QStringLiteral("b"));
     EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("support-list-empty"))->isVisible());
-    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("support-list-count"))->text(), QStringLiteral("0 atendimento(s) nesta lista"));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("support-list-count"))->text(), QStringLiteral("0 atendimentos nesta lista"));
 }
 
 TEST_F(DesktopSupportPageTest, RefreshAndRetryAskFirstWhileAnAccountChangeDoesNot)
@@ -388,7 +388,7 @@ protected:
         startDetached(
             [](DesktopTicketComposerTest* test, std::shared_ptr<bool> alive, support::DesktopSupportController& c,
                QWidget* p) -> QCoro::Task<> {
-                auto open = openDesktopTicketComposer(p, c, [test, alive]() -> QCoro::Task<std::optional<settings::AppVersionInfo>> {
+                auto open = openDesktopTicketComposer(p, *test->l10n, c, [test, alive]() -> QCoro::Task<std::optional<settings::AppVersionInfo>> {
                     if (*alive && test->versionGate) {
                         auto gate = test->versionGate;
                         auto wait = gate->wait();
@@ -474,7 +474,7 @@ TEST_F(DesktopTicketComposerTest, FailuresKeepTheEntriesAndAnAccountChangeSendsN
     server.failNext(QStringLiteral("create-support-ticket"), 500);
     mesavo::test::waitOrThrow(composer->send());
     auto* error = composer->findChild<QLabel*>(QStringLiteral("composer-error"));
-    EXPECT_EQ(error->text(), DesktopTicketComposer::failureLine());
+    EXPECT_EQ(error->text(), DesktopTicketComposer::failureLine(*l10n));
     EXPECT_FALSE(error->isHidden());
     EXPECT_FALSE(closed);
     EXPECT_EQ(composer->findChild<QLineEdit*>(QStringLiteral("composer-subject"))->text(), QStringLiteral("Caixa"));
@@ -499,7 +499,7 @@ TEST_F(DesktopTicketComposerTest, FailuresKeepTheEntriesAndAnAccountChangeSendsN
     versionGate->released = true;
     ASSERT_TRUE(waitUntil([&] { return !composer->sending(); }));
     EXPECT_EQ(server.countRequests(QStringLiteral("create-support-ticket")), 0);
-    EXPECT_EQ(error->text(), DesktopTicketComposer::failureLine());
+    EXPECT_EQ(error->text(), DesktopTicketComposer::failureLine(*l10n));
 }
 
 TEST_F(DesktopTicketComposerTest, ClosingAsksOnlyWhenSomethingIsTyped)
@@ -538,8 +538,8 @@ TEST_F(DesktopTicketComposerTest, TheReopenDialogKeepsTheReasonOnFailure)
     QStringList reasons;
     bool dialogClosed = false;
     startDetached(
-        [](QWidget* parent, int& count, bool& failingNow, QStringList& seen, bool& done) -> QCoro::Task<> {
-            auto open = openDesktopReopenDialog(parent, [&count, &failingNow, &seen](QString reason) -> QCoro::Task<void> {
+        [](QWidget* parent, const AppLocalizations& l10n, int& count, bool& failingNow, QStringList& seen, bool& done) -> QCoro::Task<> {
+            auto open = openDesktopReopenDialog(parent, l10n, [&count, &failingNow, &seen](QString reason) -> QCoro::Task<void> {
                 ++count;
                 seen.append(reason);
                 if (failingNow)
@@ -548,7 +548,7 @@ TEST_F(DesktopTicketComposerTest, TheReopenDialogKeepsTheReasonOnFailure)
             });
             co_await std::move(open);
             done = true;
-        }(root.get(), calls, failing, reasons, dialogClosed),
+        }(root.get(), *l10n, calls, failing, reasons, dialogClosed),
         "test");
     settle();
     auto* dialog = anywhere<DesktopReopenDialog>(QStringLiteral("desktop-reopen-dialog"));
@@ -563,7 +563,7 @@ TEST_F(DesktopTicketComposerTest, TheReopenDialogKeepsTheReasonOnFailure)
     mesavo::test::waitOrThrow(dialog->send());
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(reasons.last(), QStringLiteral("Continua sem imprimir"));
-    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("reopen-error"))->text(), DesktopReopenDialog::failureLine());
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("reopen-error"))->text(), DesktopReopenDialog::failureLine(*l10n));
     EXPECT_EQ(reason->toPlainText(), QStringLiteral("  Continua sem imprimir  "));
     EXPECT_FALSE(dialogClosed);
     failing = false;
@@ -578,14 +578,14 @@ TEST_F(DesktopTicketComposerTest, TheReopenDialogAsksBeforeDroppingTheReasonAndN
     auto gate = std::make_shared<SupportHeldAnswer>();
     bool dialogClosed = false;
     startDetached(
-        [](QWidget* parent, std::shared_ptr<SupportHeldAnswer> held, bool& done) -> QCoro::Task<> {
-            auto open = openDesktopReopenDialog(parent, [held](QString) -> QCoro::Task<void> {
+        [](QWidget* parent, const AppLocalizations& l10n, std::shared_ptr<SupportHeldAnswer> held, bool& done) -> QCoro::Task<> {
+            auto open = openDesktopReopenDialog(parent, l10n, [held](QString) -> QCoro::Task<void> {
                 auto wait = held->wait();
                 co_await std::move(wait);
             });
             co_await std::move(open);
             done = true;
-        }(root.get(), gate, dialogClosed),
+        }(root.get(), *l10n, gate, dialogClosed),
         "test");
     settle();
     auto* dialog = anywhere<DesktopReopenDialog>(QStringLiteral("desktop-reopen-dialog"));

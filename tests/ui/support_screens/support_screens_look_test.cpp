@@ -112,13 +112,13 @@ TEST_F(SupportScreensLookTest, Dialogs)
 {
     auto root = host(1180, 760);
     mesavo::test::waitOrThrow(controller->reload());
-    auto* composer = new DesktopTicketComposer(*controller, {}, root.get());
+    auto* composer = new DesktopTicketComposer(*l10n, *controller, {}, root.get());
     composer->show();
     composer->findChild<QLineEdit*>(QStringLiteral("composer-subject"))->setText(QStringLiteral("Impressora"));
     mesavo::test::waitOrThrow(composer->send());
     save(composer, QStringLiteral("composer"));
     delete composer;
-    auto* reopen = new DesktopReopenDialog([](QString) -> QCoro::Task<void> { throw std::runtime_error("x"); co_return; }, root.get());
+    auto* reopen = new DesktopReopenDialog(*l10n, [](QString) -> QCoro::Task<void> { throw std::runtime_error("x"); co_return; }, root.get());
     reopen->show();
     reopen->findChild<QPlainTextEdit*>(QStringLiteral("reopen-reason"))->setPlainText(QStringLiteral("Continua sem imprimir."));
     mesavo::test::waitOrThrow(reopen->send());

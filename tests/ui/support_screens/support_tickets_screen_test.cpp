@@ -341,12 +341,12 @@ TEST_F(SupportSectionTest, AnActionWithoutItsConfigurationIsNotOffered)
 
 TEST_F(SupportSectionTest, ConsentTexts)
 {
-    EXPECT_EQ(SupportSection::consentText(std::nullopt),
+    EXPECT_EQ(SupportSection::consentText(*l10n, std::nullopt),
               QStringLiteral("Vincule primeiro a Conta da empresa para identificar e proteger seus tickets de suporte."));
     support::SupportAuthState state;
-    EXPECT_EQ(SupportSection::consentText(state), SupportSection::consentText(std::nullopt));
+    EXPECT_EQ(SupportSection::consentText(*l10n, state), SupportSection::consentText(*l10n, std::nullopt));
     state.companyEmail = QStringLiteral("a@b.c");
-    EXPECT_EQ(SupportSection::consentText(state),
+    EXPECT_EQ(SupportSection::consentText(*l10n, state),
               QStringLiteral("Ao continuar, vamos usar a Conta da empresa (a@b.c) para identificar e proteger seus tickets de suporte."));
 }
 

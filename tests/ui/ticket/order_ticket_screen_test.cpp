@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -264,15 +265,28 @@ TEST_F(OrderTicketScreenTest, LinesAddedThroughTheSheetOrTheDesktopHook)
     EXPECT_TRUE(waitUntil([&] { return changes == 1; }));
     EXPECT_TRUE(waitUntil([&] { return screen->content()->rowIndexes().size() == 4; }));
 
-    // The order is closed while the sheet is open: the state refuses the next line and says why.
+    // The order is closed while the sheet is open. Whichever comes first, the ticket seeing the closing (it
+    // closes the sheet) or the confirmation (the state refuses the line), no line is added and the reason
+    // shown is one of those two; the sheet may be gone by the time the confirmation would be pressed.
     pressInFlow(QStringLiteral("add-item-add-another"));
     pressInFlow(QStringLiteral("add-item-row-soda"));
+    QPointer<BottomSheet> openSheet(sheet);
+    QPointer<AddItemFlow> openFlow(flow);
     order->close();
-    pressInFlow(QStringLiteral("add-item-confirm"));
-    EXPECT_TRUE(waitUntil([&] { return snackbar() == l10n->uiPedidoJaEstaFechado(); })) << snackbar().toStdString();
+    if (openFlow) {
+        for (auto* b : openFlow->findChildren<QAbstractButton*>(QStringLiteral("add-item-confirm")))
+            if (b->isVisibleTo(openFlow)) {
+                b->click();
+                break;
+            }
+    }
+    settle();
+    const QStringList reasons{l10n->uiPedidoJaEstaFechado(), l10n->orderAddItemOrderClosed()};
+    EXPECT_TRUE(waitUntil([&] { return reasons.contains(snackbar()); })) << snackbar().toStdString();
     EXPECT_EQ(lines(order).size(), 4);
     EXPECT_EQ(changes, 1);
-    sheet->close();
+    if (openSheet)
+        openSheet->close();
     settle();
     order->reopen();
 

@@ -189,11 +189,11 @@ TEST_F(WaiterSheetsTest, SearchClosedOtherwiseAnswersNone)
 
 TEST_F(WaiterSheetsTest, FilteringGrowsLinearly)
 {
-    const auto timeFor = [](int n) {
+    const auto timeFor = [this](int n) {
         QList<Json> many;
         for (int i = 0; i < n; ++i)
             many.append(Json{{"i", std::to_string(i)}, {"n", "Cliente " + std::to_string(i)}, {"a", "Rua " + std::to_string(i % 97)}, {"p", "11 9" + std::to_string(i)}});
-        WaiterCustomerListModel model(many);
+        WaiterCustomerListModel model(*l10n, many);
         QElapsedTimer t;
         t.start();
         for (const char* q : {"r", "ru", "rua", "rua 1", "rua 12", "c", "cli", "9", "91"})

@@ -2,6 +2,7 @@
 
 #include "cloud/secret_store.h"
 #include "cloud/url_launcher.h"
+#include "models/catalogue_access.h"
 #include "state/signal_wait.h"
 
 #include <QCryptographicHash>
@@ -175,7 +176,7 @@ QCoro::Task<std::optional<DriveAccount>> DriveSession::signInInteractive()
     auto* handler = new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), 0, &flow);
     if (!handler->isListening())
         throw DriveError(QStringLiteral("não foi possível abrir a porta local do login"));
-    handler->setCallbackText(QString::fromUtf8("Login concluído. Você já pode fechar esta janela."));
+    handler->setCallbackText(catalogue::interfaceLanguage()->backupSignInDonePage());
     flow.setReplyHandler(handler);
     flow.setAuthorizationUrl(authorizeUrl);
     flow.setAccessTokenUrl(tokenUrl);

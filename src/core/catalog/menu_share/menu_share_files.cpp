@@ -1,5 +1,6 @@
 #include "catalog/menu_share/menu_share_files.h"
 
+#include "models/catalogue_access.h"
 #include "models/clock.h"
 #include "share/share_hand_off.h"
 
@@ -30,9 +31,7 @@ QString MenuShareFiles::write(const QByteArray& bytes, const QString& suffix)
     if (!m_dir || !m_dir->isValid()) {
         auto dir = std::make_unique<QTemporaryDir>(QDir(m_parent).filePath(QStringLiteral("mesavo-cardapio-XXXXXX")));
         if (!dir->isValid())
-            throw ShareError(QStringLiteral("Não foi possível criar a pasta temporária do cardápio: %1")
-                                 .arg(dir->errorString())
-                                 .toStdString());
+            throw ShareError(catalogue::interfaceLanguage()->menuShareFolderFailed(dir->errorString()).toStdString());
         m_dir = std::move(dir);
     }
     qint64 ms = Clock::currentEpochMilliseconds();
@@ -42,20 +41,18 @@ QString MenuShareFiles::write(const QByteArray& bytes, const QString& suffix)
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (QFile::exists(path))
                 continue;
-            throw ShareError(QStringLiteral("Não foi possível gravar o arquivo do cardápio: %1")
-                                 .arg(file.errorString())
-                                 .toStdString());
+            throw ShareError(catalogue::interfaceLanguage()->menuShareWriteFailed(file.errorString()).toStdString());
         }
         if (file.write(bytes) != bytes.size() || !file.flush()) {
             const QString reason = file.errorString();
             file.close();
             file.remove();
-            throw ShareError(QStringLiteral("Não foi possível gravar o arquivo do cardápio: %1").arg(reason).toStdString());
+            throw ShareError(catalogue::interfaceLanguage()->menuShareWriteFailed(reason).toStdString());
         }
         file.close();
         return path;
     }
-    throw ShareError("Não foi possível gravar o arquivo do cardápio");
+    throw ShareError(catalogue::interfaceLanguage()->menuShareWriteFailed(m_dir->path()).toStdString());
 }
 
 } // namespace mesavo::catalog

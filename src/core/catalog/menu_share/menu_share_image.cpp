@@ -159,7 +159,7 @@ double productRowHeight(QPainter* painter, const PageContext& ctx, const Product
     if (!p.menuBadges.isEmpty()) {
         double chipLeft = L;
         for (qsizetype i = 0; i < std::min<qsizetype>(3, p.menuBadges.size()); ++i) {
-            const QString label = menu_text::badgeLabel(p.menuBadges[i], nullptr).toUpper();
+            const QString label = menu_text::badgeLabel(p.menuBadges[i], ctx.l10n).toUpper();
             const double chipWidth = std::min(12.0 * label.size() + 22, 180.0);
             if (painter) {
                 painter->save();

@@ -36,7 +36,7 @@ QCoro::Task<QList<QImage>> renderPagesOnWorker(MenuShareImageInput input)
         } catch (const std::exception& e) {
             out.error = QString::fromUtf8(e.what());
         } catch (...) {
-            out.error = QStringLiteral("falha ao desenhar o cardápio");
+            out.error = lookupAppLocalizations(AppLocale::fromName(input.localeName))->menuShareFailed();
         }
         return out;
     });
@@ -54,11 +54,11 @@ QCoro::Task<QByteArray> renderPdfOnWorker(MenuShareImageInput input)
             const auto l10n = lookupAppLocalizations(AppLocale::fromName(input.localeName));
             out.bytes = buildMenuSharePdf(input.currency, input.data, *l10n, input.options, input.store);
             if (out.bytes.isEmpty())
-                out.error = QStringLiteral("o PDF do cardápio ficou vazio");
+                out.error = l10n->menuShareFailed();
         } catch (const std::exception& e) {
             out.error = QString::fromUtf8(e.what());
         } catch (...) {
-            out.error = QStringLiteral("falha ao gerar o PDF do cardápio");
+            out.error = lookupAppLocalizations(AppLocale::fromName(input.localeName))->menuShareFailed();
         }
         return out;
     });
@@ -82,14 +82,14 @@ void runMenuShareDetached(QCoro::Task<> task)
     }(std::move(task));
 }
 
-QString failureText(const std::exception_ptr& error)
+QString failureText(const AppLocalizations& l10n, const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Falha ao partilhar o cardápio");
+        return l10n.menuShareFailed();
     }
 }
 
@@ -183,7 +183,7 @@ QCoro::Task<> MenuShareSheetController::refreshPreview()
         auto rendering = m_deps.pageRenderer(renderInput(format, kPreviewScale));
         pages = co_await std::move(rendering);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = failureText(m_deps.l10n, std::current_exception());
     }
     if (!self || generation != m_previewGeneration)
         co_return;
@@ -275,7 +275,7 @@ QCoro::Task<> MenuShareSheetController::share()
         const int pageCount = m_previewPages.isEmpty() ? 1 : int(m_previewPages.size());
         m_analytics.logGenerated(shared, options, pageCount);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = failureText(m_deps.l10n, std::current_exception());
     }
     if (!self)
         co_return;

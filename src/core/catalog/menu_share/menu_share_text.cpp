@@ -1,5 +1,6 @@
 #include "catalog/menu_share/menu_share_text.h"
 
+#include "catalog/menu_share/menu_share_chips.h"
 #include "catalog/menu_share/menu_share_image.h"
 #include "l10n/app_localizations.h"
 #include "reports/export/pdf/pdf_layout.h"
@@ -47,21 +48,21 @@ QString priceLabel(const Product& product, const CurrencyFormat& currency)
     return text;
 }
 
-QString badgeLabel(MenuProductBadge badge, const AppLocalizations* l10n)
+QString badgeLabel(MenuProductBadge badge, const AppLocalizations& l10n)
 {
     switch (badge) {
     case MenuProductBadge::bestSeller:
-        return l10n ? l10n->menuProductBadgeBestSeller() : QStringLiteral("Mais vendido");
+        return l10n.menuProductBadgeBestSeller();
     case MenuProductBadge::newItem:
-        return l10n ? l10n->menuProductBadgeNew() : QStringLiteral("Novo");
+        return l10n.menuProductBadgeNew();
     case MenuProductBadge::promotion:
-        return l10n ? l10n->menuProductBadgePromotion() : QStringLiteral("Promocao");
+        return l10n.menuProductBadgePromotion();
     case MenuProductBadge::vegetarian:
-        return l10n ? l10n->menuProductBadgeVegetarian() : QStringLiteral("Vegetariano");
+        return l10n.menuProductBadgeVegetarian();
     case MenuProductBadge::spicy:
-        return l10n ? l10n->menuProductBadgeSpicy() : QStringLiteral("Apimentado");
+        return l10n.menuProductBadgeSpicy();
     case MenuProductBadge::servesTwo:
-        return l10n ? l10n->menuProductBadgeServesTwo() : QStringLiteral("Serve 2");
+        return l10n.menuProductBadgeServesTwo();
     }
     return {};
 }
@@ -76,6 +77,9 @@ QString sectionTitle(const MenuShareSection& section, const AppLocalizations& l1
         return title.trimmed().isEmpty() ? l10n.menuSharePizzas() : title;
     }
     case MenuShareSection::Kind::regular:
+        // Products without a category gather under a group the program names.
+        if (section.showTitle && section.category.id == MenuShareChips::kOtherId)
+            return l10n.menuShareOther();
         return section.title();
     }
     return {};
@@ -93,7 +97,7 @@ QStringList textLinesForSection(const MenuShareSection& section, const CurrencyF
             if (!p.menuBadges.isEmpty()) {
                 QStringList labels;
                 for (MenuProductBadge b : p.menuBadges)
-                    labels.append(badgeLabel(b, &l10n));
+                    labels.append(badgeLabel(b, l10n));
                 line += u'[' + labels.join(QStringLiteral(" | ")) + QStringLiteral("] ");
             }
             line += p.name + QStringLiteral(": ") + priceLabel(p, currency);

@@ -27,8 +27,8 @@ QString contactLine(const MenuShareStoreInfo& store, const MenuShareOptions& opt
 // The store's own call to action, else the chat number's; whatever the options say.
 QString ctaLine(const MenuShareStoreInfo& store, const AppLocalizations& l10n);
 QString priceLabel(const Product& product, const CurrencyFormat& currency);
-// Without a catalogue the fixed Portuguese words of the image pages.
-QString badgeLabel(MenuProductBadge badge, const AppLocalizations* l10n);
+QString badgeLabel(MenuProductBadge badge, const AppLocalizations& l10n);
+// The group of products without a category is named by the catalogue.
 QString sectionTitle(const MenuShareSection& section, const AppLocalizations& l10n);
 QStringList textLinesForSection(const MenuShareSection& section, const CurrencyFormat& currency,
                                 const AppLocalizations& l10n, const MenuShareOptions& options);

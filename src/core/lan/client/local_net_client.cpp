@@ -1,5 +1,6 @@
 #include "lan/client/local_net_client.h"
 
+#include "l10n/app_localizations_lookup.h"
 #include "lan/client/local_net_connection_error.h"
 #include "lan/local_net_waiter_message_handler.h"
 #include "models/clock.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kLogLines = 50;
 constexpr int kReceivedLogChars = 80;
-const QString kInvalidEndpoint = QStringLiteral("Dados inválidos: verifique IP e porta");
 const QString kDefaultWaiterName = QStringLiteral("Garçom");
 
 // Error frames that answer a queued command: one failure code per command type.
@@ -162,10 +162,10 @@ void LocalNetClient::addLog(const QString& message)
 std::optional<QString> LocalNetClient::sendMessage(const QString& text)
 {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
-        return m_socket ? m_socket->errorString() : QStringLiteral("socket não conectado");
+        return m_socket ? m_socket->errorString() : lookupInterfaceAppLocalizations()->waiterLinkSocketClosed();
     if (m_socket->sendTextMessage(text) <= 0) {
         const QString reason = m_socket->errorString();
-        return reason.isEmpty() ? QStringLiteral("nada foi escrito") : reason;
+        return reason.isEmpty() ? lookupInterfaceAppLocalizations()->waiterLinkNothingWritten() : reason;
     }
     return std::nullopt;
 }
@@ -190,7 +190,7 @@ std::optional<GarcomOrderDetail> LocalNetClient::cachedOrderDetail(const QString
 QCoro::Task<> LocalNetClient::connectTo(QString host, QString name, QString pin, int port)
 {
     if (host.isEmpty() || port <= 0) {
-        m_lastError = kInvalidEndpoint;
+        m_lastError = lookupInterfaceAppLocalizations()->waiterLinkInvalidEndpoint();
         setStatus(GarcomClientStatus::error);
         co_return;
     }
@@ -348,11 +348,12 @@ void LocalNetClient::onSocketError(QWebSocket* socket)
         return;
     }
     const QString text = socket->errorString();
+    const QString shown = formatLocalNetConnectionError(socket->error(), text, m_host.value_or(QString()), m_port.value_or(kHostPort));
     addLog(QStringLiteral("✗ Erro: ") + text);
     m_linkEnd = m_refusal ? LocalNetLinkEnd::refused : LocalNetLinkEnd::lost;
     dropSocket(socket);
     m_requests->resetPendingRequests();
-    m_lastError = text;
+    m_lastError = shown;
     setStatus(GarcomClientStatus::error);
 }
 
@@ -542,11 +543,13 @@ QCoro::Task<bool> LocalNetClient::tryAutoConnect()
 QCoro::Task<LocalNetCommandAnswer> LocalNetClient::answerOf(LocalNetCommandTicket ticket)
 {
     if (!ticket.written || !ticket.answer)
-        co_return LocalNetCommandAnswer{false, m_lastError.value_or(QStringLiteral("Nao conectado ao servidor")), false};
+        co_return LocalNetCommandAnswer{false, m_lastError.value_or(lookupInterfaceAppLocalizations()->waiterLinkNotConnected()), false};
     auto wait = LocalNetCommandWaiter::wait(ticket.answer, m_config.commandAnswer);
     const std::optional<LocalNetCommandAnswer> answer = co_await std::move(wait);
     ticket.answer->abandon();
-    co_return answer.value_or(LocalNetCommandAnswer{false, QStringLiteral("O servidor nao respondeu ao comando"), false});
+    if (answer)
+        co_return *answer;
+    co_return LocalNetCommandAnswer{false, lookupInterfaceAppLocalizations()->waiterLinkNoCommandAnswer(), false};
 }
 
 
@@ -627,9 +630,10 @@ void LocalNetClient::handleFrame(const QString& text)
                 m_requests->completeOldestCommand({true, message.value_or(QString()), true});
             }
         } else if (type == QLatin1String("error")) {
-            const QString received = json::textFormOr(frame, "message", QStringLiteral("Erro desconhecido"));
-            addLog(QStringLiteral("✗ Erro: ") + received);
-            const QString message = localNetShownFailure(received);
+            // The host's own words are shown as sent; only a refusal without any gets this terminal's text.
+            const std::optional<QString> received = json::optionalTextForm(frame, "message");
+            addLog(QStringLiteral("✗ Erro: ") + received.value_or(QStringLiteral("Erro desconhecido")));
+            const QString message = received ? localNetShownFailure(*received) : lookupInterfaceAppLocalizations()->unknownError();
             m_lastError = message;
             post([this, message] { Q_EMIT errorReceived(message); });
             const std::optional<QString> code = json::optionalTextForm(frame, "code");

@@ -1,5 +1,7 @@
 #include "lan/client/local_net_client_payments_backend.h"
 
+#include "l10n/app_localizations_lookup.h"
+
 #include <QPointer>
 
 namespace mesavo::lan {
@@ -23,12 +25,12 @@ QCoro::Task<PaymentsOutcome> LocalNetClientPaymentsBackend::answerOf(LocalNetCom
     auto wait = m_client.answerOf(std::move(ticket));
     const LocalNetCommandAnswer answer = co_await std::move(wait);
     if (!self)
-        co_return PaymentsOutcome::refuse(QStringLiteral("Conexao com o servidor encerrada"));
+        co_return PaymentsOutcome::refuse(lookupInterfaceAppLocalizations()->waiterLinkClosed());
     if (answer.success)
         co_return PaymentsOutcome::accept();
     // The host's refusal, or a frame that never left, reads as an error; a closed link or silence as itself.
     const bool refused = answer.fromHost || !written;
-    co_return PaymentsOutcome::refuse(refused ? QStringLiteral("Erro: ") + answer.message : answer.message);
+    co_return PaymentsOutcome::refuse(refused ? lookupInterfaceAppLocalizations()->uiErro2(answer.message) : answer.message);
 }
 
 QCoro::Task<QStringList> LocalNetClientPaymentsBackend::paymentMethods() { co_return m_client.cachedPaymentMethods(); }
@@ -70,7 +72,7 @@ QCoro::Task<PaymentsOutcome> LocalNetClientPaymentsBackend::closeOrder()
     if (closed)
         co_return PaymentsOutcome::accept();
     const QString reason = m_client.lastError().value_or(QString());
-    co_return PaymentsOutcome::refuse(reason.isEmpty() ? QStringLiteral("Nao foi possivel fechar o pedido.") : reason);
+    co_return PaymentsOutcome::refuse(reason.isEmpty() ? lookupInterfaceAppLocalizations()->waiterLinkCloseOrderFailed() : reason);
 }
 
 } // namespace mesavo::lan

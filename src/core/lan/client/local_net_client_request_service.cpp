@@ -1,5 +1,6 @@
 #include "lan/client/local_net_client_request_service.h"
 
+#include "l10n/app_localizations_lookup.h"
 #include "lan/client/local_net_connection_error.h"
 #include "models/clock.h"
 #include "models/localization_preferences.h"
@@ -10,8 +11,9 @@ namespace mesavo::lan {
 
 namespace {
 
-const QString kNotConnected = QStringLiteral("Nao conectado ao servidor");
-const QString kLinkClosed = QStringLiteral("Conexao com o servidor encerrada");
+// The terminal's own failures are shown on this desktop, in the language chosen here.
+QString notConnected() { return lookupInterfaceAppLocalizations()->waiterLinkNotConnected(); }
+QString linkClosed() { return lookupInterfaceAppLocalizations()->waiterLinkClosed(); }
 
 std::optional<QString> requestTextOrNone(const Json& frame, std::string_view key)
 {
@@ -196,16 +198,15 @@ void LocalNetClientRequestService::requestOrderDetail(const QString& orderId)
 // --- order commands ---
 
 LocalNetCommandTicket LocalNetClientRequestService::sendCommand(const QString& frame, const QString& logLine,
-                                                                const QString& failurePrefix)
+                                                                SendFailureText failure)
 {
     if (!m_link.isConnected()) {
-        m_link.setLastError(kNotConnected);
+        m_link.setLastError(notConnected());
         return {};
     }
     if (const auto error = m_link.send(frame)) {
-        const QString text = failurePrefix + QStringLiteral(": ") + *error;
-        m_link.setLastError(text);
-        m_link.log(text);
+        m_link.setLastError((*lookupInterfaceAppLocalizations().*failure)(*error));
+        m_link.log((*lookupAppLocalizations(AppLocale{QStringLiteral("pt"), QStringLiteral("BR")}).*failure)(*error));
         return {};
     }
     // The host answers one socket's queued commands in order: the oldest unanswered one gets the next answer.
@@ -228,7 +229,7 @@ LocalNetCommandTicket LocalNetClientRequestService::createOrder(const CreateOrde
     fields.courierCost = request.courierCost;
     fields.deviceId = m_link.deviceId();
     return sendCommand(LocalNetProtocol::encodeCreateOrder(fields), QStringLiteral("Enviando pedido: ") + request.label,
-                       QStringLiteral("Erro ao criar pedido"));
+                       &AppLocalizations::waiterLinkSendCreateOrderFailed);
 }
 
 LocalNetCommandTicket LocalNetClientRequestService::addItemToOrder(const AddItemRequest& request)
@@ -245,7 +246,7 @@ LocalNetCommandTicket LocalNetClientRequestService::addItemToOrder(const AddItem
     fields.deviceId = m_link.deviceId();
     return sendCommand(LocalNetProtocol::encodeAddItem(fields),
                        QStringLiteral("Adicionando item ao pedido ") + request.orderId,
-                       QStringLiteral("Erro ao adicionar item"));
+                       &AppLocalizations::waiterLinkSendAddItemFailed);
 }
 
 LocalNetCommandTicket LocalNetClientRequestService::removeItemFromOrder(const ItemRef& item,
@@ -253,7 +254,7 @@ LocalNetCommandTicket LocalNetClientRequestService::removeItemFromOrder(const It
 {
     return sendCommand(LocalNetProtocol::encodeRemoveItem(item, expectedVersion, m_link.deviceId()),
                        QStringLiteral("Removendo item do pedido ") + item.orderId,
-                       QStringLiteral("Erro ao remover item"));
+                       &AppLocalizations::waiterLinkSendRemoveItemFailed);
 }
 
 LocalNetCommandTicket LocalNetClientRequestService::updateItemQuantity(const ItemRef& item, int newQuantity,
@@ -263,7 +264,7 @@ LocalNetCommandTicket LocalNetClientRequestService::updateItemQuantity(const Ite
     return sendCommand(
         LocalNetProtocol::encodeUpdateItemQuantity(item, newQuantity, weightKg, expectedVersion, m_link.deviceId()),
         QStringLiteral("Atualizando quantidade do item no pedido ") + item.orderId,
-        QStringLiteral("Erro ao atualizar quantidade"));
+        &AppLocalizations::waiterLinkSendQuantityFailed);
 }
 
 LocalNetCommandTicket LocalNetClientRequestService::updateItemNote(const ItemRef& item, const QString& newNote,
@@ -271,7 +272,7 @@ LocalNetCommandTicket LocalNetClientRequestService::updateItemNote(const ItemRef
 {
     return sendCommand(LocalNetProtocol::encodeUpdateItemNote(item, newNote, expectedVersion, m_link.deviceId()),
                        QStringLiteral("Atualizando observacao do item no pedido ") + item.orderId,
-                       QStringLiteral("Erro ao atualizar observacao"));
+                       &AppLocalizations::waiterLinkSendNoteFailed);
 }
 
 LocalNetCommandTicket LocalNetClientRequestService::updateItemServed(const UpdateItemServedFields& fields,
@@ -279,7 +280,7 @@ LocalNetCommandTicket LocalNetClientRequestService::updateItemServed(const Updat
 {
     return sendCommand(LocalNetProtocol::encodeUpdateItemServed(fields, expectedVersion, m_link.deviceId()),
                        QStringLiteral("Atualizando status servido do item no pedido ") + fields.item.orderId,
-                       QStringLiteral("Erro ao atualizar status servido"));
+                       &AppLocalizations::waiterLinkSendServedFailed);
 }
 
 LocalNetCommandTicket LocalNetClientRequestService::updateItemAdditions(const ItemRef& item, const Additions& additions,
@@ -288,7 +289,7 @@ LocalNetCommandTicket LocalNetClientRequestService::updateItemAdditions(const It
     return sendCommand(
         LocalNetProtocol::encodeUpdateItemAdditions(item, additions, expectedVersion, m_link.deviceId()),
         QStringLiteral("Atualizando adicionais do item no pedido ") + item.orderId,
-        QStringLiteral("Erro ao atualizar adicionais"));
+        &AppLocalizations::waiterLinkSendAdditionsFailed);
 }
 
 LocalNetCommandTicket LocalNetClientRequestService::addPayment(const QString& orderId, const QString& method,
@@ -307,7 +308,7 @@ LocalNetCommandTicket LocalNetClientRequestService::addPayment(const QString& or
     return sendCommand(LocalNetProtocol::encodeAddPayment(fields),
                        QStringLiteral("Adicionando pagamento (%1: %2) ao pedido %3")
                            .arg(method, LocalizationPreferences::formatMoney(amount), orderId),
-                       QStringLiteral("Erro ao adicionar pagamento"));
+                       &AppLocalizations::waiterLinkSendAddPaymentFailed);
 }
 
 LocalNetCommandTicket LocalNetClientRequestService::removePayment(const QString& orderId, int paymentIndex,
@@ -315,7 +316,7 @@ LocalNetCommandTicket LocalNetClientRequestService::removePayment(const QString&
 {
     return sendCommand(LocalNetProtocol::encodeRemovePayment(orderId, paymentIndex, expectedVersion),
                        QStringLiteral("Removendo pagamento indice %1 do pedido %2").arg(paymentIndex).arg(orderId),
-                       QStringLiteral("Erro ao remover pagamento"));
+                       &AppLocalizations::waiterLinkSendRemovePaymentFailed);
 }
 
 LocalNetCommandTicket LocalNetClientRequestService::clearPayments(const QString& orderId,
@@ -323,7 +324,7 @@ LocalNetCommandTicket LocalNetClientRequestService::clearPayments(const QString&
 {
     return sendCommand(LocalNetProtocol::encodeClearPayments(orderId, expectedVersion),
                        QStringLiteral("Limpando pagamentos do pedido ") + orderId,
-                       QStringLiteral("Erro ao limpar pagamentos"));
+                       &AppLocalizations::waiterLinkSendClearPaymentsFailed);
 }
 
 LocalNetCommandTicket LocalNetClientRequestService::updateOrderAdjustments(const QString& orderId, double discountValue,
@@ -331,7 +332,7 @@ LocalNetCommandTicket LocalNetClientRequestService::updateOrderAdjustments(const
 {
     return sendCommand(
         LocalNetProtocol::encodeUpdateOrderAdjustments(orderId, discountValue, serviceFeePercent, deliveryFee),
-        QStringLiteral("Atualizando ajustes do pedido ") + orderId, QStringLiteral("Erro ao atualizar ajustes"));
+        QStringLiteral("Atualizando ajustes do pedido ") + orderId, &AppLocalizations::waiterLinkSendAdjustmentsFailed);
 }
 
 void LocalNetClientRequestService::completeOldestCommand(const LocalNetCommandAnswer& answer)
@@ -349,14 +350,14 @@ QCoro::Task<bool> LocalNetClientRequestService::closeOrder(QString orderId)
 {
     const QString requestId = nextRequestId("close_", m_closeCounter);
     if (!m_link.isConnected()) {
-        m_link.setLastError(kNotConnected);
+        m_link.setLastError(notConnected());
         co_return false;
     }
     auto waiter = std::make_shared<LocalNetReplyWaiter<RemoteCloseOrderResult>>();
     m_pendingCloses.insert(requestId, waiter);
     if (const auto error = m_link.send(LocalNetProtocol::encodeCloseOrder(orderId, requestId, m_link.deviceId()))) {
         m_pendingCloses.remove(requestId);
-        m_link.setLastError(QStringLiteral("Erro ao fechar pedido: ") + *error);
+        m_link.setLastError(lookupInterfaceAppLocalizations()->waiterLinkSendCloseOrderFailed(*error));
         m_link.log(QStringLiteral("Erro ao fechar pedido %1: %2").arg(orderId, *error));
         co_return false;
     }
@@ -366,7 +367,7 @@ QCoro::Task<bool> LocalNetClientRequestService::closeOrder(QString orderId)
     waiter->abandon();
     m_pendingCloses.remove(requestId);
     const RemoteCloseOrderResult result =
-        answered.value_or(RemoteCloseOrderResult::failed(requestId, QStringLiteral("O servidor nao respondeu ao fechamento")));
+        answered ? *answered : RemoteCloseOrderResult::failed(requestId, lookupInterfaceAppLocalizations()->waiterLinkNoCloseAnswer());
     if (result.success) {
         m_link.setLastError(std::nullopt);
         m_link.log(QStringLiteral("Fechamento confirmado pelo servidor: ") + orderId);
@@ -387,9 +388,8 @@ QCoro::Task<RemotePrintResult> LocalNetClientRequestService::printOrder(QString 
     if (const auto error =
             m_link.send(LocalNetProtocol::encodePrintOrder(requestId, orderId, m_link.deviceId(), mode, sectorId))) {
         m_pendingPrints.remove(requestId);
-        const QString text = QStringLiteral("Erro ao solicitar impressao: ") + *error;
-        m_link.setLastError(text);
-        m_link.log(text);
+        m_link.setLastError(lookupInterfaceAppLocalizations()->waiterLinkSendPrintFailed(*error));
+        m_link.log(QStringLiteral("Erro ao solicitar impressao: ") + *error);
         co_return RemotePrintResult::failed(requestId, QStringLiteral("PRINT_FAILED"));
     }
     m_link.log(QStringLiteral("Solicitando impressao %1 do pedido %2 [%3]").arg(mode, orderId, requestId));
@@ -407,12 +407,12 @@ QCoro::Task<std::optional<Json>> LocalNetClientRequestService::createCustomer(QS
                                                                               double deliveryFee)
 {
     if (!m_link.isConnected()) {
-        m_link.setLastError(kNotConnected);
+        m_link.setLastError(notConnected());
         m_link.log(QStringLiteral("Nao e possivel criar cliente: nao conectado"));
         co_return std::nullopt;
     }
     if (m_customerCreation) {
-        m_link.setLastError(QStringLiteral("Outro cliente ainda esta sendo cadastrado"));
+        m_link.setLastError(lookupInterfaceAppLocalizations()->waiterLinkCustomerPending());
         co_return std::nullopt;
     }
     try {
@@ -422,7 +422,7 @@ QCoro::Task<std::optional<Json>> LocalNetClientRequestService::createCustomer(QS
         if (const auto error =
                 m_link.send(LocalNetProtocol::encodeCreateCustomer(name, address, number, phone, deliveryFee))) {
             m_customerCreation.reset();
-            m_link.setLastError(QStringLiteral("Erro ao criar cliente: ") + *error);
+            m_link.setLastError(lookupInterfaceAppLocalizations()->waiterLinkSendCreateCustomerFailed(*error));
             m_link.log(QStringLiteral("Erro ao criar cliente: ") + *error);
             co_return std::nullopt;
         }
@@ -436,7 +436,7 @@ QCoro::Task<std::optional<Json>> LocalNetClientRequestService::createCustomer(QS
         const QString id = frame ? textOfCustomer(*frame, "id") : QString();
         if (id.isEmpty()) {
             if (unanswered)
-                m_link.setLastError(QStringLiteral("O servidor nao confirmou o cadastro do cliente"));
+                m_link.setLastError(lookupInterfaceAppLocalizations()->waiterLinkCustomerNotConfirmed());
             m_link.log(QStringLiteral("createCustomer: cadastro nao confirmado pelo servidor"));
             co_return std::nullopt;
         }
@@ -558,15 +558,16 @@ void LocalNetClientRequestService::resetPendingRequests()
     if (couriers)
         couriers->completeEmpty();
     if (creation) {
-        m_link.setLastError(kLinkClosed);
+        m_link.setLastError(linkClosed());
         creation->completeEmpty();
     }
     for (auto it = prints.begin(); it != prints.end(); ++it)
         it.value()->complete(RemotePrintResult::failed(it.key(), QStringLiteral("DISCONNECTED")));
+    const QString closed = linkClosed();
     for (auto it = closes.begin(); it != closes.end(); ++it)
-        it.value()->complete(RemoteCloseOrderResult::failed(it.key(), kLinkClosed));
+        it.value()->complete(RemoteCloseOrderResult::failed(it.key(), closed));
     for (const auto& command : commands)
-        command->complete({false, kLinkClosed});
+        command->complete({false, closed});
 }
 
 } // namespace mesavo::lan

@@ -4,6 +4,7 @@
 // order commands that only report that their frame left, close and print matched by request id, and the
 // customer and courier creations that look their record up in a refreshed list.
 
+#include "l10n/app_localizations.h"
 #include "lan/client/local_net_reply_waiter.h"
 #include "lan/local_net_protocol.h"
 
@@ -169,7 +170,9 @@ private:
     // Waits on a list slot's waiter; the last caller to give up on it closes it and frees the slot.
     template <typename T>
     static QCoro::Task<std::optional<T>> awaitList(Slot<T>& slot, Slot<T> waiter, std::chrono::milliseconds limit);
-    LocalNetCommandTicket sendCommand(const QString& frame, const QString& logLine, const QString& failurePrefix);
+    // The catalogue's text for a frame that could not be sent, with why.
+    using SendFailureText = QString (AppLocalizations::*)(const QString&) const;
+    LocalNetCommandTicket sendCommand(const QString& frame, const QString& logLine, SendFailureText failure);
     QCoro::Task<std::optional<QList<Json>>> customersList(bool forceRefresh, std::chrono::milliseconds timeout,
                                                           bool joinWaiting);
     QCoro::Task<std::optional<QList<DeliveryCourier>>> couriersList(bool forceRefresh, std::chrono::milliseconds timeout,

@@ -1,6 +1,6 @@
 #include "lan/client/local_net_connection_error.h"
 
-#include "lan/local_net_localizations.h"
+#include "l10n/app_localizations_lookup.h"
 
 namespace mesavo::lan {
 
@@ -8,7 +8,8 @@ QString formatLocalNetConnectionError(QAbstractSocket::SocketError error, const 
                                       const QString& host, int port)
 {
     const QString message = errorText.toLower();
-    const auto l10n = localNetAppLocalizations();
+    // The waiter reads it on this desktop: the language chosen here.
+    const auto l10n = lookupInterfaceAppLocalizations();
     // Qt reports EHOSTUNREACH and ENETUNREACH as a NetworkError with these texts: they are the no-route case,
     // as the operating system's codes would be.
     if (message.contains(QLatin1String("no route to host")) || message.contains(QLatin1String("host unreachable"))

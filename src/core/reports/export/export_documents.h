@@ -49,15 +49,16 @@ pdf::Document courierDocument(const DeliveryCourierReport& report, const AppLoca
 pdf::Document cashSessionsDocument(const CashSessionsModel& model, const AppLocalizations& l10n);
 pdf::Document dailySummaryDocument(const DailyBusinessSummary& summary, const AppLocalizations& l10n);
 pdf::Document waiterCommissionDocument(const WaiterCommissionReport& report, const std::optional<QImage>& companyLogo,
-                                       const std::optional<QImage>& productLogo, const LocalDateTime& now);
+                                       const std::optional<QImage>& productLogo, const LocalDateTime& now,
+                                       const AppLocalizations& l10n);
 pdf::Document waiterCommissionMemberDocument(const std::optional<QImage>& companyLogo,
                                              const std::optional<QImage>& productLogo,
                                              const WaiterCommissionPerformance& performance, const DateRange& range,
-                                             const LocalDateTime& now);
+                                             const LocalDateTime& now, const AppLocalizations& l10n);
 
 // The products' quantity text: "1.250 kg" or "2 un" in the catalogue's words.
 QString productQuantityText(const ProductPerformance& row, const AppLocalizations& l10n);
 // "Mesa 5 #007", "Balcão #012", "Delivery Maria".
-QString waiterOrderLabel(const WaiterCommissionOrderDetail& detail);
+QString waiterOrderLabel(const WaiterCommissionOrderDetail& detail, const AppLocalizations& l10n);
 
 } // namespace mesavo::reports::exports

@@ -8,6 +8,7 @@
 #include "reports/fixed_decimals.h"
 #include "share/share_hand_off.h"
 
+#include <QDebug>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -17,28 +18,33 @@ namespace {
 
 struct Rendered {
     QByteArray bytes;
-    QString error;
+    bool failed = false;
+    QString detail; // for the log
 };
 
-// Paints on a worker thread; the document holds only copied values.
+// Paints on a worker thread; the document holds only copied values. The failure is told in the chosen
+// language once back on the UI thread.
 QCoro::Task<QByteArray> renderOnWorker(pdf::Document document)
 {
     QFuture<Rendered> future = QtConcurrent::run([document = std::move(document)]() {
         Rendered out;
         try {
             out.bytes = pdf::renderPdf(document);
-            if (out.bytes.isEmpty())
-                out.error = QStringLiteral("o PDF ficou vazio");
         } catch (const std::exception& e) {
-            out.error = QString::fromUtf8(e.what());
+            out.failed = true;
+            out.detail = QString::fromUtf8(e.what());
         } catch (...) {
-            out.error = QStringLiteral("falha ao gerar o PDF");
+            out.failed = true;
         }
         return out;
     });
     const Rendered rendered = co_await future;
-    if (!rendered.error.isEmpty())
-        throw ExportError(rendered.error.toStdString());
+    if (rendered.failed) {
+        qWarning().noquote() << "[EXPORT] PDF not drawn:" << rendered.detail;
+        throw ExportError(lookupInterfaceAppLocalizations()->exportPdfFailed().toStdString());
+    }
+    if (rendered.bytes.isEmpty())
+        throw ExportError(lookupInterfaceAppLocalizations()->exportPdfEmpty().toStdString());
     co_return rendered.bytes;
 }
 
@@ -51,7 +57,7 @@ QCoro::Task<QByteArray> renderOnWorker(pdf::Document document)
     } catch (const std::exception& e) {
         throw ExportError(e.what());
     } catch (...) {
-        throw ExportError("falha ao exportar");
+        throw ExportError(lookupInterfaceAppLocalizations()->exportFailedGeneric().toStdString());
     }
 }
 
@@ -80,7 +86,7 @@ ExportService::ExportService(ShareHandOff& handOff, const PreferenceStore& prefe
 QString ExportService::salesCsv(const DailySalesReport& r)
 {
     using exports::CsvCell;
-    const auto l10n = lookupSystemAppLocalizations();
+    const auto l10n = lookupInterfaceAppLocalizations();
     const auto amount = [](double v) { return CsvCell::number(fixedDecimals(v, 2)); };
     const auto count = [](int v) { return CsvCell::number(QString::number(v)); };
     QList<exports::CsvRow> rows{
@@ -102,7 +108,7 @@ QString ExportService::salesCsv(const DailySalesReport& r)
 QString ExportService::productsCsv(const QList<ProductPerformance>& products)
 {
     using exports::CsvCell;
-    const auto l10n = lookupSystemAppLocalizations();
+    const auto l10n = lookupInterfaceAppLocalizations();
     QList<exports::CsvRow> rows{{l10n->uiPosition(), l10n->product(), l10n->supportCategoryLabel(), l10n->quantity(),
                                  l10n->billing(), l10n->uiPercentage()}};
     for (qsizetype i = 0; i < products.size(); ++i) {
@@ -120,7 +126,7 @@ QCoro::Task<void> ExportService::saveCsv(QString text, QString baseName, DateRan
     ShareSaveRequest request;
     request.files = {SharedFile{exports::periodFileName(baseName, period, QStringLiteral(".csv")), QStringLiteral("text/csv"),
                                 text.toUtf8()}};
-    request.subject = QStringLiteral("Relatorio Mesavo - ") + baseName;
+    request.subject = lookupInterfaceAppLocalizations()->exportShareSubject(baseName);
     request.openAfterSave = true;
     try {
         const ShareSaveResult result = co_await m_handOff.saveFiles(std::move(request));
@@ -157,7 +163,7 @@ QCoro::Task<void> ExportService::exportProductsCsv(QList<ProductPerformance> row
 
 QCoro::Task<void> ExportService::exportDailySalesPdf(DailySalesReport report, QString periodText, DateRange period)
 {
-    const auto l10n = lookupSystemAppLocalizations();
+    const auto l10n = lookupInterfaceAppLocalizations();
     const QByteArray bytes = co_await renderOnWorker(exports::salesDocument(report, periodText, *l10n, Clock::now()));
     co_await savePdf(bytes, QStringLiteral("relatorio_vendas"), period);
 }
@@ -165,7 +171,7 @@ QCoro::Task<void> ExportService::exportDailySalesPdf(DailySalesReport report, QS
 QCoro::Task<void> ExportService::exportPaymentMethodsPdf(PaymentMethodsSummary summary, QString periodText,
                                                          DateRange period)
 {
-    const auto l10n = lookupSystemAppLocalizations();
+    const auto l10n = lookupInterfaceAppLocalizations();
     const QByteArray bytes =
         co_await renderOnWorker(exports::paymentMethodsDocument(summary, periodText, *l10n, Clock::now()));
     co_await savePdf(bytes, QStringLiteral("relatorio_pagamentos"), period);
@@ -174,14 +180,14 @@ QCoro::Task<void> ExportService::exportPaymentMethodsPdf(PaymentMethodsSummary s
 QCoro::Task<void> ExportService::exportProductPerformancePdf(QList<ProductPerformance> rows, QString periodText,
                                                              DateRange period)
 {
-    const auto l10n = lookupSystemAppLocalizations();
+    const auto l10n = lookupInterfaceAppLocalizations();
     const QByteArray bytes = co_await renderOnWorker(exports::productsDocument(rows, periodText, *l10n, Clock::now()));
     co_await savePdf(bytes, QStringLiteral("relatorio_produtos"), period);
 }
 
 QCoro::Task<void> ExportService::exportDeliveryCourierReportPdf(DeliveryCourierReport report)
 {
-    const auto l10n = lookupSystemAppLocalizations();
+    const auto l10n = lookupInterfaceAppLocalizations();
     const QByteArray bytes = co_await renderOnWorker(exports::courierDocument(report, *l10n));
     co_await savePdf(bytes, QStringLiteral("entregas_por_motoboy"), report.range);
 }
@@ -196,14 +202,14 @@ QCoro::Task<void> ExportService::exportCashSessionsPdf(const QList<std::shared_p
 
 QCoro::Task<void> ExportService::exportCashSessionsModel(std::shared_ptr<const exports::CashSessionsModel> model)
 {
-    const auto l10n = lookupSystemAppLocalizations();
+    const auto l10n = lookupInterfaceAppLocalizations();
     const QByteArray bytes = co_await renderOnWorker(exports::cashSessionsDocument(*model, *l10n));
     co_await savePdf(bytes, QStringLiteral("relatorio_sessoes"), sessionsPeriod(*model));
 }
 
 QCoro::Task<QByteArray> ExportService::buildDailyBusinessSummaryPdf(DailyBusinessSummary summary)
 {
-    const auto l10n = lookupSystemAppLocalizations();
+    const auto l10n = lookupInterfaceAppLocalizations();
     co_return co_await renderOnWorker(exports::dailySummaryDocument(summary, *l10n));
 }
 
@@ -219,8 +225,9 @@ QCoro::Task<QByteArray> ExportService::buildWaiterCommissionPdf(WaiterCommission
                                                                 std::optional<QImage> productLogo)
 {
     if (!report)
-        throw ExportError("relatório vazio");
-    co_return co_await renderOnWorker(exports::waiterCommissionDocument(*report, companyLogo, productLogo, Clock::now()));
+        throw ExportError(lookupInterfaceAppLocalizations()->exportReportEmpty().toStdString());
+    const auto l10n = lookupInterfaceAppLocalizations();
+    co_return co_await renderOnWorker(exports::waiterCommissionDocument(*report, companyLogo, productLogo, Clock::now(), *l10n));
 }
 
 QCoro::Task<QByteArray> ExportService::buildWaiterCommissionMemberPdf(std::optional<QImage> companyLogo,
@@ -228,8 +235,9 @@ QCoro::Task<QByteArray> ExportService::buildWaiterCommissionMemberPdf(std::optio
                                                                       WaiterCommissionPerformance performance,
                                                                       DateRange range)
 {
+    const auto l10n = lookupInterfaceAppLocalizations();
     co_return co_await renderOnWorker(
-        exports::waiterCommissionMemberDocument(companyLogo, productLogo, performance, range, Clock::now()));
+        exports::waiterCommissionMemberDocument(companyLogo, productLogo, performance, range, Clock::now(), *l10n));
 }
 
 QCoro::Task<void> ExportService::exportWaiterCommissionPdf(WaiterCommissionReportPtr report)

@@ -1,4 +1,6 @@
 #include "reports/export/export_documents.h"
+#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_lookup.h"
 #include "models/localization_preferences.h"
 #include "models/name_initials.h"
 #include "reports/export/export_formats.h"
@@ -9,44 +11,10 @@ using namespace pdf;
 
 namespace {
 
-// The commission documents keep their own Portuguese texts, whatever the system language.
+// The product's name, in every language.
 namespace texts {
-const QString summaryTitle = QStringLiteral("Vendas e comissões por garçom");
-const QString memberTitle = QStringLiteral("Analítico do garçom");
-const QString period = QStringLiteral("Período: ");
-const QString periodJoin = QStringLiteral(" a ");
-const QString orders = QStringLiteral("Pedidos");
-const QString revenue = QStringLiteral("Faturamento");
-const QString waiters = QStringLiteral("Garçons");
-const QString currentRate = QStringLiteral("Taxa atual");
-const QString commission = QStringLiteral("Comissão");
-const QString estimatedNote = QStringLiteral("* Há pedidos com comissão estimada.");
-const QString team = QStringLiteral("Desempenho da equipe");
-const QString ordersSuffix = QStringLiteral(" pedidos");
-const QString ordersDash = QStringLiteral(" pedidos - ");
-const QString commissionCaps = QStringLiteral("COMISSÃO");
-const QString dayRevenue = QStringLiteral(" pedidos - Faturamento ");
-const QString dayCommission = QStringLiteral(" - Comissão ");
-const QString noOrders = QStringLiteral("Nenhum pedido no período selecionado.");
-const QString estimated = QStringLiteral("ESTIMADA");
-const QString registered = QStringLiteral("REGISTRADA");
-const QString createdBy = QStringLiteral("Criado por: ");
-const QString closedBy = QStringLiteral("Fechado por: ");
-const QString at = QStringLiteral(" em ");
-const QString commissionLine = QStringLiteral("Comissão: ");
-const QString estimatedSuffix = QStringLiteral(" (estimada)");
-const QString items = QStringLiteral("ITENS");
-const QString noItems = QStringLiteral("Nenhum item registrado");
-const QString payments = QStringLiteral("PAGAMENTOS");
-const QString notRegistered = QStringLiteral("Não registrado");
-const QString orderTotal = QStringLiteral("TOTAL DO PEDIDO");
-const QString generatedAt = QStringLiteral("Relatório gerado em ");
-const QString pageOf = QStringLiteral("Mesavo - página ");
 const QString brand = QStringLiteral("MESAVO");
 const QString brandName = QStringLiteral("Mesavo");
-const QString table = QStringLiteral("Mesa");
-const QString counter = QStringLiteral("Balcão");
-const QString delivery = QStringLiteral("Delivery");
 } // namespace texts
 
 const QColor kAccent(0xD9, 0x48, 0x1E);
@@ -132,13 +100,13 @@ BlockPtr metricsStrip(const QList<BlockPtr>& figures)
     return box(row(items, 0, CrossAlign::center), style);
 }
 
-QString periodLine(const DateRange& range)
+QString periodLine(const DateRange& range, const AppLocalizations& l10n)
 {
-    return texts::period + formatDate(range.start) + texts::periodJoin + formatDate(range.end);
+    return l10n.reportCommissionDocPeriod(formatDate(range.start), formatDate(range.end));
 }
 
 BlockPtr headerCard(const std::optional<QImage>& company, const std::optional<QImage>& product, BlockPtr titleColumn,
-                    BlockPtr strip, bool estimated)
+                    BlockPtr strip, bool estimated, const AppLocalizations& l10n)
 {
     QList<BlockPtr> content{
         row({RowItem::fixed(logoTile(company ? company : product, 42), 42), RowItem::fixed(hspace(10), 10),
@@ -148,7 +116,7 @@ BlockPtr headerCard(const std::optional<QImage>& company, const std::optional<QI
             0, CrossAlign::start),
         spacer(14), std::move(strip)};
     if (estimated)
-        content += {spacer(8), t(texts::estimatedNote, 7.5, kAccent, true)};
+        content += {spacer(8), t(l10n.reportCommissionDocEstimatedNote(), 7.5, kAccent, true)};
     BoxStyle style;
     style.background = kCream;
     style.border = kBorder;
@@ -160,15 +128,17 @@ BlockPtr headerCard(const std::optional<QImage>& company, const std::optional<QI
     return box(column(content), style);
 }
 
-void commissionPage(Document& d, const LocalDateTime& now, const QString& title)
+void commissionPage(Document& d, const LocalDateTime& now, const QString& title, const AppLocalizations& l10n)
 {
     d.title = title;
     d.margins = Insets{27, 25, 27, 24};
-    const QString stamp = formatDateTime(now);
-    d.footer = [stamp](int page, int count) {
+    const QString generated = l10n.reportCommissionDocGeneratedAt(formatDateTime(now));
+    // The footer is drawn on the rendering thread: it holds a catalogue of its own (it holds only its locale).
+    std::shared_ptr<const AppLocalizations> pages = lookupAppLocalizations(AppLocale::fromName(l10n.localeName()));
+    d.footer = [generated, pages](int page, int count) {
         return column({spacer(8), divider(1, kAccentDark, 0), spacer(7),
-                       row({RowItem::natural(t(texts::generatedAt + stamp, 6.8, kMuted)),
-                            RowItem::natural(t(texts::pageOf + QString::number(page) + u'/' + QString::number(count), 7.2, kDark))},
+                       row({RowItem::natural(t(generated, 6.8, kMuted)),
+                            RowItem::natural(t(pages->reportCommissionDocPage(page, count), 7.2, kDark))},
                            0, CrossAlign::center, RowSpread::spaceBetween)});
     };
 }
@@ -183,7 +153,7 @@ BlockPtr card(BlockPtr content)
     return box(std::move(content), style);
 }
 
-BlockPtr memberCard(const WaiterCommissionPerformance& p)
+BlockPtr memberCard(const WaiterCommissionPerformance& p, const AppLocalizations& l10n)
 {
     const QColor color = p.revenue > 0 ? kAccent : kInactive;
     const QString trimmed = p.name.trimmed();
@@ -201,9 +171,9 @@ BlockPtr memberCard(const WaiterCommissionPerformance& p)
     const BlockPtr head =
         row({RowItem::fixed(initial, 31), RowItem::fixed(hspace(8), 8),
              RowItem::flex(column({t(p.name, 11, kDark, true), spacer(3),
-                                   t(QString::number(p.ordersCount) + texts::ordersDash + closers.join(QStringLiteral(" | ")), 6.8, kMuted)})),
+                                   t(l10n.reportCommissionDocOrderCount(p.ordersCount) + QStringLiteral(" - ") + closers.join(QStringLiteral(" | ")), 6.8, kMuted)})),
              RowItem::fixed(verticalRule(0.7, 29, kBorder), 0.7), RowItem::fixed(hspace(10), 10),
-             RowItem::natural(column({t(texts::commissionCaps, 6, kMuted, false, Qt::AlignRight), spacer(3),
+             RowItem::natural(column({t(l10n.reportCommission().toUpper(), 6, kMuted, false, Qt::AlignRight), spacer(3),
                                       t(money(p.commission), 11.5, color, true, Qt::AlignRight),
                                       t(rate(p.commissionPercent), 6.5, kMuted, false, Qt::AlignRight)},
                                      0, CrossAlign::end))},
@@ -217,7 +187,7 @@ BlockPtr memberCard(const WaiterCommissionPerformance& p)
         line.radius = 4;
         line.padding = Insets::symmetric(8, 6);
         days.append(box(row({RowItem::fixed(t(formatDate(day), 7, kDark, true), 64),
-                             RowItem::flex(t(QString::number(total.ordersCount) + texts::ordersSuffix, 7, kMuted)),
+                             RowItem::flex(t(l10n.reportCommissionDocOrderCount(total.ordersCount), 7, kMuted)),
                              RowItem::fixed(t(money(total.revenue), 7, kDark, false, Qt::AlignRight), 83),
                              RowItem::fixed(t(money(total.commission) + (total.hasEstimatedCommission ? QStringLiteral(" *") : QString()), 7,
                                               color, true, Qt::AlignRight),
@@ -231,7 +201,7 @@ BlockPtr memberCard(const WaiterCommissionPerformance& p)
     return column({spacer(8), card(column({box(head, headStyle), divider(0.7, kBorder, 0), box(column(days), daysStyle)}))});
 }
 
-BlockPtr orderCard(const WaiterCommissionOrderDetail& o)
+BlockPtr orderCard(const WaiterCommissionOrderDetail& o, const AppLocalizations& l10n)
 {
     const QColor color = o.orderTotal > 0 ? kAccent : kInactive;
     BoxStyle stripe;
@@ -242,18 +212,18 @@ BlockPtr orderCard(const WaiterCommissionOrderDetail& o)
     stripe.roundLeftOnly = true;
     const BlockPtr identity = column(
         {spacer(9),
-         row({RowItem::flex(t(waiterOrderLabel(o), 10, kDark, true)),
-              RowItem::natural(t(o.isEstimated ? texts::estimated : texts::registered, 5.8, color, true, Qt::AlignRight))},
+         row({RowItem::flex(t(waiterOrderLabel(o, l10n), 10, kDark, true)),
+              RowItem::natural(t((o.isEstimated ? l10n.reportCommissionEstimated() : l10n.reportCommissionDocRecorded()).toUpper(), 5.8, color, true, Qt::AlignRight))},
              4, CrossAlign::center),
-         spacer(5), t(texts::createdBy + o.openedBy + texts::at + formatDateTime(o.createdAt), 7, kDark), spacer(2),
-         t(texts::closedBy + o.closedBy + texts::at + formatDateTime(o.closedAt), 7, kDark), spacer(2),
-         t(texts::commissionLine + rate(o.commissionPercent) + QStringLiteral(" = ") + money(o.commission)
-               + (o.isEstimated ? texts::estimatedSuffix : QString()),
+         spacer(5), t(l10n.reportCommissionDocCreatedByAt(o.openedBy, formatDateTime(o.createdAt)), 7, kDark), spacer(2),
+         t(l10n.reportCommissionDocClosedByAt(o.closedBy, formatDateTime(o.closedAt)), 7, kDark), spacer(2),
+         t(l10n.reportCommission() + QStringLiteral(": ") + rate(o.commissionPercent) + QStringLiteral(" = ") + money(o.commission)
+               + (o.isEstimated ? QStringLiteral(" (") + l10n.reportCommissionEstimated() + u')' : QString()),
            7, kMuted),
          spacer(9)});
-    QList<BlockPtr> items{t(texts::items, 6.2, color, true), spacer(3)};
+    QList<BlockPtr> items{t(l10n.deliveryShareItemsHeader(), 6.2, color, true), spacer(3)};
     if (o.items.isEmpty())
-        items.append(t(texts::noItems, 7, kMuted));
+        items.append(t(l10n.reportCommissionNoItems(), 7, kMuted));
     for (const auto& item : o.items) {
         items.append(row({RowItem::flex(t(item.quantityLabel + u' ' + item.name, 7, kDark)),
                           RowItem::natural(t(money(item.total), 7, kDark, true, Qt::AlignRight))},
@@ -264,16 +234,16 @@ BlockPtr orderCard(const WaiterCommissionOrderDetail& o)
                            6, kMuted));
         items.append(spacer(2));
     }
-    items += {spacer(4), divider(0.6, kBorder, 0), spacer(4), t(texts::payments, 6.2, kGreen, true), spacer(3)};
+    items += {spacer(4), divider(0.6, kBorder, 0), spacer(4), t(l10n.payments().toUpper(), 6.2, kGreen, true), spacer(3)};
     if (o.payments.isEmpty())
-        items.append(t(texts::notRegistered, 7, kMuted));
+        items.append(t(l10n.reportCommissionDocNotRecorded(), 7, kMuted));
     for (const auto& p : o.payments)
         items.append(row({RowItem::flex(t(p.method, 7, kDark)), RowItem::natural(t(money(p.amount), 7, kDark, true, Qt::AlignRight))}, 4));
     BoxStyle itemsStyle;
     itemsStyle.padding = Insets::all(9);
     BoxStyle totalStyle;
     totalStyle.padding = Insets::symmetric(8, 18);
-    const BlockPtr totalColumn = box(column({t(texts::orderTotal, 6, kMuted, false, Qt::AlignRight), spacer(4),
+    const BlockPtr totalColumn = box(column({t(l10n.deliveryShareOrderTotalHeader(), 6, kMuted, false, Qt::AlignRight), spacer(4),
                                              t(money(o.orderTotal), 12.5, color, true, Qt::AlignRight, true)}),
                                      totalStyle);
     const auto rule = [] { return column({spacer(9), verticalRule(0.7, 54, kBorder), spacer(9)}); };
@@ -286,9 +256,9 @@ BlockPtr orderCard(const WaiterCommissionOrderDetail& o)
 
 } // namespace
 
-QString waiterOrderLabel(const WaiterCommissionOrderDetail& d)
+QString waiterOrderLabel(const WaiterCommissionOrderDetail& d, const AppLocalizations& l10n)
 {
-    QString label = d.orderType == u"mesa" ? texts::table : d.orderType == u"delivery" ? texts::delivery : texts::counter;
+    QString label = d.orderType == u"mesa" ? l10n.table() : d.orderType == u"delivery" ? l10n.delivery() : l10n.counter();
     if (!d.label.trimmed().isEmpty())
         label += u' ' + d.label;
     if (d.orderNumber)
@@ -297,45 +267,49 @@ QString waiterOrderLabel(const WaiterCommissionOrderDetail& d)
 }
 
 Document waiterCommissionDocument(const WaiterCommissionReport& report, const std::optional<QImage>& company,
-                                  const std::optional<QImage>& product, const LocalDateTime& now)
+                                  const std::optional<QImage>& product, const LocalDateTime& now, const AppLocalizations& l10n)
 {
     Document d;
-    commissionPage(d, now, texts::summaryTitle);
-    const BlockPtr title = column({t(texts::summaryTitle, 17, kDark, true), spacer(5), t(periodLine(report.range), 8, kDark)});
-    const BlockPtr strip = metricsStrip({metric(texts::orders, QString::number(report.ordersCount()), QStringLiteral("P"), kAccent),
-                                         metric(texts::revenue, money(report.revenue()), QStringLiteral("R"), kGreen),
-                                         metric(texts::waiters, QString::number(report.performances.size()), QStringLiteral("G"), kOrange),
-                                         metric(texts::commission, money(report.commission()), QStringLiteral("C"), kAccent)});
-    d.blocks = {headerCard(company, product, title, strip, report.hasEstimatedCommission()), spacer(15),
-                t(texts::team, 11, kDark, true)};
+    commissionPage(d, now, l10n.reportCommissionDocTitle(), l10n);
+    const BlockPtr title =
+        column({t(l10n.reportCommissionDocTitle(), 17, kDark, true), spacer(5), t(periodLine(report.range, l10n), 8, kDark)});
+    const BlockPtr strip = metricsStrip({metric(l10n.orders(), QString::number(report.ordersCount()), QStringLiteral("P"), kAccent),
+                                         metric(l10n.billing(), money(report.revenue()), QStringLiteral("R"), kGreen),
+                                         metric(l10n.reportCommissionDocWaiters(), QString::number(report.performances.size()),
+                                                QStringLiteral("G"), kOrange),
+                                         metric(l10n.reportCommission(), money(report.commission()), QStringLiteral("C"), kAccent)});
+    d.blocks = {headerCard(company, product, title, strip, report.hasEstimatedCommission(), l10n), spacer(15),
+                t(l10n.reportCommissionDocTeam(), 11, kDark, true)};
     for (const auto& p : report.performances)
-        d.blocks.append(memberCard(p));
+        d.blocks.append(memberCard(p, l10n));
     return d;
 }
 
 Document waiterCommissionMemberDocument(const std::optional<QImage>& company, const std::optional<QImage>& product,
                                         const WaiterCommissionPerformance& p, const DateRange& range,
-                                        const LocalDateTime& now)
+                                        const LocalDateTime& now, const AppLocalizations& l10n)
 {
     Document d;
-    commissionPage(d, now, texts::memberTitle);
-    const BlockPtr title = column({t(texts::memberTitle, 18, kDark, true), spacer(3), t(p.name, 9.5, kAccent, true), spacer(6),
-                                   t(periodLine(range), 8, kDark)});
-    const BlockPtr strip = metricsStrip({metric(texts::orders, QString::number(p.ordersCount), QStringLiteral("P"), kAccent),
-                                         metric(texts::revenue, money(p.revenue), QStringLiteral("R"), kGreen),
-                                         metric(texts::currentRate, rate(p.commissionPercent), QStringLiteral("%"), kOrange),
-                                         metric(texts::commission, money(p.commission), QStringLiteral("C"), kAccent)});
-    d.blocks = {headerCard(company, product, title, strip, p.hasEstimatedCommission)};
+    commissionPage(d, now, l10n.reportCommissionDocMemberTitle(), l10n);
+    const BlockPtr title = column({t(l10n.reportCommissionDocMemberTitle(), 18, kDark, true), spacer(3),
+                                   t(p.name, 9.5, kAccent, true), spacer(6), t(periodLine(range, l10n), 8, kDark)});
+    const BlockPtr strip = metricsStrip({metric(l10n.orders(), QString::number(p.ordersCount), QStringLiteral("P"), kAccent),
+                                         metric(l10n.billing(), money(p.revenue), QStringLiteral("R"), kGreen),
+                                         metric(l10n.reportCommissionDocCurrentRate(), rate(p.commissionPercent),
+                                                QStringLiteral("%"), kOrange),
+                                         metric(l10n.reportCommission(), money(p.commission), QStringLiteral("C"), kAccent)});
+    d.blocks = {headerCard(company, product, title, strip, p.hasEstimatedCommission, l10n)};
     for (const auto& [day, total] : p.dailyTotalsByDate()) {
         d.blocks.append(spacer(15));
         d.blocks.append(row({RowItem::fixed(badge(QStringLiteral("D"), 23, kAccent, 5), 23), RowItem::fixed(hspace(8), 8),
                              RowItem::flex(column({t(formatDate(day), 11, kDark, true),
-                                                   t(QString::number(total.ordersCount) + texts::dayRevenue + money(total.revenue)
-                                                         + texts::dayCommission + money(total.commission),
+                                                   t(l10n.reportCommissionDocOrderCount(total.ordersCount) + QStringLiteral(" - ")
+                                                         + l10n.billing() + u' ' + money(total.revenue) + QStringLiteral(" - ")
+                                                         + l10n.reportCommission() + u' ' + money(total.commission),
                                                      7.3, kMuted)}))},
                             0, CrossAlign::center));
         for (const auto& detail : total.orders)
-            d.blocks.append(orderCard(*detail));
+            d.blocks.append(orderCard(*detail, l10n));
     }
     if (p.orders.count() == 0) {
         BoxStyle style;
@@ -344,7 +318,7 @@ Document waiterCommissionMemberDocument(const std::optional<QImage>& company, co
         style.borderWidth = 0.6;
         style.radius = 8;
         style.padding = Insets::all(22);
-        d.blocks += {spacer(18), box(t(texts::noOrders, 9, kMuted, false, Qt::AlignHCenter), style)};
+        d.blocks += {spacer(18), box(t(l10n.reportCommissionDocNoOrders(), 9, kMuted, false, Qt::AlignHCenter), style)};
     }
     return d;
 }

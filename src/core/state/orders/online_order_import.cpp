@@ -1,5 +1,6 @@
 #include "state/orders/orders_state_facade.h"
 
+#include "l10n/app_localizations.h"
 #include "state/orders/order_history.h"
 #include "state/orders/order_line_rules.h"
 #include "state/orders/order_stock_rules.h"
@@ -46,30 +47,30 @@ QCoro::Task<GenericOrderPtr> OrdersStateFacade::importOnlineOrder(OnlineOrderSna
         }
     }
 
+    const auto l10n = appLocalizations();
     if (!hasOpenCashSession(m_cash))
-        throw StateError(QStringLiteral("Abra um caixa antes de lançar o pedido online."));
+        throw StateError(l10n->onlineImportNoCashSession());
     if (snapshot.items.isEmpty())
-        throw StateError(QStringLiteral("O pedido online não possui itens para lançar."));
+        throw StateError(l10n->onlineImportNoItems());
 
     // Every line is checked before anything exists, against the demand of all lines together: two lines of
     // one product must not sell more than the stock holds.
     const bool stockControl = m_runtime.enableStockControl;
-    const auto l10n = appLocalizations();
     QList<Product> products;
     order_stock::StockDemand demand;
     for (const auto& item : snapshot.items) {
         const Product* product = order_stock::findProduct(m_catalog, item.productId);
         if (!product)
-            throw StateError(QStringLiteral("Produto do pedido online não existe mais no caixa."));
+            throw StateError(l10n->onlineImportProductMissing());
         if ((product->kind == ProductKind::pizza && !item.pizzaSelection)
             || product->saleMode == ProductSaleMode::weight || item.quantity <= 0)
-            throw StateError(QStringLiteral("Este pedido contém um produto que não pode ser lançado automaticamente."));
+            throw StateError(l10n->onlineImportProductNotAutomatic());
         if (stockControl && product->stockTracking)
             demand.add(product->id, item.quantity);
         for (const auto& [additionId, count] : item.additions) {
             const Product* addition = order_stock::findProduct(m_catalog, additionId);
             if (!addition)
-                throw StateError(QStringLiteral("Adicional do pedido online não existe mais no caixa."));
+                throw StateError(l10n->onlineImportAdditionMissing());
             if (stockControl && addition->stockTracking)
                 demand.add(addition->id, qint64(count) * item.quantity);
         }
@@ -80,8 +81,9 @@ QCoro::Task<GenericOrderPtr> OrdersStateFacade::importOnlineOrder(OnlineOrderSna
 
     CreateOrderArgs create;
     create.type = snapshot.isDelivery ? GenericOrderType::delivery : GenericOrderType::balcao;
-    create.label = (snapshot.isDelivery ? QStringLiteral("Online — ") : QStringLiteral("Online retirada — "))
-                   + snapshot.customerName;
+    // The label is the order's own data from here on, in the language of the moment it came in.
+    create.label = snapshot.isDelivery ? l10n->onlineImportDeliveryLabel(snapshot.customerName)
+                                       : l10n->onlineImportPickupLabel(snapshot.customerName);
     create.createdBy = onlineAuthor();
     create.deliveryAddress = snapshot.address;
     create.deliveryFee = snapshot.deliveryFee;
@@ -119,8 +121,7 @@ QCoro::Task<GenericOrderPtr> OrdersStateFacade::importOnlineOrder(OnlineOrderSna
     options.actorType = OrderActorType::server;
     options.actionGroup = QStringLiteral("online_order_import");
     order->addHistoryEntry(OrderHistoryAction::created,
-                           QStringLiteral("Importado do ") + onlineAuthor() + QStringLiteral(" (") + snapshot.id.left(8)
-                               + QLatin1Char(')'),
+                           l10n->onlineImportHistoryCreated(onlineAuthor(), snapshot.id.left(8)),
                            onlineAuthor(), options);
 
     notifyOrderChangeOnly();
@@ -148,7 +149,7 @@ QCoro::Task<> OrdersStateFacade::applyOnlineStatus(GenericOrderPtr found, QStrin
     options.actorType = OrderActorType::server;
     options.actionGroup = QStringLiteral("online_order_status");
     order->addHistoryEntry(outForDelivery ? OrderHistoryAction::outForDelivery : OrderHistoryAction::created,
-                           QStringLiteral("Status online: ") + status, onlineAuthor(), options);
+                           appLocalizations()->onlineImportHistoryStatus(status), onlineAuthor(), options);
     notifyOrderChangeOnly();
     persistOrders();
 }

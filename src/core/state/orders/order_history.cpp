@@ -534,6 +534,20 @@ std::optional<OrderHistory::Sums> OrderHistory::sums(const OrderSelection& selec
     return out;
 }
 
+std::optional<std::vector<OrderHistory::Sums>> OrderHistory::sumsOfEach(const std::vector<OrderSelection>& selections) const
+{
+    const PreferenceStore* store = m_repository.storeWithCurrentIndex();
+    if (!store)
+        return std::nullopt;
+    const QString held = StoredOrderSums::heldSeqs(*store, answeredByMemory());
+    std::vector<Sums> out(selections.size());
+    for (size_t k = 0; k < selections.size(); ++k) {
+        static_cast<HeldOrders&>(out[k]) = heldWithPlaces(selections[k]);
+        out[k].stored = StoredOrderSums::ofSeqs(*store, selections[k].where, selections[k].binds, held);
+    }
+    return out;
+}
+
 std::optional<std::vector<StoredDeliveryTotals::CourierRow>> OrderHistory::storedCourierRows(const OrderSelection& selection) const
 {
     const PreferenceStore* store = m_repository.storeWithCurrentIndex();

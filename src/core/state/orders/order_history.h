@@ -141,6 +141,9 @@ public:
         StoredOrderSums stored;
     };
     std::optional<Sums> sums(const OrderSelection& selection) const;
+    // sums() of each selection (none of them a closing range the day sums answer), memory's ids looked up
+    // in the store once for all of them.
+    std::optional<std::vector<Sums>> sumsOfEach(const std::vector<OrderSelection>& selections) const;
 
     // What the delivery reports read of the selected stored orders memory does not hold (an id named removed
     // and not saved yet left out, as orders() does): the index's columns and derived rows, no text decoded;

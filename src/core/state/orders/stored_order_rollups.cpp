@@ -7,6 +7,8 @@
 
 #include <QJsonArray>
 #include <QSqlQuery>
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace mesavo::StoredOrderRollups {
@@ -14,7 +16,7 @@ namespace mesavo::StoredOrderRollups {
 namespace {
 
 // Raised whenever what a rollup sums changes: they are then summed again from the index.
-constexpr qint64 kRollupsVersion = 1;
+constexpr qint64 kRollupsVersion = 2;
 
 constexpr qint64 kWallDay = 86400000000; // microseconds
 
@@ -41,19 +43,55 @@ QString dayPayments(const QString& from)
                           "FROM %2 JOIN stored_order_payments p ON p.seq = i.seq GROUP BY day, st, p.method")
         .arg(StoredOrderSums::statusKey(QStringLiteral("i.")), from);
 }
+// The first day of a day's month, in days since 1970-01-01 (as a day, the wall clock read as UTC).
+QString monthOf(const QString& day)
+{
+    return QStringLiteral("(CAST(strftime('%s', (%1) * 86400, 'unixepoch', 'start of month') AS INTEGER) / 86400)").arg(day);
+}
+
+// The commission rollups name each (member id, creator) pair and each closer by a number of their own: the
+// rows then carry no text, and a reading resolves each pair once.
+QString pairOf(const QString& prefix)
+{
+    return QStringLiteral("json_array(%1commission_member_id, %1creator_name)").arg(prefix);
+}
+QStringList commissionNames(const QString& from)
+{
+    return {QStringLiteral("INSERT OR IGNORE INTO stored_order_commission_pairs (pair, member_id, creator) "
+                           "SELECT DISTINCT %1, i.commission_member_id, i.creator_name FROM %2")
+                .arg(pairOf(QStringLiteral("i.")), from),
+            QStringLiteral("INSERT OR IGNORE INTO stored_order_commission_closers (name) SELECT DISTINCT i.closer_name FROM %1 "
+                           "WHERE i.closer_name IS NOT NULL")
+                .arg(from)};
+}
+// Per day the figures of each pair and percent; the closers apart, per day and pair.
 QString dayCommissions(const QString& from)
 {
-    return QStringLiteral("INSERT INTO stored_order_day_commissions (day, member_id, creator, percent, closer, orders, cents, first_seq) "
-                          "SELECT day, i.commission_member_id, i.creator_name, i.commission_percent, i.closer_name, COUNT(*), "
-                          "SUM(MAX(i.total_cents, 0)), MIN(i.seq) FROM %1 "
-                          "GROUP BY day, i.commission_member_id, i.creator_name, i.commission_percent, i.closer_name")
-        .arg(from);
+    return QStringLiteral("INSERT INTO stored_order_day_commissions (day, pair, percent, orders, cents, first_seq) "
+                          "SELECT day, p.id, i.commission_percent, COUNT(*), SUM(MAX(i.total_cents, 0)), MIN(i.seq) FROM %1 "
+                          "JOIN stored_order_commission_pairs p ON p.pair = %2 GROUP BY day, p.id, i.commission_percent")
+        .arg(from, pairOf(QStringLiteral("i.")));
+}
+QString dayClosers(const QString& from)
+{
+    return QStringLiteral("INSERT INTO stored_order_day_closers (day, pair, closer, orders, first_seq) "
+                          "SELECT day, p.id, c.id, COUNT(*), MIN(i.seq) FROM %1 "
+                          "JOIN stored_order_commission_pairs p ON p.pair = %2 "
+                          "LEFT JOIN stored_order_commission_closers c ON c.name = i.closer_name GROUP BY day, p.id, c.id")
+        .arg(from, pairOf(QStringLiteral("i.")));
+}
+// The closers per month, from the day closers of the days `days` names (a FROM clause giving `c`).
+QString monthClosers(const QString& days)
+{
+    return QStringLiteral("INSERT INTO stored_order_month_closers (month, pair, closer, orders, first_seq) "
+                          "SELECT %1 AS m, c.pair, c.closer, SUM(c.orders), MIN(c.first_seq) FROM %2 GROUP BY m, c.pair, c.closer")
+        .arg(monthOf(QStringLiteral("c.day")), days);
 }
 
 const QStringList& rollupTables()
 {
     static const QStringList tables{QStringLiteral("stored_order_day_sums"), QStringLiteral("stored_order_day_payments"),
-                                    QStringLiteral("stored_order_day_commissions")};
+                                    QStringLiteral("stored_order_day_commissions"), QStringLiteral("stored_order_day_closers")};
     return tables;
 }
 
@@ -78,8 +116,12 @@ const std::vector<std::string>& statements(bool all)
         std::pair<std::vector<std::string>, std::vector<std::string>> out;
         for (const QString& table : rollupTables())
             out.first.push_back(QStringLiteral("DELETE FROM %1").arg(table).toStdString());
-        for (const QString& sql : {daySums(everyDay()), dayPayments(everyDay()), dayCommissions(everyDay())})
+        for (const char* table : {"stored_order_month_closers", "stored_order_commission_pairs", "stored_order_commission_closers"})
+            out.first.push_back(std::string("DELETE FROM ") + table);
+        for (const QString& sql : commissionNames(everyDay()) + QStringList{daySums(everyDay()), dayPayments(everyDay()),
+                                                                            dayCommissions(everyDay()), dayClosers(everyDay())})
             out.first.push_back(sql.toStdString());
+        out.first.push_back(monthClosers(QStringLiteral("stored_order_day_closers c")).toStdString());
         out.first.emplace_back("DELETE FROM stored_order_changes");
         out.first.emplace_back("DELETE FROM stored_order_dirty_days");
         // The days the changed orders are closed on now are dirty too (their former days already are).
@@ -89,12 +131,22 @@ const std::vector<std::string>& statements(bool all)
                                  .arg(dayOf(QStringLiteral("closed_at")))
                                  .toStdString());
         out.second.emplace_back("DELETE FROM stored_order_changes");
-        // Summed again: every dirty day before today (the one value each of these binds).
+        // Summed again: every dirty day before today, then the months of those days (the one value each of
+        // these binds).
         for (const QString& table : rollupTables())
             out.second.push_back(
                 QStringLiteral("DELETE FROM %1 WHERE day IN (SELECT day FROM stored_order_dirty_days WHERE day < ?)").arg(table).toStdString());
-        for (const QString& sql : {daySums(dirtyDays()), dayPayments(dirtyDays()), dayCommissions(dirtyDays())})
+        for (const QString& sql : commissionNames(dirtyDays()) + QStringList{daySums(dirtyDays()), dayPayments(dirtyDays()),
+                                                                             dayCommissions(dirtyDays()), dayClosers(dirtyDays())})
             out.second.push_back(sql.toStdString());
+        const QString dirtyMonths = QStringLiteral("(SELECT DISTINCT %1 AS m FROM stored_order_dirty_days WHERE day < ?)")
+                                        .arg(monthOf(QStringLiteral("day")));
+        out.second.push_back(QStringLiteral("DELETE FROM stored_order_month_closers WHERE month IN %1").arg(dirtyMonths).toStdString());
+        // Each month's day closers found through their day index.
+        out.second.push_back(monthClosers(QStringLiteral("%1 mm JOIN stored_order_day_closers c ON c.day >= mm.m AND c.day < "
+                                                         "CAST(strftime('%s', mm.m * 86400, 'unixepoch', '+1 month') AS INTEGER) / 86400")
+                                              .arg(dirtyMonths))
+                                 .toStdString());
         out.second.emplace_back("DELETE FROM stored_order_dirty_days WHERE day < ?");
         return out;
     }();
@@ -113,17 +165,28 @@ QStringList schema()
             QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_day_payments (day INTEGER NOT NULL, status INTEGER NOT NULL, "
                            "method TEXT NOT NULL, cents INTEGER NOT NULL, payments INTEGER NOT NULL, first_seq INTEGER NOT NULL, "
                            "first_place INTEGER NOT NULL, PRIMARY KEY (day, status, method)) WITHOUT ROWID"),
-            // Member, percent and closer may be null: no primary key over them.
-            QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_day_commissions (day INTEGER NOT NULL, member_id TEXT, "
-                           "creator TEXT NOT NULL, percent REAL, closer TEXT, orders INTEGER NOT NULL, cents INTEGER NOT NULL, "
-                           "first_seq INTEGER NOT NULL)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_day_commissions_day ON stored_order_day_commissions (day)")};
+            QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_commission_pairs (id INTEGER PRIMARY KEY, pair TEXT NOT NULL UNIQUE, "
+                           "member_id TEXT, creator TEXT NOT NULL)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_commission_closers (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)"),
+            // Percent and closer may be null, so the key is the day's (or month's) first seq of each sum: an
+            // order is in one sum only. Stored in that order, a range of days is read without a lookup.
+            QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_day_commissions (day INTEGER NOT NULL, pair INTEGER NOT NULL, "
+                           "percent REAL, orders INTEGER NOT NULL, cents INTEGER NOT NULL, first_seq INTEGER NOT NULL, "
+                           "PRIMARY KEY (day, first_seq)) WITHOUT ROWID"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_day_closers (day INTEGER NOT NULL, pair INTEGER NOT NULL, "
+                           "closer INTEGER, orders INTEGER NOT NULL, first_seq INTEGER NOT NULL, PRIMARY KEY (day, first_seq)) "
+                           "WITHOUT ROWID"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_month_closers (month INTEGER NOT NULL, pair INTEGER NOT NULL, "
+                           "closer INTEGER, orders INTEGER NOT NULL, first_seq INTEGER NOT NULL, PRIMARY KEY (month, first_seq)) "
+                           "WITHOUT ROWID")};
 }
 
 QStringList dropped()
 {
     QStringList out{QStringLiteral("DROP TABLE IF EXISTS stored_order_changes"), QStringLiteral("DROP TABLE IF EXISTS stored_order_dirty_days")};
-    for (const QString& table : rollupTables())
+    for (const QString& table : rollupTables() + QStringList{QStringLiteral("stored_order_month_closers"),
+                                                             QStringLiteral("stored_order_commission_pairs"),
+                                                             QStringLiteral("stored_order_commission_closers")})
         out << QStringLiteral("DROP TABLE IF EXISTS %1").arg(table);
     return out;
 }
@@ -175,6 +238,8 @@ void addRefreshed(PreferenceBatch& batch)
 DaySplit DaySplit::of(const PreferenceStore& store, qint64 fromWall, qint64 toWall, const QSet<QString>& heldIds)
 {
     DaySplit s;
+    s.m_fromWall = fromWall;
+    s.m_toWall = toWall;
     // Whole days only: the first that starts at or after `from`, up to the one `to` falls in.
     const auto floorDay = [](qint64 wall) { return wall >= 0 ? wall / kWallDay : -((-wall + kWallDay - 1) / kWallDay); };
     s.m_fromDay = floorDay(fromWall) + (fromWall % kWallDay == 0 ? 0 : 1);
@@ -187,13 +252,50 @@ DaySplit DaySplit::of(const PreferenceStore& store, qint64 fromWall, qint64 toWa
                            "AND closed_at >= ? AND closed_at < ? "
                            "UNION SELECT day FROM stored_order_dirty_days WHERE day >= ? AND day < ?")
                 .arg(dayOf(QStringLiteral("closed_at")))
-                .arg(kWallDay)
                 .toStdString();
         store.select(query.c_str(), {boundJson(heldIds), s.m_fromDay * kWallDay, s.m_toDay * kWallDay, s.m_fromDay, s.m_toDay},
-                     [&](const QSqlQuery& q) { held.append(q.value(0).toLongLong()); });
+                     [&](const QSqlQuery& q) {
+                         held.append(q.value(0).toLongLong());
+                         s.m_held.insert(q.value(0).toLongLong());
+                     });
     }
     s.m_heldDays = boundJson(held);
     return s;
+}
+
+qint64 DaySplit::monthOf(qint64 day)
+{
+    using namespace std::chrono;
+    const year_month_day date{sys_days{days{day}}};
+    return sys_days{date.year() / date.month() / 1}.time_since_epoch().count();
+}
+
+qint64 DaySplit::nextMonth(qint64 month)
+{
+    using namespace std::chrono;
+    const year_month_day date{sys_days{days{month}}};
+    return sys_days{date.year() / date.month() / 1 + months{1}}.time_since_epoch().count();
+}
+
+DaySplit::Spans DaySplit::closerSpans() const
+{
+    QJsonArray months;
+    QJsonArray days;
+    for (qint64 day = m_fromDay; day < m_toDay;) {
+        const qint64 next = nextMonth(monthOf(day));
+        bool whole = day == monthOf(day) && next <= m_toDay;
+        for (qint64 d = day; whole && d < next; ++d)
+            whole = !m_held.contains(d);
+        if (whole) {
+            months.append(day);
+            day = next;
+            continue;
+        }
+        for (; day < std::min(next, m_toDay); ++day)
+            if (!m_held.contains(day))
+                days.append(day);
+    }
+    return {boundJson(months), boundJson(days)};
 }
 
 QString DaySplit::rollupCondition() const
@@ -203,12 +305,27 @@ QString DaySplit::rollupCondition() const
 
 QVariantList DaySplit::rollupBinds() const { return {m_fromDay, m_toDay, m_heldDays}; }
 
-QString DaySplit::rowsCondition() const
+std::vector<std::pair<qint64, qint64>> DaySplit::rest() const
 {
-    return QStringLiteral("(closed_at < ? OR closed_at >= ? OR %1 IN (SELECT value FROM json_each(?)))")
-        .arg(dayOf(QStringLiteral("closed_at")));
+    if (!any())
+        return {{m_fromWall, m_toWall}};
+    // An OR of these ranges in one condition made SQLite test every row of the whole range.
+    std::vector<std::pair<qint64, qint64>> out;
+    const auto add = [&](qint64 from, qint64 to) {
+        if (from >= to)
+            return;
+        if (!out.empty() && out.back().second == from)
+            out.back().second = to;
+        else
+            out.emplace_back(from, to);
+    };
+    add(m_fromWall, m_fromDay * kWallDay);
+    QList<qint64> held(m_held.cbegin(), m_held.cend());
+    std::sort(held.begin(), held.end());
+    for (qint64 day : std::as_const(held))
+        add(day * kWallDay, (day + 1) * kWallDay);
+    add(m_toDay * kWallDay, m_toWall);
+    return out;
 }
-
-QVariantList DaySplit::rowsBinds() const { return {m_fromDay * kWallDay, m_toDay * kWallDay, m_heldDays}; }
 
 } // namespace mesavo::StoredOrderRollups

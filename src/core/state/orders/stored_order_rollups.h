@@ -22,7 +22,10 @@ namespace mesavo {
 //   receivable and the first order's place;
 // - what each method was paid, per status as those groups tell it, with the first order and the place of
 //   the method in it;
-// - the commission report's orders per (member id, creator, percent, closer): count, total, first place.
+// - the commission report's orders per (member id, creator, percent): count, total, first place; and apart,
+//   per (member id, creator, closer), per day and per month (the closers are summed over longer spans: a
+//   day's orders spread over almost as many (member, creator, closer) keys as there are orders). Pairs and
+//   closers are numbered in tables of their own, so the rows carry no text.
 namespace StoredOrderRollups {
 
 // Its tables, for the index's schema; `dropped` when its version changes.
@@ -51,14 +54,28 @@ public:
     // Over the rollup tables' `day` column.
     QString rollupCondition() const;
     QVariantList rollupBinds() const;
-    // Over stored_order_index: the rows the rollups do not answer for.
-    QString rowsCondition() const;
-    QVariantList rowsBinds() const;
+    // The wall-clock ranges [from, to) whose index rows the rollups do not answer for (the whole range when
+    // no day comes from them), in order: each read on its own, through the closing-time index.
+    std::vector<std::pair<qint64, qint64>> rest() const;
+    // The rollup days cut again for the closers: the whole months among them (none of their days held), as
+    // the first day of each, and the other days, each a JSON array to bind.
+    struct Spans {
+        QString months;
+        QString days;
+    };
+    Spans closerSpans() const;
+
+    // The first day of a day's month, and of the next month (days since 1970-01-01).
+    static qint64 monthOf(qint64 day);
+    static qint64 nextMonth(qint64 month);
 
 private:
+    qint64 m_fromWall = 0;
+    qint64 m_toWall = 0;
     qint64 m_fromDay = 0;
     qint64 m_toDay = 0;
     QString m_heldDays; // JSON array
+    QSet<qint64> m_held;
 };
 
 } // namespace StoredOrderRollups

@@ -4,6 +4,7 @@
 #include "state/orders/stored_order_details.h"
 #include "state/orders/stored_order_rollups.h"
 
+#include <QJsonArray>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -70,17 +71,14 @@ void readMethods(const PreferenceStore& store, const QString& query, const QVari
     });
 }
 
-// The rows a condition selects, memory's ids left out, grouped into `out`.
-void addRows(const PreferenceStore& store, const QString& where, const QVariantList& binds, const QSet<QString>& heldIds,
+// The rows a condition selects, memory's seqs left out, grouped into `out`. Each selected row is tested by
+// its seq alone, which the covering indexes carry.
+void addRows(const PreferenceStore& store, const QString& where, const QVariantList& binds, const QString& heldSeqs,
              StoredOrderSums& out)
 {
-    // Memory's ids turned into their seqs once, through the id index: each selected row is then tested by
-    // its seq alone, which the covering indexes carry.
-    const QString selected =
-        QStringLiteral("(%1) AND seq NOT IN (SELECT seq FROM stored_order_index WHERE id IN (SELECT value FROM json_each(?)))")
-            .arg(where);
+    const QString selected = QStringLiteral("(%1) AND seq NOT IN (SELECT value FROM json_each(?))").arg(where);
     QVariantList selectedBinds = binds;
-    selectedBinds << boundJson(heldIds);
+    selectedBinds << heldSeqs;
     // One integer per group, which SQLite sorts much faster than the texts.
     const QString groups = QStringLiteral(
                                "SELECT %1 AS k, COUNT(*), SUM(MAX(total_cents, 0)), "
@@ -128,11 +126,27 @@ QString StoredOrderSums::groupKey(const QString& prefix)
              quoted(toStorage(GenericOrderType::delivery)), statusKey(prefix));
 }
 
+QString StoredOrderSums::heldSeqs(const PreferenceStore& store, const QSet<QString>& heldIds)
+{
+    // Every seq of those ids, through the id index.
+    QJsonArray seqs;
+    if (!heldIds.isEmpty())
+        store.select("SELECT seq FROM stored_order_index WHERE id IN (SELECT value FROM json_each(?))", {boundJson(heldIds)},
+                     [&](const QSqlQuery& q) { seqs.append(q.value(0).toLongLong()); });
+    return boundJson(seqs);
+}
+
 StoredOrderSums StoredOrderSums::of(const PreferenceStore& store, const QString& where, const QVariantList& binds,
                                     const QSet<QString>& heldIds)
 {
+    return ofSeqs(store, where, binds, heldSeqs(store, heldIds));
+}
+
+StoredOrderSums StoredOrderSums::ofSeqs(const PreferenceStore& store, const QString& where, const QVariantList& binds,
+                                        const QString& heldSeqs)
+{
     StoredOrderSums out;
-    addRows(store, where, binds, heldIds, out);
+    addRows(store, where, binds, heldSeqs, out);
     inPlaceOrder(out);
     return out;
 }
@@ -164,7 +178,13 @@ StoredOrderSums StoredOrderSums::of(const PreferenceStore& store, const QString&
                                "WHERE %1 AND %2 GROUP BY method")
                     .arg(split.rollupCondition(), methodStatus),
                 rollupBinds, out.methods);
-    addRows(store, QStringLiteral("(%1) AND %2").arg(where, split.rowsCondition()), binds + split.rowsBinds(), heldIds, out);
+    // `where` selects that range and status: each rest range is read as the same selection over it.
+    const QString held = heldSeqs(store, heldIds);
+    QString rest = QStringLiteral("closed_at >= ? AND closed_at < ?");
+    if (range.status)
+        rest += QStringLiteral(" AND status = ?");
+    for (const auto& [from, to] : split.rest())
+        addRows(store, rest, range.status ? QVariantList{from, to, toStorage(*range.status)} : QVariantList{from, to}, held, out);
     inPlaceOrder(out);
     return out;
 }

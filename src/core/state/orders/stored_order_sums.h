@@ -44,6 +44,11 @@ struct StoredOrderSums {
 
     static StoredOrderSums of(const PreferenceStore& store, const QString& where, const QVariantList& binds,
                               const QSet<QString>& heldIds);
+    // The same with memory's ids already turned into the seqs they are stored at (`heldSeqs`, a bound JSON
+    // array): for a reader summing many selections, which looks the ids up once.
+    static QString heldSeqs(const PreferenceStore& store, const QSet<QString>& heldIds);
+    static StoredOrderSums ofSeqs(const PreferenceStore& store, const QString& where, const QVariantList& binds,
+                                  const QString& heldSeqs);
     // The same when `where` selects exactly the orders closing in the wall-clock range [fromWall, toWall)
     // (the index's microseconds), of `status` when given: the whole days from the day rollups
     // (StoredOrderRollups), the rest from the rows.

@@ -3,6 +3,7 @@
 #include "cloud/cloud_app.h"
 #include "cloud/cloud_auth.h"
 #include "cloud/cloud_errors.h"
+#include "l10n/app_localizations.h"
 #include "state/store/preference_store.h"
 
 #include <QDebug>
@@ -48,19 +49,14 @@ DesktopSupportController::~DesktopSupportController()
     dispose();
 }
 
-QString DesktopSupportController::signedOutError()
+QString DesktopSupportController::errorText(const AppLocalizations& l10n, Error error)
 {
-    return QStringLiteral("Entre com a Conta da empresa para acessar o suporte.");
-}
-
-QString DesktopSupportController::loadError()
-{
-    return QStringLiteral("Não foi possível carregar o atendimento. Tente novamente.");
-}
-
-QString DesktopSupportController::streamError()
-{
-    return QStringLiteral("Não foi possível atualizar os tickets. Verifique a conexão e tente novamente.");
+    switch (error) {
+    case Error::signedOut: return l10n.supportSignedOutError();
+    case Error::load: return l10n.supportLoadError();
+    case Error::stream: return l10n.supportStreamError();
+    }
+    return l10n.supportLoadError();
 }
 
 void DesktopSupportController::start()
@@ -112,7 +108,7 @@ QCoro::Task<void> DesktopSupportController::reload()
     std::optional<SupportIdentity> identity;
     std::optional<CompanyProfile> profile;
     SupportConsentState consent;
-    std::optional<QString> failure;
+    std::optional<Error> failure;
     try {
         auto session = m_services.ensureSession();
         identity = co_await std::move(session);
@@ -124,13 +120,13 @@ QCoro::Task<void> DesktopSupportController::reload()
         if (!self)
             co_return;
     } catch (const SupportAuthException&) {
-        failure = signedOutError();
+        failure = Error::signedOut;
     } catch (const cloud::CloudNotConfiguredError&) {
         // A build without a cloud has no account to sign in with: the sign-in prompt alone says it, a banner
         // offering a retry could never succeed.
     } catch (const std::exception& error) {
         qDebug().noquote() << "desktop support: reload failed:" << error.what();
-        failure = loadError();
+        failure = Error::load;
     }
     if (!self)
         co_return;
@@ -158,12 +154,12 @@ QCoro::Task<void> DesktopSupportController::reload()
                         if (!self || !self->current(generation))
                             return;
                         qDebug().noquote() << "desktop support: ticket stream ended:" << error.what();
-                        self->m_error = streamError();
+                        self->m_error = Error::stream;
                         Q_EMIT self->changed();
                     });
             } catch (const std::exception& error) {
                 qDebug().noquote() << "desktop support: subscribing failed:" << error.what();
-                m_error = loadError();
+                m_error = Error::load;
             }
         }
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The desktop support state the shell owns and its support page and composer read: the support identity,
-// whether consent was given for it, the company profile, the account's live tickets, loading and an error
-// text. Reloads overlap; only the newest one applies what it found.
+// whether consent was given for it, the company profile, the account's live tickets, loading and what went
+// wrong. Reloads overlap; only the newest one applies what it found.
 
 #include "cloud/document_store.h"
 #include "models/support_ticket.h"
@@ -18,12 +18,18 @@
 #include <memory>
 #include <optional>
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::support {
 
 class DesktopSupportController : public QObject {
     Q_OBJECT
 public:
     using TicketsListener = std::function<void(QList<SupportTicket>)>;
+    // What went wrong, told by the page in its own language.
+    enum class Error { signedOut, load, stream };
     using WatchTickets = std::function<std::unique_ptr<cloud::ListenerHandle>(const QString& uid, TicketsListener onChange,
                                                                             cloud::ListenerErrorHandler onError)>;
 
@@ -55,7 +61,7 @@ public:
     const QList<SupportTicket>& tickets() const { return m_tickets; }
     bool loading() const { return m_loading; }
     bool consentMatches() const { return m_consentMatches; }
-    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<Error>& error() const { return m_error; }
     bool disposed() const { return m_disposed; }
     int generation() const { return m_generation; }
     int unread() const;
@@ -65,9 +71,7 @@ public:
     PreferenceStore& store() const { return *m_store; }
     SupportTicketRepository repository() const { return SupportTicketRepository(*m_cloud, *m_store); }
 
-    static QString signedOutError();
-    static QString loadError();
-    static QString streamError();
+    static QString errorText(const AppLocalizations& l10n, Error error);
 
 Q_SIGNALS:
     void changed();
@@ -83,7 +87,7 @@ private:
     QList<SupportTicket> m_tickets;
     bool m_loading = false;
     bool m_consentMatches = false;
-    std::optional<QString> m_error;
+    std::optional<Error> m_error;
     int m_generation = 0;
     bool m_disposed = false;
     QMetaObject::Connection m_authSubscription;

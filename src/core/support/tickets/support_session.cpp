@@ -1,6 +1,7 @@
 #include "support/tickets/support_session.h"
 
 #include "cloud/cloud_app.h"
+#include "models/catalogue_access.h"
 #include "models/clock.h"
 #include "state/store/preference_store.h"
 #include "support/company/company_account_session_service.h"
@@ -36,8 +37,7 @@ void SupportConsentService::accept(const QString& email) const
 
 QString SupportAuthService::missingAccountMessage()
 {
-    return QStringLiteral("Vincule primeiro a Conta da empresa em Configurações. Essa conta será usada para identificar e "
-                          "proteger seus tickets.");
+    return catalogue::interfaceLanguage()->supportMissingAccount();
 }
 
 std::optional<SupportIdentity> SupportAuthService::companyIdentity() const

@@ -3,6 +3,7 @@
 #include "cloud/cloud_app.h"
 #include "cloud/cloud_auth.h"
 #include "cloud/functions_client.h"
+#include "models/catalogue_access.h"
 #include "state/state_argument_error.h"
 #include "state/state_error.h"
 #include "state/store/preference_store.h"
@@ -212,7 +213,7 @@ QCoro::Task<void> SupportTicketRepository::replyToTicket(QString text, QString s
     auto transaction = m_cloud.documents().runTransaction([&](cloud::DocumentTransaction& tx) -> QCoro::Task<void> {
         const auto ticket = co_await tx.get(path);
         if (!ticket || ticketField(ticket, "status", QStringLiteral("aberto")) == QLatin1String("fechado"))
-            throw StateError(QStringLiteral("Este atendimento foi finalizado."));
+            throw StateError(catalogue::interfaceLanguage()->supportTicketFinishedError());
         tx.set(messagePath, CloudMap{{QStringLiteral("senderType"), "user"},
                                      {QStringLiteral("senderLabel"), senderLabel},
                                      {QStringLiteral("messageType"), "message"},
@@ -234,7 +235,7 @@ QCoro::Task<void> SupportTicketRepository::requestReopen(qint64 closureCycle, QS
 {
     const QString trimmed = reason.trimmed();
     if (trimmed.isEmpty())
-        throw StateArgumentError(QStringLiteral("reason"), reason, QStringLiteral("Informe o que não foi resolvido."));
+        throw StateArgumentError(QStringLiteral("reason"), reason, catalogue::interfaceLanguage()->supportReopenReasonMissing());
     const QString path = ticketPath(uid, ticketId);
     const QString key = cycleKey(closureCycle);
     const QString requestPath = path + QStringLiteral("/reopen_requests/") + key;
@@ -242,13 +243,13 @@ QCoro::Task<void> SupportTicketRepository::requestReopen(qint64 closureCycle, QS
     auto transaction = m_cloud.documents().runTransaction([&](cloud::DocumentTransaction& tx) -> QCoro::Task<void> {
         const auto ticket = co_await tx.get(path);
         if (!ticket)
-            throw StateError(QStringLiteral("Atendimento não encontrado."));
+            throw StateError(catalogue::interfaceLanguage()->supportTicketNotFound());
         if (ticketField(ticket, "status", QStringLiteral("aberto")) != QLatin1String("fechado")
             || storedCycleAtLeastOne(*ticket) != closureCycle)
-            throw StateError(QStringLiteral("Este atendimento não está disponível para reabertura."));
+            throw StateError(catalogue::interfaceLanguage()->supportReopenUnavailable());
         const auto existing = co_await tx.get(requestPath);
         if (existing)
-            throw StateError(QStringLiteral("Já existe uma solicitação para este encerramento."));
+            throw StateError(catalogue::interfaceLanguage()->supportReopenAlreadyRequested());
         tx.set(requestPath, CloudMap{{QStringLiteral("closureCycle"), closureCycle},
                                      {QStringLiteral("closureKey"), key},
                                      {QStringLiteral("reason"), trimmed},
@@ -284,13 +285,13 @@ QCoro::Task<void> SupportTicketRepository::submitEvaluation(qint64 closureCycle,
     auto transaction = m_cloud.documents().runTransaction([&](cloud::DocumentTransaction& tx) -> QCoro::Task<void> {
         const auto ticket = co_await tx.get(path);
         if (!ticket)
-            throw StateError(QStringLiteral("Atendimento não encontrado."));
+            throw StateError(catalogue::interfaceLanguage()->supportTicketNotFound());
         // An absent status does not count as closed here.
         if (ticketField(ticket, "status", QString()) != QLatin1String("fechado") || storedCycleAtLeastOne(*ticket) != closureCycle)
-            throw StateError(QStringLiteral("Este atendimento não está disponível para avaliação."));
+            throw StateError(catalogue::interfaceLanguage()->supportEvaluationUnavailable());
         const auto existing = co_await tx.get(evaluationPath);
         if (existing)
-            throw StateError(QStringLiteral("Este atendimento já foi avaliado."));
+            throw StateError(catalogue::interfaceLanguage()->supportAlreadyEvaluated());
         tx.set(evaluationPath, CloudMap{{QStringLiteral("closureCycle"), closureCycle},
                                         {QStringLiteral("closureKey"), key},
                                         {QStringLiteral("rating"), rating},
@@ -307,10 +308,10 @@ QCoro::Task<QString> SupportTicketRepository::createTicket(QString appVersion, Q
 {
     const auto user = m_cloud.auth().currentUser();
     if (!user || user->uid != uid)
-        throw StateError(QStringLiteral("Faça login novamente para abrir um ticket."));
+        throw StateError(catalogue::interfaceLanguage()->supportSignInAgain());
     const auto storeId = StoreIdentityService(m_store).readStoreId();
     if (!storeId)
-        throw StateError(QStringLiteral("Não foi possível identificar a empresa desta conta."));
+        throw StateError(catalogue::interfaceLanguage()->supportNoCompanyId());
     nlohmann::ordered_json body{{"storeId", storeId->toStdString()},
                                 {"subject", subject.trimmed().toStdString()},
                                 {"category", category.toStdString()},
@@ -328,11 +329,11 @@ QCoro::Task<QString> SupportTicketRepository::createTicket(QString appVersion, Q
     const auto answer = parsedObjectOrEmpty(response.body);
     if (response.status < 200 || response.status > 299) {
         const QString code = answer.contains("status") ? jsonText(answer["status"]) : QStringLiteral("server_error");
-        throw StateError(QStringLiteral("Não foi possível abrir o ticket: ") + code);
+        throw StateError(catalogue::interfaceLanguage()->supportCreateFailed(code));
     }
     const QString ticketId = answer.contains("ticketId") ? jsonText(answer["ticketId"]) : QString();
     if (!isUsableSupportTicketId(ticketId))
-        throw StateError(QStringLiteral("O suporte não retornou o ticket criado."));
+        throw StateError(catalogue::interfaceLanguage()->supportCreateNoTicket());
     co_return ticketId;
 }
 

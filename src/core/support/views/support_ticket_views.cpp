@@ -1,5 +1,6 @@
 #include "support/views/support_ticket_views.h"
 
+#include "cloud/cloud_errors.h"
 #include "l10n/app_localizations.h"
 #include "state/state_argument_error.h"
 #include "state/state_error.h"
@@ -31,8 +32,10 @@ QString supportViewsTwoDigits(int value)
 
 } // namespace
 
-QString supportFailureText(const std::exception& error)
+QString supportFailureText(const AppLocalizations& l10n, const std::exception& error)
 {
+    if (dynamic_cast<const cloud::CloudError*>(&error))
+        return cloud::cloudFailureText(l10n, error);
     if (const auto* state = dynamic_cast<const StateError*>(&error))
         return state->message();
     if (const auto* argument = dynamic_cast<const StateArgumentError*>(&error))
@@ -42,14 +45,14 @@ QString supportFailureText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-QString supportFailureText(const std::exception_ptr& error)
+QString supportFailureText(const AppLocalizations& l10n, const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return supportFailureText(e);
+        return supportFailureText(l10n, e);
     } catch (...) {
-        return QStringLiteral("erro desconhecido");
+        return l10n.unknownError();
     }
 }
 
@@ -166,6 +169,15 @@ QString supportListCategoryLabel(const AppLocalizations& l10n, const QString& ca
     return l10n.supportCategoryGeneral();
 }
 
+QString supportCategoryLabel(const AppLocalizations& l10n, const QString& category)
+{
+    for (const auto& options : {desktopComposerCategories(l10n), newTicketCategoryOptions(l10n)})
+        for (const auto& [value, label] : options)
+            if (value == category)
+                return label;
+    return category;
+}
+
 QList<SupportOption> newTicketCategoryOptions(const AppLocalizations& l10n)
 {
     return {
@@ -189,24 +201,20 @@ QList<SupportOption> newTicketPriorityOptions(const AppLocalizations& l10n)
     };
 }
 
-QList<SupportOption> desktopComposerCategories()
+QList<SupportOption> desktopComposerCategories(const AppLocalizations& l10n)
 {
     return {
-        {QStringLiteral("duvida"), QStringLiteral("Dúvida")},
-        {QStringLiteral("pagamento"), QStringLiteral("Pagamento")},
-        {QStringLiteral("tecnico"), QStringLiteral("Problema técnico")},
-        {QStringLiteral("sugestao"), QStringLiteral("Sugestão")},
-        {QStringLiteral("outro"), QStringLiteral("Outro")},
+        {QStringLiteral("duvida"), l10n.supportComposerCategoryQuestion()},
+        {QStringLiteral("pagamento"), l10n.supportComposerCategoryPayment()},
+        {QStringLiteral("tecnico"), l10n.supportComposerCategoryTechnical()},
+        {QStringLiteral("sugestao"), l10n.supportComposerCategorySuggestion()},
+        {QStringLiteral("outro"), l10n.supportComposerCategoryOther()},
     };
 }
 
-QList<SupportOption> desktopComposerPriorities()
+QList<SupportOption> desktopComposerPriorities(const AppLocalizations& l10n)
 {
-    return {
-        {QStringLiteral("baixa"), QStringLiteral("Baixa")},
-        {QStringLiteral("normal"), QStringLiteral("Normal")},
-        {QStringLiteral("alta"), QStringLiteral("Alta")},
-    };
+    return newTicketPriorityOptions(l10n);
 }
 
 QString supportShortEmail(const QString& label)
@@ -225,9 +233,9 @@ QString supportTimeText(const LocalDateTime& time)
         + supportViewsTwoDigits(time.hour()) + QLatin1Char(':') + supportViewsTwoDigits(time.minute());
 }
 
-QString desktopSupportTicketStatusLine(const SupportTicket& ticket)
+QString desktopSupportTicketStatusLine(const AppLocalizations& l10n, const SupportTicket& ticket)
 {
-    QString line = ticket.isClosed() ? QStringLiteral("Finalizado") : QStringLiteral("Em andamento");
+    QString line = ticket.isClosed() ? l10n.supportTicketFinished() : l10n.supportInProgress();
     const auto& time = ticket.updatedAt ? ticket.updatedAt : ticket.createdAt;
     if (time)
         line += QStringLiteral(" · ") + supportTimeText(*time);

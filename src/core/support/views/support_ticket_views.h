@@ -19,9 +19,10 @@ class AppLocalizations;
 
 namespace mesavo::support {
 
-// What a failed support call shows: the repository's and the session's own message, other errors their text.
-QString supportFailureText(const std::exception& error);
-QString supportFailureText(const std::exception_ptr& error);
+// What a failed support call shows: the repository's and the session's own message, a cloud failure by its
+// kind, other errors their text.
+QString supportFailureText(const AppLocalizations& l10n, const std::exception& error);
+QString supportFailureText(const AppLocalizations& l10n, const std::exception_ptr& error);
 
 // "urgente" 0, "alta" 1, "normal" 2, "baixa" 3, anything else 2.
 int supportPriorityRank(const QString& priority);
@@ -54,19 +55,22 @@ QString supportPriorityLabel(const AppLocalizations& l10n, const QString& priori
 // The compact list's labels of a stored category.
 QString supportListCategoryLabel(const AppLocalizations& l10n, const QString& category);
 using SupportOption = QPair<QString, QString>; // value, label
+// A stored category of either vocabulary (the sheet's or the desktop composer's) as the conversation shows it;
+// a value of neither is shown as stored.
+QString supportCategoryLabel(const AppLocalizations& l10n, const QString& category);
 // The new-ticket sheet's choices, in their order.
 QList<SupportOption> newTicketCategoryOptions(const AppLocalizations& l10n);
 QList<SupportOption> newTicketPriorityOptions(const AppLocalizations& l10n);
 // The desktop composer's fixed choices.
-QList<SupportOption> desktopComposerCategories();
-QList<SupportOption> desktopComposerPriorities();
+QList<SupportOption> desktopComposerCategories(const AppLocalizations& l10n);
+QList<SupportOption> desktopComposerPriorities(const AppLocalizations& l10n);
 
 // A label longer than 28 whose first "@" stands past index 10: its first 10, "..." and the rest from the "@".
 QString supportShortEmail(const QString& label);
 // "dd/MM HH:mm".
 QString supportTimeText(const LocalDateTime& time);
 // The desktop card's third line: the status word, then " · " and the update (else creation) time.
-QString desktopSupportTicketStatusLine(const SupportTicket& ticket);
+QString desktopSupportTicketStatusLine(const AppLocalizations& l10n, const SupportTicket& ticket);
 
 // The rating form's hint for 1 to 5 stars; empty for 0.
 QString supportRatingQuestion(const AppLocalizations& l10n, int rating);

@@ -54,7 +54,7 @@ QScrollArea* productFormScroll(QWidget* content, QWidget* parent)
 
 QString productFormBadgeText(MenuProductBadge badge, const AppLocalizations& l10n)
 {
-    return catalog::menu_text::badgeLabel(badge, &l10n);
+    return catalog::menu_text::badgeLabel(badge, l10n);
 }
 
 catalog::ProductFormState openForm(AppState& state, std::optional<Product> editing, const AppLocalizations&)

@@ -92,13 +92,13 @@ QCoro::Task<std::optional<QString>> showNewNoteDialog(QWidget* parent, const App
 QCoro::Task<std::optional<QString>> FileDialogMenuImagePicker::pickImage()
 {
     if (filePickOpen)
-        throw catalog::MenuImagePickerError(QStringLiteral("already_active"), QStringLiteral("Seleção de imagem já aberta"));
+        throw catalog::MenuImagePickerError(QStringLiteral("already_active"), m_l10n.catalogImagePickerBusy());
     filePickOpen = true;
     QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (start.isEmpty() || !QDir(start).exists())
         start = QDir::homePath();
-    auto* dialog = new QFileDialog(m_parent, QStringLiteral("Escolher foto"), start,
-                                   QStringLiteral("Imagens (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+    auto* dialog = new QFileDialog(m_parent, m_l10n.choosePhoto(), start,
+                                   m_l10n.storeImageFilesFilter(QStringLiteral("*.png *.jpg *.jpeg *.webp *.bmp *.gif")));
     dialog->setObjectName(QStringLiteral("product-form-photo-dialog"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -22,10 +22,11 @@ QCoro::Task<std::optional<QString>> showNewNoteDialog(QWidget* parent, const App
 // One image through the desktop's file dialog; a second pick while one is open fails as "already_active".
 class FileDialogMenuImagePicker : public catalog::MenuImagePicker {
 public:
-    explicit FileDialogMenuImagePicker(QWidget* parent) : m_parent(parent) {}
+    FileDialogMenuImagePicker(const AppLocalizations& l10n, QWidget* parent) : m_l10n(l10n), m_parent(parent) {}
     QCoro::Task<std::optional<QString>> pickImage() override;
 
 private:
+    const AppLocalizations& m_l10n;
     QPointer<QWidget> m_parent;
 };
 

@@ -123,9 +123,9 @@ MenuShareSheet::MenuShareSheet(std::unique_ptr<catalog::MenuShareSheetController
     outputRow->addWidget(m_outputNote, 1);
     m_save = new QPushButton(makeIcon(MaterialIcon::fileDownload, theme::primary, 18), l10n.save(), m_outputBar);
     m_save->setObjectName(QStringLiteral("menu-share-save"));
-    m_open = new QPushButton(makeIcon(MaterialIcon::openInNew, theme::primary, 18), QStringLiteral("Abrir"), m_outputBar);
+    m_open = new QPushButton(makeIcon(MaterialIcon::openInNew, theme::primary, 18), l10n.menuShareOpenFile(), m_outputBar);
     m_open->setObjectName(QStringLiteral("menu-share-open"));
-    m_chat = new QPushButton(makeIcon(MaterialIcon::share, theme::primary, 18), QStringLiteral("Abrir conversa"), m_outputBar);
+    m_chat = new QPushButton(makeIcon(MaterialIcon::share, theme::primary, 18), l10n.menuShareOpenChat(), m_outputBar);
     m_chat->setObjectName(QStringLiteral("menu-share-chat"));
     for (auto* button : {m_save, m_open, m_chat}) {
         button->setProperty(variant::property, variant::outlined);
@@ -135,12 +135,12 @@ MenuShareSheet::MenuShareSheet(std::unique_ptr<catalog::MenuShareSheetController
     m_outputBar->hide();
     connect(m_save, &QPushButton::clicked, this, [this] { startDetached(saveOutput(), "[MenuShareSheet] save"); });
     connect(m_open, &QPushButton::clicked, this, [this] {
-        m_outputMessage = m_controller->openOutput() ? QString() : QStringLiteral("Não foi possível abrir o arquivo.");
+        m_outputMessage = m_controller->openOutput() ? QString() : m_l10n.menuShareOpenFileFailed();
         refreshOutput();
     });
     connect(m_chat, &QPushButton::clicked, this, [this] {
         m_outputMessage = m_controller->openChatLink() == ChatLinkResult::copied
-                              ? QStringLiteral("Não foi possível abrir a conversa. Texto copiado.")
+                              ? m_l10n.menuShareOpenChatFailed()
                               : QString();
         refreshOutput();
     });
@@ -296,7 +296,7 @@ QWidget* MenuShareSheet::buildContentStep(QWidget* parent)
     QList<std::pair<QString, QString>> entries;
     for (const auto& c : m_categories)
         entries.append({c.id, c.name});
-    entries.append({catalog::MenuShareChips::kOtherId, QStringLiteral("Outros")});
+    entries.append({catalog::MenuShareChips::kOtherId, m_l10n.menuShareOther()});
     for (const auto& [id, name] : entries) {
         auto* chip = new QPushButton(name, chips);
         chip->setObjectName(QStringLiteral("menu-share-chip-") + id);
@@ -465,8 +465,8 @@ void MenuShareSheet::refreshOutput()
     QString note = m_outputMessage;
     if (note.isEmpty())
         note = !files ? m_controller->notice().value_or(QString())
-               : output->files.size() == 1 ? QStringLiteral("Pronto: %1").arg(output->files.first().fileName)
-                                           : QStringLiteral("%1 páginas prontas.").arg(output->files.size());
+               : output->files.size() == 1 ? m_l10n.menuShareReadyFile(output->files.first().fileName)
+                                           : m_l10n.menuSharePagesReady(int(output->files.size()));
     m_outputNote->setText(note);
 }
 
@@ -477,11 +477,12 @@ QCoro::Task<> MenuShareSheet::saveOutput()
     try {
         auto saving = m_controller->saveOutput();
         const ShareSaveResult result = co_await std::move(saving);
+        if (!self)
+            co_return;
         if (result.saved && !result.paths.isEmpty())
-            message = result.paths.size() == 1 ? QStringLiteral("Salvo em %1").arg(result.paths.first())
-                                               : QStringLiteral("%1 arquivos salvos em %2")
-                                                     .arg(result.paths.size())
-                                                     .arg(QFileInfo(result.paths.first()).absolutePath());
+            message = result.paths.size() == 1
+                          ? m_l10n.menuShareSavedTo(result.paths.first())
+                          : m_l10n.menuShareFilesSavedTo(int(result.paths.size()), QFileInfo(result.paths.first()).absolutePath());
     } catch (const std::exception& e) {
         message = userErrorText(e);
     }

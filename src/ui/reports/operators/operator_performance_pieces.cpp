@@ -288,7 +288,7 @@ void OperatorCard::setRow(const OperatorPerformance& row, const OperatorHighligh
         for (auto* badge : buildHighlightBadges(m_l10n, row, highlights, m_badges))
             flow->addWidget(badge);
     }
-    m_name->setText(row.operatorName);
+    m_name->setText(reports::operatorShownName(row.operatorName, m_l10n));
     m_revenue->setText(m_money.format(row.revenue));
     const QString values[] = {QString::number(row.ordersOpened), QString::number(row.ordersClosed), QString::number(row.itemsServed),
                               QString::number(row.itemsReady),   QString::number(row.dispatches),
@@ -329,7 +329,7 @@ OperatorDetail::OperatorDetail(const AppLocalizations& l10n, const OperatorPerfo
     column->setSpacing(12);
     auto* head = new QHBoxLayout();
     head->setSpacing(12);
-    auto* initials = reportLabel(initialsFor(row.operatorName), 18, 800, theme::primary, body);
+    auto* initials = reportLabel(initialsFor(reports::operatorShownName(row.operatorName, l10n)), 18, 800, theme::primary, body);
     initials->setObjectName(QStringLiteral("operator-initials"));
     initials->setFixedSize(52, 52);
     initials->setAlignment(Qt::AlignCenter);
@@ -337,7 +337,7 @@ OperatorDetail::OperatorDetail(const AppLocalizations& l10n, const OperatorPerfo
                             QStringLiteral("background: %1; border-radius: 14px;").arg(reportTint(theme::primary, 0.10).name(QColor::HexArgb)));
     head->addWidget(initials);
     auto* names = new QVBoxLayout();
-    names->addWidget(reportLabel(row.operatorName, 17, 700, kInk, body));
+    names->addWidget(reportLabel(reports::operatorShownName(row.operatorName, l10n), 17, 700, kInk, body));
     names->addWidget(reportLabel(money.format(row.revenue), 15, 700, kGreen, body));
     head->addLayout(names, 1);
     column->addLayout(head);

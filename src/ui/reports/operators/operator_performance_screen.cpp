@@ -220,7 +220,7 @@ void OperatorPerformanceScreen::fillPage(const QList<OperatorPerformance>& rows)
         m_summaryCards[i]->setValue(figures[i]);
 
     const auto setLeader = [this](HighlightTexts& texts, const std::optional<OperatorPerformance>& row, const QString& value) {
-        texts.name->setFullText(row ? row->operatorName : m_l10n.uiSemOperador());
+        texts.name->setFullText(row ? reports::operatorShownName(row->operatorName, m_l10n) : m_l10n.uiSemOperador());
         texts.value->setFullText(row ? value : m_l10n.uiSemDados());
     };
     const auto& revenue = highlights.revenueLeader;
@@ -381,7 +381,7 @@ QWidget* OperatorPerformanceScreen::buildOperatorFilter(const QStringList& names
     box->setObjectName(QStringLiteral("report-operators-filter"));
     box->addItem(makeIcon(MaterialIcon::person, theme::onSurface, 18), m_l10n.reportAllOperators(), QVariant());
     for (const auto& name : names)
-        box->addItem(name, name);
+        box->addItem(reports::operatorShownName(name, m_l10n), name);
     box->setCurrentIndex(m_selected ? std::max(0, box->findData(*m_selected)) : 0);
     QPointer<OperatorPerformanceScreen> self(this);
     connect(box, &QComboBox::activated, this, [self, box](int index) {

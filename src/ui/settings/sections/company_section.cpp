@@ -8,6 +8,7 @@
 #include "kit/phone_input_hook.h"
 #include "kit/snackbar.h"
 #include "l10n/app_localizations.h"
+#include "l10n/app_localizations_lookup.h"
 #include "reports/common/report_widgets.h"
 #include "settings/settings_grid.h"
 #include "shell/desktop_scope.h"
@@ -94,7 +95,8 @@ StoreImagePicker fileDialogImagePicker()
     return [](QWidget* parent, bool) -> QCoro::Task<std::optional<QString>> {
         auto* dialog = new QFileDialog(parent ? parent->window() : nullptr);
         dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setNameFilter(QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)"));
+        dialog->setNameFilter(lookupInterfaceAppLocalizations()->storeImageFilesFilter(
+            QStringLiteral("*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng")));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto chosen = std::make_shared<QString>();
         QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& file) { *chosen = file; });
@@ -114,7 +116,7 @@ CompanySection::CompanySection(const DesktopScope& scope, bool desktopMode, QWid
     setObjectName(QStringLiteral("company-section"));
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
-    m_profile = settings::loadStoreProfile(scope.store, true);
+    m_profile = settings::loadStoreProfile(scope.store, &scope.l10n);
     render();
 }
 
@@ -214,11 +216,11 @@ QWidget* CompanySection::imageRow(bool cover, QWidget* parent)
     }
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(companyLabel(cover ? QStringLiteral("Imagem de capa do cardápio") : t.uiSelecionarLogo(), 14, 700, kCompanyInk, row));
+    texts->addWidget(companyLabel(cover ? t.storeCoverTitle() : t.uiSelecionarLogo(), 14, 700, kCompanyInk, row));
     if (cover)
-        texts->addWidget(companyLabel(QStringLiteral("Foto horizontal exibida no topo do cardápio público."), 12, 400, kCompanyMuted, row, true));
+        texts->addWidget(companyLabel(t.storeCoverHint(), 12, 400, kCompanyMuted, row, true));
     line->addLayout(texts, 1);
-    const QString pickText = cover ? (set ? QStringLiteral("Trocar capa") : QStringLiteral("Selecionar capa")) : t.uiSelecionarLogo();
+    const QString pickText = cover ? (set ? t.storeCoverChange() : t.storeCoverPick()) : t.uiSelecionarLogo();
     auto* pick = new QPushButton(makeIcon(MaterialIcon::fileUpload, theme::primary, 18), pickText, row);
     pick->setObjectName(cover ? QStringLiteral("company-pick-cover") : QStringLiteral("company-pick-logo"));
     pick->setProperty(variant::property, variant::outlined);
@@ -281,7 +283,7 @@ QCoro::Task<> CompanySection::save()
     readFields();
     m_saving = true;
     render();
-    const auto before = settings::loadStoreProfile(m_scope.store, true);
+    const auto before = settings::loadStoreProfile(m_scope.store, &m_scope.l10n);
     PreferenceBatch batch;
     settings::addStoreProfileToBatch(batch, m_profile, true);
     std::optional<QString> failure;
@@ -290,7 +292,7 @@ QCoro::Task<> CompanySection::save()
         settings::deleteRemovedImage(before.logoPath, m_logoRemoved, m_profile.logoPath);
         settings::deleteRemovedImage(before.coverPath, m_coverRemoved, m_profile.coverPath);
         m_logoRemoved = m_coverRemoved = false;
-        m_profile = settings::loadStoreProfile(m_scope.store, true);
+        m_profile = settings::loadStoreProfile(m_scope.store, &m_scope.l10n);
         // The shell and the settings show the store's name: they read it again.
         m_scope.state.notify();
     } catch (...) {

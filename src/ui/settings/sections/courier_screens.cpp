@@ -99,7 +99,7 @@ DeliveryCourierForm::DeliveryCourierForm(const DesktopScope& scope, std::optiona
         auto* row = new QHBoxLayout(note);
         row->setContentsMargins(12, 10, 12, 10);
         row->addWidget(new IconLabel(MaterialIcon::info, 18, kCourierMuted, note));
-        row->addWidget(courierLabel(QStringLiteral("O custo padrão será sugerido ao selecionar este motoboy no pedido."), 12, 500,
+        row->addWidget(courierLabel(t.courierDefaultCostNote(), 12, 500,
                                     kCourierMuted, note, true),
                        1);
         column->addWidget(note);
@@ -131,7 +131,7 @@ DeliveryCourierForm::DeliveryCourierForm(const DesktopScope& scope, std::optiona
     m_note->setMaximumHeight(line * 4 + 16);
 
     auto* name = labelled(MaterialIcon::person, t.deliveryCourierName(), m_name, this, m_nameError);
-    auto* phone = labelled(MaterialIcon::phone, m_dialog ? QStringLiteral("Telefone do motoboy") : t.customerPhone(), m_phone, this);
+    auto* phone = labelled(MaterialIcon::phone, m_dialog ? t.courierPhoneLabel() : t.customerPhone(), m_phone, this);
     auto* cost = labelled(MaterialIcon::payments, t.deliveryCourierDefaultCostLabel(), m_cost, this);
     auto* note = labelled(MaterialIcon::notes, t.note(), m_note, this);
     column->addWidget(name);
@@ -196,7 +196,7 @@ QCoro::Task<std::optional<DeliveryCourier>> showDeliveryCourierFormDialog(QWidge
     row->addWidget(save);
     DesktopCustomerDialog::Options options;
     options.title = courier ? t.deliveryCourierEdit() : t.deliveryCourierAdd();
-    options.subtitle = QStringLiteral("Cadastre os dados do motoboy para as entregas.");
+    options.subtitle = t.courierDialogSubtitle();
     options.icon = MaterialIcon::deliveryDining;
     options.body = scroll;
     options.footer = footer;
@@ -498,8 +498,8 @@ QWidget* DeliveryCouriersScreen::desktopRow(const DeliveryCourier& courier, QWid
         box->addWidget(courierLabel(value, 13, 800, color, stats));
         statRow->addLayout(box, 1);
     };
-    stat(QStringLiteral("Custo"), money.format(courier.defaultDeliveryCost), kCourierInk);
-    stat(QStringLiteral("Status"), courier.active ? activeText(t) : t.deliveryCourierInactive(),
+    stat(t.courierCostStat(), money.format(courier.defaultDeliveryCost), kCourierInk);
+    stat(t.uiStatus(), courier.active ? activeText(t) : t.deliveryCourierInactive(),
          courier.active ? kCourierGreen : kCourierMuted);
 
     auto* controls = new QWidget(parent);

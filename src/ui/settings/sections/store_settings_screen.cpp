@@ -93,23 +93,23 @@ StoreSettingsScreen::StoreSettingsScreen(const DesktopScope& scope, QWidget* par
     }
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(16, 16, 16, 16);
-    m_profile = settings::loadStoreProfile(scope.store, false);
+    m_profile = settings::loadStoreProfile(scope.store, nullptr);
     render();
 }
 
-QString StoreSettingsScreen::nameError(const QString& text)
+QString StoreSettingsScreen::nameError(const AppLocalizations& t, const QString& text)
 {
-    return text.trimmed().isEmpty() ? QStringLiteral("Obrigatório") : QString();
+    return text.trimmed().isEmpty() ? t.storeFieldRequired() : QString();
 }
 
-QString StoreSettingsScreen::phoneError(const QString& text)
+QString StoreSettingsScreen::phoneError(const AppLocalizations& t, const QString& text)
 {
-    return digitCount(text) < 10 ? QStringLiteral("Informe o telefone com DDD.") : QString();
+    return digitCount(text) < 10 ? t.storePhoneWithAreaCode() : QString();
 }
 
-QString StoreSettingsScreen::addressError(const QString& text)
+QString StoreSettingsScreen::addressError(const AppLocalizations& t, const QString& text)
 {
-    return text.trimmed().size() < 8 ? QStringLiteral("Informe o endereço completo.") : QString();
+    return text.trimmed().size() < 8 ? t.storeAddressIncomplete() : QString();
 }
 
 void StoreSettingsScreen::readFields()
@@ -126,9 +126,9 @@ bool StoreSettingsScreen::validate()
     const struct {
         QLabel* error;
         QString message;
-    } checks[] = {{m_nameError, nameError(m_name->text())},
-                  {m_phoneError, phoneError(m_phone->text())},
-                  {m_addressError, addressError(m_address->text())}};
+    } checks[] = {{m_nameError, nameError(m_scope.l10n, m_name->text())},
+                  {m_phoneError, phoneError(m_scope.l10n, m_phone->text())},
+                  {m_addressError, addressError(m_scope.l10n, m_address->text())}};
     bool ok = true;
     for (const auto& c : checks) {
         c.error->setText(c.message);
@@ -167,7 +167,7 @@ void StoreSettingsScreen::render()
         return edit;
     };
     m_name = field(QStringLiteral("store-name"), t.uiNomeLoja(), m_profile.name, &m_nameError);
-    m_phone = field(QStringLiteral("store-phone"), t.storePhone() + QStringLiteral(" com DDD"), m_profile.phone, &m_phoneError);
+    m_phone = field(QStringLiteral("store-phone"), t.storePhoneLabelWithAreaCode(t.storePhone()), m_profile.phone, &m_phoneError);
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     applyPhoneMask(m_phone);
     m_address = field(QStringLiteral("store-address"), t.storeAddress(), m_profile.address, &m_addressError);
@@ -178,7 +178,7 @@ void StoreSettingsScreen::render()
         const bool set = path && !path->trimmed().isEmpty();
         auto* row = new QHBoxLayout();
         row->setSpacing(10);
-        const QString pickText = cover ? (set ? QStringLiteral("Trocar capa") : QStringLiteral("Selecionar capa")) : t.uiSelecionarLogo();
+        const QString pickText = cover ? (set ? t.storeCoverChange() : t.storeCoverPick()) : t.uiSelecionarLogo();
         auto* pick = new QPushButton(makeIcon(MaterialIcon::image, theme::primary, 18), pickText, body);
         pick->setObjectName(cover ? QStringLiteral("store-pick-cover") : QStringLiteral("store-pick-logo"));
         pick->setProperty(variant::property, variant::outlined);
@@ -207,8 +207,8 @@ void StoreSettingsScreen::render()
     column->addSpacing(6);
     imageButtons(false);
     column->addWidget(makeDivider(body));
-    column->addWidget(storeLabel(QStringLiteral("Imagem de capa do cardápio"), 14, 700, kStoreInk, body));
-    column->addWidget(storeLabel(QStringLiteral("Foto horizontal exibida no topo do cardápio público."), 12, 400, kStoreMuted, body, true));
+    column->addWidget(storeLabel(t.storeCoverTitle(), 14, 700, kStoreInk, body));
+    column->addWidget(storeLabel(t.storeCoverHint(), 12, 400, kStoreMuted, body, true));
     imageButtons(true);
     column->addSpacing(8);
     m_save = new QPushButton(makeIcon(MaterialIcon::check, Qt::white, 18), t.save(), body);
@@ -264,7 +264,7 @@ QCoro::Task<> StoreSettingsScreen::save()
     readFields();
     QPointer<StoreSettingsScreen> self(this);
     PreferenceStore* store = &m_scope.store;
-    const auto before = settings::loadStoreProfile(*store, false);
+    const auto before = settings::loadStoreProfile(*store, nullptr);
     const auto profile = m_profile;
     m_saving = true;
     m_save->setEnabled(false);
@@ -320,7 +320,7 @@ QCoro::Task<> StoreSettingsScreen::save()
         co_return;
     self->m_saving = false;
     if (!synced)
-        showSnackbar(self, SnackbarRequest(QStringLiteral("Dados salvos. A conta da empresa será atualizada quando houver conexão."),
+        showSnackbar(self, SnackbarRequest(self->m_scope.l10n.storeSavedOffline(),
                                            std::nullopt, {}, 4000));
     self->m_saved = true;
     Q_EMIT self->saved();

@@ -13,6 +13,10 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::ui {
 
 struct DesktopScope;
@@ -41,9 +45,9 @@ public:
     void removeImage(bool cover);
 
     // The field checks: an empty text when accepted, else the message.
-    static QString nameError(const QString& text);
-    static QString phoneError(const QString& text);
-    static QString addressError(const QString& text);
+    static QString nameError(const AppLocalizations& t, const QString& text);
+    static QString phoneError(const AppLocalizations& t, const QString& text);
+    static QString addressError(const AppLocalizations& t, const QString& text);
 
 Q_SIGNALS:
     void saved();

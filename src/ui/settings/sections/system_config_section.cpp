@@ -248,13 +248,13 @@ QStringList SystemConfigSection::resetTexts(const AppLocalizations& t, const QSt
             t.uiLimparTudo()};
 }
 
-QString SystemConfigSection::resetSuccessText(const QString& scope)
+QString SystemConfigSection::resetSuccessText(const AppLocalizations& t, const QString& scope)
 {
     if (scope == QStringLiteral("sales_cash"))
-        return QStringLiteral("Dados de vendas e caixas removidos com sucesso");
+        return t.settingsResetSalesDone();
     if (scope == QStringLiteral("menu"))
-        return QStringLiteral("Cardápio removido com sucesso");
-    return QStringLiteral("Todos os dados foram removidos com sucesso");
+        return t.settingsResetMenuDone();
+    return t.settingsResetAllDone();
 }
 
 void SystemConfigSection::rebuild()
@@ -650,7 +650,7 @@ QCoro::Task<> SystemConfigSection::showClearDataDialog(QString scope)
         co_await std::move(all);
     }
     if (self)
-        showSnackbar(self, SnackbarRequest(resetSuccessText(scope)).withTone(SnackbarTone::green));
+        showSnackbar(self, SnackbarRequest(resetSuccessText(self->m_context.scope.l10n, scope)).withTone(SnackbarTone::green));
 }
 
 QCoro::Task<> SystemConfigSection::openVersionNotes()

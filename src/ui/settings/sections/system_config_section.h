@@ -41,7 +41,7 @@ public:
     static QString currencyLabel(const AppLocalizations& l10n, const std::optional<QString>& code);
     // The texts of the reset dialog by scope: title, message, confirm label.
     static QStringList resetTexts(const AppLocalizations& l10n, const QString& scope);
-    static QString resetSuccessText(const QString& scope);
+    static QString resetSuccessText(const AppLocalizations& t, const QString& scope);
 
     QCoro::Task<> setLocale(std::optional<QString> code);
     QCoro::Task<> setCurrency(std::optional<QString> code);

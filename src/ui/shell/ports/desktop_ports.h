@@ -22,6 +22,7 @@
 class QWidget;
 
 namespace mesavo {
+class AppLocalizations;
 class AppState;
 class LanHostPort;
 }
@@ -122,8 +123,8 @@ public:
     virtual ~UpdatePort() = default;
     // Never fails: without a reachable manifest the cached one, or none.
     virtual QCoro::Task<DesktopUpdateNotice> check() = 0;
-    // Shows the update dialog over the parent; completes when it closes.
-    virtual QCoro::Task<void> showDialog(QWidget* parent, InstallHooks hooks) = 0;
+    // Shows the update dialog over the parent, in the parent's language; completes when it closes.
+    virtual QCoro::Task<void> showDialog(QWidget* parent, const AppLocalizations& l10n, InstallHooks hooks) = 0;
 };
 
 // Usage telemetry and the cloud backend behind it.

@@ -23,7 +23,7 @@ public:
 class NullUpdates final : public UpdatePort {
 public:
     QCoro::Task<DesktopUpdateNotice> check() override { co_return DesktopUpdateNotice{}; }
-    QCoro::Task<void> showDialog(QWidget*, InstallHooks) override { co_return; }
+    QCoro::Task<void> showDialog(QWidget*, const AppLocalizations&, InstallHooks) override { co_return; }
 };
 
 class NullTelemetry final : public UsageTelemetryPort {

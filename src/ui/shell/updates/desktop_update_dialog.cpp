@@ -4,6 +4,7 @@
 #include "kit/detached_task.h"
 #include "kit/icon_label.h"
 #include "kit/material_icon.h"
+#include "l10n/app_localizations.h"
 #include "updates/desktop_download_telemetry.h"
 #include "updates/desktop_update_download.h"
 #include "updates/desktop_update_installer.h"
@@ -24,12 +25,13 @@ namespace {
 constexpr double kBytesPerMegabyte = 1048576.0;
 } // namespace
 
-QString DesktopUpdateDialog::progressLine(qint64 received, std::optional<qint64> total, bool determinate)
+QString DesktopUpdateDialog::progressLine(const AppLocalizations& l10n, qint64 received, std::optional<qint64> total,
+                                          bool determinate)
 {
     // Decimals with a point whatever the locale.
-    QString line = QString::number(double(received) / kBytesPerMegabyte, 'f', 1) + QStringLiteral(" MB");
-    if (total)
-        line += QStringLiteral(" de ") + QString::number(double(*total) / kBytesPerMegabyte, 'f', 1) + QStringLiteral(" MB");
+    const auto megabytes = [](qint64 bytes) { return QString::number(double(bytes) / kBytesPerMegabyte, 'f', 1); };
+    QString line = total ? l10n.desktopUpdateProgressOf(megabytes(received), megabytes(*total))
+                         : l10n.desktopUpdateMegabytes(megabytes(received));
     if (determinate && total && *total >= 1) {
         const double fraction = std::clamp(double(received) / double(*total), 0.0, 1.0);
         line += QStringLiteral(" · %1%").arg(int(fraction * 100));
@@ -37,9 +39,24 @@ QString DesktopUpdateDialog::progressLine(qint64 received, std::optional<qint64>
     return line;
 }
 
-DesktopUpdateDialog::DesktopUpdateDialog(updates::DesktopUpdateManifest manifest, UpdatePort::InstallHooks hooks,
-                                         Dependencies dependencies, QWidget* parent)
-    : RoundedDialog(Frame{14}, parent), m_manifest(std::move(manifest)), m_hooks(std::move(hooks)),
+QString DesktopUpdateDialog::stageText(const AppLocalizations& l10n, Stage stage)
+{
+    switch (stage) {
+    case Stage::downloading:
+        return l10n.desktopUpdateStageDownloading();
+    case Stage::verifying:
+        return l10n.desktopUpdateStageVerifying();
+    case Stage::preparing:
+        return l10n.desktopUpdateStagePreparing();
+    case Stage::idle:
+        break;
+    }
+    return {};
+}
+
+DesktopUpdateDialog::DesktopUpdateDialog(const AppLocalizations& l10n, updates::DesktopUpdateManifest manifest,
+                                         UpdatePort::InstallHooks hooks, Dependencies dependencies, QWidget* parent)
+    : RoundedDialog(Frame{14}, parent), m_l10n(l10n), m_manifest(std::move(manifest)), m_hooks(std::move(hooks)),
       m_deps(std::move(dependencies))
 {
     setObjectName(QStringLiteral("update-dialog"));
@@ -48,7 +65,7 @@ DesktopUpdateDialog::DesktopUpdateDialog(updates::DesktopUpdateManifest manifest
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(14);
 
-    auto* heading = new QLabel(QStringLiteral("Atualização ") + m_manifest.version(), this);
+    auto* heading = new QLabel(m_l10n.desktopUpdateNotice(m_manifest.version()), this);
     heading->setObjectName(QStringLiteral("update-dialog-title"));
     heading->setProperty(textRole::property, textRole::title);
     column->addWidget(heading);
@@ -59,17 +76,14 @@ DesktopUpdateDialog::DesktopUpdateDialog(updates::DesktopUpdateManifest manifest
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(12);
-    auto* notes = new QLabel(m_manifest.notes().isEmpty() ? QStringLiteral("Uma nova versão do Mesavo Desktop está pronta.")
-                                                          : m_manifest.notes(),
+    auto* notes = new QLabel(m_manifest.notes().isEmpty() ? m_l10n.desktopUpdateDefaultNotes() : m_manifest.notes(),
                              body);
     notes->setObjectName(QStringLiteral("update-dialog-notes"));
     notes->setWordWrap(true);
     notes->setTextFormat(Qt::PlainText);
     notes->setProperty(textRole::property, textRole::body);
     bodyColumn->addWidget(notes);
-    auto* warning = new QLabel(QStringLiteral("Ao terminar o download, o Mesavo será fechado para instalar a atualização. "
-                                              "Celulares conectados ao servidor local serão desconectados durante a instalação."),
-                               body);
+    auto* warning = new QLabel(m_l10n.desktopUpdateClosesWarning(), body);
     warning->setWordWrap(true);
     warning->setStyleSheet(QStringLiteral("color: #4A5257; font-size: 13px;"));
     bodyColumn->addWidget(warning);
@@ -104,10 +118,10 @@ DesktopUpdateDialog::DesktopUpdateDialog(updates::DesktopUpdateManifest manifest
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    m_later = new QPushButton(QStringLiteral("Agora não"), this);
+    m_later = new QPushButton(m_l10n.uiAgoraNao(), this);
     m_later->setObjectName(QStringLiteral("update-dialog-later"));
     m_later->setProperty(variant::property, variant::text);
-    m_cancel = new QPushButton(QStringLiteral("Cancelar download"), this);
+    m_cancel = new QPushButton(m_l10n.desktopUpdateCancelDownload(), this);
     m_cancel->setObjectName(QStringLiteral("update-dialog-cancel"));
     m_cancel->setProperty(variant::property, variant::text);
     m_primary = new QPushButton(this);
@@ -134,24 +148,24 @@ DesktopUpdateDialog::~DesktopUpdateDialog()
 
 void DesktopUpdateDialog::render()
 {
-    m_stageLabel->setText(m_stage);
+    m_stageLabel->setText(stageText(m_l10n, m_stage));
     m_stageLabel->setVisible(m_busy);
     m_bar->setVisible(m_busy);
-    const bool determinate = m_busy && m_stage == kStageDownloading && m_total && *m_total >= 1;
+    const bool determinate = m_busy && m_stage == Stage::downloading && m_total && *m_total >= 1;
     if (determinate) {
         m_bar->setRange(0, 1000);
         m_bar->setValue(int(std::clamp(double(m_received) / double(*m_total), 0.0, 1.0) * 1000));
     } else {
         m_bar->setRange(0, 0);
     }
-    m_progressLabel->setVisible(m_busy && m_stage == kStageDownloading);
-    m_progressLabel->setText(progressLine(m_received, m_total, determinate));
+    m_progressLabel->setVisible(m_busy && m_stage == Stage::downloading);
+    m_progressLabel->setText(progressLine(m_l10n, m_received, m_total, determinate));
     m_errorLabel->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
     m_later->setVisible(!m_busy);
     m_cancel->setVisible(m_busy && m_canCancel);
     m_primary->setVisible(!m_busy);
-    m_primary->setText(m_error ? QStringLiteral("Tentar novamente") : QStringLiteral("Atualizar agora"));
+    m_primary->setText(m_error ? m_l10n.uiTentarNovamente() : m_l10n.desktopUpdateNow());
     // The body scrolls only past what a screen allows; otherwise it takes the height of what it shows.
     m_body->layout()->activate();
     const int wanted = m_body->layout()->hasHeightForWidth() ? m_body->layout()->totalHeightForWidth(460)
@@ -206,7 +220,7 @@ QCoro::Task<> DesktopUpdateDialog::start()
     m_total.reset();
     m_canCancel = true;
     m_error.reset();
-    m_stage = kStageDownloading;
+    m_stage = Stage::downloading;
     render();
 
     // Everything the attempt needs after a wait is copied: the dialog may be gone by then.
@@ -234,7 +248,7 @@ QCoro::Task<> DesktopUpdateDialog::start()
         auto onProgress = [self](qint64 received, std::optional<qint64> total) {
             if (!self || !self->onScreen())
                 return;
-            self->m_stage = kStageDownloading;
+            self->m_stage = Stage::downloading;
             self->m_canCancel = !self->m_cancelRequested;
             self->m_received = received;
             self->m_total = total;
@@ -243,7 +257,7 @@ QCoro::Task<> DesktopUpdateDialog::start()
         auto onVerifying = [self] {
             if (!self || !self->onScreen())
                 return;
-            self->m_stage = kStageVerifying;
+            self->m_stage = Stage::verifying;
             self->m_canCancel = false;
             self->render();
         };
@@ -251,7 +265,7 @@ QCoro::Task<> DesktopUpdateDialog::start()
         const QString file = co_await std::move(downloadTask);
         if (!self || !self->onScreen())
             co_return;
-        m_stage = kStagePreparing;
+        m_stage = Stage::preparing;
         m_canCancel = false;
         preparing = true;
         render();
@@ -282,7 +296,7 @@ QCoro::Task<> DesktopUpdateDialog::start()
         }
         if (cancelled) {
             if (self && self->onScreen())
-                self->m_error = QStringLiteral("Download cancelado. Você pode tentar novamente.");
+                self->m_error = self->m_l10n.desktopUpdateCancelled();
         } else {
             if (download && preparing) {
                 auto clearTask = telemetry->clearPending();
@@ -294,8 +308,7 @@ QCoro::Task<> DesktopUpdateDialog::start()
             auto abortTask = installer->abort();
             co_await std::move(abortTask);
             if (self && self->onScreen())
-                self->m_error = QStringLiteral("Não foi possível atualizar. Verifique a conexão, o espaço em disco e a "
-                                               "permissão de escrita na pasta do Mesavo. Tente novamente.");
+                self->m_error = self->m_l10n.desktopUpdateFailed();
         }
     }
     if (self && self->onScreen()) {

@@ -21,6 +21,10 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::updates {
 class DesktopDownloadTelemetry;
 class DesktopUpdateDownload;
@@ -40,21 +44,23 @@ public:
         QString updatesFolder; // empty: "updates" under the application's local data folder
     };
 
-    DesktopUpdateDialog(updates::DesktopUpdateManifest manifest, UpdatePort::InstallHooks hooks,
-                        Dependencies dependencies, QWidget* parent);
+    // What a running attempt is doing; idle between attempts.
+    enum class Stage { idle, downloading, verifying, preparing };
+
+    DesktopUpdateDialog(const AppLocalizations& l10n, updates::DesktopUpdateManifest manifest,
+                        UpdatePort::InstallHooks hooks, Dependencies dependencies, QWidget* parent);
     ~DesktopUpdateDialog() override;
 
     bool busy() const { return m_busy; }
     bool canCancel() const { return m_canCancel; }
-    const QString& stage() const { return m_stage; }
+    Stage stage() const { return m_stage; }
     const std::optional<QString>& errorText() const { return m_error; }
 
     // "12.5 MB de 80.0 MB · 15%", or "3.0 MB" without a length.
-    static QString progressLine(qint64 received, std::optional<qint64> total, bool determinate);
-
-    static inline const QString kStageDownloading = QStringLiteral("Baixando");
-    static inline const QString kStageVerifying = QStringLiteral("Verificando arquivo");
-    static inline const QString kStagePreparing = QStringLiteral("Preparando instalação");
+    static QString progressLine(const AppLocalizations& l10n, qint64 received, std::optional<qint64> total,
+                                bool determinate);
+    // "Baixando", "Verificando arquivo", "Preparando instalação"; empty when idle.
+    static QString stageText(const AppLocalizations& l10n, Stage stage);
 
 public Q_SLOTS:
     void reject() override;
@@ -69,6 +75,7 @@ private:
     void render();
     bool onScreen() const { return !m_closed; }
 
+    const AppLocalizations& m_l10n;
     updates::DesktopUpdateManifest m_manifest;
     UpdatePort::InstallHooks m_hooks;
     Dependencies m_deps;
@@ -78,7 +85,7 @@ private:
     bool m_cancelRequested = false;
     bool m_closed = false;
     std::optional<QString> m_error;
-    QString m_stage;
+    Stage m_stage = Stage::idle;
     qint64 m_received = 0;
     std::optional<qint64> m_total;
 

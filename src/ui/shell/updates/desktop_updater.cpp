@@ -53,11 +53,11 @@ QCoro::Task<DesktopUpdateNotice> DesktopUpdater::check()
     co_return DesktopUpdateNotice{};
 }
 
-QCoro::Task<void> DesktopUpdater::showDialog(QWidget* parent, InstallHooks hooks)
+QCoro::Task<void> DesktopUpdater::showDialog(QWidget* parent, const AppLocalizations& l10n, InstallHooks hooks)
 {
     if (!m_last || !m_last->hasUpdate() || !m_last->manifest())
         co_return;
-    QPointer<DesktopUpdateDialog> dialog = new DesktopUpdateDialog(*m_last->manifest(), std::move(hooks), m_options.dialog, parent);
+    QPointer<DesktopUpdateDialog> dialog = new DesktopUpdateDialog(l10n, *m_last->manifest(), std::move(hooks), m_options.dialog, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     DialogFinished finished{dialog.data()};

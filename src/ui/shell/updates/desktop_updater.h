@@ -32,7 +32,7 @@ public:
     ~DesktopUpdater() override;
 
     QCoro::Task<DesktopUpdateNotice> check() override;
-    QCoro::Task<void> showDialog(QWidget* parent, InstallHooks hooks) override;
+    QCoro::Task<void> showDialog(QWidget* parent, const AppLocalizations& l10n, InstallHooks hooks) override;
 
     const std::optional<updates::DesktopUpdateCheckResult>& lastResult() const { return m_last; }
 

@@ -5,6 +5,7 @@
 #include "kit/dialog_result.h"
 #include "kit/icon_label.h"
 #include "kit/material_icon.h"
+#include "l10n/app_localizations.h"
 
 #include <QAction>
 #include <QFrame>
@@ -44,10 +45,10 @@ void showAuthError(QLabel* label, const QString& text)
 
 using namespace company_auth_detail;
 
-CompanyProfileAuthDialog::CompanyProfileAuthDialog(QWidget* parent) : QDialog(parent)
+CompanyProfileAuthDialog::CompanyProfileAuthDialog(const AppLocalizations& l10n, QWidget* parent) : QDialog(parent), m_l10n(l10n)
 {
     setObjectName(QStringLiteral("company-auth-dialog"));
-    setWindowTitle(QStringLiteral("Conta da empresa"));
+    setWindowTitle(l10n.desktopNavCompanyAccount());
     setModal(true);
     setMaximumWidth(kMaxWidth);
     resize(kMaxWidth, 560);
@@ -89,9 +90,9 @@ CompanyProfileAuthDialog::CompanyProfileAuthDialog(QWidget* parent) : QDialog(pa
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(4, 4, 4, 4);
     segmentRow->setSpacing(4);
-    m_signInSegment = new QPushButton(QStringLiteral("Entrar"), segments);
+    m_signInSegment = new QPushButton(l10n.companyAuthSignIn(), segments);
     m_signInSegment->setObjectName(QStringLiteral("company-auth-mode-signin"));
-    m_createSegment = new QPushButton(QStringLiteral("Criar conta"), segments);
+    m_createSegment = new QPushButton(l10n.companyAuthCreateAccount(), segments);
     m_createSegment->setObjectName(QStringLiteral("company-auth-mode-create"));
     for (auto* segment : {m_signInSegment, m_createSegment}) {
         segment->setCheckable(true);
@@ -103,10 +104,10 @@ CompanyProfileAuthDialog::CompanyProfileAuthDialog(QWidget* parent) : QDialog(pa
     connect(m_createSegment, &QPushButton::clicked, this, [this] { setCreateMode(true); });
     column->addWidget(segments);
 
-    column->addWidget(authLabel(QStringLiteral("E-mail da empresa"), 13, 700, company_style::kInk, body));
+    column->addWidget(authLabel(l10n.companyAuthEmailLabel(), 13, 700, company_style::kInk, body));
     m_email = new QLineEdit(body);
     m_email->setObjectName(QStringLiteral("company-auth-email"));
-    m_email->setPlaceholderText(QStringLiteral("contato@suaempresa.com.br"));
+    m_email->setPlaceholderText(l10n.companyAuthEmailHint());
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     m_email->setMinimumHeight(44);
     connect(m_email, &QLineEdit::returnPressed, this, [this] { m_password->setFocus(Qt::TabFocusReason); });
@@ -132,7 +133,7 @@ CompanyProfileAuthDialog::CompanyProfileAuthDialog(QWidget* parent) : QDialog(pa
     connect(m_visibility, &QToolButton::clicked, this, [this] { setPasswordHidden(!m_hidden); });
     passwordRow->addWidget(m_visibility);
     column->addLayout(passwordRow);
-    m_passwordHelp = authLabel(QStringLiteral("Use pelo menos 6 caracteres."), 12, 500, company_style::kMuted, body);
+    m_passwordHelp = authLabel(l10n.companyAuthPasswordHelp(), 12, 500, company_style::kMuted, body);
     m_passwordHelp->setObjectName(QStringLiteral("company-auth-password-help"));
     column->addWidget(m_passwordHelp);
     m_passwordError = authErrorLabel(QStringLiteral("company-auth-password-error"), body);
@@ -147,7 +148,7 @@ CompanyProfileAuthDialog::CompanyProfileAuthDialog(QWidget* parent) : QDialog(pa
     m_submit->setAutoDefault(false);
     connect(m_submit, &QPushButton::clicked, this, &CompanyProfileAuthDialog::submit);
     column->addWidget(m_submit);
-    auto* later = new QPushButton(QStringLiteral("Agora não"), body);
+    auto* later = new QPushButton(l10n.uiAgoraNao(), body);
     later->setObjectName(QStringLiteral("company-auth-later"));
     later->setProperty(variant::property, variant::text);
     later->setAutoDefault(false);
@@ -166,14 +167,14 @@ CompanyProfileAuthDialog::~CompanyProfileAuthDialog()
         m_password->clear();
 }
 
-QString CompanyProfileAuthDialog::emailError(const QString& text)
+QString CompanyProfileAuthDialog::emailError(const AppLocalizations& l10n, const QString& text)
 {
-    return text.trimmed().contains(QLatin1Char('@')) ? QString() : QStringLiteral("Informe um e-mail válido.");
+    return text.trimmed().contains(QLatin1Char('@')) ? QString() : l10n.companyAuthEmailInvalid();
 }
 
-QString CompanyProfileAuthDialog::passwordError(const QString& text)
+QString CompanyProfileAuthDialog::passwordError(const AppLocalizations& l10n, const QString& text)
 {
-    return text.size() < 6 ? QStringLiteral("A senha precisa ter ao menos 6 caracteres.") : QString();
+    return text.size() < 6 ? l10n.companyAuthPasswordShort() : QString();
 }
 
 void CompanyProfileAuthDialog::setCreateMode(bool create)
@@ -184,7 +185,7 @@ void CompanyProfileAuthDialog::setCreateMode(bool create)
 
 void CompanyProfileAuthDialog::refreshMode()
 {
-    m_title->setText(m_create ? QStringLiteral("Crie sua conta") : QStringLiteral("Entre na sua conta"));
+    m_title->setText(m_create ? m_l10n.companyAuthCreateTitle() : m_l10n.companyAuthSignInTitle());
     m_signInSegment->setChecked(!m_create);
     m_createSegment->setChecked(m_create);
     const QString on = QStringLiteral("QPushButton { background: white; color: #B94C2D; border: none; border-radius: 9px;"
@@ -193,9 +194,9 @@ void CompanyProfileAuthDialog::refreshMode()
                                        " font-weight: 600; font-size: 14px; }");
     m_signInSegment->setStyleSheet(m_create ? off : on);
     m_createSegment->setStyleSheet(m_create ? on : off);
-    m_passwordLabel->setText(m_create ? QStringLiteral("Crie uma senha") : QStringLiteral("Sua senha"));
+    m_passwordLabel->setText(m_create ? m_l10n.companyAuthNewPassword() : m_l10n.companyAuthPassword());
     m_passwordHelp->setVisible(m_create);
-    m_submit->setText(m_create ? QStringLiteral("Criar conta e vincular") : QStringLiteral("Entrar e vincular"));
+    m_submit->setText(m_create ? m_l10n.companyAuthCreateSubmit() : m_l10n.companyAuthSignInSubmit());
     m_submit->setIcon(makeIcon(m_create ? MaterialIcon::personAdd : MaterialIcon::login, Qt::white, 20));
 }
 
@@ -204,13 +205,13 @@ void CompanyProfileAuthDialog::setPasswordHidden(bool hidden)
     m_hidden = hidden;
     m_password->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
     m_visibility->setIcon(makeIcon(hidden ? MaterialIcon::visibility : MaterialIcon::visibilityOff, company_style::kMuted, 20));
-    m_visibility->setToolTip(hidden ? QStringLiteral("Mostrar senha") : QStringLiteral("Ocultar senha"));
+    m_visibility->setToolTip(hidden ? m_l10n.companyAuthShowPassword() : m_l10n.companyAuthHidePassword());
 }
 
 void CompanyProfileAuthDialog::submit()
 {
-    const QString emailProblem = emailError(m_email->text());
-    const QString passwordProblem = passwordError(m_password->text());
+    const QString emailProblem = emailError(m_l10n, m_email->text());
+    const QString passwordProblem = passwordError(m_l10n, m_password->text());
     showAuthError(m_emailError, emailProblem);
     showAuthError(m_passwordError, passwordProblem);
     if (!emailProblem.isEmpty() || !passwordProblem.isEmpty())
@@ -219,9 +220,9 @@ void CompanyProfileAuthDialog::submit()
     accept();
 }
 
-QCoro::Task<std::optional<CompanyProfileCredentials>> CompanyProfileAuthDialog::ask(QWidget* parent)
+QCoro::Task<std::optional<CompanyProfileCredentials>> CompanyProfileAuthDialog::ask(QWidget* parent, const AppLocalizations& l10n)
 {
-    auto* dialog = new CompanyProfileAuthDialog(parent ? parent->window() : nullptr);
+    auto* dialog = new CompanyProfileAuthDialog(l10n, parent ? parent->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto result = std::make_shared<std::optional<CompanyProfileCredentials>>();
     connect(dialog, &QDialog::accepted, dialog, [dialog, result] { *result = dialog->result(); });

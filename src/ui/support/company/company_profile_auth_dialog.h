@@ -12,6 +12,10 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::ui {
 
 struct CompanyProfileCredentials {
@@ -25,24 +29,25 @@ class CompanyProfileAuthDialog : public QDialog {
 public:
     static constexpr int kMaxWidth = 430;
 
-    explicit CompanyProfileAuthDialog(QWidget* parent = nullptr);
+    explicit CompanyProfileAuthDialog(const AppLocalizations& l10n, QWidget* parent = nullptr);
     ~CompanyProfileAuthDialog() override;
 
     // Opens over the parent's window; none when it is dismissed.
-    static QCoro::Task<std::optional<CompanyProfileCredentials>> ask(QWidget* parent);
+    static QCoro::Task<std::optional<CompanyProfileCredentials>> ask(QWidget* parent, const AppLocalizations& l10n);
 
     bool createMode() const { return m_create; }
     void setCreateMode(bool create);
     const std::optional<CompanyProfileCredentials>& result() const { return m_result; }
     // The two checks: an empty text when accepted, else the message.
-    static QString emailError(const QString& text);
-    static QString passwordError(const QString& text);
+    static QString emailError(const AppLocalizations& l10n, const QString& text);
+    static QString passwordError(const AppLocalizations& l10n, const QString& text);
     void submit();
 
 private:
     void refreshMode();
     void setPasswordHidden(bool hidden);
 
+    const AppLocalizations& m_l10n;
     bool m_create = false;
     bool m_hidden = true;
     std::optional<CompanyProfileCredentials> m_result;

@@ -11,6 +11,7 @@
 #include "kit/material_icon.h"
 #include "kit/page_navigator.h"
 #include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
 #include "settings/store_profile.h"
 #include "shell/desktop_scope.h"
 #include "state/store/preference_store.h"
@@ -100,17 +101,17 @@ CompanyProfileScreen::CompanyProfileScreen(const DesktopScope& scope, Options op
 
 cloud::CloudApp& CompanyProfileScreen::cloudApp() const { return m_options.cloud ? *m_options.cloud : cloud::CloudApp::instance(); }
 
-QString CompanyProfileScreen::errorText(const QString& code)
+QString CompanyProfileScreen::errorText(const AppLocalizations& l10n, const QString& code)
 {
     if (code == QLatin1String("store_account_not_linked"))
-        return QStringLiteral("Esta conta ainda não possui uma loja vinculada.");
+        return l10n.companyErrorNoStore();
     if (code == QLatin1String("auth_required"))
-        return QStringLiteral("Entre com a conta da empresa para continuar.");
+        return l10n.companyErrorSignIn();
     if (code == QLatin1String("email-already-in-use"))
-        return QStringLiteral("Já existe uma conta com este e-mail.");
+        return l10n.companyErrorEmailInUse();
     if (code == QLatin1String("wrong-password") || code == QLatin1String("invalid-credential"))
-        return QStringLiteral("E-mail ou senha inválidos.");
-    return QStringLiteral("Não foi possível carregar os dados. Tente novamente.");
+        return l10n.companyErrorWrongCredentials();
+    return l10n.companyErrorLoad();
 }
 
 QString CompanyProfileScreen::compactStoreId(const QString& id)
@@ -211,7 +212,7 @@ QCoro::Task<> CompanyProfileScreen::login()
     } catch (const cloud::CloudError& error) {
         qWarning().noquote() << "company account: cloud not ready:" << error.what();
         if (self)
-            showSnackbar(self, SnackbarRequest(errorText(QString())).withTone(SnackbarTone::red));
+            showSnackbar(self, SnackbarRequest(errorText(m_scope.l10n, QString())).withTone(SnackbarTone::red));
         co_return;
     }
     if (const auto other = cloud->auth().currentUser(); other && !session.matches(*other)) {
@@ -228,7 +229,7 @@ QCoro::Task<> CompanyProfileScreen::login()
         auto ask = m_options.askCredentials(this);
         credentials = co_await std::move(ask);
     } else {
-        auto ask = CompanyProfileAuthDialog::ask(this);
+        auto ask = CompanyProfileAuthDialog::ask(this, m_scope.l10n);
         credentials = co_await std::move(ask);
     }
     if (!credentials || !self)
@@ -247,7 +248,7 @@ QCoro::Task<> CompanyProfileScreen::login()
         session.mark(cloud->auth().currentUser());
     } catch (const cloud::CloudAuthError& error) {
         if (self)
-            showSnackbar(self, SnackbarRequest(errorText(error.code())).withTone(SnackbarTone::red));
+            showSnackbar(self, SnackbarRequest(errorText(m_scope.l10n, error.code())).withTone(SnackbarTone::red));
         co_return;
     }
     if (!self)
@@ -283,7 +284,7 @@ QCoro::Task<> CompanyProfileScreen::rename()
         co_await std::move(open);
     } else {
         auto* page = new StoreSettingsScreen(m_scope, nullptr, companyStoreProfilePushes(cloudApp(), m_scope.store));
-        auto push = pushPage(this, QStringLiteral("Dados da loja"), page);
+        auto push = pushPage(this, m_scope.l10n.uiDadosLoja(), page);
         co_await std::move(push);
     }
     if (!self)
@@ -330,7 +331,7 @@ void CompanyProfileScreen::render()
             if (self)
                 startDetached(self->signOut(), "[Conta da empresa] sair");
         };
-        m_content = new DesktopCompanyAccountView(std::move(inputs), this);
+        m_content = new DesktopCompanyAccountView(m_scope.l10n, std::move(inputs), this);
     } else {
         m_content = compactCard();
     }
@@ -347,15 +348,14 @@ QWidget* CompanyProfileScreen::signedOutPanel()
     auto* column = new QVBoxLayout(panel);
     column->setSpacing(12);
     column->addWidget(new IconLabel(MaterialIcon::businessCenter, 56, company_style::kBrand, panel), 0, Qt::AlignHCenter);
-    auto* title = screenLabel(QStringLiteral("Entre para ver a conta da empresa"), 20, 800, company_style::kInk, panel);
+    auto* title = screenLabel(m_scope.l10n.companySignedOutTitle(), 20, 800, company_style::kInk, panel);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
-    auto* line = screenLabel(QStringLiteral("A conta da empresa liga esta loja e o seu histórico entre o celular e o computador."), 14,
-                             500, company_style::kMuted, panel);
+    auto* line = screenLabel(m_scope.l10n.companySignedOutText(), 14, 500, company_style::kMuted, panel);
     line->setAlignment(Qt::AlignHCenter);
     column->addWidget(line);
     column->addSpacing(6);
-    auto* enter = new QPushButton(makeIcon(MaterialIcon::login, Qt::white, 20), QStringLiteral("Entrar ou criar conta"), panel);
+    auto* enter = new QPushButton(makeIcon(MaterialIcon::login, Qt::white, 20), m_scope.l10n.companySignInOrCreate(), panel);
     enter->setObjectName(QStringLiteral("company-sign-in"));
     enter->setProperty(variant::property, variant::filled);
     enter->setMinimumHeight(46);
@@ -377,12 +377,12 @@ QWidget* CompanyProfileScreen::errorPanel(const QString& status)
     auto* column = new QVBoxLayout(panel);
     column->setSpacing(14);
     column->addWidget(new IconLabel(MaterialIcon::cloud, 44, company_style::kMuted, panel), 0, Qt::AlignHCenter);
-    auto* text = screenLabel(errorText(status), 15, 600, company_style::kInk, panel);
+    auto* text = screenLabel(errorText(m_scope.l10n, status), 15, 600, company_style::kInk, panel);
     text->setObjectName(QStringLiteral("company-error-text"));
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
     if (status != QLatin1String("store_account_not_linked")) {
-        auto* retry = new QPushButton(makeIcon(MaterialIcon::refresh, Qt::white, 18), QStringLiteral("Tentar novamente"), panel);
+        auto* retry = new QPushButton(makeIcon(MaterialIcon::refresh, Qt::white, 18), m_scope.l10n.uiTentarNovamente(), panel);
         retry->setObjectName(QStringLiteral("company-retry"));
         retry->setProperty(variant::property, variant::filled);
         retry->setMinimumHeight(44);
@@ -394,7 +394,7 @@ QWidget* CompanyProfileScreen::errorPanel(const QString& status)
         column->addWidget(retry, 0, Qt::AlignHCenter);
     }
     // A profile that cannot load must not hold the user in this account.
-    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, company_style::kBrand, 18), QStringLiteral("Sair da conta"), panel);
+    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, company_style::kBrand, 18), m_scope.l10n.companySignOut(), panel);
     signOut->setObjectName(QStringLiteral("company-error-sign-out"));
     signOut->setProperty(variant::property, variant::outlined);
     signOut->setMinimumHeight(44);
@@ -436,16 +436,16 @@ QWidget* CompanyProfileScreen::compactCard()
         return label;
     };
     texts->addWidget(elided(profile.storeName, 17, 800, company_style::kInk, QStringLiteral("company-compact-name")));
-    texts->addWidget(elided(profile.email.value_or(QStringLiteral("Conta sem e-mail")), 13, 500, company_style::kMuted,
+    texts->addWidget(elided(profile.email.value_or(m_scope.l10n.companyNoEmail()), 13, 500, company_style::kMuted,
                             QStringLiteral("company-compact-email")));
-    texts->addWidget(elided(QStringLiteral("Loja ") + compactStoreId(profile.storeId), 12, 600, company_style::kMuted,
+    texts->addWidget(elided(m_scope.l10n.companyStoreId(compactStoreId(profile.storeId)), 12, 600, company_style::kMuted,
                             QStringLiteral("company-compact-store-id")));
     row->addLayout(texts, 1);
     auto* edit = new QToolButton(card);
     edit->setObjectName(QStringLiteral("company-compact-edit"));
     edit->setProperty(variant::property, variant::icon);
     edit->setIcon(makeIcon(MaterialIcon::edit, company_style::kInk, 20));
-    edit->setToolTip(QStringLiteral("Editar em Negócio"));
+    edit->setToolTip(m_scope.l10n.companyEditInBusiness());
     edit->setFixedSize(38, 38);
     QPointer<CompanyProfileScreen> self(this);
     connect(edit, &QToolButton::clicked, this, [self] {
@@ -454,7 +454,7 @@ QWidget* CompanyProfileScreen::compactCard()
     });
     row->addWidget(edit, 0, Qt::AlignVCenter);
     column->addWidget(card);
-    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, company_style::kBrand, 18), QStringLiteral("Sair da conta"), box);
+    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, company_style::kBrand, 18), m_scope.l10n.companySignOut(), box);
     signOut->setObjectName(QStringLiteral("company-compact-sign-out"));
     signOut->setProperty(variant::property, variant::outlined);
     signOut->setMinimumHeight(44);

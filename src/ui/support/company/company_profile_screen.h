@@ -17,6 +17,7 @@
 class QVBoxLayout;
 
 namespace mesavo {
+class AppLocalizations;
 class PreferenceStore;
 }
 
@@ -58,7 +59,7 @@ public:
     QCoro::Task<> rename();
 
     // The message for an authentication code or a profile status.
-    static QString errorText(const QString& codeOrStatus);
+    static QString errorText(const AppLocalizations& l10n, const QString& codeOrStatus);
     // The compact card's form: up to 12 characters whole; longer: the first 6, "…" and the last 4.
     static QString compactStoreId(const QString& id);
 

@@ -5,6 +5,7 @@
 #include "kit/icon_label.h"
 #include "kit/material_icon.h"
 #include "kit/snackbar.h"
+#include "l10n/app_localizations.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,7 +79,8 @@ QString DesktopCompanyAccountView::shortStoreId(const QString& id)
     return id.left(10) + QStringLiteral("…") + id.right(4);
 }
 
-DesktopCompanyAccountView::DesktopCompanyAccountView(Inputs inputs, QWidget* parent) : QFrame(parent), m_inputs(std::move(inputs))
+DesktopCompanyAccountView::DesktopCompanyAccountView(const AppLocalizations& l10n, Inputs inputs, QWidget* parent)
+    : QFrame(parent), m_l10n(l10n), m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("desktop-company-account"));
     setAttribute(Qt::WA_StyledBackground);
@@ -104,20 +106,20 @@ DesktopCompanyAccountView::DesktopCompanyAccountView(Inputs inputs, QWidget* par
     header->setSpacing(12);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(4);
-    auto* caption = viewLabel(QStringLiteral("ADMINISTRAÇÃO"), 11, 800, kViewBrand, content);
+    auto* caption = viewLabel(m_l10n.desktopNavSectionAdministration().toUpper(), 11, 800, kViewBrand, content);
     caption->setStyleSheet(caption->styleSheet() + QStringLiteral(" letter-spacing: 1.5px;"));
     titles->addWidget(caption);
-    auto* title = viewLabel(QStringLiteral("Conta da empresa"), 26, 800, kViewInk, content);
+    auto* title = viewLabel(m_l10n.desktopNavCompanyAccount(), 26, 800, kViewInk, content);
     title->setObjectName(QStringLiteral("desktop-company-title"));
     titles->addWidget(title);
-    titles->addWidget(viewElided(QStringLiteral("A conta que liga esta loja ao celular e aos serviços online."), 14, 500,
+    titles->addWidget(viewElided(m_l10n.companyAccountSubtitle(), 14, 500,
                                  kViewMuted, content));
     header->addLayout(titles, 1);
     auto* refresh = new QToolButton(content);
     refresh->setObjectName(QStringLiteral("desktop-company-refresh"));
     refresh->setProperty(variant::property, variant::outlined);
     refresh->setIcon(makeIcon(MaterialIcon::refresh, kViewInk, 20));
-    refresh->setToolTip(QStringLiteral("Atualizar"));
+    refresh->setToolTip(m_l10n.companyAccountRefresh());
     refresh->setFixedSize(42, 42);
     refresh->setEnabled(!m_inputs.loading);
     connect(refresh, &QToolButton::clicked, this, [this] {
@@ -158,19 +160,19 @@ DesktopCompanyAccountView::DesktopCompanyAccountView(Inputs inputs, QWidget* par
     auto* name = viewElided(m_inputs.profile.storeName, 24, 800, kViewInk, m_storeDetails);
     name->setObjectName(QStringLiteral("desktop-company-store-name"));
     texts->addWidget(name);
-    auto* email = viewElided(m_inputs.profile.email.value_or(QStringLiteral("Conta sem e-mail")), 14, 500, kViewMuted, m_storeDetails);
+    auto* email = viewElided(m_inputs.profile.email.value_or(m_l10n.companyNoEmail()), 14, 500, kViewMuted, m_storeDetails);
     email->setObjectName(QStringLiteral("desktop-company-email"));
     texts->addWidget(email);
     auto* idRow = new QHBoxLayout();
     idRow->setSpacing(4);
-    auto* storeId = viewLabel(QStringLiteral("Loja ") + shortStoreId(m_inputs.profile.storeId), 13, 600, kViewMuted, m_storeDetails, false);
+    auto* storeId = viewLabel(m_l10n.companyStoreId(shortStoreId(m_inputs.profile.storeId)), 13, 600, kViewMuted, m_storeDetails, false);
     storeId->setObjectName(QStringLiteral("desktop-company-store-id"));
     idRow->addWidget(storeId);
     auto* copy = new QToolButton(m_storeDetails);
     copy->setObjectName(QStringLiteral("desktop-company-copy-id"));
     copy->setProperty(variant::property, variant::icon);
     copy->setIcon(makeIcon(MaterialIcon::contentCopy, kViewMuted, 16));
-    copy->setToolTip(QStringLiteral("Copiar ID da loja"));
+    copy->setToolTip(m_l10n.companyCopyStoreId());
     copy->setFixedSize(28, 28);
     connect(copy, &QToolButton::clicked, this, &DesktopCompanyAccountView::copyStoreId);
     idRow->addWidget(copy);
@@ -181,7 +183,7 @@ DesktopCompanyAccountView::DesktopCompanyAccountView(Inputs inputs, QWidget* par
     m_editBox = new QWidget(m_storePanel);
     auto* editRow = new QHBoxLayout(m_editBox);
     editRow->setContentsMargins(0, 0, 0, 0);
-    auto* edit = new QPushButton(makeIcon(MaterialIcon::edit, kViewInk, 18), QStringLiteral("Editar em Negócio"), m_editBox);
+    auto* edit = new QPushButton(makeIcon(MaterialIcon::edit, kViewInk, 18), m_l10n.companyEditInBusiness(), m_editBox);
     edit->setObjectName(QStringLiteral("desktop-company-edit-business"));
     edit->setProperty(variant::property, variant::outlined);
     edit->setMinimumHeight(42);
@@ -203,7 +205,7 @@ DesktopCompanyAccountView::DesktopCompanyAccountView(Inputs inputs, QWidget* par
     auto* signOutColumn = new QVBoxLayout(m_signOutColumn);
     signOutColumn->setContentsMargins(0, 0, 0, 0);
     signOutColumn->setSpacing(8);
-    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, kViewDanger, 18), QStringLiteral("Sair da conta"), m_signOutColumn);
+    auto* signOut = new QPushButton(makeIcon(MaterialIcon::logout, kViewDanger, 18), m_l10n.companySignOut(), m_signOutColumn);
     signOut->setObjectName(QStringLiteral("desktop-company-sign-out"));
     signOut->setProperty(variant::property, variant::outlined);
     signOut->setMinimumHeight(42);
@@ -218,7 +220,7 @@ DesktopCompanyAccountView::DesktopCompanyAccountView(Inputs inputs, QWidget* par
     buttonRow->addWidget(signOut);
     buttonRow->addStretch(1);
     signOutColumn->addLayout(buttonRow);
-    signOutColumn->addWidget(viewLabel(QStringLiteral("Você será desconectado deste dispositivo."), 13, 500, kViewMuted, m_signOutColumn));
+    signOutColumn->addWidget(viewLabel(m_l10n.companySignOutNotice(), 13, 500, kViewMuted, m_signOutColumn));
     signOutColumn->addStretch(1);
     m_info = new QFrame(m_signOutPanel);
     m_info->setObjectName(QStringLiteral("desktop-company-info"));
@@ -229,9 +231,8 @@ DesktopCompanyAccountView::DesktopCompanyAccountView(Inputs inputs, QWidget* par
     infoRow->addWidget(new IconLabel(MaterialIcon::verifiedUser, 24, kViewBrand, m_info), 0, Qt::AlignTop);
     auto* infoTexts = new QVBoxLayout();
     infoTexts->setSpacing(4);
-    infoTexts->addWidget(viewLabel(QStringLiteral("Sua conta da empresa"), 14, 800, kViewInk, m_info));
-    infoTexts->addWidget(viewLabel(QStringLiteral("Identifica a loja nos chamados de suporte e no cardápio online, e guarda o "
-                                                  "nome do negócio."),
+    infoTexts->addWidget(viewLabel(m_l10n.companyAccountInfoTitle(), 14, 800, kViewInk, m_info));
+    infoTexts->addWidget(viewLabel(m_l10n.companyAccountInfoText(),
                                    13, 500, kViewMuted, m_info));
     infoRow->addLayout(infoTexts, 1);
     m_page->addWidget(m_signOutPanel);
@@ -253,7 +254,7 @@ void DesktopCompanyAccountView::copyStoreId()
     QApplication::clipboard()->setText(m_inputs.profile.storeId);
     QPointer<DesktopCompanyAccountView> self(this);
     if (self)
-        showSnackbar(this, SnackbarRequest(QStringLiteral("Copiado para a área de transferência."), std::nullopt, {}, 4000));
+        showSnackbar(this, SnackbarRequest(m_l10n.copiedToClipboard(), std::nullopt, {}, 4000));
 }
 
 void DesktopCompanyAccountView::resizeEvent(QResizeEvent* event)

@@ -15,6 +15,10 @@ class QProgressBar;
 class QToolButton;
 class QVBoxLayout;
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::ui {
 
 class DesktopCompanyAccountView : public QFrame {
@@ -33,7 +37,7 @@ public:
     static constexpr int kButtonBesideFrom = 780;
     static constexpr int kInfoBesideFrom = 800;
 
-    explicit DesktopCompanyAccountView(Inputs inputs, QWidget* parent = nullptr);
+    DesktopCompanyAccountView(const AppLocalizations& l10n, Inputs inputs, QWidget* parent = nullptr);
 
     // Up to 18 characters whole; longer: the first 10, "…" and the last 4.
     static QString shortStoreId(const QString& id);
@@ -52,6 +56,7 @@ protected:
 private:
     void applyBreakpoints();
 
+    const AppLocalizations& m_l10n;
     Inputs m_inputs;
     QVBoxLayout* m_page = nullptr;
     QFrame* m_storePanel = nullptr;

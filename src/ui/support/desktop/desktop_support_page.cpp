@@ -37,7 +37,7 @@ using support_look::kMuted;
 
 class DesktopSupportTicketsModel : public QAbstractListModel {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    DesktopSupportTicketsModel(const AppLocalizations& l10n, QObject* parent) : QAbstractListModel(parent), m_l10n(l10n) {}
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_tickets.size()); }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -47,7 +47,7 @@ public:
         if (role == Qt::DisplayRole)
             return ticket.subject;
         if (role == Qt::ToolTipRole && ticket.hasNewSupportReply())
-            return QStringLiteral("Resposta não lida");
+            return m_l10n.supportUnreadReply();
         return {};
     }
     void replace(QList<SupportTicket> tickets)
@@ -57,9 +57,11 @@ public:
         endResetModel();
     }
     const QList<SupportTicket>& tickets() const { return m_tickets; }
+    const AppLocalizations& l10n() const { return m_l10n; }
     QString selectedId;
 
 private:
+    const AppLocalizations& m_l10n;
     QList<SupportTicket> m_tickets;
 };
 
@@ -118,7 +120,7 @@ public:
         painter->setFont(small);
         painter->setPen(kMuted);
         const QFontMetrics smallMetrics(small);
-        for (const QString& line : QStringList{QStringLiteral("#") + ticket.id, ticket.storeName, support::desktopSupportTicketStatusLine(ticket)}) {
+        for (const QString& line : QStringList{QStringLiteral("#") + ticket.id, ticket.storeName, support::desktopSupportTicketStatusLine(m_model.l10n(), ticket)}) {
             painter->drawText(QRect(textLeft, y, textWidth, smallMetrics.height()), Qt::AlignVCenter,
                               smallMetrics.elidedText(line, Qt::ElideRight, textWidth));
             y += smallMetrics.height();
@@ -179,13 +181,13 @@ DesktopSupportPage::DesktopSupportPage(const AppLocalizations& l10n, support::De
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
     titles->addWidget(support_look::label(m_l10n.settingsSupportTitle(), 22, 800, Qt::white, band, false));
-    auto* line = support_look::label(QStringLiteral("Converse com a equipe Mesavo e acompanhe seus tickets."), 13, 500,
+    auto* line = support_look::label(m_l10n.supportPageSubtitle(), 13, 500,
                                      QColor(0xE8, 0xDD, 0xD6), band);
     titles->addWidget(line);
     bandRow->addLayout(titles, 1);
     m_refresh = new QToolButton(band);
     m_refresh->setObjectName(QStringLiteral("support-refresh"));
-    m_refresh->setToolTip(QStringLiteral("Atualizar atendimento"));
+    m_refresh->setToolTip(m_l10n.supportPageRefresh());
     m_refresh->setIcon(makeIcon(MaterialIcon::refresh, Qt::white, 22));
     m_refresh->setIconSize(QSize(22, 22));
     m_refresh->setFixedSize(40, 40);
@@ -203,7 +205,7 @@ DesktopSupportPage::DesktopSupportPage(const AppLocalizations& l10n, support::De
 
     // Offered only with a support address configured: without one there is nobody to write to.
     if (!supportEmail().trimmed().isEmpty()) {
-        auto* mail = new QPushButton(QStringLiteral("Contato por e-mail"), this);
+        auto* mail = new QPushButton(m_l10n.supportPageContactEmail(), this);
         mail->setObjectName(QStringLiteral("support-contact"));
         mail->setProperty(variant::property, variant::text);
         mail->setIcon(makeIcon(MaterialIcon::mail, kBrand, 18));
@@ -233,7 +235,7 @@ DesktopSupportPage::DesktopSupportPage(const AppLocalizations& l10n, support::De
     m_loading = new QWidget(m_body);
     m_loading->setObjectName(QStringLiteral("support-loading"));
     auto* loadingColumn = new QVBoxLayout(m_loading);
-    auto* loadingText = support_look::label(QStringLiteral("Carregando…"), 14, 600, kMuted, m_loading);
+    auto* loadingText = support_look::label(m_l10n.loading(), 14, 600, kMuted, m_loading);
     loadingText->setAlignment(Qt::AlignCenter);
     loadingColumn->addWidget(loadingText);
     m_body->addWidget(m_loading);
@@ -251,7 +253,7 @@ DesktopSupportPage::DesktopSupportPage(const AppLocalizations& l10n, support::De
     circleRow->addWidget(new IconLabel(MaterialIcon::supportAgent, 38, kAccent, circle), 0, Qt::AlignCenter);
     emptyColumn->addWidget(circle, 0, Qt::AlignHCenter);
     emptyColumn->addSpacing(8);
-    auto* heading = support_look::label(QStringLiteral("Seu atendimento, em um só lugar"), 18, 800, kInk, m_empty);
+    auto* heading = support_look::label(m_l10n.supportPageEmptyTitle(), 18, 800, kInk, m_empty);
     heading->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(heading);
     m_emptyMessage = support_look::label(QString(), 14, 500, kMuted, m_empty);
@@ -281,13 +283,13 @@ DesktopSupportPage::DesktopSupportPage(const AppLocalizations& l10n, support::De
     auto* listColumn = new QVBoxLayout(m_listPanel);
     listColumn->setContentsMargins(14, 14, 14, 10);
     listColumn->setSpacing(8);
-    listColumn->addWidget(support_look::label(QStringLiteral("Meus tickets"), 17, 800, kInk, m_listPanel, false));
+    listColumn->addWidget(support_look::label(m_l10n.supportPageMyTickets(), 17, 800, kInk, m_listPanel, false));
     m_count = support_look::label(QString(), 12, 500, kMuted, m_listPanel, false);
     m_count->setObjectName(QStringLiteral("support-list-count"));
     listColumn->addWidget(m_count);
     m_search = new QLineEdit(m_listPanel);
     m_search->setObjectName(QStringLiteral("support-search"));
-    m_search->setPlaceholderText(QStringLiteral("Assunto, loja ou protocolo"));
+    m_search->setPlaceholderText(m_l10n.supportPageSearchHint());
     m_search->addAction(makeIcon(MaterialIcon::search, kMuted, 18), QLineEdit::LeadingPosition);
     m_search->setMinimumHeight(38);
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuildList(); });
@@ -311,7 +313,7 @@ DesktopSupportPage::DesktopSupportPage(const AppLocalizations& l10n, support::De
     m_list->setMouseTracking(true);
     m_list->setUniformItemSizes(true);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_model = new DesktopSupportTicketsModel(m_list);
+    m_model = new DesktopSupportTicketsModel(m_l10n, m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new DesktopTicketCardDelegate(*m_model, m_list));
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
@@ -319,7 +321,7 @@ DesktopSupportPage::DesktopSupportPage(const AppLocalizations& l10n, support::De
             startDetached(select(m_model->tickets().at(index.row())), "[SUPORTE] Selecionar:");
     });
     listColumn->addWidget(m_list, 1);
-    m_listEmpty = support_look::label(QStringLiteral("Nenhum ticket encontrado.\nSeus atendimentos aparecerão aqui."), 13, 500, kMuted,
+    m_listEmpty = support_look::label(m_l10n.supportPageNoTickets(), 13, 500, kMuted,
                                       m_listPanel);
     m_listEmpty->setObjectName(QStringLiteral("support-list-empty"));
     m_listEmpty->setAlignment(Qt::AlignCenter);
@@ -340,13 +342,13 @@ DesktopSupportPage::DesktopSupportPage(const AppLocalizations& l10n, support::De
     noCircleRow->setContentsMargins(0, 0, 0, 0);
     noCircleRow->addWidget(new IconLabel(MaterialIcon::supportAgent, 34, kAccent, noCircle), 0, Qt::AlignCenter);
     noSelection->addWidget(noCircle, 0, Qt::AlignHCenter);
-    auto* noHeading = support_look::label(QStringLiteral("Seu atendimento, em um só lugar"), 17, 800, kInk, m_noSelection);
+    auto* noHeading = support_look::label(m_l10n.supportPageEmptyTitle(), 17, 800, kInk, m_noSelection);
     noHeading->setAlignment(Qt::AlignCenter);
     noSelection->addWidget(noHeading);
-    auto* noMessage = support_look::label(QStringLiteral("Selecione um ticket para ler a conversa."), 14, 500, kMuted, m_noSelection);
+    auto* noMessage = support_look::label(m_l10n.supportPageSelectTicket(), 14, 500, kMuted, m_noSelection);
     noMessage->setAlignment(Qt::AlignCenter);
     noSelection->addWidget(noMessage);
-    auto* open = new QPushButton(QStringLiteral("Abrir atendimento"), m_noSelection);
+    auto* open = new QPushButton(m_l10n.supportPageOpenTicket(), m_noSelection);
     open->setObjectName(QStringLiteral("support-open-ticket"));
     open->setProperty(variant::property, variant::filled);
     connect(open, &QPushButton::clicked, this, [this] { startDetached(create(), "[SUPORTE] Abrir atendimento:"); });
@@ -401,22 +403,21 @@ void DesktopSupportPage::rebuild()
     m_refresh->setEnabled(!controller.loading());
     m_newTicket->setEnabled(controller.consentMatches());
     m_banner->setVisible(controller.error().has_value());
-    m_bannerText->setText(controller.error().value_or(QString()));
+    m_bannerText->setText(controller.error() ? support::DesktopSupportController::errorText(m_l10n, *controller.error()) : QString());
     m_bannerRetry->setEnabled(!controller.loading());
     if (controller.loading()) {
         m_body->setCurrentWidget(m_loading);
         return;
     }
     if (!controller.identity()) {
-        showEmpty(QStringLiteral("Entre com a Conta da empresa para acessar o atendimento."), QStringLiteral("Conta da empresa"), [this] {
+        showEmpty(m_l10n.supportPageSignInMessage(), m_l10n.desktopNavCompanyAccount(), [this] {
             if (m_options.onOpenCompanyAccount)
                 m_options.onOpenCompanyAccount();
         });
         return;
     }
     if (!controller.consentMatches()) {
-        showEmpty(QStringLiteral("Ao ativar o atendimento, sua conta, loja e mensagens serão usadas pela equipe Mesavo para prestar suporte."),
-                  m_accepting ? QStringLiteral("Ativando…") : QStringLiteral("Ativar atendimento"),
+        showEmpty(m_l10n.supportPageConsentMessage(), m_accepting ? m_l10n.supportPageActivating() : m_l10n.supportPageActivate(),
                   [this] { startDetached(accept(), "[SUPORTE] Ativar:"); });
         m_emptyAction->setEnabled(!m_accepting);
         return;
@@ -446,7 +447,7 @@ QList<SupportTicket> DesktopSupportPage::visibleTickets() const
 void DesktopSupportPage::rebuildList()
 {
     const auto tickets = visibleTickets();
-    m_count->setText(QString::number(tickets.size()) + QStringLiteral(" atendimento(s) nesta lista"));
+    m_count->setText(m_l10n.supportPageListCount(int(tickets.size())));
     m_inProgressChip->setChecked(!m_showFinished);
     m_finishedChip->setChecked(m_showFinished);
     m_model->selectedId = m_selected ? m_selected->id : QString();
@@ -546,7 +547,7 @@ QCoro::Task<> DesktopSupportPage::create()
     const bool ok = co_await std::move(leave);
     if (!self || !ok || !m_controller || !m_controller->identity() || !m_controller->profile())
         co_return;
-    auto compose = openDesktopTicketComposer(this, *m_controller, m_options.versionLoader);
+    auto compose = openDesktopTicketComposer(this, m_l10n, *m_controller, m_options.versionLoader);
     co_await std::move(compose);
 }
 
@@ -555,7 +556,7 @@ QCoro::Task<> DesktopSupportPage::contact()
     const QString email = supportEmail().trimmed();
     QPointer<DesktopSupportPage> self(this);
     if (email.isEmpty()) {
-        showSnackbar(this, SnackbarRequest(QStringLiteral("O contato por e-mail do suporte não está configurado nesta instalação."),
+        showSnackbar(this, SnackbarRequest(m_l10n.supportPageEmailNotConfigured(),
                                            std::nullopt, {}, 4000));
         co_return;
     }
@@ -570,7 +571,7 @@ QCoro::Task<> DesktopSupportPage::contact()
     }
     if (!self || opened)
         co_return;
-    showSnackbar(this, SnackbarRequest(QStringLiteral("Não foi possível concluir. Contate ") + email + QStringLiteral("."), std::nullopt, {}, 4000));
+    showSnackbar(this, SnackbarRequest(m_l10n.supportPageContactFailed(email), std::nullopt, {}, 4000));
 }
 
 QCoro::Task<> DesktopSupportPage::accept()
@@ -591,7 +592,7 @@ QCoro::Task<> DesktopSupportPage::accept()
     if (!self)
         co_return;
     if (failed)
-        showSnackbar(this, SnackbarRequest(QStringLiteral("Não foi possível ativar o atendimento. Tente novamente."), std::nullopt, {}, 4000));
+        showSnackbar(this, SnackbarRequest(m_l10n.supportPageActivateFailed(), std::nullopt, {}, 4000));
     m_accepting = false;
     rebuild();
 }

@@ -4,6 +4,7 @@
 #include "kit/desktop_theme.h"
 #include "kit/detached_task.h"
 #include "kit/dialog_result.h"
+#include "l10n/app_localizations.h"
 #include "support/desktop/desktop_support_controller.h"
 #include "support/tickets/support_look.h"
 #include "support/views/support_ticket_views.h"
@@ -110,8 +111,8 @@ void limitPlainText(QPlainTextEdit* edit, int limit)
     });
 }
 
-SupportDraftDialog::SupportDraftDialog(QString discardQuestion, const char* closeLog, QWidget* parent)
-    : RoundedDialog(Frame{}, parent), m_discardQuestion(std::move(discardQuestion)), m_closeLog(closeLog)
+SupportDraftDialog::SupportDraftDialog(const AppLocalizations& l10n, QString discardQuestion, const char* closeLog, QWidget* parent)
+    : RoundedDialog(Frame{}, parent), m_l10n(l10n), m_discardQuestion(std::move(discardQuestion)), m_closeLog(closeLog)
 {
     setModal(true);
 }
@@ -123,7 +124,7 @@ QCoro::Task<> SupportDraftDialog::requestClose()
     QPointer<SupportDraftDialog> self(this);
     if (hasDraft()) {
         m_asking = true;
-        auto ask = askToConfirm(this, m_discardQuestion, QString(), QStringLiteral("Continuar editando"), QStringLiteral("Descartar"));
+        auto ask = askToConfirm(this, m_discardQuestion, QString(), m_l10n.supportKeepEditing(), m_l10n.supportDiscard());
         const bool discard = co_await std::move(ask);
         if (!self)
             co_return;
@@ -164,18 +165,18 @@ void SupportDraftDialog::closeEvent(QCloseEvent* event)
     closeOnRequest();
 }
 
-DesktopTicketComposer::DesktopTicketComposer(support::DesktopSupportController& controller, settings::AppVersionLoader versionLoader,
-                                             QWidget* parent)
-    : SupportDraftDialog(QStringLiteral("Descartar ticket não enviado?"), "[SUPORTE] Fechar o ticket:", parent), m_controller(&controller),
+DesktopTicketComposer::DesktopTicketComposer(const AppLocalizations& l10n, support::DesktopSupportController& controller,
+                                             settings::AppVersionLoader versionLoader, QWidget* parent)
+    : SupportDraftDialog(l10n, l10n.supportDiscardTicketQuestion(), "[SUPORTE] Fechar o ticket:", parent), m_controller(&controller),
       m_versionLoader(versionLoader ? std::move(versionLoader) : settings::buildVersionLoader())
 {
     setObjectName(QStringLiteral("desktop-ticket-composer"));
-    setWindowTitle(QStringLiteral("Novo ticket"));
+    setWindowTitle(m_l10n.uiNovoTicket());
     QHBoxLayout* actions = nullptr;
-    auto* column = composerFrame(this, QStringLiteral("Novo ticket"), 580, actions);
+    auto* column = composerFrame(this, m_l10n.uiNovoTicket(), 580, actions);
     QWidget* body = column->parentWidget();
 
-    column->addWidget(composerFieldLabel(QStringLiteral("Assunto"), body));
+    column->addWidget(composerFieldLabel(m_l10n.supportSubjectLabel(), body));
     m_subject = new QLineEdit(body);
     m_subject->setObjectName(QStringLiteral("composer-subject"));
     m_subject->setMaxLength(kSubjectLimit);
@@ -207,14 +208,14 @@ DesktopTicketComposer::DesktopTicketComposer(support::DesktopSupportController& 
         choices->addLayout(box, 1);
         return combo;
     };
-    m_category = addChoice(QStringLiteral("Categoria"), QStringLiteral("composer-category"), support::desktopComposerCategories(),
+    m_category = addChoice(m_l10n.supportCategoryLabel(), QStringLiteral("composer-category"), support::desktopComposerCategories(m_l10n),
                            QStringLiteral("duvida"));
-    m_priority = addChoice(QStringLiteral("Prioridade"), QStringLiteral("composer-priority"), support::desktopComposerPriorities(),
+    m_priority = addChoice(m_l10n.supportPriorityLabel(), QStringLiteral("composer-priority"), support::desktopComposerPriorities(m_l10n),
                            QStringLiteral("normal"));
     column->addLayout(choices);
 
     column->addSpacing(4);
-    column->addWidget(composerFieldLabel(QStringLiteral("Como podemos ajudar?"), body));
+    column->addWidget(composerFieldLabel(m_l10n.supportComposerMessageLabel(), body));
     m_message = new QPlainTextEdit(body);
     m_message->setObjectName(QStringLiteral("composer-message"));
     const int line = m_message->fontMetrics().lineSpacing();
@@ -235,13 +236,13 @@ DesktopTicketComposer::DesktopTicketComposer(support::DesktopSupportController& 
     column->addWidget(m_error);
     column->addStretch(1);
 
-    m_cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    m_cancel = new QPushButton(m_l10n.cancel(), this);
     m_cancel->setObjectName(QStringLiteral("composer-cancel"));
     m_cancel->setProperty(variant::property, variant::text);
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &DesktopTicketComposer::closeOnRequest);
     actions->addWidget(m_cancel);
-    m_submit = new QPushButton(QStringLiteral("Abrir ticket"), this);
+    m_submit = new QPushButton(m_l10n.supportComposerSubmit(), this);
     m_submit->setObjectName(QStringLiteral("composer-submit"));
     m_submit->setProperty(variant::property, variant::filled);
     m_submit->setAutoDefault(false);
@@ -254,9 +255,9 @@ DesktopTicketComposer::DesktopTicketComposer(support::DesktopSupportController& 
     resize(640, 600);
 }
 
-QString DesktopTicketComposer::failureLine()
+QString DesktopTicketComposer::failureLine(const AppLocalizations& l10n)
 {
-    return QStringLiteral("Não foi possível abrir o ticket. Verifique a conexão e a Conta da empresa e tente novamente.");
+    return l10n.supportComposerFailed();
 }
 
 bool DesktopTicketComposer::hasDraft() const
@@ -269,7 +270,7 @@ void DesktopTicketComposer::setSending(bool sending)
     markSending(sending);
     for (QWidget* widget : std::initializer_list<QWidget*>{m_subject, m_category, m_priority, m_message, m_cancel, m_submit})
         widget->setEnabled(!sending);
-    m_submit->setText(sending ? QStringLiteral("Enviando…") : QStringLiteral("Abrir ticket"));
+    m_submit->setText(sending ? m_l10n.supportSending() : m_l10n.supportComposerSubmit());
 }
 
 void DesktopTicketComposer::showError(const std::optional<QString>& error)
@@ -283,8 +284,8 @@ QCoro::Task<> DesktopTicketComposer::send()
         co_return;
     const bool subjectOk = !m_subject->text().trimmed().isEmpty();
     const bool messageOk = !m_message->toPlainText().trimmed().isEmpty();
-    composerShow(m_subjectError, subjectOk ? QString() : QStringLiteral("Informe o assunto."));
-    composerShow(m_messageError, messageOk ? QString() : QStringLiteral("Descreva sua dúvida ou problema."));
+    composerShow(m_subjectError, subjectOk ? QString() : m_l10n.supportComposerSubjectMissing());
+    composerShow(m_messageError, messageOk ? QString() : m_l10n.supportComposerMessageMissing());
     if (!subjectOk || !messageOk)
         co_return;
     setSending(true);
@@ -321,22 +322,22 @@ QCoro::Task<> DesktopTicketComposer::send()
         finish(QDialog::Accepted);
         co_return;
     }
-    showError(failureLine());
+    showError(failureLine(m_l10n));
 }
 
-DesktopReopenDialog::DesktopReopenDialog(Submit onSubmit, QWidget* parent)
-    : SupportDraftDialog(QStringLiteral("Descartar solicitação não enviada?"), "[SUPORTE] Fechar a reabertura:", parent),
+DesktopReopenDialog::DesktopReopenDialog(const AppLocalizations& l10n, Submit onSubmit, QWidget* parent)
+    : SupportDraftDialog(l10n, l10n.supportDiscardReopenQuestion(), "[SUPORTE] Fechar a reabertura:", parent),
       m_onSubmit(std::move(onSubmit))
 {
     setObjectName(QStringLiteral("desktop-reopen-dialog"));
-    setWindowTitle(QStringLiteral("Solicitar reabertura"));
+    setWindowTitle(m_l10n.supportReopenTitle());
     QHBoxLayout* actions = nullptr;
-    auto* column = composerFrame(this, QStringLiteral("Solicitar reabertura"), 520, actions);
+    auto* column = composerFrame(this, m_l10n.supportReopenTitle(), 520, actions);
     QWidget* body = column->parentWidget();
-    column->addWidget(support_look::label(QStringLiteral("Conte o que ainda não foi resolvido para a equipe revisar o atendimento."),
+    column->addWidget(support_look::label(m_l10n.supportReopenHint(),
                                           14, 500, kInk, body));
     column->addSpacing(4);
-    column->addWidget(composerFieldLabel(QStringLiteral("Motivo"), body));
+    column->addWidget(composerFieldLabel(m_l10n.supportReopenReasonLabel(), body));
     m_reason = new QPlainTextEdit(body);
     m_reason->setObjectName(QStringLiteral("reopen-reason"));
     const int line = m_reason->fontMetrics().lineSpacing();
@@ -353,13 +354,13 @@ DesktopReopenDialog::DesktopReopenDialog(Submit onSubmit, QWidget* parent)
     column->addWidget(m_error);
     column->addStretch(1);
 
-    m_cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    m_cancel = new QPushButton(m_l10n.cancel(), this);
     m_cancel->setObjectName(QStringLiteral("reopen-cancel"));
     m_cancel->setProperty(variant::property, variant::text);
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &DesktopReopenDialog::closeOnRequest);
     actions->addWidget(m_cancel);
-    m_submit = new QPushButton(QStringLiteral("Solicitar reabertura"), this);
+    m_submit = new QPushButton(m_l10n.supportReopenTitle(), this);
     m_submit->setObjectName(QStringLiteral("reopen-submit"));
     m_submit->setProperty(variant::property, variant::filled);
     m_submit->setAutoDefault(false);
@@ -368,9 +369,9 @@ DesktopReopenDialog::DesktopReopenDialog(Submit onSubmit, QWidget* parent)
     resize(580, 400);
 }
 
-QString DesktopReopenDialog::failureLine()
+QString DesktopReopenDialog::failureLine(const AppLocalizations& l10n)
 {
-    return QStringLiteral("Não foi possível solicitar a reabertura. Sua mensagem foi mantida; tente novamente.");
+    return l10n.supportReopenFailed();
 }
 
 bool DesktopReopenDialog::hasDraft() const
@@ -384,7 +385,7 @@ void DesktopReopenDialog::setSending(bool sending)
     m_reason->setEnabled(!sending);
     m_cancel->setEnabled(!sending);
     m_submit->setEnabled(!sending);
-    m_submit->setText(sending ? QStringLiteral("Enviando…") : QStringLiteral("Solicitar reabertura"));
+    m_submit->setText(sending ? m_l10n.supportSending() : m_l10n.supportReopenTitle());
 }
 
 QCoro::Task<> DesktopReopenDialog::send()
@@ -410,13 +411,14 @@ QCoro::Task<> DesktopReopenDialog::send()
         finish(QDialog::Accepted);
         co_return;
     }
-    composerShow(m_error, failureLine());
+    composerShow(m_error, failureLine(m_l10n));
 }
 
-QCoro::Task<std::optional<QString>> openDesktopTicketComposer(QWidget* parent, support::DesktopSupportController& controller,
+QCoro::Task<std::optional<QString>> openDesktopTicketComposer(QWidget* parent, const AppLocalizations& l10n,
+                                                              support::DesktopSupportController& controller,
                                                               settings::AppVersionLoader versionLoader)
 {
-    QPointer<DesktopTicketComposer> dialog = new DesktopTicketComposer(controller, std::move(versionLoader), parent);
+    QPointer<DesktopTicketComposer> dialog = new DesktopTicketComposer(l10n, controller, std::move(versionLoader), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     DialogFinished finished{dialog.data()};
@@ -427,9 +429,9 @@ QCoro::Task<std::optional<QString>> openDesktopTicketComposer(QWidget* parent, s
     co_return id;
 }
 
-QCoro::Task<void> openDesktopReopenDialog(QWidget* parent, DesktopReopenDialog::Submit onSubmit)
+QCoro::Task<void> openDesktopReopenDialog(QWidget* parent, const AppLocalizations& l10n, DesktopReopenDialog::Submit onSubmit)
 {
-    QPointer<DesktopReopenDialog> dialog = new DesktopReopenDialog(std::move(onSubmit), parent);
+    QPointer<DesktopReopenDialog> dialog = new DesktopReopenDialog(l10n, std::move(onSubmit), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     DialogFinished finished{dialog.data()};

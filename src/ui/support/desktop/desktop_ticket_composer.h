@@ -17,6 +17,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace mesavo {
+class AppLocalizations;
+}
+
 namespace mesavo::support {
 class DesktopSupportController;
 }
@@ -26,7 +30,7 @@ namespace mesavo::ui {
 // A text box that takes at most limit characters: typed and pasted text beyond it is cut off.
 void limitPlainText(QPlainTextEdit* edit, int limit);
 
-// What both dialogs share: no close while the request runs, and a question before typed text goes. Cancelar,
+// What both dialogs share: no close while the request runs, and a question before typed text goes. The cancel button,
 // Escape and the window's close all run requestClose.
 class SupportDraftDialog : public RoundedDialog {
     Q_OBJECT
@@ -37,13 +41,15 @@ public:
     void reject() override;
 
 protected:
-    SupportDraftDialog(QString discardQuestion, const char* closeLog, QWidget* parent);
+    SupportDraftDialog(const AppLocalizations& l10n, QString discardQuestion, const char* closeLog, QWidget* parent);
     void closeEvent(QCloseEvent* event) override;
     virtual bool hasDraft() const = 0;
     void markSending(bool sending) { m_sending = sending; }
     // Closes for good, past the question.
     void finish(int result);
     void closeOnRequest();
+
+    const AppLocalizations& m_l10n;
 
 private:
     QString m_discardQuestion;
@@ -60,11 +66,12 @@ public:
     static constexpr int kMessageLimit = 4000;
 
     // versionLoader: the build's when empty.
-    DesktopTicketComposer(support::DesktopSupportController& controller, settings::AppVersionLoader versionLoader, QWidget* parent);
+    DesktopTicketComposer(const AppLocalizations& l10n, support::DesktopSupportController& controller,
+                          settings::AppVersionLoader versionLoader, QWidget* parent);
 
     // The new ticket's id, after a successful creation.
     const std::optional<QString>& createdId() const { return m_createdId; }
-    static QString failureLine();
+    static QString failureLine(const AppLocalizations& l10n);
 
     QCoro::Task<> send();
 
@@ -97,9 +104,9 @@ public:
     using Submit = std::function<QCoro::Task<void>(QString reason)>;
     static constexpr int kReasonLimit = 4000;
 
-    DesktopReopenDialog(Submit onSubmit, QWidget* parent);
+    DesktopReopenDialog(const AppLocalizations& l10n, Submit onSubmit, QWidget* parent);
 
-    static QString failureLine();
+    static QString failureLine(const AppLocalizations& l10n);
 
     QCoro::Task<> send();
 
@@ -119,8 +126,9 @@ private:
 
 // Open the dialog over the parent, not closed by a click outside it, and complete when it closes: the new
 // ticket's id, or none.
-QCoro::Task<std::optional<QString>> openDesktopTicketComposer(QWidget* parent, support::DesktopSupportController& controller,
+QCoro::Task<std::optional<QString>> openDesktopTicketComposer(QWidget* parent, const AppLocalizations& l10n,
+                                                              support::DesktopSupportController& controller,
                                                               settings::AppVersionLoader versionLoader = {});
-QCoro::Task<void> openDesktopReopenDialog(QWidget* parent, DesktopReopenDialog::Submit onSubmit);
+QCoro::Task<void> openDesktopReopenDialog(QWidget* parent, const AppLocalizations& l10n, DesktopReopenDialog::Submit onSubmit);
 
 } // namespace mesavo::ui

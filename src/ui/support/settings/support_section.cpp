@@ -116,10 +116,8 @@ void SupportSection::buildCompact()
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(12);
     column->addLayout(sectionHeading(m_l10n.uiAjudaSuporte(), QString(), card));
-    column->addWidget(support_look::label(QStringLiteral("Abra tickets, acompanhe cada atendimento e responda à equipe de suporte "
-                                                         "sem sair do aplicativo."),
-                                          13, 500, kMuted, card));
-    m_progress = support_look::label(QStringLiteral("Carregando…"), 13, 600, kMuted, card);
+    column->addWidget(support_look::label(m_l10n.supportSectionIntro(), 13, 500, kMuted, card));
+    m_progress = support_look::label(m_l10n.loading(), 13, 600, kMuted, card);
     m_progress->setObjectName(QStringLiteral("support-section-loading"));
     qobject_cast<QLabel*>(m_progress)->setAlignment(Qt::AlignCenter);
     column->addWidget(m_progress);
@@ -169,14 +167,14 @@ void SupportSection::refreshCompact()
     m_progress->setVisible(m_loading);
     m_stateArea->setVisible(!m_loading);
     const bool active = m_authState && m_authState->hasActiveSession();
-    m_statusTitle->setText(active ? QStringLiteral("Suporte por ticket ativo") : QStringLiteral("Suporte por ticket disponível"));
+    m_statusTitle->setText(active ? m_l10n.supportSectionActive() : m_l10n.supportSectionAvailable());
     if (active)
-        m_statusLine->setText(QStringLiteral("Conta do suporte: ") + *m_authState->supportEmail);
+        m_statusLine->setText(m_l10n.supportSectionSupportAccount(*m_authState->supportEmail));
     else if (!m_authState || !m_authState->companyEmail)
-        m_statusLine->setText(QStringLiteral("Vincule a Conta da empresa para abrir tickets de suporte."));
+        m_statusLine->setText(m_l10n.supportSectionLinkAccount());
     else
-        m_statusLine->setText(QStringLiteral("Conta da empresa: ") + *m_authState->companyEmail);
-    m_activate->setText(m_busy ? QStringLiteral("…") : (active ? QStringLiteral("Abrir tickets") : QStringLiteral("Ativar suporte por ticket")));
+        m_statusLine->setText(m_l10n.supportSectionCompanyAccount(*m_authState->companyEmail));
+    m_activate->setText(m_busy ? QStringLiteral("…") : (active ? m_l10n.supportSectionOpenTickets() : m_l10n.uiAtivarSuporteTicket()));
     m_activate->setIcon(m_busy ? QIcon() : makeIcon(MaterialIcon::confirmationNumber, Qt::white, 18));
     m_activate->setEnabled(!m_busy);
 }
@@ -207,9 +205,7 @@ void SupportSection::buildDesktop()
     auto* address = support_look::label(supportEmail(), 14, 800, kInk, mail);
     address->setObjectName(QStringLiteral("support-section-address"));
     mailTexts->addWidget(address);
-    mailTexts->addWidget(support_look::label(QStringLiteral("O e-mail já sai preenchido com a versão do aplicativo; descreva o problema "
-                                                            "antes de enviar."),
-                                             12, 500, kMuted, mail));
+    mailTexts->addWidget(support_look::label(m_l10n.supportSectionMailHint(), 12, 500, kMuted, mail));
     mailRow->addLayout(mailTexts, 1);
     column->addWidget(mail);
     mail->setVisible(mailConfigured);
@@ -231,9 +227,7 @@ void SupportSection::buildDesktop()
     connect(copy, &QPushButton::clicked, this, [this] { copyDiagnosis(); });
     buttons->addWidget(copy);
     column->addLayout(buttons);
-    column->addWidget(support_look::label(QStringLiteral("Acesse Suporte no menu lateral para abrir tickets e acompanhar suas conversas com a "
-                                                         "equipe Mesavo."),
-                                          12, 500, kMuted, card));
+    column->addWidget(support_look::label(m_l10n.supportSectionSidebarHint(), 12, 500, kMuted, card));
 }
 
 QCoro::Task<> SupportSection::loadState()
@@ -249,12 +243,11 @@ QCoro::Task<> SupportSection::loadState()
     refreshCompact();
 }
 
-QString SupportSection::consentText(const std::optional<support::SupportAuthState>& state)
+QString SupportSection::consentText(const AppLocalizations& l10n, const std::optional<support::SupportAuthState>& state)
 {
     if (!state || !state->companyEmail)
-        return QStringLiteral("Vincule primeiro a Conta da empresa para identificar e proteger seus tickets de suporte.");
-    return QStringLiteral("Ao continuar, vamos usar a Conta da empresa (") + *state->companyEmail
-        + QStringLiteral(") para identificar e proteger seus tickets de suporte.");
+        return l10n.supportConsentNoAccount();
+    return l10n.supportConsentWithAccount(*state->companyEmail);
 }
 
 QCoro::Task<> SupportSection::activateOrOpenTicketCenter()
@@ -265,10 +258,10 @@ QCoro::Task<> SupportSection::activateOrOpenTicketCenter()
     if (!m_authState || !m_authState->consentAccepted) {
         bool yes = false;
         if (m_options.askConsent) {
-            auto ask = m_options.askConsent(this, m_l10n.uiAtivarSuporteTicket(), consentText(m_authState));
+            auto ask = m_options.askConsent(this, m_l10n.uiAtivarSuporteTicket(), consentText(m_l10n, m_authState));
             yes = co_await std::move(ask);
         } else {
-            auto ask = askToConfirm(this, m_l10n.uiAtivarSuporteTicket(), consentText(m_authState), m_l10n.uiAgoraNao(), m_l10n.continueButton());
+            auto ask = askToConfirm(this, m_l10n.uiAtivarSuporteTicket(), consentText(m_l10n, m_authState), m_l10n.uiAgoraNao(), m_l10n.continueButton());
             yes = co_await std::move(ask);
         }
         if (!self || !yes)
@@ -298,7 +291,7 @@ QCoro::Task<> SupportSection::activateOrOpenTicketCenter()
             co_await std::move(push);
         }
     } catch (const std::exception& error) {
-        failure = support::supportFailureText(error);
+        failure = support::supportFailureText(m_l10n, error);
     }
     if (!self)
         co_return;

@@ -61,7 +61,7 @@ public:
     void copyDiagnosis();
 
     // The consent question's text for the state.
-    static QString consentText(const std::optional<support::SupportAuthState>& state);
+    static QString consentText(const AppLocalizations& l10n, const std::optional<support::SupportAuthState>& state);
 
 private:
     void buildCompact();

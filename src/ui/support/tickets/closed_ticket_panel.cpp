@@ -360,7 +360,7 @@ QCoro::Task<> ClosedTicketPanel::requestReopen()
     const QString email = m_screen.ownerEmail();
     if (m_screen.desktopMode()) {
         QPointer<SupportTicketDetailScreen> screen(&m_screen);
-        auto dialog = openDesktopReopenDialog(&m_screen, [screen, uid, email](QString reason) -> QCoro::Task<void> {
+        auto dialog = openDesktopReopenDialog(&m_screen, m_l10n, [screen, uid, email](QString reason) -> QCoro::Task<void> {
             if (!screen)
                 throw std::runtime_error("the conversation is gone");
             const SupportTicket ticket = screen->ticket();

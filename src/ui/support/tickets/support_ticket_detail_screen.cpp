@@ -223,7 +223,7 @@ private:
             painter->setFont(DesktopFonts::icon(18));
             painter->drawText(avatar, Qt::AlignCenter, glyph(MaterialIcon::supportAgent));
             painter->setFont(m_screen.font(12, 700, false));
-            const QString team = QStringLiteral("Suporte Mesavo");
+            const QString team = m_screen.l10n().supportTeamName();
             const int teamWidth = QFontMetrics(painter->font()).horizontalAdvance(team);
             painter->setPen(kBrand);
             painter->drawText(QRect(left, row.top(), teamWidth, kLabelLine - 2), Qt::AlignVCenter, team);
@@ -497,7 +497,7 @@ void SupportTicketDetailScreen::buildHeader()
     if (desktop && m_options.onClose) {
         auto* back = new QToolButton(bar);
         back->setObjectName(QStringLiteral("support-detail-back"));
-        back->setToolTip(QStringLiteral("Voltar aos tickets"));
+        back->setToolTip(m_l10n.supportBackToTickets());
         back->setIcon(makeIcon(MaterialIcon::arrowBack, kInk, 22));
         back->setIconSize(QSize(22, 22));
         back->setProperty(variant::property, variant::icon);
@@ -544,7 +544,7 @@ void SupportTicketDetailScreen::applyTicket(const SupportTicket& ticket)
     const QString status = support::supportStatusLabel(m_l10n, ticket.status);
     m_title->setText(ticket.subject);
     m_title->setToolTip(ticket.subject);
-    m_subtitle->setText(m_options.desktopMode ? QStringLiteral("Ticket · ") + status : m_l10n.uiTicketU00B7(status));
+    m_subtitle->setText(m_l10n.uiTicketU00B7(status));
     // The chips are rebuilt: three small widgets.
     auto* chips = qobject_cast<QHBoxLayout*>(m_chipsRow->layout());
     while (auto* item = chips->takeAt(0)) {
@@ -552,7 +552,7 @@ void SupportTicketDetailScreen::applyTicket(const SupportTicket& ticket)
             widget->deleteLater();
         delete item;
     }
-    auto* category = support_look::label(ticket.category.toUpper(), 11, 800, QColor(0x7A, 0x5C, 0x50), m_chipsRow, false);
+    auto* category = support_look::label(support::supportCategoryLabel(m_l10n, ticket.category).toUpper(), 11, 800, QColor(0x7A, 0x5C, 0x50), m_chipsRow, false);
     category->setObjectName(QStringLiteral("support-detail-category"));
     category->setFont(font(11, 800, false));
     category->setStyleSheet(QStringLiteral("color: #7A5C50; background: #EDE7E1; border-radius: 10px; padding: 4px 10px;"));
@@ -702,7 +702,7 @@ QCoro::Task<> SupportTicketDetailScreen::sendReply()
         auto reply = repo.replyToTicket(text, m_ownerEmail, m_ticket.id, m_ownerUid);
         co_await std::move(reply);
     } catch (const std::exception& error) {
-        failure = support::supportFailureText(error);
+        failure = support::supportFailureText(m_l10n, error);
     }
     if (!self)
         co_return;
@@ -732,9 +732,8 @@ QCoro::Task<bool> SupportTicketDetailScreen::confirmLeave()
     if (m_reply->toPlainText().trimmed().isEmpty() && m_closedPanel->comment().trimmed().isEmpty())
         co_return true;
     QPointer<SupportTicketDetailScreen> self(this);
-    auto ask = askToConfirm(this, QStringLiteral("Descartar mensagem não enviada?"),
-                            QStringLiteral("Sua mensagem ainda não foi enviada. Continue editando ou descarte para sair."),
-                            QStringLiteral("Continuar editando"), QStringLiteral("Descartar"));
+    auto ask = askToConfirm(this, m_l10n.supportDiscardMessageQuestion(), m_l10n.supportDiscardMessageText(),
+                            m_l10n.supportKeepEditing(), m_l10n.supportDiscard());
     const bool discard = co_await std::move(ask);
     if (!self)
         co_return discard;

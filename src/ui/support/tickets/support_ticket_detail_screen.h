@@ -93,6 +93,7 @@ public:
     bool desktopMode() const { return m_options.desktopMode; }
     const QSet<QString>& pendingSeenIds() const { return m_pendingSeenIds; }
     ClosedTicketPanel* closedPanel() const { return m_closedPanel; }
+    const AppLocalizations& l10n() const { return m_l10n; }
     support::SupportTicketRepository repository() const;
     // The family every text of the screen uses (page mode: the bundled faces).
     QFont font(int pixelSize, int weight, bool heading) const;

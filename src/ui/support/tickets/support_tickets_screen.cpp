@@ -431,7 +431,7 @@ QCoro::Task<> NewTicketSheet::send()
         auto sending = submit(*payload);
         failure = co_await std::move(sending);
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = support::supportFailureText(m_l10n, error);
     }
     if (!self)
         co_return;
@@ -699,7 +699,7 @@ QCoro::Task<> SupportTicketsScreen::bootstrap()
             co_await std::move(activate);
         }
     } catch (const std::exception& error) {
-        failure = support::supportFailureText(error);
+        failure = support::supportFailureText(m_l10n, error);
     }
     if (!self)
         co_return;
@@ -870,7 +870,7 @@ QCoro::Task<> SupportTicketsScreen::openComposer()
             ticket.lastMessageSenderType = QStringLiteral("user");
             *created = std::move(ticket);
         } catch (const std::exception& error) {
-            failure = l10n.uiNaoFoiPossivelCriarTicket(support::supportFailureText(error));
+            failure = l10n.uiNaoFoiPossivelCriarTicket(support::supportFailureText(l10n, error));
         }
         co_return failure;
     };

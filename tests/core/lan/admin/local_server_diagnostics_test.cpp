@@ -1,5 +1,6 @@
 #include "lan/admin/desktop_server_diagnostic.h"
 #include "lan/admin/local_server_diagnostics.h"
+#include "l10n/app_localizations_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST(DesktopLogEventTest, StampedLinesKeepTheirTimeOthersTakeNow)
     const auto stamped = DesktopLogEvent::fromRuntimeLog(QStringLiteral("[09:05:03] ✅ Ana aprovada"), now);
     EXPECT_EQ(stamped.message, QStringLiteral("✅ Ana aprovada"));
     EXPECT_EQ(stamped.time, LocalDateTime::fromParts(2026, 3, 4, 9, 5, 3));
-    EXPECT_EQ(stamped.displayText(), QStringLiteral("09:05  ✅ Ana aprovada"));
+    EXPECT_EQ(stamped.displayText(*lookupAppLocalizations(AppLocale{QStringLiteral("en"), {}})), QStringLiteral("09:05  ✅ Ana aprovada"));
 
     for (const char* line : {"sem hora", "[9:05:03] curto", "[09:05:03]sem espaco", "[25:00:00] fora"}) {
         const auto plain = DesktopLogEvent::fromRuntimeLog(QString::fromUtf8(line), now);
@@ -137,6 +138,41 @@ TEST(DesktopLogEventTest, OnlyEventsForPeopleReachTheEventList)
         const auto event = DesktopLogEvent::fromRuntimeLog(QStringLiteral("[18:29:00] ") + QString::fromUtf8(c.line), now);
         EXPECT_EQ(event.isForPeople(), c.forPeople) << c.line;
     }
+}
+
+// The log keeps the host's Portuguese; the page shows each line for people in the chosen language, with the
+// names, labels and refusals it carries as they came.
+TEST(DesktopLogEventTest, EventsForPeopleReadInTheChosenLanguage)
+{
+    const auto en = lookupAppLocalizations(AppLocale{QStringLiteral("en"), {}});
+    const auto fr = lookupAppLocalizations(AppLocale{QStringLiteral("fr"), {}});
+    struct Case {
+        const char* line;
+        const char* english;
+    } cases[] = {
+        {"=== SERVIDOR RODANDO ===", "Server running"},
+        {"ERRO ao iniciar: Falha ao abrir a porta 43210: The bound address is already in use",
+         "Could not start: Could not open port 43210: The bound address is already in use"},
+        {"👤 Solicitação de Garcom: Rita (PIN: ***)", "👤 Request from Waiter: Rita (PIN: ***)"},
+        {"👤 Solicitação de Garcom: Rita (PIN: não informado)", "👤 Request from Waiter: Rita (PIN: not given)"},
+        {"✓ Garcom Rita aprovado", "✓ Waiter Rita approved"},
+        {"✗ PIN incorreto - conexão rejeitada automaticamente", "✗ Wrong PIN - connection refused automatically"},
+        {"✗ Rita rejeitado", "✗ Rita refused"},
+        {"Período de confiança alterado para: Sempre confiar", "Trust period changed to: Always trust"},
+        {"Pagamento adicionado no pedido o1 (Credito: R$ 10,00)", "Payment added to order o1 (Credit Card: R$ 10,00)"},
+        {"Pagamento indice 2 removido do pedido o1", "Payment 2 removed from order o1"},
+        {"Erro ao imprimir pedido 7: Impressora offline", "Error printing order 7: Impressora offline"},
+        {"✅ Cliente criado: Ana (ID: c1)", "✅ Customer created: Ana (ID: c1)"},
+        // Not one of the host's lines for people: as logged.
+        {"✅ Ana aprovada", "✅ Ana aprovada"},
+    };
+    for (const auto& c : cases) {
+        const DesktopLogEvent event{QString::fromUtf8(c.line), LocalDateTime::fromParts(2026, 3, 4, 18, 30, 0)};
+        EXPECT_EQ(event.shownMessage(*en), QString::fromUtf8(c.english)) << c.line;
+    }
+    EXPECT_EQ((DesktopLogEvent{QStringLiteral("Servidor parado"), {}}.shownMessage(*fr)), QStringLiteral("Serveur arrêté"));
+    EXPECT_EQ(desktopServerFailureText(*fr, QStringLiteral("erro desconhecido")), fr->unknownError());
+    EXPECT_EQ(desktopServerFailureText(*fr, QStringLiteral("Permission denied")), QStringLiteral("Permission denied"));
 }
 
 } // namespace

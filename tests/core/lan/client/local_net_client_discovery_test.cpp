@@ -4,6 +4,7 @@
 #include "core/lan/waiter_terminal_fixture.h"
 #include "lan/local_net_udp_broadcast_service.h"
 
+#include <QTcpSocket>
 #include <QUdpSocket>
 
 namespace mesavo::lan::test {
@@ -103,10 +104,26 @@ TEST_F(LocalNetDiscoveryTest, OnlyOtherDatagramsMeanNothingFoundAfterTheListenin
     EXPECT_TRUE(traces.contains(QStringLiteral("[LocalNetClient] Nenhum broadcast recebido")));
 }
 
+// Listens on `address` at a port that no server on 127.0.0.1 holds, and keeps that port there bound but not
+// listening while the test runs: the scan dials 127.0.0.1 too, and another test's server on the same port
+// number must not answer it.
+bool listenApartFromLoopback(QTcpServer& host, QTcpSocket& guard, const QString& address)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!host.listen(QHostAddress(address), 0))
+            return false;
+        if (guard.bind(QHostAddress::LocalHost, host.serverPort(), QAbstractSocket::DontShareAddress))
+            return true;
+        host.close();
+    }
+    return false;
+}
+
 TEST_F(LocalNetDiscoveryTest, ShortScanFindsTheSecondProbeAndNeverDialsItself)
 {
     QTcpServer host;
-    ASSERT_TRUE(host.listen(QHostAddress(QStringLiteral("127.0.0.10")), 0));
+    QTcpSocket guard;
+    ASSERT_TRUE(listenApartFromLoopback(host, guard, QStringLiteral("127.0.0.10")));
     Discovery discovery(*interfaces, loopbackDiscovery(freeUdpPort(), host.serverPort()), trace);
     const auto found = QCoro::waitFor(discovery.scanNetwork(false));
     ASSERT_TRUE(found.has_value());
@@ -118,7 +135,8 @@ TEST_F(LocalNetDiscoveryTest, ShortScanFindsTheSecondProbeAndNeverDialsItself)
 TEST_F(LocalNetDiscoveryTest, AHostOutsideThePrioritiesNeedsTheLongScan)
 {
     QTcpServer host;
-    ASSERT_TRUE(host.listen(QHostAddress(QStringLiteral("127.0.0.37")), 0));
+    QTcpSocket guard;
+    ASSERT_TRUE(listenApartFromLoopback(host, guard, QStringLiteral("127.0.0.37")));
     Discovery discovery(*interfaces, loopbackDiscovery(freeUdpPort(), host.serverPort()), trace);
     EXPECT_FALSE(QCoro::waitFor(discovery.scanNetwork(false)).has_value());
     EXPECT_FALSE(discovery.probed().contains(QStringLiteral("127.0.0.100")));

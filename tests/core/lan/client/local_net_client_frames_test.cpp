@@ -8,6 +8,8 @@ namespace mesavo::lan::test {
 namespace {
 
 struct FrameClient {
+    // The terminal's own texts are read in Brazilian Portuguese.
+    mesavo::test::ScopedLocale locale{QStringLiteral("pt_BR"), QStringLiteral("pt_BR")};
     mesavo::test::TempDataDir dir;
     PreferenceStore prefs{dir.filePath(QStringLiteral("t.sqlite"))};
     cloud::MemorySecretStore secrets;

@@ -282,7 +282,7 @@ TEST_F(LocalNetClientRequestsTest, DisconnectedRequestsFailAtOnce)
     const int n2 = second.requestId.section(QLatin1Char('_'), -1).toInt();
     EXPECT_EQ(n2, n1 + 1);
     EXPECT_FALSE(client->addPayment(QStringLiteral("o"), QStringLiteral("Pix"), 1, std::nullopt, 1, std::nullopt));
-    EXPECT_EQ(client->lastError(), QStringLiteral("Nao conectado ao servidor"));
+    EXPECT_EQ(client->lastError(), QStringLiteral("Não conectado ao servidor"));
     EXPECT_FALSE(QCoro::waitFor(client->closeOrder(QStringLiteral("o"))));
     EXPECT_FALSE(QCoro::waitFor(client->createCustomer(QStringLiteral("x"), QStringLiteral("y"), {}, {}, 0)).has_value());
     EXPECT_TRUE(QCoro::waitFor(client->requestMenu(true)).has_value()); // the cache, without sending
@@ -290,6 +290,8 @@ TEST_F(LocalNetClientRequestsTest, DisconnectedRequestsFailAtOnce)
 
 class LocalNetClientScriptedTest : public ::testing::Test {
 public:
+    // The terminal's own texts are read in Brazilian Portuguese.
+    mesavo::test::ScopedLocale locale{QStringLiteral("pt_BR"), QStringLiteral("pt_BR")};
     mesavo::test::TempDataDir dir;
     PreferenceStore prefs{dir.filePath(QStringLiteral("t.sqlite"))};
     cloud::MemorySecretStore secrets;
@@ -317,7 +319,7 @@ public:
 TEST_F(LocalNetClientScriptedTest, UnansweredCloseAndPrintTimeOut)
 {
     EXPECT_FALSE(QCoro::waitFor(client.closeOrder(QStringLiteral("o1"))));
-    EXPECT_EQ(client.lastError(), QStringLiteral("O servidor nao respondeu ao fechamento"));
+    EXPECT_EQ(client.lastError(), QStringLiteral("O servidor não respondeu ao fechamento"));
     EXPECT_EQ(QCoro::waitFor(client.printOrder(QStringLiteral("o1"), QStringLiteral("detailed"))).code,
               QStringLiteral("SERVER_TIMEOUT"));
     EXPECT_EQ(client.requests().pendingCloses(), 0);
@@ -332,7 +334,7 @@ TEST_F(LocalNetClientScriptedTest, DisconnectEndsAWaitingCloseAtOnce)
     QCoro::waitFor(client.disconnectFromHost());
     EXPECT_FALSE(QCoro::waitFor(std::move(close)));
     EXPECT_LT(timer.elapsed(), 500);
-    EXPECT_EQ(client.lastError(), QStringLiteral("Conexao com o servidor encerrada"));
+    EXPECT_EQ(client.lastError(), QStringLiteral("Conexão com o servidor encerrada"));
 }
 
 TEST_F(LocalNetClientScriptedTest, AcknowledgementsAreReadAsTheyCome)

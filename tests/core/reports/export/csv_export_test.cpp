@@ -45,16 +45,17 @@ TEST(SalesCsv, TheTenLineExampleByteForByte)
                          "Forma de Pagamento,Valor\r\nDinheiro,120.00"));
 }
 
-TEST(SalesCsv, LabelsFollowTheSystemLocaleWithPortugueseAsFallback)
+TEST(SalesCsv, LabelsFollowTheInterfaceLanguageNotTheSystem)
 {
     const struct {
-        const char* locale;
+        const char* system;
+        const char* interface;
         const char* firstLine;
-    } cases[] = {{"pt_BR", "Métrica,Valor"}, {"en_US", "Metric,Amount"}, {"de_DE", "Métrica,Valor"}};
+    } cases[] = {{"pt_BR", "en", "Metric,Amount"}, {"en_US", "pt_BR", "Métrica,Valor"}, {"de_DE", "en", "Metric,Amount"}};
     for (const auto& c : cases) {
-        // The interface language is set to another one: exports follow the system, not the interface.
-        const test::ScopedLocale locale(QString::fromUtf8(c.locale), QStringLiteral("fr"));
-        EXPECT_TRUE(ExportService::salesCsv(example()).startsWith(QString::fromUtf8(c.firstLine))) << c.locale;
+        // A file the user reads is in the language the screens speak, whatever the system's.
+        const test::ScopedLocale locale(QString::fromUtf8(c.system), QString::fromUtf8(c.interface));
+        EXPECT_TRUE(ExportService::salesCsv(example()).startsWith(QString::fromUtf8(c.firstLine))) << c.system;
     }
 }
 
@@ -157,7 +158,7 @@ TEST_F(ExportHandOverTest, CsvGoesThroughTheHandOffAndADismissalIsNoFailure)
     test::waitOrThrow(service.exportSalesCsv(example(), kExportPeriod));
     ASSERT_EQ(handOff.saved.size(), 1);
     const auto& request = handOff.saved.first();
-    EXPECT_EQ(request.subject, QStringLiteral("Relatorio Mesavo - vendas"));
+    EXPECT_EQ(request.subject, QStringLiteral("Relatório Mesavo - vendas"));
     EXPECT_TRUE(request.openAfterSave);
     ASSERT_EQ(request.files.size(), 1);
     EXPECT_EQ(request.files[0].fileName, QStringLiteral("vendas_2026-03-01_2026-03-05.csv"));

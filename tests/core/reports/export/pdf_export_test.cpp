@@ -298,18 +298,23 @@ TEST_F(PdfExportTest, CommissionSummaryWithoutWaitersAndTheMemberFileName)
 TEST(WaiterOrderLabel, TypeLabelAndNumber)
 {
     const struct {
+        const char* language;
         const char* type;
         const char* label;
         std::optional<int> number;
         const char* text;
-    } cases[] = {{"mesa", "5", 7, "Mesa 5 #007"}, {"balcao", "", 12, "Balcão #012"}, {"delivery", "Maria", std::nullopt, "Delivery Maria"},
-                 {"balcao", "  ", std::nullopt, "Balcão"}, {"mesa", "2", 1234, "Mesa 2 #1234"}};
+    } cases[] = {{"pt_BR", "mesa", "5", 7, "Mesa 5 #007"},          {"pt_BR", "balcao", "", 12, "Balcão #012"},
+                 {"pt_BR", "delivery", "Maria", std::nullopt, "Delivery Maria"},
+                 {"pt_BR", "balcao", "  ", std::nullopt, "Balcão"}, {"pt_BR", "mesa", "2", 1234, "Mesa 2 #1234"},
+                 // The type in the chosen language; the label as typed.
+                 {"en", "balcao", "", 12, "Counter #012"},          {"fr", "delivery", "Maria", std::nullopt, "Livraison Maria"}};
     for (const auto& c : cases) {
         WaiterCommissionOrderDetail d;
         d.orderType = QString::fromUtf8(c.type);
         d.label = QString::fromUtf8(c.label);
         d.orderNumber = c.number;
-        EXPECT_EQ(waiterOrderLabel(d), QString::fromUtf8(c.text));
+        const auto l10n = lookupAppLocalizations(AppLocale::fromName(QString::fromLatin1(c.language)));
+        EXPECT_EQ(waiterOrderLabel(d, *l10n), QString::fromUtf8(c.text));
     }
 }
 
@@ -355,9 +360,10 @@ TEST_F(PdfExportTest, LogosThroughTheDisplayList)
     QImageReader::setAllocationLimit(qtLimit);
 
     const auto report = WaiterCommissionReport{DateRange(stamp(2026, 3, 1), stamp(2026, 3, 5)), {}};
+    const auto l10n = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR")));
     const auto images = [&](const std::optional<QImage>& company, const std::optional<QImage>& product) {
         pdf::LaidOutDocument laid;
-        pdf::renderPdf(waiterCommissionDocument(report, company, product, stamp(2026, 3, 5)), &laid);
+        pdf::renderPdf(waiterCommissionDocument(report, company, product, stamp(2026, 3, 5), *l10n), &laid);
         QList<pdf::DisplayItem> found;
         for (const auto& item : laid.pages.at(0).items)
             if (item.kind == pdf::DisplayItem::Kind::image)

@@ -55,8 +55,19 @@ QStringList rollupContents(const PreferenceStore& store)
                             "WHERE day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2",
                             "SELECT day, status, method, cents, payments, first_seq, first_place FROM stored_order_day_payments "
                             "WHERE day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2, 3",
-                            "SELECT day, member_id, creator, percent, closer, orders, cents, first_seq FROM stored_order_day_commissions "
-                            "WHERE day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2, 3, 4, 5"});
+                            // Pairs and closers by what they name: summing again numbers them anew.
+                            "SELECT c.day, p.member_id, p.creator, c.percent, c.orders, c.cents, c.first_seq FROM "
+                            "stored_order_day_commissions c JOIN stored_order_commission_pairs p ON p.id = c.pair "
+                            "WHERE c.day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2, 3, 4",
+                            "SELECT c.day, p.member_id, p.creator, n.name, c.orders, c.first_seq FROM stored_order_day_closers c "
+                            "JOIN stored_order_commission_pairs p ON p.id = c.pair LEFT JOIN stored_order_commission_closers n "
+                            "ON n.id = c.closer WHERE c.day NOT IN (SELECT day FROM stored_order_dirty_days) ORDER BY 1, 2, 3, 4",
+                            // A month with a dirty day is summed again with that day.
+                            "SELECT 'month', c.month, p.member_id, p.creator, n.name, c.orders, c.first_seq FROM stored_order_month_closers c "
+                            "JOIN stored_order_commission_pairs p ON p.id = c.pair LEFT JOIN stored_order_commission_closers n "
+                            "ON n.id = c.closer WHERE NOT EXISTS (SELECT 1 FROM stored_order_dirty_days d WHERE d.day >= c.month "
+                            "AND d.day < CAST(strftime('%s', c.month * 86400, 'unixepoch', '+1 month') AS INTEGER) / 86400) "
+                            "ORDER BY 2, 3, 4, 5"});
 }
 
 // The rollups the saves kept against those summed again from the index. Summing again clears the dirty
@@ -68,7 +79,14 @@ void expectRollupsAgree(PreferenceStore& store)
     const QStringList kept = rollupContents(store);
     store.executeScript(StoredOrderRollups::summedAgain());
     QStringList again = rollupContents(store);
-    again.removeIf([&](const QString& row) { return dirty.contains(row.section(QLatin1Char(' '), 0, 0)); });
+    again.removeIf([&](const QString& row) {
+        if (!row.startsWith(QStringLiteral("month ")))
+            return dirty.contains(row.section(QLatin1Char(' '), 0, 0));
+        const qint64 month = row.section(QLatin1Char(' '), 1, 1).toLongLong();
+        return std::any_of(dirty.cbegin(), dirty.cend(), [&](const QString& day) {
+            return StoredOrderRollups::DaySplit::monthOf(day.toLongLong()) == month;
+        });
+    });
     EXPECT_EQ(kept, again);
 }
 
@@ -454,6 +472,23 @@ TEST_F(StoredOrderIndexTest, ADayStillBeingClosedIsReadFromItsRows)
 
 // A write the index did not see (an older program, a repair by hand) is found at the next open, and so is
 // an older index; the load builds it again from the texts.
+// A store whose rollups an earlier version summed (the commissions then kept per closer and day, without
+// the months) sums them again when it is opened, and they agree with the index.
+TEST_F(StoredOrderIndexTest, RollupsOfAnEarlierVersionAreSummedAgain)
+{
+    const IndexedDay written = indexedDay();
+    OrdersRepository(*store).replaceAll(written.orders, written.items);
+    reopen();
+    store->executeScript({QStringLiteral("DROP TABLE stored_order_month_closers"), QStringLiteral("DROP TABLE stored_order_day_closers"),
+                          QStringLiteral("UPDATE stored_order_index_state SET value = 1 WHERE name = 'rollups'")});
+    store = std::make_unique<PreferenceStore>(path);
+    EXPECT_TRUE(current());
+    int months = 0;
+    store->select("SELECT COUNT(*) FROM stored_order_month_closers", {}, [&](const QSqlQuery& q) { months = q.value(0).toInt(); });
+    EXPECT_GT(months, 0);
+    expectAgrees("after the upgrade");
+}
+
 TEST_F(StoredOrderIndexTest, RebuiltWhenTheListsChangedBehindItsBack)
 {
     struct Case {

@@ -4,6 +4,7 @@
 #include "kit/desktop_fonts.h"
 #include "kit/desktop_theme.h"
 #include "kit/detached_task.h"
+#include "l10n/app_localizations_lookup.h"
 #include "state/store/preference_store.h"
 #include "support/task_wait.h"
 #include "support/test_environment.h"
@@ -48,8 +49,9 @@ TEST(DesktopUpdateDialogLineTest, ShowsMegabytesWithAPointAndTheWholePercentage)
         {2000, 1000, "0.0 MB de 0.0 MB · 100%"},
         {104857599, 104857600, "100.0 MB de 100.0 MB · 99%"},
     };
+    const auto l10n = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR")));
     for (const Case& c : cases)
-        EXPECT_EQ(DesktopUpdateDialog::progressLine(c.received, c.total, true), QString::fromUtf8(c.line)) << c.line;
+        EXPECT_EQ(DesktopUpdateDialog::progressLine(*l10n, c.received, c.total, true), QString::fromUtf8(c.line)) << c.line;
 }
 
 // The dialog over a loopback download server, a scratch store and a stand-in helper script.
@@ -131,7 +133,7 @@ protected:
             if (installReadyThrows)
                 throw std::runtime_error("window stays");
         };
-        auto* dialog = new DesktopUpdateDialog(m, hooks, deps, &parentWindow);
+        auto* dialog = new DesktopUpdateDialog(*l10n, m, hooks, deps, &parentWindow);
         dialog->open();
         return dialog;
     }
@@ -174,6 +176,7 @@ protected:
     std::unique_ptr<PreferenceStore> store;
     config::UpdatesConfig config;
     DesktopUpdateDialog::Dependencies deps;
+    std::unique_ptr<AppLocalizations> l10n = lookupAppLocalizations(AppLocale::fromName(QStringLiteral("pt_BR")));
     std::unique_ptr<updates::DesktopDownloadTelemetry> telemetry;
     QString helper;
     QWidget parentWindow;
@@ -211,7 +214,7 @@ TEST_F(DesktopUpdateDialogTest, DownloadsVerifiesPreparesAndRunsTheHooksInOrder)
     EXPECT_EQ(part<QLabel>(dialog, "update-dialog-notes")->text(), QStringLiteral("Novidades da versão"));
     part<QPushButton>(dialog, "update-dialog-start")->click();
     waitFor([&] { return dialog->busy() && part<QLabel>(dialog, "update-dialog-progress-line")->text().contains(QLatin1String("%")); });
-    EXPECT_EQ(dialog->stage(), DesktopUpdateDialog::kStageDownloading);
+    EXPECT_EQ(dialog->stage(), DesktopUpdateDialog::Stage::downloading);
     EXPECT_TRUE(shown(dialog, "update-dialog-cancel"));
     EXPECT_FALSE(shown(dialog, "update-dialog-later"));
     EXPECT_FALSE(shown(dialog, "update-dialog-start"));
@@ -244,7 +247,7 @@ TEST_F(DesktopUpdateDialogTest, WithoutALengthTheBarMovesWithoutAValue)
     EXPECT_EQ(part<QLabel>(dialog, "update-dialog-progress-line")->text(), QStringLiteral("0.3 MB"));
     EXPECT_EQ(part<QProgressBar>(dialog, "update-dialog-progress")->maximum(), 0);
     saveLook(dialog, "downloading-no-length");
-    waitFor([&] { return dialog->stage() == DesktopUpdateDialog::kStageVerifying || !dialog->busy() || installReadyCalls > 0; });
+    waitFor([&] { return dialog->stage() == DesktopUpdateDialog::Stage::verifying || !dialog->busy() || installReadyCalls > 0; });
     waitFor([&] { return !dialog->busy() || installReadyCalls > 0; });
     EXPECT_EQ(installReadyCalls, 1);
 }
@@ -328,10 +331,10 @@ TEST_F(DesktopUpdateDialogTest, TheUpdaterKeepsItsCheckAndOpensTheDialogOnlyForA
     EXPECT_EQ(notice.version, QStringLiteral("1.8.1"));
 
     bool closed = false;
-    startDetached([](DesktopUpdater& u, QWidget* parent, bool& done) -> QCoro::Task<> {
-        co_await u.showDialog(parent, {});
+    startDetached([](DesktopUpdater& u, QWidget* parent, const AppLocalizations& texts, bool& done) -> QCoro::Task<> {
+        co_await u.showDialog(parent, texts, {});
         done = true;
-    }(updater, &parentWindow, closed), "test");
+    }(updater, &parentWindow, *l10n, closed), "test");
     DesktopUpdateDialog* dialog = nullptr;
     waitFor([&] { return (dialog = parentWindow.findChild<DesktopUpdateDialog*>()) != nullptr; });
     ASSERT_TRUE(dialog);
@@ -344,7 +347,7 @@ TEST_F(DesktopUpdateDialogTest, TheUpdaterKeepsItsCheckAndOpensTheDialogOnlyForA
     options.runningVersion = [] { return QStringLiteral("1.8.1"); };
     DesktopUpdater current(options);
     EXPECT_FALSE(waitOrThrow(current.check()).hasUpdate);
-    waitOrThrow(current.showDialog(&parentWindow, {}));
+    waitOrThrow(current.showDialog(&parentWindow, *l10n, {}));
 }
 
 } // namespace
