@@ -7,6 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace mesavo::StoredCustomerSums {
@@ -19,107 +24,265 @@ constexpr qint64 kSumsVersion = 2;
 constexpr qint64 kWallDay = 86400000000;  // microseconds
 constexpr qint64 kWallHour = 3600000000;
 
-// The time of day of a wall-clock time (floored, so times before 1970 too), its ISO weekday (1970-01-01 was
-// a Thursday) and the report's time slot of its hour.
-QString timeOfDay(const QString& at) { return QStringLiteral("(((%1 % %2) + %2) % %2)").arg(at).arg(kWallDay); }
-QString weekdayOf(const QString& at)
-{
-    const QString day = QStringLiteral("((%1 - %2) / %3)").arg(at, timeOfDay(at)).arg(kWallDay);
-    return QStringLiteral("((((%1 % 7) + 7 + 3) % 7) + 1)").arg(day);
-}
-QString slotOf(const QString& at)
-{
-    const QString hour = QStringLiteral("(%1 / %2)").arg(timeOfDay(at)).arg(kWallHour);
-    return QStringLiteral("(CASE WHEN %1 BETWEEN 5 AND 10 THEN 0 WHEN %1 BETWEEN 11 AND 14 THEN 1 "
-                          "WHEN %1 BETWEEN 15 AND 17 THEN 2 ELSE 3 END)")
-        .arg(hour);
-}
-
 // Each customer's figures travel packed into one text (fields split by char(31), its newest orders after
 // char(30)): the driver's cost per value read was most of the reading. Texts are escaped so that neither
 // character can occur in them (`\\`, `\x`, `\y`); an optional text is empty when null, else "=" and the text.
-QString escaped(const QString& text)
+void appendEscaped(QString& out, const QString& text)
 {
-    return QStringLiteral("replace(replace(replace(%1, char(92), char(92) || char(92)), char(30), char(92) || 'x'), char(31), "
-                          "char(92) || 'y')")
-        .arg(text);
+    for (const QChar c : text) {
+        if (c == u'\\')
+            out += QLatin1String("\\\\");
+        else if (c == QChar(30))
+            out += QLatin1String("\\x");
+        else if (c == QChar(31))
+            out += QLatin1String("\\y");
+        else
+            out += c;
+    }
 }
-QString optional(const QString& text) { return QStringLiteral("(CASE WHEN %1 IS NULL THEN '' ELSE '=' || %2 END)").arg(text, escaped(text)); }
-QString packed(const QStringList& fields) { return fields.join(QStringLiteral(" || char(31) || ")); }
-
-// The customers' orders as the report's check gives their amounts, from the index rows `source` names (a
-// FROM clause giving `i`).
-QString ordersOf(const QString& source)
+void appendOptional(QString& out, const std::optional<QString>& text)
 {
-    return QStringLiteral("o AS (SELECT i.customer_id AS c, i.seq AS seq, i.closed_at AS at, i.label AS label, "
-                          "MAX(i.total_cents, 0) AS gross, i.paid_cents AS paid, "
-                          "CASE WHEN MAX(i.total_cents, 0) - i.paid_cents > 1 THEN MAX(i.total_cents, 0) - i.paid_cents ELSE 0 END "
-                          "AS pending, i.delivery_address AS address FROM %1 WHERE %2)")
-        .arg(source, customerDeliveries(QStringLiteral("i.")));
+    if (!text)
+        return;
+    out += u'=';
+    appendEscaped(out, *text);
 }
 
-// Each customer's row summed from `source`. The favourites rank a product (and a category, over its products
-// under the kept catalogue) by quantity, amount, then where it is first met walking the orders newest first
-// (equal times by seq, then by line).
-QString sumsOf(const QString& source)
+// One closed delivery of a customer, its amounts as the report's check gives them.
+struct Order {
+    qint64 seq = 0;
+    qint64 at = 0;
+    qint64 gross = 0;
+    qint64 paid = 0;
+    qint64 pending = 0;
+    QString label;
+    std::optional<QString> address;
+};
+
+// Walking a customer's orders newest first, equal times by seq, then lines in their order: whether a comes
+// before b.
+bool metBefore(qint64 atA, qint64 seqA, qint64 lineA, qint64 atB, qint64 seqB, qint64 lineB)
 {
-    const QString sums = packed({QStringLiteral("s.first_seq"), QStringLiteral("s.first_at"), QStringLiteral("s.last_at"),
-                                 QStringLiteral("s.n"), QStringLiteral("s.gross"), QStringLiteral("s.paid"), QStringLiteral("s.pending"),
-                                 QStringLiteral("w.v"), QStringLiteral("t.v"), optional(QStringLiteral("fp.p")),
-                                 optional(QStringLiteral("fc.g")), optional(QStringLiteral("a.address"))});
-    const QString recent = packed({QStringLiteral("r"), QStringLiteral("seq"), QStringLiteral("at"), QStringLiteral("gross"),
-                                   QStringLiteral("paid"), QStringLiteral("pending"), escaped(QStringLiteral("label"))});
-    return QStringLiteral(
-               "INSERT INTO stored_customer_sums (customer_id, sums) WITH %1, "
-               "s AS (SELECT c, MIN(seq) AS first_seq, MIN(at) AS first_at, MAX(at) AS last_at, COUNT(*) AS n, SUM(gross) AS gross, "
-               "SUM(paid) AS paid, SUM(pending) AS pending FROM o GROUP BY c), "
-               "w AS (SELECT c, v, ROW_NUMBER() OVER (PARTITION BY c ORDER BY COUNT(*) DESC, MAX(at) DESC) AS r "
-               "FROM (SELECT c, at, %2 AS v FROM o) GROUP BY c, v), "
-               "t AS (SELECT c, v, ROW_NUMBER() OVER (PARTITION BY c ORDER BY COUNT(*) DESC, MAX(at) DESC) AS r "
-               "FROM (SELECT c, at, %3 AS v FROM o) GROUP BY c, v), "
-               "a AS (SELECT c, address, ROW_NUMBER() OVER (PARTITION BY c ORDER BY at DESC, seq) AS r FROM o), "
-               // The five newest, each with its rank (group_concat keeps no order).
-               "rc AS (SELECT c, group_concat(%4, char(30)) AS list FROM "
-               "(SELECT *, ROW_NUMBER() OVER (PARTITION BY c ORDER BY at DESC, seq) AS r FROM o) WHERE r <= 5 GROUP BY c), "
-               "pr AS (SELECT o.c AS c, l.product_id AS p, o.at AS at, o.seq AS seq, l.first_line AS line, "
-               "SUM(l.quantity_micros) OVER (PARTITION BY o.c, l.product_id) AS q, SUM(l.cents) OVER (PARTITION BY o.c, l.product_id) AS m, "
-               "ROW_NUMBER() OVER (PARTITION BY o.c, l.product_id ORDER BY o.at DESC, o.seq, l.first_line) AS k "
-               "FROM o CROSS JOIN stored_order_products l ON l.seq = o.seq), "
-               "pf AS (SELECT c, p, q, m, at, seq, line FROM pr WHERE k = 1), "
-               "fp AS (SELECT c, p, ROW_NUMBER() OVER (PARTITION BY c ORDER BY q DESC, m DESC, at DESC, seq, line) AS r FROM pf), "
-               "cr AS (SELECT pf.c AS c, g.category_id AS g, pf.at AS at, pf.seq AS seq, pf.line AS line, "
-               "SUM(pf.q) OVER (PARTITION BY pf.c, g.category_id) AS q, SUM(pf.m) OVER (PARTITION BY pf.c, g.category_id) AS m, "
-               "ROW_NUMBER() OVER (PARTITION BY pf.c, g.category_id ORDER BY pf.at DESC, pf.seq, pf.line) AS k "
-               "FROM pf CROSS JOIN stored_customer_catalogue g ON g.product_id = pf.p), "
-               "fc AS (SELECT c, g, ROW_NUMBER() OVER (PARTITION BY c ORDER BY q DESC, m DESC, at DESC, seq, line) AS r "
-               "FROM cr WHERE k = 1) "
-               "SELECT s.c, %5 || COALESCE(char(30) || rc.list, '') "
-               "FROM s JOIN w ON w.c = s.c AND w.r = 1 JOIN t ON t.c = s.c AND t.r = 1 JOIN a ON a.c = s.c AND a.r = 1 "
-               "LEFT JOIN rc ON rc.c = s.c LEFT JOIN fp ON fp.c = s.c AND fp.r = 1 LEFT JOIN fc ON fc.c = s.c AND fc.r = 1")
-        .arg(ordersOf(source), weekdayOf(QStringLiteral("at")), slotOf(QStringLiteral("at")), recent, sums);
+    if (atA != atB)
+        return atA > atB;
+    if (seqA != seqB)
+        return seqA < seqB;
+    return lineA < lineB;
+}
+
+// A product's (or a category's) figures over a customer's orders, and where it is first met.
+struct Bought {
+    QString id;
+    qint64 quantity = 0;
+    qint64 cents = 0;
+    qint64 at = 0;
+    qint64 seq = 0;
+    qint64 line = 0;
+    bool met = false;
+    void meet(qint64 q, qint64 c, qint64 a, qint64 s, qint64 l)
+    {
+        if (!met || metBefore(a, s, l, at, seq, line)) {
+            at = a, seq = s, line = l;
+            met = true;
+        }
+        quantity += q;
+        cents += c;
+    }
+    // Ranked by quantity, amount, then where first met (the one bought latest).
+    bool above(const Bought& o) const
+    {
+        if (quantity != o.quantity)
+            return quantity > o.quantity;
+        if (cents != o.cents)
+            return cents > o.cents;
+        return metBefore(at, seq, line, o.at, o.seq, o.line);
+    }
+};
+
+const Bought* best(const std::vector<Bought>& list)
+{
+    const Bought* out = nullptr;
+    for (const Bought& b : list)
+        if (!out || b.above(*out))
+            out = &b;
+    return out;
+}
+
+Bought& entry(std::vector<Bought>& list, const QString& id)
+{
+    for (Bought& b : list)
+        if (b.id == id)
+            return b;
+    list.push_back(Bought{id});
+    return list.back();
+}
+
+// The value met most often; on equal counts the one met latest.
+template <std::size_t N>
+int mostOften(const std::array<int, N>& counts, const std::array<qint64, N>& latest)
+{
+    int out = -1;
+    for (int v = 0; v < int(N); ++v)
+        if (counts[v] > 0 && (out < 0 || counts[v] > counts[out] || (counts[v] == counts[out] && latest[v] > latest[out])))
+            out = v;
+    return out;
+}
+
+// The time of day of a wall-clock time (floored, so times before 1970 too), its ISO weekday (1970-01-01 was
+// a Thursday) and the report's time slot of its hour.
+int weekdayOf(qint64 at)
+{
+    const qint64 time = ((at % kWallDay) + kWallDay) % kWallDay;
+    const qint64 day = (at - time) / kWallDay;
+    return int((((day % 7) + 7 + 3) % 7) + 1);
+}
+int slotOf(qint64 at)
+{
+    const qint64 hour = (((at % kWallDay) + kWallDay) % kWallDay) / kWallHour;
+    return hour >= 5 && hour <= 10 ? 0 : hour >= 11 && hour <= 14 ? 1 : hour >= 15 && hour <= 17 ? 2 : 3;
+}
+
+// One product row of a customer's order.
+struct Line {
+    qint64 seq = 0;
+    QString product;
+    qint64 quantity = 0;
+    qint64 cents = 0;
+    qint64 line = 0;
+};
+
+// A customer's packed sums from its orders (in any order) and their product rows, the favourite category
+// under `catalogue`.
+QString packedSums(std::vector<Order>& orders, const std::vector<Line>& lines, const Catalogue& catalogue)
+{
+    qint64 firstSeq = orders.front().seq, firstAt = orders.front().at, lastAt = orders.front().at;
+    qint64 gross = 0, paid = 0, pending = 0;
+    std::array<int, 8> weekdays{};
+    std::array<qint64, 8> weekdayLatest{};
+    std::array<int, 4> slots{};
+    std::array<qint64, 4> slotLatest{};
+    for (const Order& o : orders) {
+        firstSeq = std::min(firstSeq, o.seq);
+        firstAt = std::min(firstAt, o.at);
+        lastAt = std::max(lastAt, o.at);
+        gross += o.gross;
+        paid += o.paid;
+        pending += o.pending;
+        const int wd = weekdayOf(o.at);
+        weekdayLatest[wd] = weekdays[wd]++ == 0 ? o.at : std::max(weekdayLatest[wd], o.at);
+        const int slot = slotOf(o.at);
+        slotLatest[slot] = slots[slot]++ == 0 ? o.at : std::max(slotLatest[slot], o.at);
+    }
+    // Newest first, equal times by seq.
+    std::sort(orders.begin(), orders.end(), [](const Order& a, const Order& b) { return a.at != b.at ? a.at > b.at : a.seq < b.seq; });
+
+    std::vector<std::pair<qint64, qint64>> atOfSeq; // by seq
+    atOfSeq.reserve(orders.size());
+    for (const Order& o : orders)
+        atOfSeq.emplace_back(o.seq, o.at);
+    std::sort(atOfSeq.begin(), atOfSeq.end());
+    std::vector<Bought> products;
+    for (const Line& l : lines) {
+        const auto found = std::lower_bound(atOfSeq.begin(), atOfSeq.end(), std::pair<qint64, qint64>(l.seq, std::numeric_limits<qint64>::min()));
+        if (found == atOfSeq.end() || found->first != l.seq)
+            continue;
+        entry(products, l.product).meet(l.quantity, l.cents, found->second, l.seq, l.line);
+    }
+    std::vector<Bought> categories;
+    for (const Bought& p : products)
+        if (const auto category = catalogue.constFind(p.id); category != catalogue.cend()) {
+            Bought& c = entry(categories, *category);
+            c.meet(p.quantity, p.cents, p.at, p.seq, p.line);
+        }
+    const Bought* product = best(products);
+    const Bought* category = best(categories);
+
+    const QChar field(31);
+    QString out;
+    out.reserve(160 + 60 * qsizetype(std::min<size_t>(orders.size(), 5)));
+    for (const qint64 v : {firstSeq, firstAt, lastAt, qint64(orders.size()), gross, paid, pending,
+                           qint64(mostOften(weekdays, weekdayLatest)), qint64(mostOften(slots, slotLatest))})
+        out += QString::number(v) + field;
+    appendOptional(out, product ? std::optional<QString>(product->id) : std::nullopt);
+    out += field;
+    appendOptional(out, category ? std::optional<QString>(category->id) : std::nullopt);
+    out += field;
+    appendOptional(out, orders.front().address);
+    for (size_t k = 0; k < orders.size() && k < 5; ++k) {
+        const Order& o = orders[k];
+        out += QChar(30);
+        for (const qint64 v : {qint64(k + 1), o.seq, o.at, o.gross, o.paid, o.pending})
+            out += QString::number(v) + field;
+        appendEscaped(out, o.label);
+    }
+    return out;
 }
 
 // The index rows of the customers named dirty, each found through the lookup by customer (left alone, the
-// planner walks every closed delivery through the kind index for each of them).
-const QString& dirtyCustomers()
+// planner walks every closed delivery through the kind index for each of them), in the dirty list's order.
+const std::string& dirtyOrders()
 {
-    static const QString from = QStringLiteral("stored_customer_dirty d CROSS JOIN stored_order_index i INDEXED BY "
-                                               "stored_order_index_customer ON i.customer_id = d.customer_id");
-    return from;
+    static const std::string sql =
+        QStringLiteral("SELECT d.customer_id, i.seq, i.closed_at, MAX(i.total_cents, 0), i.paid_cents, i.label, i.delivery_address "
+                       "FROM stored_customer_dirty d CROSS JOIN stored_order_index i INDEXED BY stored_order_index_customer "
+                       "ON i.customer_id = d.customer_id WHERE %1 ORDER BY d.customer_id")
+            .arg(customerDeliveries(QStringLiteral("i.")))
+            .toStdString();
+    return sql;
+}
+const std::string& dirtyLines()
+{
+    static const std::string sql =
+        QStringLiteral("SELECT d.customer_id, p.seq, p.product_id, p.quantity_micros, p.cents, p.first_line "
+                       "FROM stored_customer_dirty d CROSS JOIN stored_order_index i INDEXED BY stored_order_index_customer "
+                       "ON i.customer_id = d.customer_id CROSS JOIN stored_order_products p ON p.seq = i.seq WHERE %1 "
+                       "ORDER BY d.customer_id")
+            .arg(customerDeliveries(QStringLiteral("i.")))
+            .toStdString();
+    return sql;
 }
 
-// Statements kept for the batches' literal pointers: every customer summed again, or those named.
-const std::vector<std::string>& statements(bool all)
+// Every dirty customer's sums from two reads in customer order (its orders, then their product rows), under
+// the kept catalogue: customer id and packed sums.
+std::vector<std::pair<QString, QString>> dirtySummed(const PreferenceStore& store)
 {
-    static const auto both = [] {
-        std::pair<std::vector<std::string>, std::vector<std::string>> out;
-        const QString every = QStringLiteral("stored_order_index i");
-        out.first = {"DELETE FROM stored_customer_sums", sumsOf(every).toStdString(), "DELETE FROM stored_customer_dirty"};
-        out.second = {"DELETE FROM stored_customer_sums WHERE customer_id IN (SELECT customer_id FROM stored_customer_dirty)",
-                      sumsOf(dirtyCustomers()).toStdString(), "DELETE FROM stored_customer_dirty"};
-        return out;
-    }();
-    return all ? both.first : both.second;
+    Catalogue catalogue;
+    store.select("SELECT product_id, category_id FROM stored_customer_catalogue", {},
+                 [&](const QSqlQuery& q) { catalogue.insert(q.value(0).toString(), q.value(1).toString()); });
+    std::vector<std::pair<QString, std::vector<Order>>> customers;
+    store.select(dirtyOrders().c_str(), {}, [&](const QSqlQuery& q) {
+        const QString id = q.value(0).toString();
+        if (customers.empty() || customers.back().first != id)
+            customers.emplace_back(id, std::vector<Order>{});
+        const qint64 gross = q.value(3).toLongLong();
+        const qint64 paid = q.value(4).toLongLong();
+        customers.back().second.push_back({q.value(1).toLongLong(), q.value(2).toLongLong(), gross, paid,
+                                           gross - paid > 1 ? gross - paid : 0, q.value(5).toString(),
+                                           q.value(6).isNull() ? std::nullopt : std::optional<QString>(q.value(6).toString())});
+    });
+    std::vector<std::pair<QString, QString>> out;
+    out.reserve(customers.size());
+    size_t at = 0; // the customer whose lines are being read; both reads meet the customers in the same order
+    std::vector<Line> lines;
+    const auto finishTo = [&](size_t end) {
+        for (; at < end; ++at) {
+            out.emplace_back(customers[at].first, packedSums(customers[at].second, lines, catalogue));
+            lines.clear();
+        }
+    };
+    store.select(dirtyLines().c_str(), {}, [&](const QSqlQuery& q) {
+        const QString id = q.value(0).toString();
+        size_t k = at;
+        while (k < customers.size() && customers[k].first != id)
+            ++k;
+        if (k == customers.size())
+            return;
+        finishTo(k);
+        lines.push_back({q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toLongLong(), q.value(4).toLongLong(),
+                         q.value(5).toLongLong()});
+    });
+    finishTo(customers.size());
+    return out;
 }
 
 } // namespace
@@ -166,16 +329,15 @@ QStringList dropped()
             QStringLiteral("DROP TABLE IF EXISTS stored_customer_catalogue"), QStringLiteral("DROP TABLE IF EXISTS stored_customer_dirty")};
 }
 
-QStringList summedAgain()
-{
-    QStringList out;
-    for (const std::string& sql : statements(true))
-        out << QString::fromStdString(sql);
-    return out;
-}
-
 bool isCurrentVersion(qint64 v) { return v == kSumsVersion; }
 qint64 version() { return kSumsVersion; }
+
+QStringList everyCustomerDirty()
+{
+    return {QStringLiteral("DELETE FROM stored_customer_sums"), QStringLiteral("DELETE FROM stored_customer_dirty"),
+            QStringLiteral("INSERT INTO stored_customer_dirty (customer_id) SELECT DISTINCT customer_id FROM stored_order_index "
+                           "WHERE %1").arg(customerDeliveries())};
+}
 
 void addChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs, const QStringList& written)
 {
@@ -196,14 +358,41 @@ void addChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs, const 
 
 void addRebuilt(PreferenceBatch& batch)
 {
-    for (const std::string& sql : statements(true))
+    static const auto statements = [] {
+        std::vector<std::string> out;
+        for (const QString& sql : everyCustomerDirty())
+            out.push_back(sql.toStdString());
+        return out;
+    }();
+    for (const std::string& sql : statements)
         batch.execute(sql.c_str());
 }
 
-void addRefreshed(PreferenceBatch& batch)
+void addRefreshed(PreferenceBatch& batch, const PreferenceStore& store)
 {
-    for (const std::string& sql : statements(false))
-        batch.execute(sql.c_str());
+    batch.execute("DELETE FROM stored_customer_sums WHERE customer_id IN (SELECT customer_id FROM stored_customer_dirty)");
+    // Summed when the batch reaches this statement, inside its transaction: the rows read are those the batch
+    // wrote before it.
+    auto summed = std::make_shared<std::optional<std::vector<std::pair<QString, QString>>>>();
+    auto next = std::make_shared<size_t>(0);
+    batch.executeRows("INSERT INTO stored_customer_sums (customer_id, sums) VALUES (?, ?)",
+                      [&store, summed, next](QVariantList& row) {
+                          if (!*summed)
+                              *summed = dirtySummed(store);
+                          if (*next == (*summed)->size())
+                              return false;
+                          auto& [id, sums] = (**summed)[(*next)++];
+                          row << id << sums;
+                          return true;
+                      });
+    batch.execute("DELETE FROM stored_customer_dirty");
+}
+
+void sumDirty(PreferenceStore& store)
+{
+    PreferenceBatch batch;
+    addRefreshed(batch, store);
+    store.commit(batch);
 }
 
 void stampCatalogue(PreferenceStore& store, const Catalogue& catalogue)
@@ -224,18 +413,18 @@ void stampCatalogue(PreferenceStore& store, const Catalogue& catalogue)
         if (!catalogue.contains(it.key()))
             changed.append(it.key());
     const QString changedIds = boundJson(changed);
-    PreferenceBatch batch;
     // The customers who bought a product whose category changed (a product never sold names none).
     static const std::string buyers = QStringLiteral("INSERT OR IGNORE INTO stored_customer_dirty (customer_id) SELECT DISTINCT "
                                                      "i.customer_id FROM json_each(?) j CROSS JOIN stored_order_products p ON "
                                                      "p.product_id = j.value CROSS JOIN stored_order_index i ON i.seq = p.seq WHERE %1")
                                           .arg(customerDeliveries(QStringLiteral("i.")))
                                           .toStdString();
+    PreferenceBatch batch;
     batch.execute(buyers.c_str(), {changedIds});
     batch.execute("DELETE FROM stored_customer_catalogue WHERE product_id IN (SELECT value FROM json_each(?))", {changedIds});
     batch.execute("INSERT INTO stored_customer_catalogue (product_id, category_id) SELECT key, value FROM json_each(?)",
                   {QString::fromUtf8(QJsonDocument(now).toJson(QJsonDocument::Compact))});
-    addRefreshed(batch);
+    addRefreshed(batch, store);
     store.commit(batch);
 }
 

@@ -202,16 +202,39 @@ Clientele clientele(PreferenceStore& store, qint64 fromWall, qint64 toWall, cons
         at = k;
         return &out.kept[k];
     };
-    size_t at = 0;
-    at = 0;
-    static const std::string period =
-        QStringLiteral("SELECT customer_id, COUNT(*) || char(31) || SUM(MAX(total_cents, 0)) || char(31) || SUM(paid_cents) "
-                       "|| char(31) || SUM(CASE WHEN MAX(total_cents, 0) - paid_cents > 1 THEN MAX(total_cents, 0) - paid_cents "
-                       "ELSE 0 END) FROM stored_order_index WHERE %1 AND closed_at >= ? AND closed_at < ? AND customer_id NOT IN "
-                       "(SELECT value FROM json_each(?)) GROUP BY customer_id ORDER BY customer_id")
+    // The period's figures summed from its rows, or, when the period holds more of the stored deliveries' time
+    // than it leaves out (the year), the totals less the rows outside it: the same sums from fewer rows.
+    qint64 first = 0, last = 0;
+    static const std::string span =
+        QStringLiteral("SELECT (SELECT MIN(closed_at) FROM stored_order_index WHERE %1), (SELECT MAX(closed_at) FROM "
+                       "stored_order_index WHERE %1)")
             .arg(kind)
             .toStdString();
-    store.select(period.c_str(), {fromWall, toWall, walkedIds}, [&](const QSqlQuery& q) {
+    store.select(span.c_str(), {}, [&](const QSqlQuery& q) {
+        first = q.value(0).toLongLong();
+        last = q.value(1).toLongLong();
+    });
+    const qint64 inside = std::max<qint64>(0, std::min(toWall, last + 1) - std::max(fromWall, first));
+    const bool outside = inside > (last + 1 - first) - inside;
+    if (outside)
+        for (KeptCustomer& c : out.kept) {
+            c.ordersInPeriod = c.orders;
+            c.grossInPeriod = c.grossCents;
+            c.receivedInPeriod = c.receivedCents;
+            c.pendingInPeriod = c.pendingCents;
+        }
+    size_t at = 0;
+    static const auto periodSql = [](const char* range) {
+        return QStringLiteral("SELECT customer_id, COUNT(*) || char(31) || SUM(MAX(total_cents, 0)) || char(31) || SUM(paid_cents) "
+                              "|| char(31) || SUM(CASE WHEN MAX(total_cents, 0) - paid_cents > 1 THEN MAX(total_cents, 0) - "
+                              "paid_cents ELSE 0 END) FROM stored_order_index WHERE %1 AND %2 AND customer_id NOT IN "
+                              "(SELECT value FROM json_each(?)) GROUP BY customer_id ORDER BY customer_id")
+            .arg(StoredCustomerSums::customerDeliveries(), QLatin1String(range))
+            .toStdString();
+    };
+    static const std::string within = periodSql("closed_at >= ? AND closed_at < ?");
+    static const std::string without = periodSql("(closed_at < ? OR closed_at >= ?)"); // a closed order has its time
+    store.select((outside ? without : within).c_str(), {fromWall, toWall, walkedIds}, [&](const QSqlQuery& q) {
         KeptCustomer* c = zip(at, q.value(0).toString());
         if (!c)
             return;
@@ -219,10 +242,11 @@ Clientele clientele(PreferenceStore& store, qint64 fromWall, qint64 toWall, cons
         const QList<QStringView> sums = fields(text, 31);
         if (sums.size() != 4)
             return;
-        c->ordersInPeriod = sums[0].toInt();
-        c->grossInPeriod = sums[1].toLongLong();
-        c->receivedInPeriod = sums[2].toLongLong();
-        c->pendingInPeriod = sums[3].toLongLong();
+        const int sign = outside ? -1 : 1;
+        c->ordersInPeriod += sign * sums[0].toInt();
+        c->grossInPeriod += sign * sums[1].toLongLong();
+        c->receivedInPeriod += sign * sums[2].toLongLong();
+        c->pendingInPeriod += sign * sums[3].toLongLong();
     });
     return out;
 }

@@ -6,6 +6,7 @@
 #include "state/orders/stored_customer_sums.h"
 #include "state/orders/stored_order_rollups.h"
 #include "state/orders/stored_order_texts.h"
+#include "state/state_trace.h"
 #include "state/store/preference_keys.h"
 
 #include <QHash>
@@ -310,7 +311,7 @@ void StoredOrderIndex::ensureSchema()
                << QStringLiteral("INSERT OR REPLACE INTO stored_order_index_state (name, value) VALUES ('rollups', %1)")
                       .arg(StoredOrderRollups::version());
     if (!customersCurrent)
-        script << StoredCustomerSums::summedAgain()
+        script << StoredCustomerSums::everyCustomerDirty()
                << QStringLiteral("INSERT OR REPLACE INTO stored_order_index_state (name, value) VALUES ('customers', %1)")
                       .arg(StoredCustomerSums::version());
     const QString lists = QStringLiteral("('%1', '%2')").arg(prefkeys::genericOrders, prefkeys::genericOrderItems);
@@ -324,6 +325,15 @@ void StoredOrderIndex::ensureSchema()
                              "WHEN OLD.key IN %1").arg(lists) + touch;
     m_store.executeScript(script);
     ready->done = true;
+    // Summed now, where the store is opened, rather than by the first save (a stale index is rebuilt, which
+    // sums every customer again anyway). A failure leaves them named, summed by the next batch.
+    if (!customersCurrent && present && version == kIndexVersion) {
+        try {
+            StoredCustomerSums::sumDirty(m_store);
+        } catch (const std::exception& e) {
+            appTrace(QStringLiteral("[StoredOrderIndex] Erro ao somar os clientes: ") + QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 bool StoredOrderIndex::isCurrent()
@@ -409,10 +419,10 @@ void StoredOrderIndex::addRebuilt(PreferenceBatch& batch, std::vector<StoredOrde
     batch.execute("UPDATE stored_order_index_state SET value = 0 WHERE name = 'stale'");
 }
 
-void StoredOrderIndex::addClose(PreferenceBatch& batch)
+void StoredOrderIndex::addClose(PreferenceBatch& batch, const PreferenceStore& store)
 {
     StoredOrderRollups::addRefreshed(batch);
-    StoredCustomerSums::addRefreshed(batch);
+    StoredCustomerSums::addRefreshed(batch, store);
     batch.executeLast("UPDATE stored_order_index_state SET value = 0 WHERE name = 'touched'");
 }
 

@@ -90,17 +90,119 @@ void expectRollupsAgree(PreferenceStore& store)
     EXPECT_EQ(kept, again);
 }
 
-// Every customer's kept sums (its newest orders in them) and how many are named to be summed, as text.
-QStringList customerContents(const PreferenceStore& store)
+// The customers' sums as their definition gives them, in SQL over the index, the product rows and the kept
+// catalogue: what the saves' summing in C++ must agree with.
+namespace bydefinition {
+
+constexpr qint64 kWallDay = 86400000000;  // microseconds
+constexpr qint64 kWallHour = 3600000000;
+
+// The time of day of a wall-clock time (floored, so times before 1970 too), its ISO weekday (1970-01-01 was
+// a Thursday) and the report's time slot of its hour.
+QString timeOfDay(const QString& at) { return QStringLiteral("(((%1 % %2) + %2) % %2)").arg(at).arg(kWallDay); }
+QString weekdayOf(const QString& at)
 {
-    return contents(store, {"SELECT * FROM stored_customer_sums ORDER BY customer_id", "SELECT COUNT(*) FROM stored_customer_dirty"});
+    const QString day = QStringLiteral("((%1 - %2) / %3)").arg(at, timeOfDay(at)).arg(kWallDay);
+    return QStringLiteral("((((%1 % 7) + 7 + 3) % 7) + 1)").arg(day);
+}
+QString slotOf(const QString& at)
+{
+    const QString hour = QStringLiteral("(%1 / %2)").arg(timeOfDay(at)).arg(kWallHour);
+    return QStringLiteral("(CASE WHEN %1 BETWEEN 5 AND 10 THEN 0 WHEN %1 BETWEEN 11 AND 14 THEN 1 "
+                          "WHEN %1 BETWEEN 15 AND 17 THEN 2 ELSE 3 END)")
+        .arg(hour);
 }
 
-// The customers' sums the saves kept against those summed again from the index, under the same catalogue.
+// Each customer's figures travel packed into one text (fields split by char(31), its newest orders after
+// char(30)): the driver's cost per value read was most of the reading. Texts are escaped so that neither
+// character can occur in them (`\\`, `\x`, `\y`); an optional text is empty when null, else "=" and the text.
+QString escaped(const QString& text)
+{
+    return QStringLiteral("replace(replace(replace(%1, char(92), char(92) || char(92)), char(30), char(92) || 'x'), char(31), "
+                          "char(92) || 'y')")
+        .arg(text);
+}
+QString optional(const QString& text) { return QStringLiteral("(CASE WHEN %1 IS NULL THEN '' ELSE '=' || %2 END)").arg(text, escaped(text)); }
+QString packed(const QStringList& fields) { return fields.join(QStringLiteral(" || char(31) || ")); }
+
+// The customers' orders as the report's check gives their amounts, from the index rows `source` names (a
+// FROM clause giving `i`).
+QString ordersOf(const QString& source)
+{
+    return QStringLiteral("o AS (SELECT i.customer_id AS c, i.seq AS seq, i.closed_at AS at, i.label AS label, "
+                          "MAX(i.total_cents, 0) AS gross, i.paid_cents AS paid, "
+                          "CASE WHEN MAX(i.total_cents, 0) - i.paid_cents > 1 THEN MAX(i.total_cents, 0) - i.paid_cents ELSE 0 END "
+                          "AS pending, i.delivery_address AS address FROM %1 WHERE %2)")
+        .arg(source, StoredCustomerSums::customerDeliveries(QStringLiteral("i.")));
+}
+
+// Each customer's row summed from `source`. The favourites rank a product (and a category, over its products
+// under the kept catalogue) by quantity, amount, then where it is first met walking the orders newest first
+// (equal times by seq, then by line).
+QString sumsOf(const QString& source)
+{
+    const QString sums = packed({QStringLiteral("s.first_seq"), QStringLiteral("s.first_at"), QStringLiteral("s.last_at"),
+                                 QStringLiteral("s.n"), QStringLiteral("s.gross"), QStringLiteral("s.paid"), QStringLiteral("s.pending"),
+                                 QStringLiteral("w.v"), QStringLiteral("t.v"), optional(QStringLiteral("fp.p")),
+                                 optional(QStringLiteral("fc.g")), optional(QStringLiteral("a.address"))});
+    const QString recent = packed({QStringLiteral("r"), QStringLiteral("seq"), QStringLiteral("at"), QStringLiteral("gross"),
+                                   QStringLiteral("paid"), QStringLiteral("pending"), escaped(QStringLiteral("label"))});
+    return QStringLiteral(
+               "INSERT INTO stored_customer_sums (customer_id, sums) WITH %1, "
+               "s AS (SELECT c, MIN(seq) AS first_seq, MIN(at) AS first_at, MAX(at) AS last_at, COUNT(*) AS n, SUM(gross) AS gross, "
+               "SUM(paid) AS paid, SUM(pending) AS pending FROM o GROUP BY c), "
+               "w AS (SELECT c, v, ROW_NUMBER() OVER (PARTITION BY c ORDER BY COUNT(*) DESC, MAX(at) DESC) AS r "
+               "FROM (SELECT c, at, %2 AS v FROM o) GROUP BY c, v), "
+               "t AS (SELECT c, v, ROW_NUMBER() OVER (PARTITION BY c ORDER BY COUNT(*) DESC, MAX(at) DESC) AS r "
+               "FROM (SELECT c, at, %3 AS v FROM o) GROUP BY c, v), "
+               "a AS (SELECT c, address, ROW_NUMBER() OVER (PARTITION BY c ORDER BY at DESC, seq) AS r FROM o), "
+               // The five newest, each with its rank (group_concat keeps no order).
+               "rc AS (SELECT c, group_concat(%4, char(30)) AS list FROM "
+               "(SELECT *, ROW_NUMBER() OVER (PARTITION BY c ORDER BY at DESC, seq) AS r FROM o) WHERE r <= 5 GROUP BY c), "
+               "pr AS (SELECT o.c AS c, l.product_id AS p, o.at AS at, o.seq AS seq, l.first_line AS line, "
+               "SUM(l.quantity_micros) OVER (PARTITION BY o.c, l.product_id) AS q, SUM(l.cents) OVER (PARTITION BY o.c, l.product_id) AS m, "
+               "ROW_NUMBER() OVER (PARTITION BY o.c, l.product_id ORDER BY o.at DESC, o.seq, l.first_line) AS k "
+               "FROM o CROSS JOIN stored_order_products l ON l.seq = o.seq), "
+               "pf AS (SELECT c, p, q, m, at, seq, line FROM pr WHERE k = 1), "
+               "fp AS (SELECT c, p, ROW_NUMBER() OVER (PARTITION BY c ORDER BY q DESC, m DESC, at DESC, seq, line) AS r FROM pf), "
+               "cr AS (SELECT pf.c AS c, g.category_id AS g, pf.at AS at, pf.seq AS seq, pf.line AS line, "
+               "SUM(pf.q) OVER (PARTITION BY pf.c, g.category_id) AS q, SUM(pf.m) OVER (PARTITION BY pf.c, g.category_id) AS m, "
+               "ROW_NUMBER() OVER (PARTITION BY pf.c, g.category_id ORDER BY pf.at DESC, pf.seq, pf.line) AS k "
+               "FROM pf CROSS JOIN stored_customer_catalogue g ON g.product_id = pf.p), "
+               "fc AS (SELECT c, g, ROW_NUMBER() OVER (PARTITION BY c ORDER BY q DESC, m DESC, at DESC, seq, line) AS r "
+               "FROM cr WHERE k = 1) "
+               "SELECT s.c, %5 || COALESCE(char(30) || rc.list, '') "
+               "FROM s JOIN w ON w.c = s.c AND w.r = 1 JOIN t ON t.c = s.c AND t.r = 1 JOIN a ON a.c = s.c AND a.r = 1 "
+               "LEFT JOIN rc ON rc.c = s.c LEFT JOIN fp ON fp.c = s.c AND fp.r = 1 LEFT JOIN fc ON fc.c = s.c AND fc.r = 1")
+        .arg(ordersOf(source), weekdayOf(QStringLiteral("at")), slotOf(QStringLiteral("at")), recent, sums);
+}
+
+} // namespace bydefinition
+
+// Every customer's kept sums (its newest orders in them, in rank order) and how many are named to be summed,
+// as text.
+QStringList customerContents(const PreferenceStore& store)
+{
+    QStringList out = contents(store, {"SELECT * FROM stored_customer_sums ORDER BY customer_id", "SELECT COUNT(*) FROM stored_customer_dirty"});
+    for (QString& row : out) {
+        QStringList records = row.split(QChar(30));
+        std::sort(records.begin() + 1, records.end());
+        row = records.join(QChar(30));
+    }
+    return out;
+}
+
+// The customers' sums the saves kept against those summed again from the index, under the same catalogue:
+// from scratch as a rebuild sums them, and by their definition.
 void expectCustomerSumsAgree(PreferenceStore& store)
 {
     const QStringList kept = customerContents(store);
-    store.executeScript(StoredCustomerSums::summedAgain());
+    PreferenceBatch batch;
+    StoredCustomerSums::addRebuilt(batch);
+    StoredCustomerSums::addRefreshed(batch, store);
+    store.commit(batch);
+    EXPECT_EQ(kept, customerContents(store));
+    store.executeScript({QStringLiteral("DELETE FROM stored_customer_sums"), bydefinition::sumsOf(QStringLiteral("stored_order_index i"))});
     EXPECT_EQ(kept, customerContents(store));
 }
 
