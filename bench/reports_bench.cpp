@@ -397,9 +397,10 @@ qint64 readCustomersRows(const OrderSelection& selection)
 }
 
 // What the delivery customers report now reads: the kept sums of every customer (one packed text each, its
-// newest orders in it), the index rows of the period's customer deliveries, and the index and product rows
-// of the customers memory has orders of (memory's own and those of the stored orders it answers for).
-qint64 readCustomerSumsRows(const DateRange& range)
+// newest orders in it), the index rows of the period's customer deliveries (or of those outside it, for a
+// period that holds most of their time), and the index and product rows of the customers memory has orders
+// of (memory's own and those of the stored orders it answers for). `part` reads one of the four alone.
+qint64 readCustomerSumsRows(const DateRange& range, int part = -1)
 {
     const QString kind = StoredCustomerSums::customerDeliveries();
     QSet<QString> walked;
@@ -413,18 +414,32 @@ qint64 readCustomerSumsRows(const DateRange& range)
                                                 "AND customer_id IN (SELECT value FROM "
                                                 "json_each(?)) AND id NOT IN (SELECT value FROM json_each(?))").arg(kind);
     const QVariantList walkedBinds{boundJson(walked), boundJson(heldIds())};
-    return plainRows(QStringLiteral("SELECT customer_id, sums FROM stored_customer_sums"), {}, 2)
-           + plainRows(QStringLiteral("SELECT customer_id, total_cents, paid_cents FROM stored_order_index WHERE %1 AND closed_at >= ? "
-                                      "AND closed_at < ?").arg(kind),
-                       {StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range)),
-                        StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range))},
-                       3)
-           + plainRows(QStringLiteral("SELECT seq, customer_id, closed_at, label, total_cents, paid_cents, delivery_address FROM "
+    const auto only = [part](int k, auto read) -> qint64 { return part < 0 || part == k ? read() : 0; };
+    return only(0, [&] { return plainRows(QStringLiteral("SELECT customer_id, sums FROM stored_customer_sums"), {}, 2); })
+           + only(1, [&] {
+                 // The period's rows, or those outside it when it holds more of the deliveries' time.
+                 const qint64 from = StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range));
+                 const qint64 to = StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range));
+                 qint64 first = 0, last = 0;
+                 const std::string span = QStringLiteral("SELECT (SELECT MIN(closed_at) FROM stored_order_index WHERE %1), "
+                                                         "(SELECT MAX(closed_at) FROM stored_order_index WHERE %1)").arg(kind).toStdString();
+                 stored().store->select(span.c_str(), {}, [&](const QSqlQuery& q) {
+                     first = q.value(0).toLongLong();
+                     last = q.value(1).toLongLong();
+                 });
+                 const qint64 inside = std::max<qint64>(0, std::min(to, last + 1) - std::max(from, first));
+                 const bool outside = inside > (last + 1 - first) - inside;
+                 return plainRows(QStringLiteral("SELECT customer_id, total_cents, paid_cents FROM stored_order_index WHERE %1 AND %2")
+                                      .arg(kind, outside ? QStringLiteral("(closed_at < ? OR closed_at >= ?)")
+                                                         : QStringLiteral("closed_at >= ? AND closed_at < ?")),
+                                  {from, to}, 3);
+             })
+           + only(2, [&] { return plainRows(QStringLiteral("SELECT seq, customer_id, closed_at, label, total_cents, paid_cents, delivery_address FROM "
                                       "stored_order_index WHERE seq IN (%1)").arg(walkedOrders),
-                       walkedBinds, 7)
-           + plainRows(QStringLiteral("SELECT seq, product_id, quantity_micros, cents, first_line FROM stored_order_products WHERE seq IN (%1)")
+                       walkedBinds, 7); })
+           + only(3, [&] { return plainRows(QStringLiteral("SELECT seq, product_id, quantity_micros, cents, first_line FROM stored_order_products WHERE seq IN (%1)")
                            .arg(walkedOrders),
-                       walkedBinds, 5);
+                       walkedBinds, 5); });
 }
 
 // The report as it read before the kept sums: every customer's stored orders and product rows walked.
@@ -500,6 +515,9 @@ void registerReports()
             measure(s, [&] { return readCustomersRows(ReportSelections::customerDeliveries()); });
         });
         timed(("read_customer_sums_rows" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return readCustomerSumsRows(r); }); });
+        for (int part = 0; part < 4; ++part)
+            timed(("read_customer_sums_rows_part" + std::to_string(part) + suffix).c_str(),
+                  [r, part](benchmark::State& s) { measure(s, [&] { return readCustomerSumsRows(r, part); }); });
         timed(("sales" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getSalesReport(r).revenue; }); });
         timed(("payment_methods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getPaymentMethodsSummary(r).total; }); });
         timed(("compare_periods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().comparePeriods(r).revenueChange; }); });
@@ -522,6 +540,10 @@ void registerReports()
                 return QCoro::waitFor(std::move(task))->customers.size();
             });
         });
+        // Its reading alone (the stored part and memory's records), before the customer load.
+        timed(("delivery_customers_read" + suffix).c_str(), [r](benchmark::State& s) {
+            measure(s, [&] { return DeliveryCustomersOrders::of(*stored().history, r, year().products).orders.size(); });
+        });
         timed(("delivery_customers_every_row" + suffix).c_str(), [r](benchmark::State& s) {
             DeliveryCustomersReportService service([]() -> QCoro::Task<QList<Customer>> { co_return year().customers; });
             measure(s, [&] {
@@ -532,6 +554,31 @@ void registerReports()
             });
         });
     }
+    // What the customers' sums cost where they are summed again: every customer, as a rebuild, a restore or a
+    // clear names them; and a catalogue that moves every sold product to another category, which names every
+    // buyer (each iteration moves them back and forth; the report stamps the year's own again).
+    timed("customer_sums_every_customer", [](benchmark::State& s) {
+        measure(s, [] {
+            PreferenceBatch batch;
+            StoredCustomerSums::addRebuilt(batch);
+            StoredCustomerSums::addRefreshed(batch, *stored().store);
+            stored().store->commit(batch);
+            return 0;
+        });
+    });
+    timed("customer_sums_catalogue_moved", [](benchmark::State& s) {
+        const StoredCustomerSums::Catalogue own = StoredCustomerSums::catalogueOf(year().products);
+        StoredCustomerSums::Catalogue moved;
+        for (auto it = own.cbegin(); it != own.cend(); ++it)
+            moved.insert(it.key(), it.value() + QStringLiteral("-moved"));
+        bool away = false;
+        measure(s, [&] {
+            away = !away;
+            StoredCustomerSums::stampCatalogue(*stored().store, away ? moved : own);
+            return 0;
+        });
+        StoredCustomerSums::stampCatalogue(*stored().store, own);
+    });
     timed("daily_summary/today", [](benchmark::State& s) {
         measure(s, [] { return manager().getDailyBusinessSummary(year().lastDay + std::chrono::hours(12)).totalSold; });
     });

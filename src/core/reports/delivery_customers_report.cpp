@@ -252,6 +252,7 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     const QString removedName = l10n->customerRemoved();
 
     QHash<QString, const Customer*> customersById;
+    customersById.reserve(customers.size());
     for (const Customer& c : customers)
         customersById.insert(c.id, &c);
     QHash<QString, const Product*> productsById;
@@ -296,6 +297,13 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     // The customers by id; an id of blanks is no customer.
     std::vector<CustomerFigures> figures;
     QHash<QString, qsizetype> figuresOf;
+    {
+        // At most one customer per kept sum, walked order and memory order.
+        const size_t most = size_t(source.orders.size())
+            + (source.stored ? source.stored->kept.size() + source.stored->walked.orders.size() : 0);
+        figures.reserve(most);
+        figuresOf.reserve(qsizetype(most));
+    }
     const auto customerOf = [&](const QString& id) -> CustomerFigures* {
         auto found = figuresOf.constFind(id);
         if (found == figuresOf.cend()) {
@@ -371,8 +379,11 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
             f->addLines(keyOf(line.productId), StoredOrderDetails::quantityMicrosOf(line), line.total().cents(),
                         LineMet{date, place, position++});
     }
-    // Customers in the order they are first met.
-    std::sort(figures.begin(), figures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Customers in the order they are first met (their figures left in place: they are large).
+    std::vector<size_t> met(figures.size());
+    for (size_t k = 0; k < met.size(); ++k)
+        met[k] = k;
+    std::sort(met.begin(), met.end(), [&figures](size_t a, size_t b) { return figures[a].first < figures[b].first; });
 
     QList<DeliveryCustomerSummary> rows;
     rows.reserve(qsizetype(figures.size()));
@@ -384,7 +395,8 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     };
     std::vector<CategoryFigures> categoryTally(static_cast<size_t>(categoryOfKey.size()));
     std::vector<qsizetype> categoriesMet;
-    for (CustomerFigures& f : figures) {
+    for (const size_t at : met) {
+        CustomerFigures& f = figures[at];
         std::sort(f.recent.begin(), f.recent.end(), [](const RecentOrder& a, const RecentOrder& b) {
             if (a.date != b.date)
                 return a.date > b.date;

@@ -308,11 +308,13 @@ protected:
     QList<DateRange> ranges() const
     {
         // Then a whole month, and a range over the ends of two months (the long periods' sums are cut at
-        // days and months).
+        // days and months); and most of the history with orders on both sides (the customers' period figures
+        // are then their totals less the rows outside it).
         return {DateRange(kToday, dayEnd(kToday)), DateRange(LocalDateTime::fromParts(2026, 3, 1), dayEnd(kToday)),
                 DateRange(year.firstDay, dayEnd(kToday)),
                 DateRange(LocalDateTime::fromParts(2026, 2, 1), dayEnd(LocalDateTime::fromParts(2026, 2, 28))),
-                DateRange(LocalDateTime::fromParts(2026, 1, 29, 13), dayEnd(LocalDateTime::fromParts(2026, 3, 2)))};
+                DateRange(LocalDateTime::fromParts(2026, 1, 29, 13), dayEnd(LocalDateTime::fromParts(2026, 3, 2))),
+                DateRange(year.firstDay.addDays(3) + std::chrono::hours(12), dayEnd(kToday.addDays(-3)))};
     }
 
     // `deliveries`, when given, is every order the two delivery services walk (as they were read); else they
@@ -460,7 +462,7 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
     const auto [before, after] = beforeAndAfter();
     expectSame(before, after);
     // The cases added are in the figures compared.
-    ASSERT_EQ(before.ranges.size(), 5);
+    ASSERT_EQ(before.ranges.size(), 6);
     const auto served = [](const QList<OperatorPerformance>& rows, const QString& name) {
         for (const auto& r : rows)
             if (r.operatorName == name)

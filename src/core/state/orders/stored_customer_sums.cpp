@@ -413,10 +413,13 @@ void stampCatalogue(PreferenceStore& store, const Catalogue& catalogue)
         if (!catalogue.contains(it.key()))
             changed.append(it.key());
     const QString changedIds = boundJson(changed);
-    // The customers who bought a product whose category changed (a product never sold names none).
+    // The customers who bought a product whose category changed (a product never sold names none): the lookup
+    // by customer walked against the seqs of those products' rows, rather than a lookup of the index table's
+    // wide row for every row of theirs.
     static const std::string buyers = QStringLiteral("INSERT OR IGNORE INTO stored_customer_dirty (customer_id) SELECT DISTINCT "
-                                                     "i.customer_id FROM json_each(?) j CROSS JOIN stored_order_products p ON "
-                                                     "p.product_id = j.value CROSS JOIN stored_order_index i ON i.seq = p.seq WHERE %1")
+                                                     "i.customer_id FROM stored_order_index i INDEXED BY stored_order_index_customer "
+                                                     "WHERE %1 AND i.seq IN (SELECT p.seq FROM stored_order_products p WHERE "
+                                                     "p.product_id IN (SELECT value FROM json_each(?)))")
                                           .arg(customerDeliveries(QStringLiteral("i.")))
                                           .toStdString();
     PreferenceBatch batch;

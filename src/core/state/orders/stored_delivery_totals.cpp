@@ -4,6 +4,7 @@
 
 #include <QSqlQuery>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace mesavo::StoredDeliveryTotals {
@@ -21,8 +22,22 @@ QString selected(const QString& where, const QString& columns, const QString& ta
         .arg(columns, where, table);
 }
 
-// One packed text split by `separator`.
-QList<QStringView> fields(QStringView text, char16_t separator) { return text.split(QChar(separator)); }
+// One packed text split by `separator`, into storage kept on the stack (3,000 customers are unpacked at
+// every report).
+using Fields = QVarLengthArray<QStringView, 16>;
+const Fields& fields(QStringView text, char16_t separator, Fields& out)
+{
+    out.clear();
+    for (qsizetype from = 0;;) {
+        const qsizetype at = text.indexOf(QChar(separator), from);
+        if (at < 0) {
+            out.append(text.sliced(from));
+            return out;
+        }
+        out.append(text.sliced(from, at - from));
+        from = at + 1;
+    }
+}
 
 // A packed text field as it was before its escapes.
 QString unescaped(QStringView field)
@@ -49,8 +64,9 @@ std::optional<QString> optionalField(QStringView field)
 // A customer's kept sums as StoredCustomerSums packs them.
 bool unpack(KeptCustomer& c, const QString& text)
 {
-    const QList<QStringView> records = fields(text, 30);
-    const QList<QStringView> sums = fields(records.front(), 31);
+    Fields recordsOf, sumsOf, orderOf;
+    const Fields& records = fields(text, 30, recordsOf);
+    const Fields& sums = fields(records.front(), 31, sumsOf);
     if (sums.size() != 12)
         return false;
     c.firstSeq = sums[0].toLongLong();
@@ -67,7 +83,7 @@ bool unpack(KeptCustomer& c, const QString& text)
     c.address = optionalField(sums[11]);
     std::vector<std::pair<int, CustomerOrder>> recent;
     for (qsizetype k = 1; k < records.size(); ++k) {
-        const QList<QStringView> o = fields(records[k], 31);
+        const Fields& o = fields(records[k], 31, orderOf);
         if (o.size() != 7)
             return false;
         CustomerOrder order;
@@ -239,7 +255,8 @@ Clientele clientele(PreferenceStore& store, qint64 fromWall, qint64 toWall, cons
         if (!c)
             return;
         const QString text = q.value(1).toString();
-        const QList<QStringView> sums = fields(text, 31);
+        Fields split;
+        const Fields& sums = fields(text, 31, split);
         if (sums.size() != 4)
             return;
         const int sign = outside ? -1 : 1;
