@@ -39,6 +39,24 @@ const Fields& fields(QStringView text, char16_t separator, Fields& out)
     }
 }
 
+// A packed decimal (SQLite's or QString::number's, so plain digits and a minus): QStringView's own parse
+// goes through the locale machinery, most of the unpacking's cost over 40 numbers a customer.
+qint64 number(QStringView field)
+{
+    qsizetype k = 0;
+    const bool negative = !field.isEmpty() && field[0] == u'-';
+    if (negative)
+        ++k;
+    qint64 out = 0;
+    for (; k < field.size(); ++k) {
+        const char16_t c = field[k].unicode();
+        if (c < u'0' || c > u'9')
+            return 0;
+        out = out * 10 + (c - u'0');
+    }
+    return negative ? -out : out;
+}
+
 // A packed text field as it was before its escapes.
 QString unescaped(QStringView field)
 {
@@ -69,32 +87,34 @@ bool unpack(KeptCustomer& c, const QString& text)
     const Fields& sums = fields(records.front(), 31, sumsOf);
     if (sums.size() != 12)
         return false;
-    c.firstSeq = sums[0].toLongLong();
-    c.firstAt = sums[1].toLongLong();
-    c.lastAt = sums[2].toLongLong();
-    c.orders = sums[3].toInt();
-    c.grossCents = sums[4].toLongLong();
-    c.receivedCents = sums[5].toLongLong();
-    c.pendingCents = sums[6].toLongLong();
-    c.weekday = sums[7].toInt();
-    c.slot = sums[8].toInt();
+    c.firstSeq = number(sums[0]);
+    c.firstAt = number(sums[1]);
+    c.lastAt = number(sums[2]);
+    c.orders = int(number(sums[3]));
+    c.grossCents = number(sums[4]);
+    c.receivedCents = number(sums[5]);
+    c.pendingCents = number(sums[6]);
+    c.weekday = int(number(sums[7]));
+    c.slot = int(number(sums[8]));
     c.favouriteProduct = optionalField(sums[9]);
     c.favouriteCategory = optionalField(sums[10]);
     c.address = optionalField(sums[11]);
     std::vector<std::pair<int, CustomerOrder>> recent;
+    recent.reserve(size_t(records.size()));
+    c.recent.reserve(size_t(records.size()));
     for (qsizetype k = 1; k < records.size(); ++k) {
         const Fields& o = fields(records[k], 31, orderOf);
         if (o.size() != 7)
             return false;
         CustomerOrder order;
         order.customerId = c.customerId;
-        order.seq = o[1].toLongLong();
-        order.closedAt = o[2].toLongLong();
-        order.grossCents = o[3].toLongLong();
-        order.receivedCents = o[4].toLongLong();
-        order.pendingCents = o[5].toLongLong();
+        order.seq = number(o[1]);
+        order.closedAt = number(o[2]);
+        order.grossCents = number(o[3]);
+        order.receivedCents = number(o[4]);
+        order.pendingCents = number(o[5]);
         order.label = unescaped(o[6]);
-        recent.emplace_back(o[0].toInt(), std::move(order));
+        recent.emplace_back(int(number(o[0])), std::move(order));
     }
     std::sort(recent.begin(), recent.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [rank, order] : recent)
@@ -260,10 +280,10 @@ Clientele clientele(PreferenceStore& store, qint64 fromWall, qint64 toWall, cons
         if (sums.size() != 4)
             return;
         const int sign = outside ? -1 : 1;
-        c->ordersInPeriod += sign * sums[0].toInt();
-        c->grossInPeriod += sign * sums[1].toLongLong();
-        c->receivedInPeriod += sign * sums[2].toLongLong();
-        c->pendingInPeriod += sign * sums[3].toLongLong();
+        c->ordersInPeriod += sign * int(number(sums[0]));
+        c->grossInPeriod += sign * number(sums[1]);
+        c->receivedInPeriod += sign * number(sums[2]);
+        c->pendingInPeriod += sign * number(sums[3]);
     });
     return out;
 }
