@@ -109,7 +109,8 @@ struct CustomerFigures {
     };
     std::optional<Kept> kept;
 
-    void addKept(const StoredDeliveryTotals::KeptCustomer& k)
+    // Taken over: the report's own copy of what was read.
+    void addKept(StoredDeliveryTotals::KeptCustomer&& k)
     {
         first = Place{k.firstSeq};
         firstAt = fromWall(k.firstAt);
@@ -122,11 +123,13 @@ struct CustomerFigures {
         grossInPeriod = k.grossInPeriod;
         receivedInPeriod = k.receivedInPeriod;
         pendingInPeriod = k.pendingInPeriod;
-        for (const auto& o : k.recent)
-            recent.push_back({o.label, fromWall(o.closedAt), Place{o.seq}, o.grossCents, o.receivedCents, o.pendingCents, std::nullopt});
+        recent.reserve(k.recent.size());
+        for (auto& o : k.recent)
+            recent.push_back({std::move(o.label), fromWall(o.closedAt), Place{o.seq}, o.grossCents, o.receivedCents, o.pendingCents,
+                              std::nullopt});
         if (!recent.empty())
-            recent.front().address = k.address;
-        kept = Kept{k.weekday, k.slot, k.favouriteProduct, k.favouriteCategory};
+            recent.front().address = std::move(k.address);
+        kept = Kept{k.weekday, k.slot, std::move(k.favouriteProduct), std::move(k.favouriteCategory)};
     }
 
     void addOrder(const LocalDateTime& date, const Place& place, bool inPeriod, qint64 orderGross, qint64 orderReceived,
@@ -318,7 +321,7 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     // The kept customers' favourite categories under the catalogue as it is now, when it changed since the read.
     std::optional<QHash<QString, std::optional<QString>>> restamped;
     if (source.stored) {
-        const StoredDeliveryTotals::Clientele& clientele = *source.stored;
+        StoredDeliveryTotals::Clientele& clientele = *source.stored;
         if (clientele.fromWall != StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range))
             || clientele.toWall != StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range)))
             throw std::invalid_argument("delivery customers read for another period");
@@ -327,9 +330,12 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
                 throw std::invalid_argument("delivery customers read without their store");
             restamped = source.favouriteCategoriesUnder(StoredCustomerSums::catalogueOf(products));
         }
-        for (const auto& kept : clientele.kept)
-            if (CustomerFigures* f = customerOf(kept.customerId))
-                f->addKept(kept);
+        // The kept customers are none of the walked ones (their sums are read for the others alone): no lookup.
+        for (auto& kept : clientele.kept)
+            if (!kept.customerId.trimmed().isEmpty()) {
+                figures.push_back(CustomerFigures{kept.customerId});
+                figures.back().addKept(std::move(kept));
+            }
 
         // The other customers' stored orders, as the walk below reads each order.
         const StoredDeliveryTotals::Customers& stored = clientele.walked;
