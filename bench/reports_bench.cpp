@@ -40,6 +40,7 @@
 #include "state/orders/order_history.h"
 #include "state/orders/orders_repository.h"
 #include "state/orders/orders_state_store.h"
+#include "state/orders/stored_customer_sums.h"
 #include "state/orders/stored_order_detail_rollups.h"
 #include "state/orders/stored_order_rollups.h"
 #include "state/store/global_settings.h"
@@ -477,6 +478,69 @@ qint64 readCustomersRows(const OrderSelection& selection)
                        selection.binds, 5);
 }
 
+// What the delivery customers report now reads: the kept sums of every customer (one packed text each, its
+// newest orders in it), the index rows of the period's customer deliveries (or of those outside it, for a
+// period that holds most of their time), and the index and product rows of the customers memory has orders
+// of (memory's own and those of the stored orders it answers for). `part` reads one of the four alone.
+qint64 readCustomerSumsRows(const DateRange& range, int part = -1)
+{
+    const QString kind = StoredCustomerSums::customerDeliveries();
+    QSet<QString> walked;
+    for (const auto& o : stored().memory.orders)
+        if (o->customerId)
+            walked.insert(*o->customerId);
+    const std::string answered = QStringLiteral("SELECT customer_id FROM stored_order_index INDEXED BY stored_order_index_id WHERE "
+                                                "id IN (SELECT value FROM json_each(?)) AND %1").arg(kind).toStdString();
+    stored().store->select(answered.c_str(), {boundJson(heldIds())}, [&](const QSqlQuery& q) { walked.insert(q.value(0).toString()); });
+    const QString walkedOrders = QStringLiteral("SELECT seq FROM stored_order_index INDEXED BY stored_order_index_customer WHERE %1 "
+                                                "AND customer_id IN (SELECT value FROM "
+                                                "json_each(?)) AND id NOT IN (SELECT value FROM json_each(?))").arg(kind);
+    const QVariantList walkedBinds{boundJson(walked), boundJson(heldIds())};
+    const auto only = [part](int k, auto read) -> qint64 { return part < 0 || part == k ? read() : 0; };
+    return only(0, [&] { return plainRows(QStringLiteral("SELECT customer_id, sums FROM stored_customer_sums"), {}, 2); })
+           + only(1, [&] {
+                 // The period's rows, or those outside it when it holds more of the deliveries' time.
+                 const qint64 from = StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range));
+                 const qint64 to = StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range));
+                 qint64 first = 0, last = 0;
+                 const std::string span = QStringLiteral("SELECT (SELECT MIN(closed_at) FROM stored_order_index WHERE %1), "
+                                                         "(SELECT MAX(closed_at) FROM stored_order_index WHERE %1)").arg(kind).toStdString();
+                 stored().store->select(span.c_str(), {}, [&](const QSqlQuery& q) {
+                     first = q.value(0).toLongLong();
+                     last = q.value(1).toLongLong();
+                 });
+                 const qint64 inside = std::max<qint64>(0, std::min(to, last + 1) - std::max(from, first));
+                 const bool outside = inside > (last + 1 - first) - inside;
+                 return plainRows(QStringLiteral("SELECT customer_id, total_cents, paid_cents FROM stored_order_index WHERE %1 AND %2")
+                                      .arg(kind, outside ? QStringLiteral("(closed_at < ? OR closed_at >= ?)")
+                                                         : QStringLiteral("closed_at >= ? AND closed_at < ?")),
+                                  {from, to}, 3);
+             })
+           + only(2, [&] { return plainRows(QStringLiteral("SELECT seq, customer_id, closed_at, label, total_cents, paid_cents, delivery_address FROM "
+                                      "stored_order_index WHERE seq IN (%1)").arg(walkedOrders),
+                       walkedBinds, 7); })
+           + only(3, [&] { return plainRows(QStringLiteral("SELECT seq, product_id, quantity_micros, cents, first_line FROM stored_order_products WHERE seq IN (%1)")
+                           .arg(walkedOrders),
+                       walkedBinds, 5); });
+}
+
+// The report as it read before the kept sums: every customer's stored orders and product rows walked.
+DeliveryCustomersOrders everyCustomerWalked(const DateRange& range)
+{
+    const OrderSelection selection = ReportSelections::customerDeliveries();
+    DeliveryCustomersOrders out;
+    StoredDeliveryTotals::Clientele clientele;
+    clientele.fromWall = StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range));
+    clientele.toWall = StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range));
+    clientele.walked = StoredDeliveryTotals::customers(*stored().store, selection.where, selection.binds, heldIds());
+    out.stored = std::move(clientele);
+    OrdersSnapshot memory = stored().history->inMemory(selection);
+    out.places = stored().history->placesOf(memory.orders);
+    out.orders = std::move(memory.orders);
+    out.items = std::move(memory.items);
+    return out;
+}
+
 template <typename F>
 void measure(benchmark::State& state, F&& body)
 {
@@ -534,6 +598,10 @@ void registerReports()
         timed(("read_customers_rows" + suffix).c_str(), [](benchmark::State& s) {
             measure(s, [&] { return readCustomersRows(ReportSelections::customerDeliveries()); });
         });
+        timed(("read_customer_sums_rows" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return readCustomerSumsRows(r); }); });
+        for (int part = 0; part < 4; ++part)
+            timed(("read_customer_sums_rows_part" + std::to_string(part) + suffix).c_str(),
+                  [r, part](benchmark::State& s) { measure(s, [&] { return readCustomerSumsRows(r, part); }); });
         timed(("sales" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getSalesReport(r).revenue; }); });
         timed(("payment_methods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getPaymentMethodsSummary(r).total; }); });
         timed(("compare_periods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().comparePeriods(r).revenueChange; }); });
@@ -550,13 +618,51 @@ void registerReports()
         timed(("delivery_customers" + suffix).c_str(), [r](benchmark::State& s) {
             DeliveryCustomersReportService service([]() -> QCoro::Task<QList<Customer>> { co_return year().customers; });
             measure(s, [&] {
-                DeliveryCustomersOrders selected = DeliveryCustomersOrders::of(*stored().history);
+                DeliveryCustomersOrders selected = DeliveryCustomersOrders::of(*stored().history, r, year().products);
+                auto task = service.buildReport([] { return year().categories; }, [items = selected.items] { return items; },
+                                                std::move(selected), [] { return year().products; }, r);
+                return QCoro::waitFor(std::move(task))->customers.size();
+            });
+        });
+        // Its reading alone (the stored part and memory's records), before the customer load.
+        timed(("delivery_customers_read" + suffix).c_str(), [r](benchmark::State& s) {
+            measure(s, [&] { return DeliveryCustomersOrders::of(*stored().history, r, year().products).orders.size(); });
+        });
+        timed(("delivery_customers_every_row" + suffix).c_str(), [r](benchmark::State& s) {
+            DeliveryCustomersReportService service([]() -> QCoro::Task<QList<Customer>> { co_return year().customers; });
+            measure(s, [&] {
+                DeliveryCustomersOrders selected = everyCustomerWalked(r);
                 auto task = service.buildReport([] { return year().categories; }, [items = selected.items] { return items; },
                                                 std::move(selected), [] { return year().products; }, r);
                 return QCoro::waitFor(std::move(task))->customers.size();
             });
         });
     }
+    // What the customers' sums cost where they are summed again: every customer, as a rebuild, a restore or a
+    // clear names them; and a catalogue that moves every sold product to another category, which names every
+    // buyer (each iteration moves them back and forth; the report stamps the year's own again).
+    timed("customer_sums_every_customer", [](benchmark::State& s) {
+        measure(s, [] {
+            PreferenceBatch batch;
+            StoredCustomerSums::addRebuilt(batch);
+            StoredCustomerSums::addRefreshed(batch, *stored().store);
+            stored().store->commit(batch);
+            return 0;
+        });
+    });
+    timed("customer_sums_catalogue_moved", [](benchmark::State& s) {
+        const StoredCustomerSums::Catalogue own = StoredCustomerSums::catalogueOf(year().products);
+        StoredCustomerSums::Catalogue moved;
+        for (auto it = own.cbegin(); it != own.cend(); ++it)
+            moved.insert(it.key(), it.value() + QStringLiteral("-moved"));
+        bool away = false;
+        measure(s, [&] {
+            away = !away;
+            StoredCustomerSums::stampCatalogue(*stored().store, away ? moved : own);
+            return 0;
+        });
+        StoredCustomerSums::stampCatalogue(*stored().store, own);
+    });
     timed("daily_summary/today", [](benchmark::State& s) {
         measure(s, [] { return manager().getDailyBusinessSummary(year().lastDay + std::chrono::hours(12)).totalSold; });
     });

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <stdexcept>
 #include <array>
 #include <chrono>
 #include <limits>
@@ -99,6 +100,37 @@ struct CustomerFigures {
     std::array<LocalDateTime, 4> slotLatest{};
     std::vector<RecentOrder> recent;
     std::vector<ProductFigures> products;
+    // What the kept sums give already worked out (no orders walked for this customer).
+    struct Kept {
+        int weekday = 1;
+        int slot = 0;
+        std::optional<QString> favouriteProduct;
+        std::optional<QString> favouriteCategory;
+    };
+    std::optional<Kept> kept;
+
+    // Taken over: the report's own copy of what was read.
+    void addKept(StoredDeliveryTotals::KeptCustomer&& k)
+    {
+        first = Place{k.firstSeq};
+        firstAt = fromWall(k.firstAt);
+        lastAt = fromWall(k.lastAt);
+        orders = k.orders;
+        gross = k.grossCents;
+        received = k.receivedCents;
+        pending = k.pendingCents;
+        ordersInPeriod = k.ordersInPeriod;
+        grossInPeriod = k.grossInPeriod;
+        receivedInPeriod = k.receivedInPeriod;
+        pendingInPeriod = k.pendingInPeriod;
+        recent.reserve(k.recent.size());
+        for (auto& o : k.recent)
+            recent.push_back({std::move(o.label), fromWall(o.closedAt), Place{o.seq}, o.grossCents, o.receivedCents, o.pendingCents,
+                              std::nullopt});
+        if (!recent.empty())
+            recent.front().address = std::move(k.address);
+        kept = Kept{k.weekday, k.slot, std::move(k.favouriteProduct), std::move(k.favouriteCategory)};
+    }
 
     void addOrder(const LocalDateTime& date, const Place& place, bool inPeriod, qint64 orderGross, qint64 orderReceived,
                   qint64 orderPending, const QString& label, const std::optional<QString>& address)
@@ -170,14 +202,24 @@ DeliveryCustomerTimeSlot DeliveryCustomersReportService::timeSlotOf(int hour)
     return DeliveryCustomerTimeSlot::night;
 }
 
-DeliveryCustomersOrders DeliveryCustomersOrders::of(const OrderHistory& history)
+DeliveryCustomersOrders DeliveryCustomersOrders::of(const OrderHistory& history, const DateRange& range,
+                                                    const QList<Product>& products)
 {
     const OrderSelection selection = ReportSelections::customerDeliveries();
     DeliveryCustomersOrders out;
-    out.stored = history.storedDeliveryCustomers(selection);
-    OrdersSnapshot walked = out.stored ? history.inMemory(selection) : history.orders(selection);
-    if (out.stored)
+    OrdersSnapshot walked = history.inMemory(selection);
+    QSet<QString> memoryCustomers;
+    for (const auto& o : std::as_const(walked.orders))
+        if (o && o->customerId)
+            memoryCustomers.insert(*o->customerId);
+    out.stored = history.storedClientele(memoryCustomers, ReportSelections::firstAdmitted(range), ReportSelections::pastAdmitted(range),
+                                         StoredCustomerSums::catalogueOf(products));
+    if (out.stored) {
         out.places = history.placesOf(walked.orders);
+        out.favouriteCategoriesUnder = history.storedFavouriteCategories();
+    } else {
+        walked = history.orders(selection);
+    }
     out.orders = std::move(walked.orders);
     out.items = std::move(walked.items);
     return out;
@@ -213,6 +255,7 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     const QString removedName = l10n->customerRemoved();
 
     QHash<QString, const Customer*> customersById;
+    customersById.reserve(customers.size());
     for (const Customer& c : customers)
         customersById.insert(c.id, &c);
     QHash<QString, const Product*> productsById;
@@ -257,6 +300,13 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     // The customers by id; an id of blanks is no customer.
     std::vector<CustomerFigures> figures;
     QHash<QString, qsizetype> figuresOf;
+    {
+        // At most one customer per kept sum, walked order and memory order.
+        const size_t most = size_t(source.orders.size())
+            + (source.stored ? source.stored->kept.size() + source.stored->walked.orders.size() : 0);
+        figures.reserve(most);
+        figuresOf.reserve(qsizetype(most));
+    }
     const auto customerOf = [&](const QString& id) -> CustomerFigures* {
         auto found = figuresOf.constFind(id);
         if (found == figuresOf.cend()) {
@@ -268,9 +318,27 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
         return &figures[size_t(*found)];
     };
 
+    // The kept customers' favourite categories under the catalogue as it is now, when it changed since the read.
+    std::optional<QHash<QString, std::optional<QString>>> restamped;
     if (source.stored) {
-        // The stored orders' rows, as the walk below reads each order.
-        const StoredDeliveryTotals::Customers& stored = *source.stored;
+        StoredDeliveryTotals::Clientele& clientele = *source.stored;
+        if (clientele.fromWall != StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range))
+            || clientele.toWall != StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range)))
+            throw std::invalid_argument("delivery customers read for another period");
+        if (!clientele.kept.empty() && StoredCustomerSums::catalogueOf(products) != clientele.catalogue) {
+            if (!source.favouriteCategoriesUnder)
+                throw std::invalid_argument("delivery customers read without their store");
+            restamped = source.favouriteCategoriesUnder(StoredCustomerSums::catalogueOf(products));
+        }
+        // The kept customers are none of the walked ones (their sums are read for the others alone): no lookup.
+        for (auto& kept : clientele.kept)
+            if (!kept.customerId.trimmed().isEmpty()) {
+                figures.push_back(CustomerFigures{kept.customerId});
+                figures.back().addKept(std::move(kept));
+            }
+
+        // The other customers' stored orders, as the walk below reads each order.
+        const StoredDeliveryTotals::Customers& stored = clientele.walked;
         QHash<qint64, qsizetype> customerOfSeq; // seq → its order's customer and date
         customerOfSeq.reserve(qsizetype(stored.orders.size()));
         std::vector<std::pair<qsizetype, LocalDateTime>> orderFacts;
@@ -317,8 +385,11 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
             f->addLines(keyOf(line.productId), StoredOrderDetails::quantityMicrosOf(line), line.total().cents(),
                         LineMet{date, place, position++});
     }
-    // Customers in the order they are first met.
-    std::sort(figures.begin(), figures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Customers in the order they are first met (their figures left in place: they are large).
+    std::vector<size_t> met(figures.size());
+    for (size_t k = 0; k < met.size(); ++k)
+        met[k] = k;
+    std::sort(met.begin(), met.end(), [&figures](size_t a, size_t b) { return figures[a].first < figures[b].first; });
 
     QList<DeliveryCustomerSummary> rows;
     rows.reserve(qsizetype(figures.size()));
@@ -330,7 +401,8 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     };
     std::vector<CategoryFigures> categoryTally(static_cast<size_t>(categoryOfKey.size()));
     std::vector<qsizetype> categoriesMet;
-    for (CustomerFigures& f : figures) {
+    for (const size_t at : met) {
+        CustomerFigures& f = figures[at];
         std::sort(f.recent.begin(), f.recent.end(), [](const RecentOrder& a, const RecentOrder& b) {
             if (a.date != b.date)
                 return a.date > b.date;
@@ -364,9 +436,22 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
                                                   : DeliveryCustomerLifecycleStatus::reactivate;
         row.averageTicketInPeriod = Money::fromCents(f.grossInPeriod).dividedBy(row.ordersInPeriod).toReal();
         row.averageTicket = Money::fromCents(f.gross).dividedBy(row.totalOrders).toReal();
-        row.preferredWeekday = mostOften(f.weekdays, f.weekdayLatest);
-        if (const auto slot = mostOften(f.slots, f.slotLatest))
-            row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(*slot);
+        if (f.kept) {
+            row.preferredWeekday = f.kept->weekday;
+            row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(f.kept->slot);
+            if (f.kept->favouriteProduct)
+                if (const Product* product = productsById.value(*f.kept->favouriteProduct, nullptr))
+                    row.favoriteProductName = product->name;
+            const std::optional<QString> category = restamped ? restamped->value(f.id) : f.kept->favouriteCategory;
+            if (category)
+                if (const auto name = categoryNames.constFind(*category); name != categoryNames.cend())
+                    row.favoriteCategoryName = *name;
+        }
+        if (!f.kept) {
+            row.preferredWeekday = mostOften(f.weekdays, f.weekdayLatest);
+            if (const auto slot = mostOften(f.slots, f.slotLatest))
+                row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(*slot);
+        }
 
         // The most bought (quantity, then amount, then the latest bought); on a tie the first met.
         const ProductFigures* best = nullptr;

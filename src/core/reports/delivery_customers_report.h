@@ -88,18 +88,22 @@ struct DeliveryCustomersReport {
 
 using DeliveryCustomersReportPtr = std::shared_ptr<const DeliveryCustomersReport>;
 
-// The orders the clientele report reads, taken from the history before the customer load: the stored ones
-// memory does not hold as their index rows and product rows (no text decoded), memory's records to walk;
-// without a current index, every selected order decoded, to walk.
+// The orders the clientele report reads for one period, taken from the history before the customer load:
+// with a current index, the stored part (StoredDeliveryTotals::Clientele: the customers' kept sums, and the
+// stored orders of the customers memory has orders of, as index and product rows) and memory's records to
+// walk; without one, every selected order decoded, to walk.
 struct DeliveryCustomersOrders {
-    std::optional<StoredDeliveryTotals::Customers> stored;
+    std::optional<StoredDeliveryTotals::Clientele> stored;
     QList<GenericOrderPtr> orders;
     // Each walked order's place in the store, as the history merges by (none: not stored yet, or not known);
     // an empty list when none is known.
     std::vector<std::optional<qint64>> places;
     OrderItemsById items; // the walked orders' lines as selected
+    // The kept favourite categories under another catalogue (one changed during the customer load).
+    OrderHistory::FavouriteCategories favouriteCategoriesUnder;
 
-    static DeliveryCustomersOrders of(const OrderHistory& history);
+    // The kept sums are stamped with the catalogue of `products` (written when it changed).
+    static DeliveryCustomersOrders of(const OrderHistory& history, const DateRange& range, const QList<Product>& products);
 };
 
 // Builds the delivery clientele report. Its one suspension is the customer load: the orders are the caller's
@@ -115,7 +119,7 @@ public:
 
     QCoro::Task<DeliveryCustomersReportPtr> buildReport(CategoriesAccessor categories, ItemsAccessor items,
                                                         DeliveryCustomersOrders orders, ProductsAccessor products,
-                                                        DateRange range) const;
+                                                        DateRange range) const; // `range` as the orders were read for
     // Over these orders alone, walked in list order.
     QCoro::Task<DeliveryCustomersReportPtr> buildReport(CategoriesAccessor categories, ItemsAccessor items,
                                                         QList<GenericOrderPtr> orders, ProductsAccessor products,

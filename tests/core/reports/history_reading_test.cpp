@@ -12,8 +12,11 @@
 #include "support/test_environment.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <vector>
 #include <qcoro/qcorotask.h>
 #include <vector>
 
@@ -306,11 +309,13 @@ protected:
     QList<DateRange> ranges() const
     {
         // Then a whole month, and a range over the ends of two months (the long periods' sums are cut at
-        // days and months).
+        // days and months); and most of the history with orders on both sides (the customers' period figures
+        // are then their totals less the rows outside it).
         return {DateRange(kToday, dayEnd(kToday)), DateRange(LocalDateTime::fromParts(2026, 3, 1), dayEnd(kToday)),
                 DateRange(year.firstDay, dayEnd(kToday)),
                 DateRange(LocalDateTime::fromParts(2026, 2, 1), dayEnd(LocalDateTime::fromParts(2026, 2, 28))),
-                DateRange(LocalDateTime::fromParts(2026, 1, 29, 13), dayEnd(LocalDateTime::fromParts(2026, 3, 2)))};
+                DateRange(LocalDateTime::fromParts(2026, 1, 29, 13), dayEnd(LocalDateTime::fromParts(2026, 3, 2))),
+                DateRange(year.firstDay.addDays(3) + std::chrono::hours(12), dayEnd(kToday.addDays(-3)))};
     }
 
     // `deliveries`, when given, is every order the two delivery services walk (as they were read); else they
@@ -336,7 +341,11 @@ protected:
                 r.trends << manager.getProductTrend(id, range);
             r.operators = manager.getOperatorPerformance(range);
             r.commission = manager.getWaiterCommissionReport(range, year.members);
-            const DeliveryCustomersReportService service([this] { return ready(year.customers); });
+            const DeliveryCustomersReportService service([this] {
+                if (duringCustomerLoad)
+                    duringCustomerLoad();
+                return ready(year.customers);
+            });
             if (deliveries) {
                 r.courier = DeliveryCourierReportService().buildReport(deliveries->items, deliveries->orders, range);
                 auto task = service.buildReport([this] { return year.categories; }, [deliveries] { return deliveries->items; },
@@ -344,8 +353,9 @@ protected:
                 r.customers = test::waitOrThrow(std::move(task));
             } else {
                 r.courier = DeliveryCourierReportService().buildReport(history, range);
-                DeliveryCustomersOrders read = DeliveryCustomersOrders::of(history);
-                EXPECT_TRUE(read.stored) << "the customers' sums come from the index";
+                DeliveryCustomersOrders read = DeliveryCustomersOrders::of(history, range, year.products);
+                EXPECT_TRUE(read.stored && !read.stored->kept.empty() && !read.stored->walked.orders.empty())
+                    << "most customers' figures come from their kept sums, memory's customers from their orders";
                 auto task = service.buildReport([this] { return year.categories; }, [items = read.items] { return items; },
                                                 std::move(read), [this] { return year.products; }, range);
                 r.customers = test::waitOrThrow(std::move(task));
@@ -375,12 +385,8 @@ protected:
             EXPECT_EQ(a.operators, b.operators);
             expectSameCommission(*a.commission, *b.commission);
             EXPECT_EQ(a.courier, b.courier);
-            EXPECT_EQ(a.customers->dashboard, b.customers->dashboard);
-            EXPECT_EQ(a.customers->reactivationOpportunities, b.customers->reactivationOpportunities);
-            ASSERT_EQ(a.customers->customers.size(), b.customers->customers.size());
-            for (qsizetype k = 0; k < a.customers->customers.size(); ++k)
-                expectSameCustomer(a.customers->customers[k], b.customers->customers[k]);
         }
+        expectSameCustomers(before, after);
         EXPECT_EQ(before.days, after.days);
     }
 
@@ -389,11 +395,11 @@ protected:
     // whose tracking holds none of memory's records (so memory answers for all of them, saved or not) and
     // knows where every id is stored (so each keeps its place), the removals `saves` has pending named to
     // it. Kept: the commission report reads its details when they are first asked for.
-    Figures asItWas(const OrdersStateStore& memory, const OrdersRepository& saves, qsizetype expectedOrders)
+    Figures asItWas(const OrdersStateStore& now, const OrdersRepository& saves, qsizetype expectedOrders)
     {
         auto& held = *m_asItWas.emplace_back(std::make_unique<OrdersStateStore>());
-        held.orders = memory.orders;
-        held.items = memory.items;
+        held.orders = now.orders;
+        held.items = now.items;
         PreferenceStore& store = *m_stores.emplace_back(std::make_unique<PreferenceStore>(path));
         OrdersRepository& repository = *m_repositories.emplace_back(std::make_unique<OrdersRepository>(store));
         for (const QString& id : saves.removalsPending())
@@ -414,49 +420,91 @@ protected:
     std::vector<std::unique_ptr<PreferenceStore>> m_stores;
     std::vector<std::unique_ptr<OrdersRepository>> m_repositories;
     std::vector<std::unique_ptr<OrderHistory>> m_readers;
+
+    static void expectSameCustomers(const Figures& before, const Figures& after)
+    {
+        ASSERT_EQ(before.ranges.size(), after.ranges.size());
+        for (qsizetype i = 0; i < before.ranges.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "range " << i);
+            const auto& a = *before.ranges[i].customers;
+            const auto& b = *after.ranges[i].customers;
+            EXPECT_EQ(a.dashboard, b.dashboard);
+            EXPECT_EQ(a.reactivationOpportunities, b.reactivationOpportunities);
+            ASSERT_EQ(a.customers.size(), b.customers.size());
+            for (qsizetype k = 0; k < a.customers.size(); ++k)
+                expectSameCustomer(a.customers[k], b.customers[k]);
+        }
+    }
+
+    // The year with what it lacks stored in creation order, as a restaurant's store fills, and read back as a
+    // start does (the index built), memory then holding the open orders and today's, and old closed orders
+    // brought into it, one in January (as opening one from a search does): the rest stays stored and is read
+    // through the reader.
+    void storeTheYear()
+    {
+        addWhatTheYearLacks();
+        std::stable_sort(year.orders.begin(), year.orders.end(),
+                         [](const GenericOrderPtr& a, const GenericOrderPtr& b) { return a->createdAt < b->createdAt; });
+        OrdersRepository(*std::make_unique<PreferenceStore>(path)).saveNow(year.orders, year.items);
+        store = std::make_unique<PreferenceStore>(path);
+        repository = std::make_unique<OrdersRepository>(*store);
+        loaded = QCoro::waitFor(repository->load());
+        for (const auto& o : loaded.orders)
+            if (o->status != GenericOrderStatus::closed || (o->closedAt && o->closedAt->startOfDay() == kToday)
+                || o->id == u"old-sale" || o->id == u"former2" || o->id == u"held-old" || o->id == u"o208") {
+                memory.orders.append(o);
+                if (const auto lines = loaded.items.constFind(o->id); lines != loaded.items.cend())
+                    memory.items.insert(o->id, *lines);
+            }
+        repository->saveNow(memory.orders, memory.items);
+        ASSERT_EQ(orderWithId(QStringLiteral("o208"))->closedAt->month(), 1);
+        ASSERT_NE(repository->storeWithCurrentIndex(), nullptr);
+        ASSERT_LT(memory.orders.size(), loaded.orders.size() / 10);
+        ASSERT_EQ(repository->storedOutsideMemory().orders.size() + memory.orders.size(), loaded.orders.size());
+    }
+
+    // The figures through the reader over the working set, and as they were: every order in memory (in the
+    // order the reader gives them), the delivery services handed the whole list. The readers stay for the
+    // commission details, read when first asked.
+    std::pair<Figures, Figures> beforeAndAfter()
+    {
+        readers.push_back(std::make_unique<OrderHistory>(memory, *repository));
+        Figures after = figures(*readers.back(), std::nullopt);
+        const OrdersSnapshot all = readers.back()->orders(OrderSelection::all());
+        EXPECT_EQ(all.orders.size(), loaded.orders.size());
+        everything.push_back(std::make_unique<OrdersStateStore>());
+        everything.back()->orders = all.orders;
+        everything.back()->items = all.items;
+        readers.push_back(std::make_unique<OrderHistory>(*everything.back(), *repository));
+        return {figures(*readers.back(), all), std::move(after)};
+    }
+
+    std::function<void()> duringCustomerLoad;
+    std::unique_ptr<PreferenceStore> store;
+    std::unique_ptr<OrdersRepository> repository;
+    OrdersStateStore memory;
+    OrdersSnapshot loaded;
+    std::vector<std::unique_ptr<OrdersStateStore>> everything;
+    std::vector<std::unique_ptr<OrderHistory>> readers;
 };
 
 TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHoldsAWorkingSet)
 {
-    addWhatTheYearLacks();
-    // Stored in creation order, as a restaurant's store fills.
-    std::stable_sort(year.orders.begin(), year.orders.end(),
-                     [](const GenericOrderPtr& a, const GenericOrderPtr& b) { return a->createdAt < b->createdAt; });
-    OrdersRepository(*std::make_unique<PreferenceStore>(path)).saveNow(year.orders, year.items);
-
-    // Read back as a start does (the index built), memory then holding the open orders and today's, and old
-    // closed orders brought into it, one in January (as opening one from a search does): the rest stays
-    // stored and is read through the reader.
-    PreferenceStore store(path);
-    OrdersRepository repository(store);
-    OrdersStateStore memory;
-    const OrdersSnapshot loaded = QCoro::waitFor(repository.load());
-    for (const auto& o : loaded.orders)
-        if (o->status != GenericOrderStatus::closed || (o->closedAt && o->closedAt->startOfDay() == kToday)
-            || o->id == u"old-sale" || o->id == u"former2" || o->id == u"held-old" || o->id == u"o208") {
-            memory.orders.append(o);
-            if (const auto lines = loaded.items.constFind(o->id); lines != loaded.items.cend())
-                memory.items.insert(o->id, *lines);
-        }
-    repository.saveNow(memory.orders, memory.items);
-    ASSERT_EQ(orderWithId(QStringLiteral("o208"))->closedAt->month(), 1);
-    ASSERT_NE(repository.storeWithCurrentIndex(), nullptr);
-    ASSERT_LT(memory.orders.size(), loaded.orders.size() / 10);
-    ASSERT_EQ(repository.storedOutsideMemory().orders.size() + memory.orders.size(), loaded.orders.size());
-    const OrderHistory history(memory, repository);
+    storeTheYear();
+    const OrderHistory history(memory, *repository);
     // Saved and unchanged since, memory's closed orders are read as stored; the open ones memory answers.
-    const QSet<QString> answered = repository.answeredByMemory(memory.orders, memory.items);
+    const QSet<QString> answered = repository->answeredByMemory(memory.orders, memory.items);
     for (const auto& o : memory.orders)
         EXPECT_EQ(answered.contains(o->id), o->status != GenericOrderStatus::closed) << o->id.toStdString();
     const Figures after = figures(history, std::nullopt);
-    const Figures before = asItWas(memory, repository, loaded.orders.size());
+    const Figures before = asItWas(memory, *repository, loaded.orders.size());
 
     {
         SCOPED_TRACE("saved and unchanged");
         expectSame(before, after);
     }
     // The cases added are in the figures compared.
-    ASSERT_EQ(before.ranges.size(), 5);
+    ASSERT_EQ(before.ranges.size(), 6);
     const auto served = [](const QList<OperatorPerformance>& rows, const QString& name) {
         for (const auto& r : rows)
             if (r.operatorName == name)
@@ -496,7 +544,7 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
                             [](const DeliveryCourierReportEntry& e) { return e.courierName == u"Zeca" && !e.courierId; }));
 
     // Changes not saved yet: memory answers for each changed order at once, the rest still read as stored.
-    memory.saves = &repository;
+    memory.saves = repository.get();
     QList<GenericOrderPtr> closedToday; // today's first, then the old ones memory holds
     GenericOrderPtr openOne;
     for (const auto& o : memory.orders) {
@@ -530,14 +578,14 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
     const QString deleted = closedToday[3]->id;
     memory.removeOrder(deleted);
     // A removal named while memory still holds the order: kept at the next save, memory's record meanwhile.
-    repository.markRemoved(closedToday[4]->id);
-    const QSet<QString> answeredNow = repository.answeredByMemory(memory.orders, memory.items);
+    repository->markRemoved(closedToday[4]->id);
+    const QSet<QString> answeredNow = repository->answeredByMemory(memory.orders, memory.items);
     for (const auto& o : {closedToday[0], closedToday[1], closedToday[2], closedToday[4], openOne})
         EXPECT_TRUE(answeredNow.contains(o->id)) << o->id.toStdString();
     EXPECT_TRUE(answeredNow.contains(deleted));
     EXPECT_FALSE(answeredNow.contains(closedToday[5]->id));
     const Figures unsaved = figures(history, std::nullopt);
-    const Figures unsavedAsItWas = asItWas(memory, repository, loaded.orders.size() - 1);
+    const Figures unsavedAsItWas = asItWas(memory, *repository, loaded.orders.size() - 1);
     {
         SCOPED_TRACE("changed, not saved");
         expectSame(unsavedAsItWas, unsaved);
@@ -545,13 +593,67 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
     EXPECT_FALSE(unsaved.ranges[0].sales == after.ranges[0].sales) << "the changes are in today's figures";
 
     // Once saved, the same figures come from the store.
-    repository.saveNow(memory.orders, memory.items);
+    repository->saveNow(memory.orders, memory.items);
     ASSERT_EQ(memory.orders.size(), heldBefore - 1);
-    const QSet<QString> answeredSaved = repository.answeredByMemory(memory.orders, memory.items);
+    const QSet<QString> answeredSaved = repository->answeredByMemory(memory.orders, memory.items);
     for (const auto& o : memory.orders)
         EXPECT_EQ(answeredSaved.contains(o->id), o->status != GenericOrderStatus::closed) << o->id.toStdString();
     SCOPED_TRACE("changed and saved");
     expectSame(unsavedAsItWas, figures(history, std::nullopt));
+}
+
+// The customers' kept sums follow saves of stored orders memory does not hold (as the commission save
+// writes them), and their favourite categories the catalogue: changed between two readings, or while the
+// customers load.
+TEST_F(ReportsOverHistoryTest, TheCustomersReadTheSameAfterSavesAndCatalogueChanges)
+{
+    storeTheYear();
+    const auto storedDelivery = [&](int skip) -> OrdersRepository::StoredOrder {
+        QSet<QString> held;
+        for (const auto& o : memory.orders)
+            held.insert(o->id);
+        for (const auto& o : loaded.orders)
+            if (o->type == GenericOrderType::delivery && o->customerId && !held.contains(o->id) && skip-- == 0)
+                return *repository->loadStored(o->id);
+        return {};
+    };
+    // A kept customer's old delivery: a line bought again and more, then another closed on a new day; both
+    // saved beside memory's list, which does not take them in.
+    auto first = storedDelivery(0);
+    ASSERT_TRUE(first.order && first.lines && !first.lines->isEmpty());
+    first.lines->first().quantity += 40;
+    auto second = storedDelivery(5);
+    ASSERT_TRUE(second.order);
+    second.order->closedAt = kToday.addDays(-20) + std::chrono::hours(12);
+    for (const auto& changed : {first, second}) {
+        QList<GenericOrderPtr> orders = memory.orders;
+        OrderItemsById items = memory.items;
+        orders.append(changed.order);
+        if (changed.lines)
+            items.insert(changed.order->id, *changed.lines);
+        repository->markChanged(changed.order);
+        repository->saveNow(orders, items);
+    }
+    {
+        const auto [before, after] = beforeAndAfter();
+        expectSameCustomers(before, after);
+    }
+
+    // A product moved to another category, one left without, one gone from the catalogue.
+    ASSERT_GE(year.products.size(), 4);
+    ASSERT_GE(year.categories.size(), 2);
+    const std::optional<QString> was = year.products[0].categoryId;
+    year.products[0].categoryId = was == year.categories[1].id ? year.categories[0].id : year.categories[1].id;
+    year.products[1].categoryId.reset();
+    year.products.removeAt(2);
+    {
+        const auto [before, after] = beforeAndAfter();
+        expectSameCustomers(before, after);
+    }
+    // Moved back while the customers load, after the orders were read.
+    duringCustomerLoad = [this, was] { year.products[0].categoryId = was; };
+    const auto [before, after] = beforeAndAfter();
+    expectSameCustomers(before, after);
 }
 
 } // namespace

@@ -575,12 +575,22 @@ std::optional<std::vector<StoredDeliveryTotals::CourierRow>> OrderHistory::store
     return StoredDeliveryTotals::courierRows(*store, selection.where, selection.binds, answeredByMemory());
 }
 
-std::optional<StoredDeliveryTotals::Customers> OrderHistory::storedDeliveryCustomers(const OrderSelection& selection) const
+std::optional<StoredDeliveryTotals::Clientele> OrderHistory::storedClientele(const QSet<QString>& memoryCustomers,
+                                                                            const LocalDateTime& from, const LocalDateTime& to,
+                                                                            const StoredCustomerSums::Catalogue& catalogue) const
 {
-    const PreferenceStore* store = m_repository.storeWithCurrentIndex();
+    PreferenceStore* store = m_repository.storeForDerivedRows();
     if (!store)
         return std::nullopt;
-    return StoredDeliveryTotals::customers(*store, selection.where, selection.binds, answeredByMemory());
+    return StoredDeliveryTotals::clientele(*store, wall(from), wall(to), answeredByMemory(), memoryCustomers, catalogue);
+}
+
+OrderHistory::FavouriteCategories OrderHistory::storedFavouriteCategories() const
+{
+    PreferenceStore* store = m_repository.storeForDerivedRows();
+    if (!store)
+        return {};
+    return [store](const StoredCustomerSums::Catalogue& catalogue) { return StoredDeliveryTotals::favouriteCategories(*store, catalogue); };
 }
 
 } // namespace mesavo

@@ -154,7 +154,16 @@ public:
     // and not saved yet left out, as orders() does): the index's columns and derived rows, no text decoded;
     // none when the index is not current (read orders() then).
     std::optional<std::vector<StoredDeliveryTotals::CourierRow>> storedCourierRows(const OrderSelection& selection) const;
-    std::optional<StoredDeliveryTotals::Customers> storedDeliveryCustomers(const OrderSelection& selection) const;
+    // The delivery customers report's stored part (StoredDeliveryTotals::clientele) for the local closing
+    // range [from, to): the customers of `memoryCustomers` (memory's selected orders') and those of the stored
+    // orders memory answers for read as orders, the others from their kept sums, stamped with `catalogue`.
+    std::optional<StoredDeliveryTotals::Clientele> storedClientele(const QSet<QString>& memoryCustomers, const LocalDateTime& from,
+                                                                  const LocalDateTime& to,
+                                                                  const StoredCustomerSums::Catalogue& catalogue) const;
+    // Reads the kept customers' favourite categories again under another catalogue (stamping the sums with it):
+    // for a catalogue changed after storedClientele. None when the index is not current.
+    using FavouriteCategories = std::function<QHash<QString, std::optional<QString>>(const StoredCustomerSums::Catalogue&)>;
+    FavouriteCategories storedFavouriteCategories() const;
     // Where each of these orders is stored, the place orders() merges by; none for one not stored yet.
     std::vector<std::optional<qint64>> placesOf(const QList<GenericOrderPtr>& orders) const;
 

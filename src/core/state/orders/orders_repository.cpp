@@ -311,7 +311,7 @@ bool indexCurrentOrRebuilt(PreferenceStore& store, const OrdersSnapshot& snapsho
         });
         PreferenceBatch batch;
         StoredOrderIndex::addRebuilt(batch, std::move(rows));
-        StoredOrderIndex::addClose(batch);
+        StoredOrderIndex::addClose(batch, store);
         store.commit(batch);
         appTrace(QStringLiteral("[OrdersRepository] Indice de pedidos montado: %1 pedidos").arg(seqs.size()));
         return true;
@@ -1126,7 +1126,7 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         StoredOrderIndex::addRows(batch, std::move(indexRows));
         for (const auto& [place, lines, linesSeq] : linesOnly)
             StoredOrderIndex::addLinesChanged(batch, place, lines, linesSeq);
-        StoredOrderIndex::addClose(batch);
+        StoredOrderIndex::addClose(batch, m_store);
     }
 
     // What the tracking becomes once the batch is committed.
@@ -1257,7 +1257,7 @@ std::function<void()> OrdersRepository::addWholeLists(PreferenceBatch& batch, co
         return StoredOrderRow::of(qint64(k) * kPreferenceListSpacing, order, *lines, linesSeqs.value(order.id));
     });
     StoredOrderIndex::addRebuilt(batch, std::move(rows));
-    StoredOrderIndex::addClose(batch);
+    StoredOrderIndex::addClose(batch, m_store);
     appTrace(QStringLiteral("[OrdersRepository] Salvos %1 pedidos (listas inteiras)").arg(orders.size()));
     return [tracker = m_tracker, orders, items] {
         OrdersSaveTracker t;
@@ -1302,7 +1302,7 @@ void OrdersRepository::removeAll()
     batch.remove(prefkeys::genericOrders);
     batch.remove(prefkeys::genericOrderItems);
     StoredOrderIndex::addRebuilt(batch, {});
-    StoredOrderIndex::addClose(batch);
+    StoredOrderIndex::addClose(batch, m_store);
     m_store.commit(batch);
     m_tracker->reset();
     m_tracker->synced = true; // both lists are known to be empty now
@@ -1417,7 +1417,7 @@ int OrdersRepository::addLinesRepair(PreferenceBatch& batch,
             for (const auto& place : index.placesOf(id))
                 if (place.linesSeq == entry->seq)
                     StoredOrderIndex::addLinesChanged(batch, place, *entry->repaired, entry->seq);
-        StoredOrderIndex::addClose(batch);
+        StoredOrderIndex::addClose(batch, m_store);
     }
     return int(repaired.size());
 }
@@ -1635,6 +1635,11 @@ std::optional<std::vector<OrdersRepository::NumberedOrder>> OrdersRepository::nu
 }
 
 const PreferenceStore* OrdersRepository::storeWithCurrentIndex() const
+{
+    return selectsThroughIndex() ? &m_store : nullptr;
+}
+
+PreferenceStore* OrdersRepository::storeForDerivedRows() const
 {
     return selectsThroughIndex() ? &m_store : nullptr;
 }

@@ -170,6 +170,8 @@ public:
                        int pageSize = 4096);
     // The store, for reading the index's derived rows, when its index is current; none otherwise.
     const PreferenceStore* storeWithCurrentIndex() const;
+    // The same, for a reader that keeps derived rows of its own up to date (the customers' catalogue stamp).
+    PreferenceStore* storeForDerivedRows() const;
 
     // Elements kept because they could not be read (orders, item lists).
     int keptUnreadableOrders() const;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "state/orders/stored_customer_sums.h"
 #include "state/store/preference_store.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVariantList>
@@ -56,8 +58,50 @@ struct Customers {
     std::vector<CustomerOrder> orders;
     std::vector<CustomerLines> lines;
 };
+// `table`: stored_order_index, or it with the lookup that serves `where` (INDEXED BY).
 Customers customers(const PreferenceStore& store, const QString& where, const QVariantList& binds,
-                    const QSet<QString>& heldIds);
+                    const QSet<QString>& heldIds, const QString& table = QStringLiteral("stored_order_index"));
+
+// What the delivery customers report reads of the stored orders for one period (its closing range
+// [fromWall, toWall)): every customer's all-time figures kept with the saves (StoredCustomerSums) for the
+// customers none of whose stored orders memory answers for, with their figures of the period summed from the
+// index; and for the other customers (those of memory's orders, and those of the stored orders memory answers
+// for) their stored orders memory does not hold, as `customers` reads them, to be walked with memory's.
+struct KeptCustomer {
+    QString customerId;
+    qint64 firstSeq = 0;
+    qint64 firstAt = 0;
+    qint64 lastAt = 0;
+    int orders = 0;
+    qint64 grossCents = 0;
+    qint64 receivedCents = 0;
+    qint64 pendingCents = 0;
+    int weekday = 1; // 1 Monday .. 7 Sunday
+    int slot = 0;    // the report's time slots, in order
+    std::optional<QString> favouriteProduct;
+    std::optional<QString> favouriteCategory; // under the catalogue the sums were stamped with
+    std::optional<QString> address;           // the newest order's
+    std::vector<CustomerOrder> recent;        // the five newest, newest first (no address)
+    // The period's orders.
+    int ordersInPeriod = 0;
+    qint64 grossInPeriod = 0;
+    qint64 receivedInPeriod = 0;
+    qint64 pendingInPeriod = 0;
+};
+struct Clientele {
+    qint64 fromWall = 0;
+    qint64 toWall = 0;
+    std::vector<KeptCustomer> kept; // by id
+    Customers walked;               // the other customers' stored orders memory does not hold
+    StoredCustomerSums::Catalogue catalogue; // what the kept favourite categories were stamped with
+};
+// `answeredIds`: the ids memory answers for; `memoryCustomers`: the customers of memory's selected orders.
+// The sums are first stamped with `catalogue` (a batch, when it changed); when that fails every customer is
+// read as walked.
+Clientele clientele(PreferenceStore& store, qint64 fromWall, qint64 toWall, const QSet<QString>& answeredIds,
+                    const QSet<QString>& memoryCustomers, const StoredCustomerSums::Catalogue& catalogue);
+// The kept customers' favourite categories again, stamped with another catalogue (by customer id).
+QHash<QString, std::optional<QString>> favouriteCategories(PreferenceStore& store, const StoredCustomerSums::Catalogue& catalogue);
 
 } // namespace StoredDeliveryTotals
 

@@ -3,8 +3,10 @@
 #include "models/money.h"
 #include "models/order_amounts.h"
 #include "state/async_support.h"
+#include "state/orders/stored_customer_sums.h"
 #include "state/orders/stored_order_rollups.h"
 #include "state/orders/stored_order_texts.h"
+#include "state/state_trace.h"
 #include "state/store/preference_keys.h"
 
 #include <QHash>
@@ -232,7 +234,8 @@ const QStringList& secondaryIndexes()
         << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_unrated_creator ON stored_order_index (created_by) "
                           "WHERE commission_percent IS NULL")
         << QStringLiteral("CREATE INDEX IF NOT EXISTS stored_order_index_unrated_member ON stored_order_index "
-                          "(commission_member_id) WHERE commission_percent IS NULL") << StoredOrderDetails::indexes();
+                          "(commission_member_id) WHERE commission_percent IS NULL") << StoredOrderDetails::indexes()
+        << StoredCustomerSums::indexes();
     return statements;
 }
 
@@ -260,13 +263,16 @@ void StoredOrderIndex::ensureSchema()
         return;
     std::optional<qint64> version;
     std::optional<qint64> rollups;
+    std::optional<qint64> customers;
     bool present = false;
     m_store.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'stored_order_index_state'", {},
                    [&](const QSqlQuery&) { present = true; });
     if (present)
-        m_store.select("SELECT name, value FROM stored_order_index_state WHERE name IN ('version', 'rollups')", {},
+        m_store.select("SELECT name, value FROM stored_order_index_state WHERE name IN ('version', 'rollups', 'customers')", {},
                        [&](const QSqlQuery& q) {
-                           (q.value(0).toString() == QLatin1String("version") ? version : rollups) = q.value(1).toLongLong();
+                           const QString name = q.value(0).toString();
+                           (name == QLatin1String("version") ? version : name == QLatin1String("rollups") ? rollups : customers) =
+                               q.value(1).toLongLong();
                        });
     QStringList script;
     if (present && version != kIndexVersion)
@@ -277,6 +283,10 @@ void StoredOrderIndex::ensureSchema()
     const bool rollupsCurrent = present && version == kIndexVersion && rollups && StoredOrderRollups::isCurrentVersion(*rollups);
     if (!rollupsCurrent)
         script << StoredOrderRollups::dropped();
+    const bool customersCurrent =
+        present && version == kIndexVersion && customers && StoredCustomerSums::isCurrentVersion(*customers);
+    if (!customersCurrent)
+        script << StoredCustomerSums::dropped();
     // Replaced by the covering one.
     script << QStringLiteral("DROP INDEX IF EXISTS stored_order_index_session");
     script << QStringLiteral(
@@ -290,7 +300,7 @@ void StoredOrderIndex::ensureSchema()
            << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_payments (seq INTEGER NOT NULL, method TEXT NOT NULL, "
                              "cents INTEGER NOT NULL, payments INTEGER NOT NULL, first_place INTEGER NOT NULL, "
                              "PRIMARY KEY (seq, method)) WITHOUT ROWID")
-           << StoredOrderDetails::schema() << StoredOrderRollups::schema() << secondaryIndexes()
+           << StoredOrderDetails::schema() << StoredOrderRollups::schema() << StoredCustomerSums::schema() << secondaryIndexes()
            << QStringLiteral("CREATE TABLE IF NOT EXISTS stored_order_index_state (name TEXT PRIMARY KEY NOT NULL, "
                              "value INTEGER NOT NULL) WITHOUT ROWID")
            // A new index starts stale: it is built from the texts at the next load.
@@ -300,6 +310,10 @@ void StoredOrderIndex::ensureSchema()
         script << StoredOrderRollups::summedAgain()
                << QStringLiteral("INSERT OR REPLACE INTO stored_order_index_state (name, value) VALUES ('rollups', %1)")
                       .arg(StoredOrderRollups::version());
+    if (!customersCurrent)
+        script << StoredCustomerSums::everyCustomerDirty()
+               << QStringLiteral("INSERT OR REPLACE INTO stored_order_index_state (name, value) VALUES ('customers', %1)")
+                      .arg(StoredCustomerSums::version());
     const QString lists = QStringLiteral("('%1', '%2')").arg(prefkeys::genericOrders, prefkeys::genericOrderItems);
     const QString touch = QStringLiteral(
         " BEGIN UPDATE stored_order_index_state SET value = 1 WHERE name = 'touched' AND value <> 1; END");
@@ -311,6 +325,15 @@ void StoredOrderIndex::ensureSchema()
                              "WHEN OLD.key IN %1").arg(lists) + touch;
     m_store.executeScript(script);
     ready->done = true;
+    // Summed now, where the store is opened, rather than by the first save (a stale index is rebuilt, which
+    // sums every customer again anyway). A failure leaves them named, summed by the next batch.
+    if (!customersCurrent && present && version == kIndexVersion) {
+        try {
+            StoredCustomerSums::sumDirty(m_store);
+        } catch (const std::exception& e) {
+            appTrace(QStringLiteral("[StoredOrderIndex] Erro ao somar os clientes: ") + QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 bool StoredOrderIndex::isCurrent()
@@ -343,15 +366,21 @@ void StoredOrderIndex::addRows(PreferenceBatch& batch, std::vector<StoredOrderRo
     if (rows.empty())
         return;
     std::vector<qint64> seqs;
-    for (const auto& row : rows)
+    QStringList customers;
+    for (const auto& row : rows) {
         seqs.push_back(row.seq);
+        if (row.customerId && !row.customerId->isEmpty() && row.type == toStorage(GenericOrderType::delivery) && row.status == toStorage(GenericOrderStatus::closed))
+            customers << *row.customerId;
+    }
     StoredOrderRollups::addChanging(batch, seqs);
+    StoredCustomerSums::addChanging(batch, seqs, customers);
     addRowStatements(batch, std::make_shared<std::vector<StoredOrderRow>>(std::move(rows)), true);
 }
 
 void StoredOrderIndex::addRemoved(PreferenceBatch& batch, const std::vector<qint64>& seqs)
 {
     StoredOrderRollups::addChanging(batch, seqs);
+    StoredCustomerSums::addChanging(batch, seqs);
     for (qint64 seq : seqs) {
         batch.execute(kDeleteRow, {seq});
         batch.execute(kDeletePayments, {seq});
@@ -367,6 +396,7 @@ void StoredOrderIndex::addLinesChanged(PreferenceBatch& batch, const Place& plac
     const Money fee = items.percent(place.serviceFeePercent);
     const qint64 total = (items + fee).cents() + place.deliveryFeeCents - place.discountCents;
     StoredOrderRollups::addChanging(batch, {place.seq});
+    StoredCustomerSums::addChanging(batch, {place.seq});
     batch.execute("UPDATE stored_order_index SET lines_seq = ?, items_cents = ?, service_fee_cents = ?, total_cents = ? "
                   "WHERE seq = ?",
                   {integer(linesSeq), items.cents(), fee.cents(), total, place.seq});
@@ -385,12 +415,14 @@ void StoredOrderIndex::addRebuilt(PreferenceBatch& batch, std::vector<StoredOrde
     for (const std::string& create : secondaryIndexStatements(true))
         batch.execute(create.c_str());
     StoredOrderRollups::addRebuilt(batch);
+    StoredCustomerSums::addRebuilt(batch);
     batch.execute("UPDATE stored_order_index_state SET value = 0 WHERE name = 'stale'");
 }
 
-void StoredOrderIndex::addClose(PreferenceBatch& batch)
+void StoredOrderIndex::addClose(PreferenceBatch& batch, const PreferenceStore& store)
 {
     StoredOrderRollups::addRefreshed(batch);
+    StoredCustomerSums::addRefreshed(batch, store);
     batch.executeLast("UPDATE stored_order_index_state SET value = 0 WHERE name = 'touched'");
 }
 

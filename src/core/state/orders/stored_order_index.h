@@ -108,7 +108,8 @@ public:
                                 std::optional<qint64> linesSeq);
     // Every row replaced by these; the index is current once the batch lands.
     static void addRebuilt(PreferenceBatch& batch, std::vector<StoredOrderRow> rows);
-    static void addClose(PreferenceBatch& batch);
+    // `store`: the one the batch is committed to (the customers' sums are read from it as the batch lands).
+    static void addClose(PreferenceBatch& batch, const PreferenceStore& store);
 
     // The rows as the index holds them, by seq.
     std::vector<StoredOrderRow> rows() const;

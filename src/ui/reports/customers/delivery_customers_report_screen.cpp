@@ -298,10 +298,10 @@ QCoro::Task<> DeliveryCustomersReportScreen::load(int generation)
     AppState* state = &m_scope.state;
     const reports::DeliveryCustomersReportService service(m_loader);
     reports::DeliveryCustomersReportService::CategoriesAccessor categories = [state] { return state->categories(); };
-    // Every closed delivery with a customer, taken before the customers load: the stored ones' sums and
-    // memory's orders (without a current index, every one decoded). The walked orders' lines are read after
-    // it, memory's as they are then.
-    reports::DeliveryCustomersOrders read = reports::DeliveryCustomersOrders::of(state->orderHistory());
+    // Every closed delivery with a customer, taken before the customers load: the stored customers' kept sums
+    // and memory's orders (without a current index, every one decoded). The walked orders' lines are read
+    // after it, memory's as they are then.
+    reports::DeliveryCustomersOrders read = reports::DeliveryCustomersOrders::of(state->orderHistory(), m_period, state->products());
     auto selected = std::make_shared<const OrdersSnapshot>(OrdersSnapshot{read.orders, read.items});
     reports::DeliveryCustomersReportService::ItemsAccessor items = [state, alive, selected] {
         OrderItemsById lines = selected->items;

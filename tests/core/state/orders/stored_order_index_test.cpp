@@ -2,6 +2,8 @@
 
 #include "models/clock.h"
 #include "state/orders/orders_repository.h"
+#include "state/orders/stored_customer_sums.h"
+#include "state/orders/stored_delivery_totals.h"
 #include "state/orders/stored_order_detail_rollups.h"
 #include "state/orders/stored_order_rollups.h"
 #include "state/orders/stored_order_sums.h"
@@ -34,6 +36,20 @@ namespace {
 std::string opt(const std::optional<QString>& v) { return v ? v->toStdString() : "-"; }
 template <typename T>
 std::string opt(const std::optional<T>& v) { return v ? std::to_string(*v) : "-"; }
+
+// Every row these statements give, as text.
+QStringList contents(const PreferenceStore& store, std::initializer_list<const char*> statements)
+{
+    QStringList out;
+    for (const char* sql : statements)
+        store.select(sql, {}, [&](const QSqlQuery& q) {
+            QStringList row;
+            for (int k = 0; q.value(k).isValid(); ++k)
+                row << (q.value(k).isNull() ? QStringLiteral("null") : q.value(k).toString());
+            out << row.join(QLatin1Char(' '));
+        });
+    return out;
+}
 
 // The day rollups' rows, each with the dirty days it is summed again from and whether it is a month's (its
 // first column the day or the month).
@@ -119,6 +135,122 @@ void expectRollupsAgree(PreferenceStore& store)
         EXPECT_TRUE(std::any_of(rollupQueries().cbegin(), rollupQueries().cend(),
                                 [&](const RollupRows& r) { return QString::fromLatin1(r.sql).contains(u" FROM " + table + u' '); }))
             << table.toStdString() << " is left out of the comparison";
+}
+
+// The customers' sums as their definition gives them, in SQL over the index, the product rows and the kept
+// catalogue: what the saves' summing in C++ must agree with.
+namespace bydefinition {
+
+constexpr qint64 kWallDay = 86400000000;  // microseconds
+constexpr qint64 kWallHour = 3600000000;
+
+// The time of day of a wall-clock time (floored, so times before 1970 too), its ISO weekday (1970-01-01 was
+// a Thursday) and the report's time slot of its hour.
+QString timeOfDay(const QString& at) { return QStringLiteral("(((%1 % %2) + %2) % %2)").arg(at).arg(kWallDay); }
+QString weekdayOf(const QString& at)
+{
+    const QString day = QStringLiteral("((%1 - %2) / %3)").arg(at, timeOfDay(at)).arg(kWallDay);
+    return QStringLiteral("((((%1 % 7) + 7 + 3) % 7) + 1)").arg(day);
+}
+QString slotOf(const QString& at)
+{
+    const QString hour = QStringLiteral("(%1 / %2)").arg(timeOfDay(at)).arg(kWallHour);
+    return QStringLiteral("(CASE WHEN %1 BETWEEN 5 AND 10 THEN 0 WHEN %1 BETWEEN 11 AND 14 THEN 1 "
+                          "WHEN %1 BETWEEN 15 AND 17 THEN 2 ELSE 3 END)")
+        .arg(hour);
+}
+
+// Each customer's figures travel packed into one text (fields split by char(31), its newest orders after
+// char(30)): the driver's cost per value read was most of the reading. Texts are escaped so that neither
+// character can occur in them (`\\`, `\x`, `\y`); an optional text is empty when null, else "=" and the text.
+QString escaped(const QString& text)
+{
+    return QStringLiteral("replace(replace(replace(%1, char(92), char(92) || char(92)), char(30), char(92) || 'x'), char(31), "
+                          "char(92) || 'y')")
+        .arg(text);
+}
+QString optional(const QString& text) { return QStringLiteral("(CASE WHEN %1 IS NULL THEN '' ELSE '=' || %2 END)").arg(text, escaped(text)); }
+QString packed(const QStringList& fields) { return fields.join(QStringLiteral(" || char(31) || ")); }
+
+// The customers' orders as the report's check gives their amounts, from the index rows `source` names (a
+// FROM clause giving `i`).
+QString ordersOf(const QString& source)
+{
+    return QStringLiteral("o AS (SELECT i.customer_id AS c, i.seq AS seq, i.closed_at AS at, i.label AS label, "
+                          "MAX(i.total_cents, 0) AS gross, i.paid_cents AS paid, "
+                          "CASE WHEN MAX(i.total_cents, 0) - i.paid_cents > 1 THEN MAX(i.total_cents, 0) - i.paid_cents ELSE 0 END "
+                          "AS pending, i.delivery_address AS address FROM %1 WHERE %2)")
+        .arg(source, StoredCustomerSums::customerDeliveries(QStringLiteral("i.")));
+}
+
+// Each customer's row summed from `source`. The favourites rank a product (and a category, over its products
+// under the kept catalogue) by quantity, amount, then where it is first met walking the orders newest first
+// (equal times by seq, then by line).
+QString sumsOf(const QString& source)
+{
+    const QString sums = packed({QStringLiteral("s.first_seq"), QStringLiteral("s.first_at"), QStringLiteral("s.last_at"),
+                                 QStringLiteral("s.n"), QStringLiteral("s.gross"), QStringLiteral("s.paid"), QStringLiteral("s.pending"),
+                                 QStringLiteral("w.v"), QStringLiteral("t.v"), optional(QStringLiteral("fp.p")),
+                                 optional(QStringLiteral("fc.g")), optional(QStringLiteral("a.address"))});
+    const QString recent = packed({QStringLiteral("r"), QStringLiteral("seq"), QStringLiteral("at"), QStringLiteral("gross"),
+                                   QStringLiteral("paid"), QStringLiteral("pending"), escaped(QStringLiteral("label"))});
+    return QStringLiteral(
+               "INSERT INTO stored_customer_sums (customer_id, sums) WITH %1, "
+               "s AS (SELECT c, MIN(seq) AS first_seq, MIN(at) AS first_at, MAX(at) AS last_at, COUNT(*) AS n, SUM(gross) AS gross, "
+               "SUM(paid) AS paid, SUM(pending) AS pending FROM o GROUP BY c), "
+               "w AS (SELECT c, v, ROW_NUMBER() OVER (PARTITION BY c ORDER BY COUNT(*) DESC, MAX(at) DESC) AS r "
+               "FROM (SELECT c, at, %2 AS v FROM o) GROUP BY c, v), "
+               "t AS (SELECT c, v, ROW_NUMBER() OVER (PARTITION BY c ORDER BY COUNT(*) DESC, MAX(at) DESC) AS r "
+               "FROM (SELECT c, at, %3 AS v FROM o) GROUP BY c, v), "
+               "a AS (SELECT c, address, ROW_NUMBER() OVER (PARTITION BY c ORDER BY at DESC, seq) AS r FROM o), "
+               // The five newest, each with its rank (group_concat keeps no order).
+               "rc AS (SELECT c, group_concat(%4, char(30)) AS list FROM "
+               "(SELECT *, ROW_NUMBER() OVER (PARTITION BY c ORDER BY at DESC, seq) AS r FROM o) WHERE r <= 5 GROUP BY c), "
+               "pr AS (SELECT o.c AS c, l.product_id AS p, o.at AS at, o.seq AS seq, l.first_line AS line, "
+               "SUM(l.quantity_micros) OVER (PARTITION BY o.c, l.product_id) AS q, SUM(l.cents) OVER (PARTITION BY o.c, l.product_id) AS m, "
+               "ROW_NUMBER() OVER (PARTITION BY o.c, l.product_id ORDER BY o.at DESC, o.seq, l.first_line) AS k "
+               "FROM o CROSS JOIN stored_order_products l ON l.seq = o.seq), "
+               "pf AS (SELECT c, p, q, m, at, seq, line FROM pr WHERE k = 1), "
+               "fp AS (SELECT c, p, ROW_NUMBER() OVER (PARTITION BY c ORDER BY q DESC, m DESC, at DESC, seq, line) AS r FROM pf), "
+               "cr AS (SELECT pf.c AS c, g.category_id AS g, pf.at AS at, pf.seq AS seq, pf.line AS line, "
+               "SUM(pf.q) OVER (PARTITION BY pf.c, g.category_id) AS q, SUM(pf.m) OVER (PARTITION BY pf.c, g.category_id) AS m, "
+               "ROW_NUMBER() OVER (PARTITION BY pf.c, g.category_id ORDER BY pf.at DESC, pf.seq, pf.line) AS k "
+               "FROM pf CROSS JOIN stored_customer_catalogue g ON g.product_id = pf.p), "
+               "fc AS (SELECT c, g, ROW_NUMBER() OVER (PARTITION BY c ORDER BY q DESC, m DESC, at DESC, seq, line) AS r "
+               "FROM cr WHERE k = 1) "
+               "SELECT s.c, %5 || COALESCE(char(30) || rc.list, '') "
+               "FROM s JOIN w ON w.c = s.c AND w.r = 1 JOIN t ON t.c = s.c AND t.r = 1 JOIN a ON a.c = s.c AND a.r = 1 "
+               "LEFT JOIN rc ON rc.c = s.c LEFT JOIN fp ON fp.c = s.c AND fp.r = 1 LEFT JOIN fc ON fc.c = s.c AND fc.r = 1")
+        .arg(ordersOf(source), weekdayOf(QStringLiteral("at")), slotOf(QStringLiteral("at")), recent, sums);
+}
+
+} // namespace bydefinition
+
+// Every customer's kept sums (its newest orders in them, in rank order) and how many are named to be summed,
+// as text.
+QStringList customerContents(const PreferenceStore& store)
+{
+    QStringList out = contents(store, {"SELECT * FROM stored_customer_sums ORDER BY customer_id", "SELECT COUNT(*) FROM stored_customer_dirty"});
+    for (QString& row : out) {
+        QStringList records = row.split(QChar(30));
+        std::sort(records.begin() + 1, records.end());
+        row = records.join(QChar(30));
+    }
+    return out;
+}
+
+// The customers' sums the saves kept against those summed again from the index, under the same catalogue:
+// from scratch as a rebuild sums them, and by their definition.
+void expectCustomerSumsAgree(PreferenceStore& store)
+{
+    const QStringList kept = customerContents(store);
+    PreferenceBatch batch;
+    StoredCustomerSums::addRebuilt(batch);
+    StoredCustomerSums::addRefreshed(batch, store);
+    store.commit(batch);
+    EXPECT_EQ(kept, customerContents(store));
+    store.executeScript({QStringLiteral("DELETE FROM stored_customer_sums"), bydefinition::sumsOf(QStringLiteral("stored_order_index i"))});
+    EXPECT_EQ(kept, customerContents(store));
 }
 
 } // namespace
@@ -225,6 +357,7 @@ protected:
         for (size_t k = 0; k < held.size(); ++k)
             EXPECT_EQ(held[k], derived[k]) << derived[k].id.toStdString();
         expectRollupsAgree(*store);
+        expectCustomerSumsAgree(*store);
     }
     // What an older program does: it writes the order list straight into the table.
     void writeBehindItsBack(const QString& sql)
@@ -405,7 +538,39 @@ TEST_F(StoredOrderIndexTest, AgreesAfterSavesDeletesRestoresAndClears)
              loaded.orders[1]->createdAt = LocalDateTime::fromParts(2026, 2, 27, 18, 0);
              repository.markChanged(loaded.orders[1]);
          }},
+        {"a delivery's lines alone", [&] {
+             loaded.items[QStringLiteral("d1")][0].quantity = 7;
+             repository.markItemsChanged(QStringLiteral("d1"));
+         }},
+        {"another delivery of its customer, bought alike", [&] {
+             auto o = sampleOrder(QStringLiteral("d2"), GenericOrderStatus::closed);
+             o->type = GenericOrderType::delivery;
+             o->customerId = QStringLiteral("c9");
+             o->closedAt = LocalDateTime::fromParts(2026, 3, 9, 11, 0);
+             loaded.orders.append(o);
+             loaded.items.insert(o->id, {sampleLine(QStringLiteral("p3"), 7, 4.5)});
+         }},
+        {"the catalogue changed", [&] {
+             StoredCustomerSums::stampCatalogue(*store, {{QStringLiteral("p1"), QStringLiteral("cat-b")},
+                                                         {QStringLiteral("p3"), QStringLiteral("cat-b")}});
+         }},
+        {"a delivery moved to another customer", [&] {
+             const auto d2 = std::find_if(loaded.orders.begin(), loaded.orders.end(), [](const auto& o) { return o->id == u"d2"; });
+             (*d2)->customerId = QStringLiteral("c8");
+             repository.markChanged(*d2);
+         }},
+        {"a delivery reopened", [&] {
+             const auto d1 = std::find_if(loaded.orders.begin(), loaded.orders.end(), [](const auto& o) { return o->id == u"d1"; });
+             (*d1)->reopen();
+         }},
     };
+    // The favourite categories follow a catalogue.
+    StoredCustomerSums::stampCatalogue(*store, {{QStringLiteral("p1"), QStringLiteral("cat-a")}, {QStringLiteral("p3"), QStringLiteral("cat-b")}});
+    const auto kept = StoredDeliveryTotals::clientele(*store, 0, 0, {}, {}, {{QStringLiteral("p1"), QStringLiteral("cat-a")},
+                                                                            {QStringLiteral("p3"), QStringLiteral("cat-b")}}).kept;
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.front().favouriteProduct, QStringLiteral("p1"));
+    EXPECT_EQ(kept.front().favouriteCategory, QStringLiteral("cat-a"));
     for (const auto& step : steps) {
         step.run();
         save();
@@ -526,6 +691,73 @@ TEST_F(StoredOrderIndexTest, RebuiltWhenTheListsChangedBehindItsBack)
     }
 }
 
+// Sums of an older version (or lost) are summed again when the store is next opened, the index untouched.
+TEST_F(StoredOrderIndexTest, CustomerSumsOfAnotherVersionAreSummedAgain)
+{
+    const IndexedDay day = indexedDay();
+    OrdersRepository(*store).replaceAll(day.orders, day.items);
+    reopen();
+    const QStringList kept = customerContents(*store);
+    ASSERT_EQ(kept.size(), 2); // c9's sums, nothing dirty
+    writeBehindItsBack(QStringLiteral("UPDATE stored_order_index_state SET value = 0 WHERE name = 'customers'"));
+    writeBehindItsBack(QStringLiteral("DELETE FROM stored_customer_sums"));
+    store = std::make_unique<PreferenceStore>(path);
+    EXPECT_TRUE(current());
+    EXPECT_EQ(customerContents(*store), kept);
+}
+
+// What a customer's sums hold: the weekday and slot met most often (a tie to the latest), the favourite by
+// quantity, then amount, a category over its products, and the five newest orders with the newest one's
+// address. The amounts are the report's and compared there.
+TEST_F(StoredOrderIndexTest, ACustomersSumsHoldWhatItsDeliveriesSay)
+{
+    QList<GenericOrderPtr> orders;
+    OrderItemsById items;
+    const auto delivery = [&](const QString& id, const LocalDateTime& closed, QList<GenericOrderItem> lines, double paid) {
+        auto o = sampleOrder(id, GenericOrderStatus::closed);
+        o->type = GenericOrderType::delivery;
+        o->customerId = QStringLiteral("c1");
+        o->closedAt = closed;
+        o->deliveryAddress = QStringLiteral("Rua ") + id;
+        if (paid > 0)
+            o->payments = {OrderPayment(QStringLiteral("Pix"), paid)};
+        orders.append(o);
+        items.insert(id, lines);
+    };
+    // Tuesday 2026-03-03 12:00 and 13:00 (lunch), Friday 2026-03-06 20:00 (night), then Friday 2026-03-13 09:00
+    // (morning): two Tuesdays and two Fridays, the Friday met latest.
+    delivery(QStringLiteral("a"), LocalDateTime::fromParts(2026, 3, 3, 12, 0), {sampleLine(QStringLiteral("p1"), 2, 5)}, 10);
+    delivery(QStringLiteral("b"), LocalDateTime::fromParts(2026, 3, 3, 13, 0), {sampleLine(QStringLiteral("p2"), 2, 6)}, 0);
+    delivery(QStringLiteral("c"), LocalDateTime::fromParts(2026, 3, 6, 20, 0), {sampleLine(QStringLiteral("p1"), 1, 5)}, 4);
+    delivery(QStringLiteral("d"), LocalDateTime::fromParts(2026, 3, 13, 9, 0),
+             {sampleLine(QStringLiteral("p2"), 1, 6), sampleLine(QStringLiteral("p3"), 3, 1)}, 6);
+    // And a Monday, a Wednesday and a Thursday of January at night.
+    for (int k = 0; k < 3; ++k)
+        delivery(QStringLiteral("e%1").arg(k), LocalDateTime::fromParts(2026, 1, k == 0 ? 5 : 6 + k, 19, 0), {}, 0);
+    // Texts keep whatever they hold through the packed sums.
+    const QString oddLabel = QStringLiteral("Mesa a \\x") + QChar(30) + QChar(31) + QStringLiteral("\\");
+    orders[0]->label = oddLabel;
+    orders[3]->deliveryAddress = QStringLiteral("Rua ") + QChar(31) + QStringLiteral(" d\\y");
+    OrdersRepository(*store).replaceAll(orders, items);
+    const auto read = StoredDeliveryTotals::clientele(*store, 0, 0, {}, {}, {{QStringLiteral("p1"), QStringLiteral("g1")}, {QStringLiteral("p3"), QStringLiteral("g1")},
+                                                                            {QStringLiteral("p2"), QStringLiteral("g2")}});
+    ASSERT_EQ(read.kept.size(), 1u);
+    const auto& c = read.kept.front();
+    EXPECT_EQ(c.firstAt, StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 1, 5, 19, 0)));
+    EXPECT_EQ(c.lastAt, StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 3, 13, 9, 0)));
+    EXPECT_EQ(c.orders, 7);
+    // Friday; night; p1, p2 and p3 all 3 units, p2 for the most; g1 holds p1 and p3: 6 units.
+    EXPECT_EQ(c.weekday, 5);
+    EXPECT_EQ(c.slot, 3);
+    EXPECT_EQ(c.favouriteProduct, QStringLiteral("p2"));
+    EXPECT_EQ(c.favouriteCategory, QStringLiteral("g1"));
+    EXPECT_EQ(c.address, orders[3]->deliveryAddress);
+    QStringList recent;
+    for (const auto& o : c.recent)
+        recent << o.label;
+    EXPECT_EQ(recent, (QStringList{"Mesa d", "Mesa c", "Mesa b", oddLabel, "Mesa e2"}));
+}
+
 constexpr const char* kKillChildEnv = "MESAVO_ORDER_INDEX_KILL_CHILD";
 constexpr const char* kKillWorkingSetEnv = "MESAVO_ORDER_INDEX_KILL_WORKING_SET";
 
@@ -555,6 +787,10 @@ TEST(StoredOrderIndexKillChild, SavesUntilKilled)
             repository.markRemoved(outside.takeFirst());
         for (int k = 0; k < 150; ++k) {
             auto o = sampleOrder(QStringLiteral("n%1_%2").arg(n).arg(k), GenericOrderStatus::closed, 1 + n % 28);
+            if (k % 10 == 0) {
+                o->type = GenericOrderType::delivery;
+                o->customerId = QStringLiteral("c%1").arg(k % 3);
+            }
             loaded.orders.append(o);
             loaded.items.insert(o->id, {sampleLine(QStringLiteral("p1"), k % 4 + 1, 2.5)});
         }
@@ -616,6 +852,7 @@ TEST(StoredOrderIndexKillTest, AStoreKilledMidSaveReopensWithTheIndexAgreeingOrR
         EXPECT_EQ(index.rows(), StoredOrderIndex::fromTexts(store));
         EXPECT_EQ(index.rows().size(), size_t(loaded.orders.size()));
         expectRollupsAgree(store);
+        expectCustomerSumsAgree(store);
     }
 }
 
