@@ -157,8 +157,8 @@ DeliveryCourierReport DeliveryCourierReportService::buildReport(const OrderItems
 DeliveryCourierReport DeliveryCourierReportService::buildReport(const OrderHistory& history, const DateRange& range) const
 {
     const OrderSelection selection = ReportSelections::closedDeliveriesIn(range);
-    auto stored = history.storedCourierRows(selection);
-    if (!stored) {
+    auto reading = history.courierReading(selection);
+    if (!reading) {
         const OrdersSnapshot selected = history.orders(selection);
         return buildReport(selected.items, selected.orders, range);
     }
@@ -170,8 +170,8 @@ DeliveryCourierReport DeliveryCourierReportService::buildReport(const OrderHisto
         qsizetype memoryAt;
     };
     std::vector<Placed> placed;
-    placed.reserve(stored->size());
-    for (auto& row : *stored) {
+    placed.reserve(reading->stored.size());
+    for (auto& row : reading->stored) {
         const LocalDateTime date{LocalDateTime::TimePoint(std::chrono::microseconds(row.closedAt))};
         if (!range.contains(date))
             continue;
@@ -185,12 +185,11 @@ DeliveryCourierReport DeliveryCourierReportService::buildReport(const OrderHisto
         entry.courierCost = Money::fromCents(row.courierCostCents).toReal();
         placed.push_back({std::move(entry), row.seq, -1});
     }
-    const OrdersSnapshot memory = history.inMemory(selection);
-    const auto places = history.placesOf(memory.orders);
+    const OrdersSnapshot& memory = reading->memory;
     for (qsizetype k = 0; k < memory.orders.size(); ++k)
         if (memory.orders[k])
             if (auto entry = entryOf(memory.items, *memory.orders[k], range))
-                placed.push_back({std::move(*entry), places[size_t(k)].value_or(std::numeric_limits<qint64>::max()), k});
+                placed.push_back({std::move(*entry), reading->memoryPlaces[size_t(k)], k});
     std::vector<size_t> order(placed.size());
     for (size_t k = 0; k < order.size(); ++k)
         order[k] = k;

@@ -354,8 +354,10 @@ protected:
             } else {
                 r.courier = DeliveryCourierReportService().buildReport(history, range);
                 DeliveryCustomersOrders read = DeliveryCustomersOrders::of(history, range, year.products);
-                EXPECT_TRUE(read.stored && !read.stored->kept.empty() && !read.stored->walked.orders.empty())
-                    << "most customers' figures come from their kept sums, memory's customers from their orders";
+                EXPECT_TRUE(read.stored && !read.stored->kept.empty()) << "most customers' figures come from their kept sums";
+                // The customers of orders memory answers for come from their orders.
+                if (read.stored && !read.stored->walked.orders.empty())
+                    ++walkedReadings;
                 auto task = service.buildReport([this] { return year.categories; }, [items = read.items] { return items; },
                                                 std::move(read), [this] { return year.products; }, range);
                 r.customers = test::waitOrThrow(std::move(task));
@@ -480,6 +482,7 @@ protected:
     }
 
     std::function<void()> duringCustomerLoad;
+    int walkedReadings = 0;
     std::unique_ptr<PreferenceStore> store;
     std::unique_ptr<OrdersRepository> repository;
     OrdersStateStore memory;
@@ -584,7 +587,16 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameFromAStoreWhereMemoryHolds
         EXPECT_TRUE(answeredNow.contains(o->id)) << o->id.toStdString();
     EXPECT_TRUE(answeredNow.contains(deleted));
     EXPECT_FALSE(answeredNow.contains(closedToday[5]->id));
+    // A customer's closed delivery notified: memory answers for its customer, whose figures are then walked.
+    const auto delivery = std::find_if(memory.orders.cbegin(), memory.orders.cend(), [](const GenericOrderPtr& o) {
+        return o->type == GenericOrderType::delivery && o->status == GenericOrderStatus::closed && o->customerId
+               && !o->customerId->trimmed().isEmpty();
+    });
+    ASSERT_NE(delivery, memory.orders.cend());
+    (*delivery)->notifyListeners();
+    walkedReadings = 0;
     const Figures unsaved = figures(history, std::nullopt);
+    EXPECT_GT(walkedReadings, 0) << "a customer memory answers for is read from its orders";
     const Figures unsavedAsItWas = asItWas(memory, *repository, loaded.orders.size() - 1);
     {
         SCOPED_TRACE("changed, not saved");

@@ -567,12 +567,16 @@ std::optional<std::vector<OrderHistory::Sums>> OrderHistory::sumsOfEach(const st
     return out;
 }
 
-std::optional<std::vector<StoredDeliveryTotals::CourierRow>> OrderHistory::storedCourierRows(const OrderSelection& selection) const
+std::optional<OrderHistory::CourierReading> OrderHistory::courierReading(const OrderSelection& selection) const
 {
     const PreferenceStore* store = m_repository.storeWithCurrentIndex();
     if (!store)
         return std::nullopt;
-    return StoredDeliveryTotals::courierRows(*store, selection.where, selection.binds, answeredByMemory());
+    const QSet<QString> answered = answeredByMemory();
+    CourierReading out;
+    static_cast<HeldOrders&>(out) = heldWithPlaces(selection, answered);
+    out.stored = StoredDeliveryTotals::courierRows(*store, selection.where, selection.binds, answered);
+    return out;
 }
 
 std::optional<StoredDeliveryTotals::Clientele> OrderHistory::storedClientele(const QSet<QString>& memoryCustomers,

@@ -153,7 +153,12 @@ public:
     // What the delivery reports read of the selected stored orders memory does not answer for (an id named removed
     // and not saved yet left out, as orders() does): the index's columns and derived rows, no text decoded;
     // none when the index is not current (read orders() then).
-    std::optional<std::vector<StoredDeliveryTotals::CourierRow>> storedCourierRows(const OrderSelection& selection) const;
+    // The courier report's: those rows, and memory's selected orders with their places, what memory answers
+    // for worked out once for both.
+    struct CourierReading : HeldOrders {
+        std::vector<StoredDeliveryTotals::CourierRow> stored;
+    };
+    std::optional<CourierReading> courierReading(const OrderSelection& selection) const;
     // The delivery customers report's stored part (StoredDeliveryTotals::clientele) for the local closing
     // range [from, to): the customers of `memoryCustomers` (memory's selected orders') and those of the stored
     // orders memory answers for read as orders, the others from their kept sums, stamped with `catalogue`.
