@@ -216,10 +216,13 @@ void loadDeferredOperationalBootstrap(PreferenceStore& store, const DeferredBoot
             OrdersRepository repository(store);
             if (auto stored = repository.numberedOrders()) {
                 // Every stored order counts, memory's or not: the repair runs on what the index keeps, and
-                // reaches the records only of the orders it renumbers.
+                // reaches the records only of the orders it renumbers. A day with nothing to renumber only
+                // raises its counter, so a start reads a row a day, not one an order.
+                for (const auto& [day, highest] : stored->highestOfDays)
+                    numbers.coverNumber(day, highest);
                 std::vector<OrderNumberService::Numbered> plain;
-                plain.reserve(stored->size());
-                for (auto& row : *stored)
+                plain.reserve(stored->toRepair.size());
+                for (auto& row : stored->toRepair)
                     plain.push_back({std::move(row.id), row.createdAt, row.orderNumber});
                 const auto changed = numbers.reconcileNumbers(plain);
                 QHash<QString, GenericOrderPtr> inMemory;

@@ -173,5 +173,44 @@ TEST_F(InitializationTest, DeferredNumberRepairCountsStoredOrdersMemoryDoesNotHo
     EXPECT_EQ(reread.items.value(QStringLiteral("c")).size(), 1);
 }
 
+// A day with nothing to renumber is read as one row: its counter rises to its highest number, never falls,
+// and its orders keep theirs; a day with an order without a number is repaired as before.
+TEST_F(InitializationTest, DeferredNumberRepairRaisesTheCountersOfDaysWithNothingToRenumber)
+{
+    auto at = [](const QString& id, int day, int hour, std::optional<int> number) {
+        auto o = std::make_shared<GenericOrder>(id, id, GenericOrderType::balcao, GenericOrderStatus::closed,
+                                                std::nullopt, LocalDateTime::fromParts(2026, 3, day, hour));
+        o->orderNumber = number;
+        return o;
+    };
+    const QList<GenericOrderPtr> stored{at(QStringLiteral("a"), 5, 9, 1),  at(QStringLiteral("b"), 5, 23, 5),
+                                        at(QStringLiteral("c"), 6, 0, 1),  at(QStringLiteral("d"), 6, 10, 2),
+                                        at(QStringLiteral("e"), 7, 9, 4),  at(QStringLiteral("f"), 7, 10, std::nullopt)};
+    OrdersRepository(store).replaceAll(stored, {});
+    store.setString(prefkeys::orderNumberSequences, QStringLiteral(R"({"2026-03-05":3,"2026-03-06":7,"2026-03-07":4})"));
+    auto loaded = QCoro::waitFor(OrdersRepository(store).load());
+    QList<GenericOrderPtr> memory = loaded.orders;
+    OrderItemsById memoryLines;
+    OrdersRepository(store).saveNow(memory, memoryLines);
+
+    OrderNumberService numbers(store);
+    DeferredBootstrapHooks hooks;
+    hooks.orders = [&] { return memory; };
+    hooks.items = [&] { return memoryLines; };
+    hooks.orderNumbers = &numbers;
+    loadDeferredOperationalBootstrap(store, hooks);
+    const struct {
+        const char* day;
+        int counter;
+    } counters[] = {{"2026-03-05", 5}, {"2026-03-06", 7}, {"2026-03-07", 5}};
+    for (const auto& c : counters)
+        EXPECT_EQ(numbers.snapshot().value(QString::fromLatin1(c.day)), c.counter) << c.day;
+    const auto reread = QCoro::waitFor(OrdersRepository(store).load());
+    QStringList seen;
+    for (const auto& o : reread.orders)
+        seen << o->id + QLatin1Char(':') + QString::number(o->orderNumber.value_or(0));
+    EXPECT_EQ(seen, (QStringList{"a:1", "b:5", "c:1", "d:2", "e:4", "f:5"}));
+}
+
 } // namespace
 } // namespace mesavo

@@ -126,6 +126,13 @@ std::vector<size_t> OrderNumberService::reconcileNumbers(std::vector<Numbered>& 
     return changed;
 }
 
+void OrderNumberService::coverNumber(const LocalDateTime& day, int highest)
+{
+    const QString key = dayKey(day);
+    if (highest > m_counters.value(key, 0))
+        m_counters.insert(key, highest);
+}
+
 namespace {
 QString encode(const OrderNumberSequences& counters)
 {

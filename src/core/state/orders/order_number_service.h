@@ -46,6 +46,8 @@ public:
         std::optional<int> number;
     };
     std::vector<size_t> reconcileNumbers(std::vector<Numbered>& orders);
+    // What that repair does on a day with nothing to renumber: its counter raised to its highest number.
+    void coverNumber(const LocalDateTime& day, int highest);
     void persist();
     // The counters written into a batch, to land with the orders they numbered.
     void addToBatch(PreferenceBatch& batch) const;

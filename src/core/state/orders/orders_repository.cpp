@@ -1623,14 +1623,23 @@ std::vector<StoredOrderRow> OrdersRepository::storedRows(const QString& where, c
     return rows;
 }
 
-std::optional<std::vector<OrdersRepository::NumberedOrder>> OrdersRepository::numberedOrders() const
+std::optional<OrdersRepository::NumberedOrders> OrdersRepository::numberedOrders() const
 {
     if (!m_tracker->indexKept)
         return std::nullopt;
-    std::vector<NumberedOrder> out;
-    for (auto& row : StoredOrderIndex(m_store).numberedOrders())
-        out.push_back({std::move(row.id), LocalDateTime(LocalDateTime::TimePoint(LocalDateTime::Duration(row.createdAt))),
-                       row.orderNumber});
+    const auto wall = [](qint64 micros) { return LocalDateTime(LocalDateTime::TimePoint(LocalDateTime::Duration(micros))); };
+    constexpr qint64 kDay = 86400000000;
+    const StoredOrderIndex index(m_store);
+    NumberedOrders out;
+    std::vector<qint64> repaired;
+    for (const auto& day : index.numberedDays()) {
+        if (day.needsRepair)
+            repaired.push_back(day.day);
+        else if (day.highest)
+            out.highestOfDays.emplace_back(wall(day.day * kDay), *day.highest);
+    }
+    for (auto& row : index.numberedOrdersOn(repaired))
+        out.toRepair.push_back({std::move(row.id), wall(row.createdAt), row.orderNumber});
     return out;
 }
 

@@ -114,14 +114,19 @@ public:
     // The highest number among the stored orders created in [from, to) (0 for none), through the index; none
     // when the index is not current.
     std::optional<int> highestNumberBetween(const LocalDateTime& from, const LocalDateTime& to) const;
-    // Every stored order's id, creation time and number, in stored order, through the index; none when the
-    // index is not current.
+    // What the numbering repair reads of the stored orders, through the index; none when the index is not
+    // current: each creation day's highest number (a time of that day), for the days it has no work on, and
+    // the id, creation time and number of every stored order of the other days, in stored order.
     struct NumberedOrder {
         QString id;
         LocalDateTime createdAt;
         std::optional<int> orderNumber;
     };
-    std::optional<std::vector<NumberedOrder>> numberedOrders() const;
+    struct NumberedOrders {
+        std::vector<std::pair<LocalDateTime, int>> highestOfDays;
+        std::vector<NumberedOrder> toRepair;
+    };
+    std::optional<NumberedOrders> numberedOrders() const;
     // The creator names, as stored, of the stored orders without a commission percent, each once, through the
     // index; none when the index is not current.
     std::optional<QStringList> unratedCreators() const;

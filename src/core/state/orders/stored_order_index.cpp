@@ -10,6 +10,8 @@
 #include "state/store/preference_keys.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlQuery>
 #include <algorithm>
 #include <chrono>
@@ -496,10 +498,40 @@ QStringList StoredOrderIndex::unratedCreators() const
     return out;
 }
 
-std::vector<StoredOrderIndex::NumberedOrder> StoredOrderIndex::numberedOrders() const
+namespace {
+// A wall-clock time's day since the epoch, rounded down also before 1970.
+constexpr const char* kCreatedDay = "((created_at - ((created_at % 86400000000) + 86400000000) % 86400000000) / 86400000000)";
+} // namespace
+
+std::vector<StoredOrderIndex::NumberedDay> StoredOrderIndex::numberedDays() const
+{
+    // Grouped in SQL: a start reads one row a day, not one an order.
+    const std::string sql = std::string("SELECT d, MAX(CASE WHEN n > 0 THEN n END), SUM(n IS NULL OR n <= 0), "
+                                        "COUNT(CASE WHEN n > 0 THEN n END) - COUNT(DISTINCT CASE WHEN n > 0 THEN n END) "
+                                        "FROM (SELECT ") + kCreatedDay + " AS d, order_number AS n FROM stored_order_index) GROUP BY d ORDER BY d";
+    std::vector<NumberedDay> out;
+    m_store.select(sql.c_str(), {}, [&](const QSqlQuery& q) {
+        NumberedDay d;
+        d.day = q.value(0).toLongLong();
+        if (!q.value(1).isNull())
+            d.highest = q.value(1).toInt();
+        d.needsRepair = q.value(2).toLongLong() > 0 || q.value(3).toLongLong() > 0;
+        out.push_back(d);
+    });
+    return out;
+}
+
+std::vector<StoredOrderIndex::NumberedOrder> StoredOrderIndex::numberedOrdersOn(const std::vector<qint64>& days) const
 {
     std::vector<NumberedOrder> out;
-    m_store.select("SELECT id, created_at, order_number FROM stored_order_index ORDER BY seq", {}, [&](const QSqlQuery& q) {
+    if (days.empty())
+        return out;
+    QJsonArray bound;
+    for (qint64 day : days)
+        bound.append(day);
+    const std::string sql = std::string("SELECT id, created_at, order_number FROM stored_order_index WHERE ") + kCreatedDay
+                            + " IN (SELECT value FROM json_each(?)) ORDER BY seq";
+    m_store.select(sql.c_str(), {QString::fromUtf8(QJsonDocument(bound).toJson(QJsonDocument::Compact))}, [&](const QSqlQuery& q) {
         NumberedOrder n;
         n.id = q.value(0).toString();
         n.createdAt = q.value(1).toLongLong();

@@ -127,8 +127,16 @@ public:
         qint64 createdAt = 0;
         std::optional<int> orderNumber;
     };
-    // Every stored order's id, creation time and number, by seq.
-    std::vector<NumberedOrder> numberedOrders() const;
+    // Per creation day (local wall-clock days since the epoch): its highest positive number, and whether the
+    // numbering repair has work on it (an order without a positive number, or a number given twice).
+    struct NumberedDay {
+        qint64 day = 0;
+        std::optional<int> highest;
+        bool needsRepair = false;
+    };
+    std::vector<NumberedDay> numberedDays() const;
+    // The id, creation time and number of every stored order created on one of these days, by seq.
+    std::vector<NumberedOrder> numberedOrdersOn(const std::vector<qint64>& days) const;
     // The rows a condition over the columns selects (? for each bind), by seq, payments included.
     std::vector<StoredOrderRow> rowsWhere(const QString& where, const QVariantList& binds) const;
     // The creator names, as stored, of the stored orders without a commission percent, each once.
