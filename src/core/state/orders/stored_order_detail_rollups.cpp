@@ -129,7 +129,8 @@ QString everyAction()
 // The entries of the dirty entry days before today, each (day, name, action) a range of the entries' index.
 QString dirtyEntries()
 {
-    return QStringLiteral("(SELECT d.day AS day, x.* FROM %1 d JOIN (WITH RECURSIVE names(name) AS (SELECT MIN(name) FROM "
+    // The dirty days first (CROSS JOIN keeps them the outer loop): with none, a save reads no entry.
+    return QStringLiteral("(SELECT d.day AS day, x.* FROM %1 d CROSS JOIN (WITH RECURSIVE names(name) AS (SELECT MIN(name) FROM "
                           "stored_order_entries WHERE name <> '' UNION ALL SELECT (SELECT MIN(name) FROM stored_order_entries "
                           "WHERE name > names.name AND name <> '') FROM names WHERE names.name IS NOT NULL) SELECT name FROM names WHERE name "
                           "IS NOT NULL) n JOIN stored_order_entries x ON x.name = n.name AND x.name <> '' AND x.action IN (%2) "
