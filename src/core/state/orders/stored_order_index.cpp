@@ -505,19 +505,36 @@ constexpr const char* kCreatedDay = "((created_at - ((created_at % 86400000000) 
 
 std::vector<StoredOrderIndex::NumberedDay> StoredOrderIndex::numberedDays() const
 {
-    // Grouped in SQL: a start reads one row a day, not one an order.
-    const std::string sql = std::string("SELECT d, MAX(CASE WHEN n > 0 THEN n END), SUM(n IS NULL OR n <= 0), "
-                                        "COUNT(CASE WHEN n > 0 THEN n END) - COUNT(DISTINCT CASE WHEN n > 0 THEN n END) "
-                                        "FROM (SELECT ") + kCreatedDay + " AS d, order_number AS n FROM stored_order_index) GROUP BY d ORDER BY d";
+    // Along the (created_at, order_number) index in its order, so no row is sorted: a day's rows come
+    // together, and its numbers are told apart here.
+    constexpr qint64 kDay = 86400000000;
     std::vector<NumberedDay> out;
-    m_store.select(sql.c_str(), {}, [&](const QSqlQuery& q) {
-        NumberedDay d;
-        d.day = q.value(0).toLongLong();
-        if (!q.value(1).isNull())
-            d.highest = q.value(1).toInt();
-        d.needsRepair = q.value(2).toLongLong() > 0 || q.value(3).toLongLong() > 0;
-        out.push_back(d);
-    });
+    std::vector<int> numbers;
+    const auto close = [&] {
+        std::sort(numbers.begin(), numbers.end());
+        if (std::adjacent_find(numbers.begin(), numbers.end()) != numbers.end())
+            out.back().needsRepair = true;
+        if (!numbers.empty())
+            out.back().highest = numbers.back();
+        numbers.clear();
+    };
+    m_store.select("SELECT created_at, order_number FROM stored_order_index ORDER BY created_at, order_number", {},
+                   [&](const QSqlQuery& q) {
+                       const qint64 created = q.value(0).toLongLong();
+                       const qint64 day = created >= 0 ? created / kDay : -((-created + kDay - 1) / kDay);
+                       if (out.empty() || out.back().day != day) {
+                           if (!out.empty())
+                               close();
+                           out.push_back({day, std::nullopt, false});
+                       }
+                       const QVariant number = q.value(1);
+                       if (number.isNull() || number.toInt() <= 0)
+                           out.back().needsRepair = true;
+                       else
+                           numbers.push_back(number.toInt());
+                   });
+    if (!out.empty())
+        close();
     return out;
 }
 
