@@ -233,6 +233,7 @@ void ReportsManager::invalidateCache()
 
 PeriodComparison ReportsManager::comparePeriods(const DateRange& range) const
 {
+    const auto reading = m_sources.history().reading();
     const DailySalesReport current = getSalesReport(range);
     const DailySalesReport previous = getSalesReport(getPreviousPeriod(range));
     PeriodComparison c;
@@ -498,6 +499,7 @@ ReportProductTally closedProductTally(const ReportsDataSources& sources, const Q
 QList<ProductPerformance> ReportsManager::getProductPerformance(const DateRange& range,
                                                                 ProductPerformance::SortBy sortBy) const
 {
+    const auto reading = m_sources.history().reading();
     return closedProductTally(m_sources, m_sources.products(), range).rows(m_sources.categories(), sortBy);
 }
 
@@ -520,6 +522,7 @@ void ReportsManager::sortProductPerformance(QList<ProductPerformance>& rows, Pro
 
 TrendIndicator ReportsManager::getProductTrend(const QString& productId, const DateRange& range) const
 {
+    const auto reading = m_sources.history().reading();
     // The product's own figures alone: its revenue in each period, when it sold in both.
     QList<Product> product;
     for (const Product& p : m_sources.products())
@@ -677,6 +680,7 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
 
 DailyBusinessSummary ReportsManager::getDailyBusinessSummary(const LocalDateTime& d) const
 {
+    const auto reading = m_sources.history().reading();
     DailyBusinessSummary current = buildDailyBusinessSummary(d);
     // The calendar day before: a 24-hour step misses it across a clock change.
     const DailyBusinessSummary previous = buildDailyBusinessSummary(d.startOfDay().addDays(-1));
@@ -705,6 +709,7 @@ std::optional<QString> ReportsManager::operatorNameForAction(const GenericOrder&
 
 QList<OperatorPerformance> ReportsManager::getOperatorPerformance(const DateRange& range) const
 {
+    const auto reading = m_sources.history().reading();
     struct Aggregate {
         OperatorPerformance row;
         double totalCloseMinutes = 0;

@@ -211,9 +211,25 @@ std::vector<Pick> memoryPicks(const OrdersStateStore& memory, const OrdersReposi
 
 } // namespace
 
+OrderHistory::Reading::Reading(const OrderHistory& history)
+    : m_history(history)
+{
+    ++m_history.m_readings;
+}
+
+OrderHistory::Reading::~Reading()
+{
+    if (--m_history.m_readings == 0)
+        m_history.m_answered.reset();
+}
+
 QSet<QString> OrderHistory::answeredByMemory() const
 {
-    return m_repository.answeredByMemory(m_memory.orders, m_memory.items);
+    if (m_readings == 0)
+        return m_repository.answeredByMemory(m_memory.orders, m_memory.items);
+    if (!m_answered)
+        m_answered = m_repository.answeredByMemory(m_memory.orders, m_memory.items);
+    return *m_answered;
 }
 
 OrdersSnapshot OrderHistory::orders(const OrderSelection& selection, std::optional<int> limit) const

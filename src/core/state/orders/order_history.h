@@ -81,6 +81,21 @@ public:
     {
     }
 
+    // One synchronous report's reading: what memory answers for is worked out once for every read made while
+    // it lives, not once a read (a daily summary makes ten). Nothing may change memory's orders meanwhile, so
+    // it never spans a co_await or an event-loop turn.
+    class Reading {
+    public:
+        explicit Reading(const OrderHistory& history);
+        ~Reading();
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        const OrderHistory& m_history;
+    };
+    [[nodiscard]] Reading reading() const { return Reading(*this); }
+
     // The selected orders with their lines, in creation order (the store's order; orders not stored yet
     // after those, in memory's order); only the first `limit` when given. Memory's own record for every id
     // it holds, saved or not: callers may act on the records.
@@ -185,6 +200,8 @@ private:
 
     const OrdersStateStore& m_memory;
     const OrdersRepository& m_repository;
+    mutable int m_readings = 0;
+    mutable std::optional<QSet<QString>> m_answered; // while a Reading lives
 };
 
 } // namespace mesavo

@@ -150,5 +150,36 @@ TEST_F(OrderSelectionTest, UnratedCreatorsComeFromMemoryAndTheIndexEachOnce)
     EXPECT_EQ(sorted(history.unratedCreators()), (QStringList{" ana ", "Ana", "Caio", "Davi", "Ester"}));
 }
 
+// A reading works out what memory answers for once: an edit made after it ends is seen by the next read, and a
+// nested reading's end keeps the outer one's answer.
+TEST_F(OrderSelectionTest, AReadingsAnswerEndsWithIt)
+{
+    auto orders = sampleOrders();
+    OrdersRepository repository(*store);
+    OrdersStateStore memory;
+    memory.orders = orders;
+    repository.saveNow(memory.orders, {});
+    const OrderHistory history(memory, repository);
+    const auto deliveriesOf = [&] {
+        const auto rows = history.rows(OrderSelection::ofCustomer(QStringLiteral("c1")));
+        return int(rows.size());
+    };
+    {
+        const auto reading = history.reading();
+        EXPECT_EQ(deliveriesOf(), 2);
+        {
+            const auto inner = history.reading();
+            EXPECT_EQ(deliveriesOf(), 2);
+        }
+        EXPECT_EQ(deliveriesOf(), 2);
+    }
+    memory.orders[0]->customerId = QStringLiteral("c1"); // "a", not saved
+    EXPECT_EQ(deliveriesOf(), 3);
+    {
+        const auto reading = history.reading();
+        EXPECT_EQ(deliveriesOf(), 3);
+    }
+}
+
 } // namespace
 } // namespace mesavo
