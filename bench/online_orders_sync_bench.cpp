@@ -7,6 +7,11 @@
 //
 // Figures (Release, clang 16, 8 cores shared with other builds, medians of 15): after a local change 6.56 ms
 // with 1,000 orders and 3.68 ms with 100,000; nothing changed 1.45 ms and 2.69 ms (1.86 times); no bytes written.
+// Those runs left the first desktop's 20 records on the fake, so the second desktop listed and imported 40,
+// and the wait after a local change slept a millisecond at each turn of the loop. Each desktop on its own
+// records, the wait ended where the sync ends (Release, 15 cores at a load of 5, medians of 30, three runs):
+// after a local change 1.59-2.25 ms and 2.13-2.47 ms (0.95-1.56 times); nothing changed 1.65-2.10 ms and
+// 2.12-2.44 ms (1.02-1.48 times).
 
 #include "core/online/online_orders_fixture.h"
 #include "core/printing/fake_printing.h"
@@ -21,6 +26,8 @@
 #include "state/store/record_repositories.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -51,7 +58,7 @@ public:
         // Each measured desktop takes receiving over from the one measured before it.
         server.setReceiverSilence(std::chrono::milliseconds(1));
         // The tests' short limits would fail a link or a sync that waits behind a large state's own work.
-        functions->setTimeout(std::chrono::seconds(30));
+        functions->setTimeout(std::chrono::seconds(120));
     }
     void stop()
     {
@@ -143,9 +150,9 @@ public:
         test::waitOrThrow(runtime->initialize());
         // The start ends without a receiver when the link did not answer in time (a loaded machine); the menu
         // tries again by itself, and the receiver comes with the link.
-        test::waitForOnline([runtime] { return runtime->receiver() != nullptr; }, 60000);
+        test::waitForOnline([runtime] { return runtime->receiver() != nullptr; }, 180000);
         if (!runtime->receiver()) {
-            std::fprintf(stderr, "%s: no receiver after a minute (%s)\n", qPrintable(name),
+            std::fprintf(stderr, "%s: no receiver after three minutes (%s)\n", qPrintable(name),
                          qPrintable(runtime->menuService().status()));
             for (const QString& line : test::onlineTestLogLines())
                 std::fprintf(stderr, "  %s\n", qPrintable(line));
@@ -165,6 +172,9 @@ public:
     void seedServer(const QString& name)
     {
         prefix = name;
+        // The desktop measured before keeps its records: this one would list and import them too.
+        server.clearOrders();
+        server.clearLog();
         for (int i = 0; i < 20; ++i) {
             Json record = test::onlineOrderRecord(onlineId(i), i < 15 ? QStringLiteral("preparing") : QStringLiteral("awaiting_confirmation"));
             server.addOrder(record);
@@ -204,15 +214,27 @@ Figures measure(SyncBench& bench, int stored, int rounds)
     std::vector<double> steady;
     qint64 bytes = 0;
     bool began = false;
-    // A sync can start and end within one turn of the loop: its start is caught where it notifies.
-    const auto listener = r.addListener([&] { began = began || r.syncing(); });
+    QEventLoop* waiting = nullptr;
+    // A sync can start and end within one turn of the loop: its start is caught where it notifies. Its end
+    // ends the wait there too (a wait that polls would add its own sleeps to every step of the sync).
+    const auto listener = r.addListener([&] {
+        began = began || r.syncing();
+        if (waiting && began && !r.busy())
+            waiting->quit();
+    });
     for (int i = 0; i < rounds; ++i) {
         // A local order changed: the runtime forgets the closed online orders and syncs at once.
         QElapsedTimer clock;
         began = false;
         clock.start();
         state.orderChangesStream().add();
-        test::waitForOnline([&] { return began && !r.busy(); }, 10000);
+        if (!(began && !r.busy())) {
+            QEventLoop loop;
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            waiting = &loop;
+            loop.exec();
+            waiting = nullptr;
+        }
         afterChange.push_back(clock.nsecsElapsed() / 1e6);
 
         const qint64 before = r.bytesWritten();

@@ -374,6 +374,13 @@ void FakeOnlineServer::addOrder(Json order)
     pushEvent(QStringLiteral("{\"type\":\"order_created\"}"));
 }
 
+void FakeOnlineServer::clearOrders()
+{
+    m_onlineOrders.clear();
+    m_answeredRequests.clear();
+    m_applied.clear();
+}
+
 std::optional<FakeOnlineServer::Json> FakeOnlineServer::onlineOrder(const QString& id) const
 {
     for (const Json& order : m_onlineOrders) {

@@ -96,6 +96,8 @@ public:
     // --- the store's online orders ---
     // Adds an order (version 1 and "awaiting_confirmation" unless given) and tells the sockets.
     void addOrder(Json order);
+    // Forgets every online order, the status changes applied to them and their answered requests.
+    void clearOrders();
     std::optional<Json> onlineOrder(const QString& id) const;
     // The order settings as the heartbeat answers them, the receiver included.
     Json orderSettings() const;
