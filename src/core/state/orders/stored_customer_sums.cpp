@@ -345,10 +345,12 @@ void addChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs, const 
         QJsonArray list;
         for (qint64 seq : seqs)
             list.append(seq);
+        // The saved seqs drive the join, each one a key seek: left to itself the planner walked every closed
+        // delivery along the kind index (4 ms a save on a year's 30,000).
         static const std::string former = QStringLiteral("INSERT OR IGNORE INTO stored_customer_dirty (customer_id) SELECT "
-                                                         "customer_id FROM stored_order_index WHERE seq IN (SELECT value FROM "
-                                                         "json_each(?)) AND %1")
-                                              .arg(customerDeliveries())
+                                                         "i.customer_id FROM json_each(?) j CROSS JOIN stored_order_index i "
+                                                         "ON i.seq = j.value WHERE %1")
+                                              .arg(customerDeliveries(QStringLiteral("i.")))
                                               .toStdString();
         batch.execute(former.c_str(), {boundJson(list)});
     }
