@@ -209,11 +209,18 @@ public:
     void injectTemporaryProducts(const QList<Product>& products);
     void injectTemporaryStockSettings(const TemporaryStockSettings& settings);
     void clearTemporaryMenuQuiet();
-    QCoro::Task<WaiterCommissionMember> updateWaiterCommissionRate(std::optional<QString> memberId, QString name,
-                                                                   double commissionPercent);
+    QCoro::Task<WaiterCommissionMember> updateWaiterCommissionRate(
+        std::optional<QString> memberId, QString name, double commissionPercent,
+        OrdersRepository::DaySums daySums = OrdersRepository::DaySums::summed);
     // Each member's id (may be empty), name and rate, saved in order with one store of the orders: a refused
-    // member stops the list there, those before it stay saved and the refusal is thrown.
-    QCoro::Task<QList<WaiterCommissionMember>> updateWaiterCommissionRates(QList<WaiterCommissionMember> changes);
+    // member stops the list there, those before it stay saved and the refusal is thrown. With
+    // `DaySums::leftDirty` the closing days of the orders stamped stay dirty (a run of rate saves sums them
+    // once, through sumDirtyOrderDays).
+    QCoro::Task<QList<WaiterCommissionMember>> updateWaiterCommissionRates(
+        QList<WaiterCommissionMember> changes, OrdersRepository::DaySums daySums = OrdersRepository::DaySums::summed);
+    // The stored orders' dirty days summed again; no notification (no figure changes). A failure leaves them
+    // dirty, which readers take from the rows and the next save sums.
+    void sumDirtyOrderDays();
     std::optional<WaiterCommissionMember> waiterCommissionMemberForName(const QString& name) const;
 
     // Settings.

@@ -2,9 +2,11 @@
 #include "reports/delivery_customers_report.h"
 #include "reports/report_selections.h"
 #include "reports/reports_manager.h"
+#include "models/clock.h"
 #include "state/orders/order_history.h"
 #include "state/orders/orders_repository.h"
 #include "state/orders/orders_state_store.h"
+#include "state/orders/stored_order_index.h"
 #include "state/store/preference_store.h"
 
 #include "support/synthetic_year.h"
@@ -13,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QSet>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -666,6 +669,78 @@ TEST_F(ReportsOverHistoryTest, TheCustomersReadTheSameAfterSavesAndCatalogueChan
     duringCustomerLoad = [this, was] { year.products[0].categoryId = was; };
     const auto [before, after] = beforeAndAfter();
     expectSameCustomers(before, after);
+}
+
+// A run of saves may leave the days it changes dirty (the team sheet's rate saves, summed once after its last
+// one): until they are summed every report reads those days from their rows, and shows the same figures as
+// once they are.
+TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameWhileASavesDaysAreLeftDirty)
+{
+    storeTheYear();
+    const auto commissionOf = [](const Figures& f, const QString& memberId) {
+        for (const auto& p : f.ranges[2].commission->performances)
+            if (p.memberId == memberId)
+                return p.commission;
+        return -1.0;
+    };
+    const qint64 today = StoredOrderRow::wallClock(Clock::now()) / 86400000000;
+    const auto dirtyDays = [&] {
+        qint64 n = -1;
+        store->select("SELECT COUNT(*) FROM stored_order_dirty_days WHERE day < ?", {today},
+                      [&](const QSqlQuery& q) { n = q.value(0).toLongLong(); });
+        return n;
+    };
+    const WaiterCommissionMember& member = year.members.constFirst();
+    const double commissionBefore = commissionOf(beforeAndAfter().second, member.id);
+
+    // The member's stored unrated orders stamped as a rate save does (the rate they were sold at, below the
+    // member's rate now), handed beside memory's in a save that leaves their days dirty; one of them
+    // also closed on another day and one paid again, so that every rollup has stale days.
+    QSet<QString> held;
+    for (const auto& o : memory.orders)
+        held.insert(o->id);
+    QList<GenericOrderPtr> orders = memory.orders;
+    OrderItemsById items = memory.items;
+    int stamped = 0;
+    for (const auto& o : loaded.orders) {
+        if (held.contains(o->id) || o->waiterCommissionPercent || o->createdBy != member.name || !o->closedAt)
+            continue;
+        auto stored = repository->loadStored(o->id);
+        ASSERT_TRUE(stored);
+        stored->order->waiterCommissionMemberId = member.id;
+        stored->order->waiterCommissionPercent = member.commissionPercent - 2;
+        if (stamped == 0)
+            stored->order->closedAt = year.firstDay.addDays(9) + std::chrono::hours(16);
+        if (stamped == 1)
+            stored->order->payments.append(OrderPayment(QStringLiteral("Cheque"), 3));
+        orders.append(stored->order);
+        if (stored->lines)
+            items.insert(o->id, *stored->lines);
+        ++stamped;
+    }
+    ASSERT_GE(stamped, 20);
+    PreferenceBatch batch;
+    const auto saved = repository->addToBatch(batch, orders, items, OrdersRepository::DaySums::leftDirty);
+    store->commit(batch);
+    saved();
+    EXPECT_GE(dirtyDays(), 10) << "the stamped orders' days are left to be summed";
+
+    const OrderHistory history(memory, *repository);
+    const Figures whileDirty = figures(history, std::nullopt);
+    const Figures asWhileDirty = asItWas(memory, *repository, loaded.orders.size());
+    {
+        SCOPED_TRACE("days left dirty");
+        expectSame(asWhileDirty, whileDirty);
+    }
+    EXPECT_LT(commissionOf(whileDirty, member.id), commissionBefore) << "the stamped rates are in the figures";
+
+    repository->sumDirtyDays();
+    EXPECT_EQ(dirtyDays(), 0);
+    const Figures summed = figures(history, std::nullopt);
+    const Figures asSummed = asItWas(memory, *repository, loaded.orders.size());
+    SCOPED_TRACE("summed");
+    expectSame(asSummed, summed);
+    expectSame(whileDirty, summed);
 }
 
 } // namespace

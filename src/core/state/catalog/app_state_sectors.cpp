@@ -3,6 +3,7 @@
 
 #include "models/clock.h"
 #include "state/state_argument_error.h"
+#include "state/state_trace.h"
 
 #include <QSet>
 
@@ -200,18 +201,29 @@ std::optional<WaiterCommissionMember> AppState::waiterCommissionMemberForName(co
 }
 
 QCoro::Task<WaiterCommissionMember> AppState::updateWaiterCommissionRate(std::optional<QString> memberId, QString name,
-                                                                         double commissionPercent)
+                                                                         double commissionPercent,
+                                                                         OrdersRepository::DaySums daySums)
 {
     WaiterCommissionMember change;
     change.id = memberId.value_or(QString());
     change.name = name;
     change.commissionPercent = commissionPercent;
-    auto task = updateWaiterCommissionRates({change});
+    auto task = updateWaiterCommissionRates({change}, daySums);
     const auto saved = co_await std::move(task);
     co_return saved.first();
 }
 
-QCoro::Task<QList<WaiterCommissionMember>> AppState::updateWaiterCommissionRates(QList<WaiterCommissionMember> changes)
+void AppState::sumDirtyOrderDays()
+{
+    try {
+        m_ordersRepository.sumDirtyDays();
+    } catch (const std::exception& e) {
+        appTrace(QStringLiteral("[AppState] Erro ao somar os dias dos pedidos: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<QList<WaiterCommissionMember>> AppState::updateWaiterCommissionRates(QList<WaiterCommissionMember> changes,
+                                                                                 OrdersRepository::DaySums daySums)
 {
     const auto names = [](const WaiterCommissionMember& m) {
         QStringList result{WaiterCommissionMember::normalizeName(m.name)};
@@ -317,7 +329,7 @@ QCoro::Task<QList<WaiterCommissionMember>> AppState::updateWaiterCommissionRates
         // The stamps and the team land together or not at all.
         try {
             PreferenceBatch batch;
-            const auto ordersSaved = m_ordersRepository.addToBatch(batch, orders, items);
+            const auto ordersSaved = m_ordersRepository.addToBatch(batch, orders, items, daySums);
             m_teamRepository.addToBatch(batch, team);
             m_store.commit(batch);
             ordersSaved();

@@ -804,7 +804,7 @@ std::vector<QString> orderTexts(const std::vector<GenericOrderPtr>& orders)
 } // namespace
 
 std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
-                                                   const OrderItemsById& items)
+                                                   const OrderItemsById& items, DaySums daySums)
 {
     collectionWriteGuard(m_store).check(prefkeys::genericOrders);
     auto tracker = m_tracker;
@@ -1126,7 +1126,7 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         StoredOrderIndex::addRows(batch, std::move(indexRows));
         for (const auto& [place, lines, linesSeq] : linesOnly)
             StoredOrderIndex::addLinesChanged(batch, place, lines, linesSeq);
-        StoredOrderIndex::addClose(batch, m_store);
+        StoredOrderIndex::addClose(batch, m_store, daySums == DaySums::summed);
     }
 
     // What the tracking becomes once the batch is committed.
@@ -1209,6 +1209,17 @@ void OrdersRepository::saveNow(const QList<GenericOrderPtr>& orders, const Order
     auto done = addToBatch(batch, orders, items);
     m_store.commit(batch);
     done();
+}
+
+void OrdersRepository::sumDirtyDays()
+{
+    if (!m_tracker->synced)
+        learnStored(m_store, *m_tracker);
+    if (!m_tracker->indexKept || collectionWriteGuard(m_store).refused())
+        return;
+    PreferenceBatch batch;
+    StoredOrderIndex::addDaysSummed(batch);
+    m_store.commit(batch);
 }
 
 QCoro::Task<> OrdersRepository::save(QList<GenericOrderPtr> orders, OrderItemsById items)

@@ -76,8 +76,15 @@ public:
     void saveNow(const QList<GenericOrderPtr>& orders, const OrderItemsById& items);
     // Writes the given orders and items into the batch; call the returned function once the batch is
     // committed (it records what was saved). Lets the legacy orders land in the same transaction.
+    // `DaySums::leftDirty` only marks the days the batch changes dirty in the index's rollups (readers take
+    // them from the rows, exact as ever): for a run of saves that touch the same days, summed once after the
+    // run by sumDirtyDays (or by any later save).
+    enum class DaySums { summed, leftDirty };
     std::function<void()> addToBatch(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
-                                     const OrderItemsById& items);
+                                     const OrderItemsById& items, DaySums daySums = DaySums::summed);
+    // The rollups' dirty days before today summed again, in a transaction of their own; nothing without an
+    // index kept.
+    void sumDirtyDays();
     // Restore: replaces both lists entirely, dropping every stored order not given and kept unreadable
     // elements.
     void replaceAll(const QList<GenericOrderPtr>& orders, const OrderItemsById& items);

@@ -107,11 +107,13 @@ QString entryDays(const QString& from)
         .arg(from);
 }
 
-// The rows of the dirty days of `dirty` before today, found along the index's time `column`.
+// The rows of the dirty days of `dirty` before today, found along the index's time `column`. CROSS JOIN keeps
+// the days, then the index, the outer loops: left to itself SQLite walked every product row (along their
+// covering index) for each dirty day and looked its index row up: 170 s for the year's days.
 QString indexRowsOf(const char* dirty, const char* column, const char* join)
 {
-    return QStringLiteral("(SELECT d.day AS day, x.* FROM %1 d JOIN stored_order_index i ON i.%2 >= d.day * %3 AND i.%2 < "
-                          "(d.day + 1) * %3 JOIN %4 x ON x.seq = i.seq)")
+    return QStringLiteral("(SELECT d.day AS day, x.* FROM %1 d CROSS JOIN stored_order_index i ON i.%2 >= d.day * %3 AND i.%2 < "
+                          "(d.day + 1) * %3 CROSS JOIN %4 x ON x.seq = i.seq)")
         .arg(dirtyBefore(dirty), QLatin1String(column))
         .arg(kWallDay)
         .arg(QLatin1String(join));

@@ -421,12 +421,17 @@ void StoredOrderIndex::addRebuilt(PreferenceBatch& batch, std::vector<StoredOrde
     batch.execute("UPDATE stored_order_index_state SET value = 0 WHERE name = 'stale'");
 }
 
-void StoredOrderIndex::addClose(PreferenceBatch& batch, const PreferenceStore& store)
+void StoredOrderIndex::addClose(PreferenceBatch& batch, const PreferenceStore& store, bool sumDays)
 {
-    StoredOrderRollups::addRefreshed(batch);
+    if (sumDays)
+        StoredOrderRollups::addRefreshed(batch);
+    else
+        StoredOrderRollups::addMarked(batch);
     StoredCustomerSums::addRefreshed(batch, store);
     batch.executeLast("UPDATE stored_order_index_state SET value = 0 WHERE name = 'touched'");
 }
+
+void StoredOrderIndex::addDaysSummed(PreferenceBatch& batch) { StoredOrderRollups::addSummed(batch); }
 
 std::vector<StoredOrderRow> StoredOrderIndex::rows() const
 {

@@ -109,7 +109,11 @@ public:
     // Every row replaced by these; the index is current once the batch lands.
     static void addRebuilt(PreferenceBatch& batch, std::vector<StoredOrderRow> rows);
     // `store`: the one the batch is committed to (the customers' sums are read from it as the batch lands).
-    static void addClose(PreferenceBatch& batch, const PreferenceStore& store);
+    // Without `sumDays` the days the batch changed are only marked dirty: read from their rows until a later
+    // batch's close, or addDaysSummed, sums them.
+    static void addClose(PreferenceBatch& batch, const PreferenceStore& store, bool sumDays = true);
+    // Every dirty day before today summed again, in a batch that writes no order list.
+    static void addDaysSummed(PreferenceBatch& batch);
 
     // The rows as the index holds them, by seq.
     std::vector<StoredOrderRow> rows() const;

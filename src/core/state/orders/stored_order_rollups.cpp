@@ -235,7 +235,15 @@ void addRebuilt(PreferenceBatch& batch)
         batch.execute(sql.c_str());
 }
 
-void addRefreshed(PreferenceBatch& batch)
+void addMarked(PreferenceBatch& batch)
+{
+    StoredDetailRollups::addMarked(batch);
+    const auto& sql = statements(false);
+    batch.execute(sql[0].c_str());
+    batch.execute(sql[1].c_str());
+}
+
+void addSummed(PreferenceBatch& batch)
 {
     // Today's sums would be summed again at every closing: the day stays dirty, read from its rows, until a
     // save on a later day sums it once.
@@ -244,12 +252,17 @@ void addRefreshed(PreferenceBatch& batch)
     const auto run = [&](const std::string& sql) {
         batch.execute(sql.c_str(), sql.find('?') != std::string::npos ? QVariantList{today} : QVariantList{});
     };
-    StoredDetailRollups::addMarked(batch);
     // The closing days stay dirty until the detail rollups are summed again from them too.
     const auto& sql = statements(false);
-    std::for_each(sql.begin(), sql.end() - 1, run);
+    std::for_each(sql.begin() + 2, sql.end() - 1, run);
     StoredDetailRollups::addRefreshed(batch, today, now.toEpochMilliseconds());
     run(sql.back());
+}
+
+void addRefreshed(PreferenceBatch& batch)
+{
+    addMarked(batch);
+    addSummed(batch);
 }
 
 DaySplit DaySplit::cut(qint64 from, qint64 to)

@@ -46,6 +46,11 @@ QString monthOfSql(const QString& day);
 void addChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs);
 void addRebuilt(PreferenceBatch& batch);
 void addRefreshed(PreferenceBatch& batch);
+// The end's two halves: the changed days marked dirty (the list of changes emptied), and every dirty day
+// before today summed again. A batch may stop at the first: the days stay dirty, the readers take them
+// from the rows, and a later batch's end sums them.
+void addMarked(PreferenceBatch& batch);
+void addSummed(PreferenceBatch& batch);
 
 // A closing range [fromWall, toWall) cut into what the rollups answer and what index rows must: the whole
 // days inside it, but for the days on which a stored order memory answers for (`heldIds`) was closed; the

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSet>
 #include <cmath>
@@ -181,12 +182,17 @@ QCoro::Task<> WaiterTeamSheet::save()
         }
     }
     QPointer<WaiterTeamSheet> self(this);
+    AppState& state = m_state;
     m_saving = true;
     const auto members = m_members;
+    // Each call leaves the closing days of the orders it stamps dirty (the members' orders share those days):
+    // they are summed once, however the run ends.
+    const auto sumDays = qScopeGuard([&state] { state.sumDirtyOrderDays(); });
     for (const auto& member : members) {
         try {
             // One member at a time, each waited for: every call stores the orders it stamps and the team.
-            auto task = m_state.updateWaiterCommissionRate(member.id, member.name, member.commissionPercent);
+            auto task = state.updateWaiterCommissionRate(member.id, member.name, member.commissionPercent,
+                                                         OrdersRepository::DaySums::leftDirty);
             co_await std::move(task);
         } catch (const std::exception& error) {
             // A refused member stops the save; those saved before stay saved and the sheet stays open.

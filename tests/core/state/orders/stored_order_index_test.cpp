@@ -630,6 +630,79 @@ TEST_F(StoredOrderIndexTest, ADayStillBeingClosedIsReadFromItsRows)
     expectRollupsAgree(*store);
 }
 
+// A save may leave the days it changes dirty, in its own transaction: until a later one sums them the sums
+// of a period read those days from their rows, and summing them, alone or in the next save, leaves the
+// rollups as summing every day again does.
+TEST_F(StoredOrderIndexTest, DaysASaveLeavesDirtyAreReadFromTheirRowsUntilSummed)
+{
+    const qint64 from = StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 1, 1));
+    const qint64 to = StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 3, 31));
+    const QString where = QStringLiteral("closed_at >= ? AND closed_at < ?");
+    const auto sums = [&](bool split) {
+        const auto s = split ? StoredOrderSums::of(*store, where, {from, to}, {}, {from, to, std::nullopt})
+                             : StoredOrderSums::of(*store, where, {from, to}, {});
+        QStringList out;
+        for (const auto& g : s.groups)
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6").arg(g.hour).arg(g.orders).arg(g.totalCents).arg(g.paidCents).arg(g.firstSeq)
+                       .arg(g.settled);
+        for (const auto& m : s.methods)
+            out << QStringLiteral("%1 %2 %3 %4").arg(m.method).arg(m.cents).arg(m.payments).arg(m.firstPlace);
+        return out;
+    };
+    const auto dirtyDays = [&] {
+        return contents(*store, {"SELECT 'closing', day FROM stored_order_dirty_days", "SELECT 'opened', day FROM "
+                                 "stored_order_dirty_opened_days", "SELECT 'entry', day FROM stored_order_dirty_entry_days"});
+    };
+    const qint64 march7 = StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 3, 7)) / 86400000000;
+    const qint64 february1 = StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 2, 1)) / 86400000000;
+
+    struct Way {
+        const char* name;
+        std::function<void(OrdersRepository&, OrdersSnapshot&)> sum;
+    };
+    const Way ways[] = {
+        {"summed on their own", [](OrdersRepository& r, OrdersSnapshot&) { r.sumDirtyDays(); }},
+        {"summed by the next save", [](OrdersRepository& r, OrdersSnapshot& s) { r.saveNow(s.orders, s.items); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const IndexedDay written = indexedDay();
+        OrdersRepository(*store).replaceAll(written.orders, written.items);
+        auto day = reopen();
+        OrdersRepository repository(*store);
+        ASSERT_TRUE(dirtyDays().isEmpty());
+        // Stamped as a rate save does, one closing moved to another month, one paid again, an entry added.
+        for (const auto& o : day.orders)
+            if (o->status == GenericOrderStatus::closed) {
+                o->waiterCommissionMemberId = QStringLiteral("waiter_9");
+                o->waiterCommissionPercent = 3;
+                repository.markChanged(o);
+            }
+        day.orders[0]->closedAt = LocalDateTime::fromParts(2026, 2, 1, 12, 0);
+        day.orders[2]->payments.append(OrderPayment(QStringLiteral("Debito"), 20));
+        day.orders[2]->addHistoryEntry(OrderHistoryAction::itemServed, QStringLiteral("Servido"), QStringLiteral("Duda"));
+        day.orders[2]->history.last().timestamp = LocalDateTime::fromParts(2026, 3, 8, 9, 0);
+        PreferenceBatch batch;
+        const auto saved = repository.addToBatch(batch, day.orders, day.items, OrdersRepository::DaySums::leftDirty);
+        store->commit(batch);
+        saved();
+
+        const QStringList dirty = dirtyDays();
+        for (const qint64 d : {march7, february1})
+            EXPECT_TRUE(dirty.contains(QStringLiteral("closing %1").arg(d))) << dirty.join(u", ").toStdString();
+        EXPECT_TRUE(dirty.contains(QStringLiteral("opened %1").arg(march7))) << dirty.join(u", ").toStdString();
+        EXPECT_TRUE(std::any_of(dirty.cbegin(), dirty.cend(), [](const QString& d) { return d.startsWith(u"entry "); }));
+        EXPECT_EQ(sums(true), sums(false));
+        EXPECT_TRUE(current());
+        EXPECT_EQ(StoredOrderIndex(*store).rows(), StoredOrderIndex::fromTexts(*store));
+
+        way.sum(repository, day);
+        EXPECT_EQ(dirtyDays(), QStringList{});
+        EXPECT_EQ(sums(true), sums(false));
+        expectAgrees("once summed");
+    }
+}
+
 // A write the index did not see (an older program, a repair by hand) is found at the next open, and so is
 // an older index; the load builds it again from the texts.
 // A store whose rollups an earlier version summed (the commissions then kept per closer and day, without
@@ -763,7 +836,8 @@ constexpr const char* kKillWorkingSetEnv = "MESAVO_ORDER_INDEX_KILL_WORKING_SET"
 
 // The other process of the test below, started from this same program: saves orders over the store of its
 // folder in a loop (new orders with lines, lines of closed ones changed, deletes) and says "saved N" after
-// each commit.
+// each commit. Every other save leaves its days dirty, and every fourth then sums them in a transaction of
+// their own.
 TEST(StoredOrderIndexKillChild, SavesUntilKilled)
 {
     const QString folder = qEnvironmentVariable(kKillChildEnv);
@@ -802,7 +876,16 @@ TEST(StoredOrderIndexKillChild, SavesUntilKilled)
             loaded.items.remove(gone);
             repository.markRemoved(gone);
         }
-        repository.saveNow(loaded.orders, loaded.items);
+        if (n % 2 == 0) {
+            PreferenceBatch batch;
+            const auto saved = repository.addToBatch(batch, loaded.orders, loaded.items, OrdersRepository::DaySums::leftDirty);
+            store.commit(batch);
+            saved();
+            if (n % 4 == 0)
+                repository.sumDirtyDays();
+        } else {
+            repository.saveNow(loaded.orders, loaded.items);
+        }
         std::printf("saved %d\n", n);
         std::fflush(stdout);
     }

@@ -9,12 +9,14 @@
 #include "reports/common/period_selector.h"
 #include "reports/common/report_period_label.h"
 #include "reports/common/report_rebuild_scheduler.h"
+#include "state/orders/stored_order_index.h"
 
 #include "kit/detached_task.h"
 
 #include <QComboBox>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 #include <QLineEdit>
 #include <QMenu>
@@ -494,6 +496,36 @@ TEST_F(WaiterCommissionTest, TheSheetSendsOneMemberAtATimeAndStopsOnceClosed)
     EXPECT_TRUE(closing.isNull());
     EXPECT_TRUE(member(QStringLiteral("Davi")));
     EXPECT_FALSE(member(QStringLiteral("Eva")));
+}
+
+// The rows' saves leave the closing days of the orders they stamp dirty (read from their rows meanwhile) and
+// the sheet sums them once, after its last row.
+TEST_F(WaiterCommissionTest, TheSheetSumsTheDaysItsRowsLeftDirtyOnceAtTheEnd)
+{
+    const auto ana = closedOrder(QStringLiteral("1"), QStringLiteral("Pix"), 1, QStringLiteral("Ana"));
+    const auto bia = closedOrder(QStringLiteral("2"), QStringLiteral("Pix"), 1, QStringLiteral("Bia"));
+    clock.clock().setNow(LocalDateTime::fromParts(2026, 3, 8, 12, 0)); // their day is over
+    const qint64 today = StoredOrderRow::wallClock(Clock::now()) / 86400000000;
+    const auto dirtyDays = [&] {
+        qint64 n = -1;
+        store.select("SELECT COUNT(*) FROM stored_order_dirty_days WHERE day < ?", {today},
+                     [&](const QSqlQuery& q) { n = q.value(0).toLongLong(); });
+        return n;
+    };
+    ASSERT_EQ(dirtyDays(), 1) << "today's closings were left to a later day";
+    QList<qint64> seen;
+    auto listener = state.addListener([&] { seen.append(dirtyDays()); });
+    auto* sheet = new WaiterTeamSheet(state, *l10n,
+                                      {{QStringLiteral("a"), QStringLiteral("Ana"), {}, 5},
+                                       {QStringLiteral("b"), QStringLiteral("Bia"), {}, 6},
+                                       {QStringLiteral("c"), QStringLiteral("Caio"), {}, 7}},
+                                      window.get());
+    mesavo::test::waitOrThrow(sheet->save());
+    state.removeListener(listener);
+    EXPECT_EQ(seen, (QList<qint64>{1, 1, 1}));
+    EXPECT_EQ(dirtyDays(), 0);
+    EXPECT_TRUE(ana->waiterCommissionPercent && bia->waiterCommissionPercent);
+    delete sheet;
 }
 
 } // namespace
