@@ -296,13 +296,14 @@ QString customerDeliveries(const QString& prefix)
 Catalogue catalogueOf(const QList<Product>& products)
 {
     // As the report looks a product up: the last of an id wins, and a blank category is none.
-    QHash<QString, const Product*> byId;
-    for (const Product& p : products)
-        byId.insert(p.id, &p);
     Catalogue out;
-    for (auto it = byId.cbegin(); it != byId.cend(); ++it)
-        if (it.value()->categoryId && !it.value()->categoryId->isEmpty())
-            out.insert(it.key(), *it.value()->categoryId);
+    out.reserve(products.size());
+    for (const Product& p : products) {
+        if (p.categoryId && !p.categoryId->isEmpty())
+            out.insert(p.id, *p.categoryId);
+        else
+            out.remove(p.id);
+    }
     return out;
 }
 
