@@ -480,13 +480,17 @@ qint64 readCustomersRows(const OrderSelection& selection)
 
 // What the delivery customers report now reads: the kept sums of every customer (one packed text each, its
 // newest orders in it), the index rows of the period's customer deliveries (or of those outside it, for a
-// period that holds most of their time), and the index and product rows of the customers memory has orders
-// of (memory's own and those of the stored orders it answers for). `part` reads one of the four alone.
-qint64 readCustomerSumsRows(const DateRange& range, int part = -1)
+// period that holds most of their time), and the index and product rows of the customers it walks: those of
+// the customer deliveries memory answers for, memory's and stored (none while memory's are saved and
+// unchanged). `everyMemoryCustomer`: every customer memory has orders of walked instead, as when memory's
+// deliveries of the day are edited and not saved yet (`delivery_customers_edited`). `part` reads one of the
+// four alone.
+qint64 readCustomerSumsRows(const DateRange& range, int part = -1, bool everyMemoryCustomer = false)
 {
     const QString kind = StoredCustomerSums::customerDeliveries();
     QSet<QString> walked;
-    for (const auto& o : stored().memory.orders)
+    for (const auto& o : everyMemoryCustomer ? stored().memory.orders
+                                             : stored().history->inMemory(ReportSelections::customerDeliveries()).orders)
         if (o->customerId)
             walked.insert(*o->customerId);
     const std::string answered = QStringLiteral("SELECT customer_id FROM stored_order_index INDEXED BY stored_order_index_id WHERE "
@@ -496,7 +500,10 @@ qint64 readCustomerSumsRows(const DateRange& range, int part = -1)
                                                 "AND customer_id IN (SELECT value FROM "
                                                 "json_each(?)) AND id NOT IN (SELECT value FROM json_each(?))").arg(kind);
     const QVariantList walkedBinds{boundJson(walked), boundJson(heldIds())};
-    const auto only = [part](int k, auto read) -> qint64 { return part < 0 || part == k ? read() : 0; };
+    // The walked customers' rows are not read when there are none.
+    const auto only = [part, &walked](int k, auto read) -> qint64 {
+        return (part < 0 || part == k) && (k < 2 || !walked.isEmpty()) ? read() : 0;
+    };
     return only(0, [&] { return plainRows(QStringLiteral("SELECT customer_id, sums FROM stored_customer_sums"), {}, 2); })
            + only(1, [&] {
                  // The period's rows, or those outside it when it holds more of the deliveries' time.
@@ -602,6 +609,11 @@ void registerReports()
         for (int part = 0; part < 4; ++part)
             timed(("read_customer_sums_rows_part" + std::to_string(part) + suffix).c_str(),
                   [r, part](benchmark::State& s) { measure(s, [&] { return readCustomerSumsRows(r, part); }); });
+        timed(("read_customer_sums_rows_edited" + suffix).c_str(),
+              [r](benchmark::State& s) { measure(s, [&] { return readCustomerSumsRows(r, -1, true); }); });
+        for (int part = 2; part < 4; ++part)
+            timed(("read_customer_sums_rows_edited_part" + std::to_string(part) + suffix).c_str(),
+                  [r, part](benchmark::State& s) { measure(s, [&] { return readCustomerSumsRows(r, part, true); }); });
         timed(("sales" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getSalesReport(r).revenue; }); });
         timed(("payment_methods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getPaymentMethodsSummary(r).total; }); });
         timed(("compare_periods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().comparePeriods(r).revenueChange; }); });
@@ -623,6 +635,21 @@ void registerReports()
                                                 std::move(selected), [] { return year().products; }, r);
                 return QCoro::waitFor(std::move(task))->customers.size();
             });
+        });
+        // The same with memory's closed deliveries named changed and not saved yet: memory answers for them, and
+        // their customers are walked. Saved again after, as they were.
+        timed(("delivery_customers_edited" + suffix).c_str(), [r](benchmark::State& s) {
+            for (const auto& o : stored().memory.orders)
+                if (o->type == GenericOrderType::delivery && o->status == GenericOrderStatus::closed && o->customerId)
+                    stored().repository->markChanged(o);
+            DeliveryCustomersReportService service([]() -> QCoro::Task<QList<Customer>> { co_return year().customers; });
+            measure(s, [&] {
+                DeliveryCustomersOrders selected = DeliveryCustomersOrders::of(*stored().history, r, year().products);
+                auto task = service.buildReport([] { return year().categories; }, [items = selected.items] { return items; },
+                                                std::move(selected), [] { return year().products; }, r);
+                return QCoro::waitFor(std::move(task))->customers.size();
+            });
+            stored().repository->saveNow(stored().memory.orders, stored().memory.items);
         });
         // Its reading alone (the stored part and memory's records), before the customer load.
         timed(("delivery_customers_read" + suffix).c_str(), [r](benchmark::State& s) {

@@ -225,12 +225,20 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     customersById.reserve(customers.size());
     for (const Customer& c : customers)
         customersById.insert(c.id, &c);
-    QHash<QString, const Product*> productsById;
+    // By id, looked up by any text (a line's id, or a kept sum's without a copy of it); the last of an id wins.
+    QHash<QStringView, const Product*> productsById;
+    productsById.reserve(products.size());
     for (const Product& p : products)
-        productsById.insert(p.id, &p);
-    QHash<QString, QString> categoryNames;
+        productsById.insert(QStringView(p.id), &p);
+    QHash<QStringView, const QString*> categoryNames;
+    categoryNames.reserve(categories.size());
     for (const Category& c : categories)
-        categoryNames.insert(c.id, c.name);
+        categoryNames.insert(QStringView(c.id), &c.name);
+    const auto categoryName = [&categoryNames](QStringView id) -> std::optional<QString> {
+        if (const QString* name = categoryNames.value(id, nullptr))
+            return *name;
+        return std::nullopt;
+    };
 
     static const QList<GenericOrderItem> kNoItems;
     const auto linesOf = [&](const GenericOrder& o) -> const QList<GenericOrderItem>& {
@@ -413,14 +421,6 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     });
     spenders.resize(vipCount);
 
-    // The kept customers' favourites are looked up by their text in the sums, without a copy of it.
-    QHash<QStringView, const Product*> productsByView;
-    for (const Product& p : products)
-        productsByView.insert(QStringView(p.id), &p);
-    QHash<QStringView, const QString*> categoryNamesByView;
-    for (const Category& c : categories)
-        categoryNamesByView.insert(QStringView(c.id), &c.name);
-
     struct CategoryFigures {
         qint64 quantityMicros = 0;
         qint64 cents = 0;
@@ -433,12 +433,12 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     QList<DeliveryCustomerSummary>& rows = report->customers;
     rows.reserve(qsizetype(entries.size()));
     for (size_t at = 0; at < entries.size(); ++at) {
-        const Entry& e = entries[at];
+        Entry& e = entries[at];
         const Customer* record = e.record;
         DeliveryCustomerSummary& row = rows.emplace_back();
-        row.customerId = e.walked ? e.walked->id : e.kept->customerId;
+        row.customerId = std::move(e.walked ? e.walked->id : e.kept->customerId); // neither read again
         row.id = row.customerId;
-        row.name = e.name;
+        row.name = std::move(e.name);
         row.phone = record ? record->phone.trimmed() : QString();
         row.number = record ? record->number.trimmed() : QString();
         row.address = record ? record->address.trimmed() : QString();
@@ -461,22 +461,19 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
             row.preferredWeekday = k->weekday;
             row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(k->slot);
             if (const auto plain = k->plain(k->favouriteProductText)) {
-                if (const Product* product = productsByView.value(*plain, nullptr))
+                if (const Product* product = productsById.value(*plain, nullptr))
                     row.favoriteProductName = product->name;
             } else if (const auto id = k->favouriteProduct()) {
                 if (const Product* product = productsById.value(*id, nullptr))
                     row.favoriteProductName = product->name;
             }
             if (restamped) {
-                if (const std::optional<QString> category = restamped->value(k->customerId))
-                    if (const auto name = categoryNames.constFind(*category); name != categoryNames.cend())
-                        row.favoriteCategoryName = *name;
+                if (const std::optional<QString> category = restamped->value(row.customerId))
+                    row.favoriteCategoryName = categoryName(*category);
             } else if (const auto plain = k->plain(k->favouriteCategoryText)) {
-                if (const QString* name = categoryNamesByView.value(*plain, nullptr))
-                    row.favoriteCategoryName = *name;
+                row.favoriteCategoryName = categoryName(*plain);
             } else if (const auto category = k->favouriteCategory()) {
-                if (const auto name = categoryNames.constFind(*category); name != categoryNames.cend())
-                    row.favoriteCategoryName = *name;
+                row.favoriteCategoryName = categoryName(*category);
             }
             row.recentOrders.reserve(k->recentCount);
             for (int r = 0; r < k->recentCount; ++r) {
@@ -548,11 +545,8 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
                                                          : c.firstMet.before(b.firstMet))
                     bestCategory = key;
             }
-            if (bestCategory) {
-                const auto name = categoryNames.constFind(categoryOfKey[*bestCategory]);
-                if (name != categoryNames.cend())
-                    row.favoriteCategoryName = *name;
-            }
+            if (bestCategory)
+                row.favoriteCategoryName = categoryName(categoryOfKey[*bestCategory]);
             for (const qsizetype key : categoriesMet)
                 categoryTally[size_t(key)] = CategoryFigures{};
             categoriesMet.clear();
