@@ -302,8 +302,8 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
         if (clientele.fromWall != StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range))
             || clientele.toWall != StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range)))
             throw std::invalid_argument("delivery customers read for another period");
-        if (!clientele.kept.empty() && !products.isSharedWith(source.stampedFrom)
-            && StoredCustomerSums::catalogueOf(products) != clientele.catalogue) {
+        const bool sameList = !products.isEmpty() && products.isSharedWith(source.stampedFrom);
+        if (!clientele.kept.empty() && !sameList && StoredCustomerSums::catalogueOf(products) != clientele.catalogue) {
             if (!source.favouriteCategoriesUnder)
                 throw std::invalid_argument("delivery customers read without their store");
             restamped = source.favouriteCategoriesUnder(StoredCustomerSums::catalogueOf(products));
