@@ -295,6 +295,14 @@ QString customerDeliveries(const QString& prefix)
 
 Catalogue catalogueOf(const QList<Product>& products)
 {
+    // The last list asked about, kept with its map: every report hands the catalogue it reads with, mostly the
+    // very list of the last one. A copy is held, so a change to the caller's list leaves it another list.
+    thread_local struct {
+        QList<Product> list;
+        Catalogue map;
+    } last;
+    if (!products.isEmpty() && products.isSharedWith(last.list))
+        return last.map;
     // As the report looks a product up: the last of an id wins, and a blank category is none.
     Catalogue out;
     out.reserve(products.size());
@@ -304,6 +312,8 @@ Catalogue catalogueOf(const QList<Product>& products)
         else
             out.remove(p.id);
     }
+    last.list = products;
+    last.map = out;
     return out;
 }
 
