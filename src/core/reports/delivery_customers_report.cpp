@@ -221,10 +221,20 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     const auto l10n = catalogue::systemLocale();
     const QString removedName = l10n->customerRemoved();
 
-    QHash<QString, const Customer*> customersById;
-    customersById.reserve(customers.size());
-    for (const Customer& c : customers)
-        customersById.insert(c.id, &c);
+    // The customers by id (the last of an id wins): kept for the next report over the very same list, as the
+    // customer load mostly hands (a copy is held, so a change to the list makes it another list).
+    thread_local struct {
+        QList<Customer> list;
+        QHash<QString, qsizetype> at;
+    } byId;
+    if (customers.isEmpty() || !customers.isSharedWith(byId.list)) {
+        QHash<QString, qsizetype> at;
+        at.reserve(customers.size());
+        for (qsizetype k = 0; k < customers.size(); ++k)
+            at.insert(customers[k].id, k);
+        byId = {customers, std::move(at)};
+    }
+    const auto customerRecord = [&customers](qsizetype k) { return k < 0 ? nullptr : &customers[k]; };
     // By id, looked up by any text (a line's id, or a kept sum's without a copy of it); the last of an id wins.
     QHash<QStringView, const Product*> productsById;
     productsById.reserve(products.size());
@@ -373,7 +383,7 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     std::vector<Entry> entries;
     entries.reserve(figures.size() + kept.size());
     const auto enter = [&](const QString& id, Entry e) {
-        e.record = customersById.value(id, nullptr);
+        e.record = customerRecord(byId.at.value(id, -1));
         const QString recordName = e.record ? e.record->name.trimmed() : QString();
         e.name = recordName.isEmpty() ? removedName : recordName;
         entries.push_back(std::move(e));
