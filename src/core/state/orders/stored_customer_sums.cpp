@@ -408,6 +408,21 @@ void sumDirty(PreferenceStore& store)
 
 void stampCatalogue(PreferenceStore& store, const Catalogue& catalogue)
 {
+    // Mostly the same as kept (every report asks): each kept row looked up in `catalogue`, the copy built only
+    // when one differs.
+    qsizetype same = 0;
+    bool differs = false;
+    store.select("SELECT product_id, category_id FROM stored_customer_catalogue", {}, [&](const QSqlQuery& q) {
+        if (differs)
+            return;
+        const auto found = catalogue.constFind(q.value(0).toString());
+        if (found != catalogue.cend() && *found == q.value(1).toString())
+            ++same;
+        else
+            differs = true;
+    });
+    if (!differs && same == catalogue.size())
+        return;
     Catalogue kept;
     store.select("SELECT product_id, category_id FROM stored_customer_catalogue", {},
                  [&](const QSqlQuery& q) { kept.insert(q.value(0).toString(), q.value(1).toString()); });
