@@ -480,23 +480,42 @@ qint64 readCustomersRows(const OrderSelection& selection)
 
 // What the delivery customers report now reads: the kept sums of every customer (one packed text each, its
 // newest orders in it), the index rows of the period's customer deliveries (or of those outside it, for a
-// period that holds most of their time), and the index and product rows of the customers memory has orders
-// of (memory's own and those of the stored orders it answers for). `part` reads one of the four alone.
-qint64 readCustomerSumsRows(const DateRange& range, int part = -1)
+// period that holds most of their time), and the index and product rows of the customers it walks: those of
+// the customer deliveries memory answers for, memory's and stored (none while memory's are saved and
+// unchanged). `everyMemoryCustomer`: every customer memory has orders of walked instead, as when memory's
+// deliveries of the day are edited and not saved yet (`delivery_customers_edited`). `part` reads one of the
+// four alone.
+// What memory gives the read (C++ work, not reading): the customers of the orders it walks and the ids it
+// answers for, worked out before the timing.
+struct MemorySide {
+    QSet<QString> customers;
+    QString held;
+};
+MemorySide memorySide(bool everyMemoryCustomer)
+{
+    MemorySide out;
+    for (const auto& o : everyMemoryCustomer ? stored().memory.orders
+                                             : stored().history->inMemory(ReportSelections::customerDeliveries()).orders)
+        if (o->customerId)
+            out.customers.insert(*o->customerId);
+    out.held = boundJson(heldIds());
+    return out;
+}
+qint64 readCustomerSumsRows(const DateRange& range, const MemorySide& memory, int part = -1)
 {
     const QString kind = StoredCustomerSums::customerDeliveries();
-    QSet<QString> walked;
-    for (const auto& o : stored().memory.orders)
-        if (o->customerId)
-            walked.insert(*o->customerId);
+    QSet<QString> walked = memory.customers;
     const std::string answered = QStringLiteral("SELECT customer_id FROM stored_order_index INDEXED BY stored_order_index_id WHERE "
                                                 "id IN (SELECT value FROM json_each(?)) AND %1").arg(kind).toStdString();
-    stored().store->select(answered.c_str(), {boundJson(heldIds())}, [&](const QSqlQuery& q) { walked.insert(q.value(0).toString()); });
+    stored().store->select(answered.c_str(), {memory.held}, [&](const QSqlQuery& q) { walked.insert(q.value(0).toString()); });
     const QString walkedOrders = QStringLiteral("SELECT seq FROM stored_order_index INDEXED BY stored_order_index_customer WHERE %1 "
                                                 "AND customer_id IN (SELECT value FROM "
                                                 "json_each(?)) AND id NOT IN (SELECT value FROM json_each(?))").arg(kind);
-    const QVariantList walkedBinds{boundJson(walked), boundJson(heldIds())};
-    const auto only = [part](int k, auto read) -> qint64 { return part < 0 || part == k ? read() : 0; };
+    const QVariantList walkedBinds{boundJson(walked), memory.held};
+    // The walked customers' rows are not read when there are none.
+    const auto only = [part, &walked](int k, auto read) -> qint64 {
+        return (part < 0 || part == k) && (k < 2 || !walked.isEmpty()) ? read() : 0;
+    };
     return only(0, [&] { return plainRows(QStringLiteral("SELECT customer_id, sums FROM stored_customer_sums"), {}, 2); })
            + only(1, [&] {
                  // The period's rows, or those outside it when it holds more of the deliveries' time.
@@ -598,10 +617,17 @@ void registerReports()
         timed(("read_customers_rows" + suffix).c_str(), [](benchmark::State& s) {
             measure(s, [&] { return readCustomersRows(ReportSelections::customerDeliveries()); });
         });
-        timed(("read_customer_sums_rows" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return readCustomerSumsRows(r); }); });
-        for (int part = 0; part < 4; ++part)
-            timed(("read_customer_sums_rows_part" + std::to_string(part) + suffix).c_str(),
-                  [r, part](benchmark::State& s) { measure(s, [&] { return readCustomerSumsRows(r, part); }); });
+        for (const bool edited : {false, true})
+            for (int part = -1; part < 4; ++part) {
+                if (edited && (part == 0 || part == 1))
+                    continue; // the same as unedited
+                const std::string name = std::string("read_customer_sums_rows") + (edited ? "_edited" : "")
+                                         + (part < 0 ? std::string() : "_part" + std::to_string(part)) + suffix;
+                timed(name, [r, part, edited](benchmark::State& s) {
+                    const MemorySide memory = memorySide(edited);
+                    measure(s, [&] { return readCustomerSumsRows(r, memory, part); });
+                });
+            }
         timed(("sales" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getSalesReport(r).revenue; }); });
         timed(("payment_methods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().getPaymentMethodsSummary(r).total; }); });
         timed(("compare_periods" + suffix).c_str(), [r](benchmark::State& s) { measure(s, [&] { return manager().comparePeriods(r).revenueChange; }); });
@@ -623,6 +649,21 @@ void registerReports()
                                                 std::move(selected), [] { return year().products; }, r);
                 return QCoro::waitFor(std::move(task))->customers.size();
             });
+        });
+        // The same with memory's closed deliveries named changed and not saved yet: memory answers for them, and
+        // their customers are walked. Saved again after, as they were.
+        timed(("delivery_customers_edited" + suffix).c_str(), [r](benchmark::State& s) {
+            for (const auto& o : stored().memory.orders)
+                if (o->type == GenericOrderType::delivery && o->status == GenericOrderStatus::closed && o->customerId)
+                    stored().repository->markChanged(o);
+            DeliveryCustomersReportService service([]() -> QCoro::Task<QList<Customer>> { co_return year().customers; });
+            measure(s, [&] {
+                DeliveryCustomersOrders selected = DeliveryCustomersOrders::of(*stored().history, r, year().products);
+                auto task = service.buildReport([] { return year().categories; }, [items = selected.items] { return items; },
+                                                std::move(selected), [] { return year().products; }, r);
+                return QCoro::waitFor(std::move(task))->customers.size();
+            });
+            stored().repository->saveNow(stored().memory.orders, stored().memory.items);
         });
         // Its reading alone (the stored part and memory's records), before the customer load.
         timed(("delivery_customers_read" + suffix).c_str(), [r](benchmark::State& s) {

@@ -8,7 +8,7 @@
 #include "state/orders/stored_order_details.h"
 
 #include <QHash>
-#include <QSet>
+#include <QStringView>
 #include <algorithm>
 #include <stdexcept>
 #include <array>
@@ -100,38 +100,6 @@ struct CustomerFigures {
     std::array<LocalDateTime, 4> slotLatest{};
     std::vector<RecentOrder> recent;
     std::vector<ProductFigures> products;
-    // What the kept sums give already worked out (no orders walked for this customer).
-    struct Kept {
-        int weekday = 1;
-        int slot = 0;
-        std::optional<QString> favouriteProduct;
-        std::optional<QString> favouriteCategory;
-    };
-    std::optional<Kept> kept;
-
-    // Taken over: the report's own copy of what was read.
-    void addKept(StoredDeliveryTotals::KeptCustomer&& k)
-    {
-        first = Place{k.firstSeq};
-        firstAt = fromWall(k.firstAt);
-        lastAt = fromWall(k.lastAt);
-        orders = k.orders;
-        gross = k.grossCents;
-        received = k.receivedCents;
-        pending = k.pendingCents;
-        ordersInPeriod = k.ordersInPeriod;
-        grossInPeriod = k.grossInPeriod;
-        receivedInPeriod = k.receivedInPeriod;
-        pendingInPeriod = k.pendingInPeriod;
-        recent.reserve(k.recent.size());
-        for (auto& o : k.recent)
-            recent.push_back({std::move(o.label), fromWall(o.closedAt), Place{o.seq}, o.grossCents, o.receivedCents, o.pendingCents,
-                              std::nullopt});
-        if (!recent.empty())
-            recent.front().address = std::move(k.address);
-        kept = Kept{k.weekday, k.slot, std::move(k.favouriteProduct), std::move(k.favouriteCategory)};
-    }
-
     void addOrder(const LocalDateTime& date, const Place& place, bool inPeriod, qint64 orderGross, qint64 orderReceived,
                   qint64 orderPending, const QString& label, const std::optional<QString>& address)
     {
@@ -207,16 +175,15 @@ DeliveryCustomersOrders DeliveryCustomersOrders::of(const OrderHistory& history,
 {
     const OrderSelection selection = ReportSelections::customerDeliveries();
     DeliveryCustomersOrders out;
-    OrdersSnapshot walked = history.inMemory(selection);
-    QSet<QString> memoryCustomers;
-    for (const auto& o : std::as_const(walked.orders))
-        if (o && o->customerId)
-            memoryCustomers.insert(*o->customerId);
-    out.stored = history.storedClientele(memoryCustomers, ReportSelections::firstAdmitted(range), ReportSelections::pastAdmitted(range),
-                                         StoredCustomerSums::catalogueOf(products));
-    if (out.stored) {
-        out.places = history.placesOf(walked.orders);
+    auto reading = history.clienteleReading(selection, ReportSelections::firstAdmitted(range), ReportSelections::pastAdmitted(range),
+                                            StoredCustomerSums::catalogueOf(products));
+    OrdersSnapshot walked;
+    if (reading) {
+        out.stored = std::move(reading->stored);
+        out.places = std::move(reading->memoryPlaces);
         out.favouriteCategoriesUnder = history.storedFavouriteCategories();
+        out.stampedFrom = products;
+        walked = std::move(reading->memory);
     } else {
         walked = history.orders(selection);
     }
@@ -254,16 +221,34 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     const auto l10n = catalogue::systemLocale();
     const QString removedName = l10n->customerRemoved();
 
-    QHash<QString, const Customer*> customersById;
-    customersById.reserve(customers.size());
-    for (const Customer& c : customers)
-        customersById.insert(c.id, &c);
-    QHash<QString, const Product*> productsById;
+    // The customers by id (the last of an id wins): kept for the next report over the very same list, as the
+    // customer load mostly hands (a copy is held, so a change to the list makes it another list).
+    thread_local struct {
+        QList<Customer> list;
+        QHash<QString, qsizetype> at;
+    } byId;
+    if (customers.isEmpty() || !customers.isSharedWith(byId.list)) {
+        QHash<QString, qsizetype> at;
+        at.reserve(customers.size());
+        for (qsizetype k = 0; k < customers.size(); ++k)
+            at.insert(customers[k].id, k);
+        byId = {customers, std::move(at)};
+    }
+    const auto customerRecord = [&customers](qsizetype k) { return k < 0 ? nullptr : &customers[k]; };
+    // By id, looked up by any text (a line's id, or a kept sum's without a copy of it); the last of an id wins.
+    QHash<QStringView, const Product*> productsById;
+    productsById.reserve(products.size());
     for (const Product& p : products)
-        productsById.insert(p.id, &p);
-    QHash<QString, QString> categoryNames;
+        productsById.insert(QStringView(p.id), &p);
+    QHash<QStringView, const QString*> categoryNames;
+    categoryNames.reserve(categories.size());
     for (const Category& c : categories)
-        categoryNames.insert(c.id, c.name);
+        categoryNames.insert(QStringView(c.id), &c.name);
+    const auto categoryName = [&categoryNames](QStringView id) -> std::optional<QString> {
+        if (const QString* name = categoryNames.value(id, nullptr))
+            return *name;
+        return std::nullopt;
+    };
 
     static const QList<GenericOrderItem> kNoItems;
     const auto linesOf = [&](const GenericOrder& o) -> const QList<GenericOrderItem>& {
@@ -297,13 +282,12 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
         return *productKeys.insert(productId, key);
     };
 
-    // The customers by id; an id of blanks is no customer.
+    // The customers walked, by id; an id of blanks is no customer.
     std::vector<CustomerFigures> figures;
     QHash<QString, qsizetype> figuresOf;
     {
-        // At most one customer per kept sum, walked order and memory order.
-        const size_t most = size_t(source.orders.size())
-            + (source.stored ? source.stored->kept.size() + source.stored->walked.orders.size() : 0);
+        // At most one customer per walked order and memory order.
+        const size_t most = size_t(source.orders.size()) + (source.stored ? source.stored->walked.orders.size() : 0);
         figures.reserve(most);
         figuresOf.reserve(qsizetype(most));
     }
@@ -318,24 +302,22 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
         return &figures[size_t(*found)];
     };
 
-    // The kept customers' favourite categories under the catalogue as it is now, when it changed since the read.
+    // The kept customers' favourite categories under the catalogue as it is now, when it changed since the read
+    // (the very list the sums were stamped from is that catalogue).
     std::optional<QHash<QString, std::optional<QString>>> restamped;
+    std::vector<StoredDeliveryTotals::KeptCustomer> noneKept;
+    std::vector<StoredDeliveryTotals::KeptCustomer>& kept = source.stored ? source.stored->kept : noneKept;
     if (source.stored) {
         StoredDeliveryTotals::Clientele& clientele = *source.stored;
         if (clientele.fromWall != StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range))
             || clientele.toWall != StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range)))
             throw std::invalid_argument("delivery customers read for another period");
-        if (!clientele.kept.empty() && StoredCustomerSums::catalogueOf(products) != clientele.catalogue) {
+        const bool sameList = !products.isEmpty() && products.isSharedWith(source.stampedFrom);
+        if (!clientele.kept.empty() && !sameList && StoredCustomerSums::catalogueOf(products) != clientele.catalogue) {
             if (!source.favouriteCategoriesUnder)
                 throw std::invalid_argument("delivery customers read without their store");
             restamped = source.favouriteCategoriesUnder(StoredCustomerSums::catalogueOf(products));
         }
-        // The kept customers are none of the walked ones (their sums are read for the others alone): no lookup.
-        for (auto& kept : clientele.kept)
-            if (!kept.customerId.trimmed().isEmpty()) {
-                figures.push_back(CustomerFigures{kept.customerId});
-                figures.back().addKept(std::move(kept));
-            }
 
         // The other customers' stored orders, as the walk below reads each order.
         const StoredDeliveryTotals::Customers& stored = clientele.walked;
@@ -385,14 +367,70 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
             f->addLines(keyOf(line.productId), StoredOrderDetails::quantityMicrosOf(line), line.total().cents(),
                         LineMet{date, place, position++});
     }
-    // Customers in the order they are first met (their figures left in place: they are large).
-    std::vector<size_t> met(figures.size());
-    for (size_t k = 0; k < met.size(); ++k)
-        met[k] = k;
-    std::sort(met.begin(), met.end(), [&figures](size_t a, size_t b) { return figures[a].first < figures[b].first; });
 
-    QList<DeliveryCustomerSummary> rows;
-    rows.reserve(qsizetype(figures.size()));
+    // Every customer with what the report orders them by, walked or kept (the kept ones are none of the walked:
+    // their sums are read for the others alone). The rows are then made in the report's order, in place.
+    struct Entry {
+        Place first;
+        double grossInPeriod = 0;
+        double grossTotal = 0;
+        LocalDateTime lastAt;
+        const Customer* record = nullptr;
+        QString name; // as shown
+        CustomerFigures* walked = nullptr;
+        StoredDeliveryTotals::KeptCustomer* kept = nullptr;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(figures.size() + kept.size());
+    const auto enter = [&](const QString& id, Entry e) {
+        e.record = customerRecord(byId.at.value(id, -1));
+        const QString recordName = e.record ? e.record->name.trimmed() : QString();
+        e.name = recordName.isEmpty() ? removedName : recordName;
+        entries.push_back(std::move(e));
+    };
+    for (CustomerFigures& f : figures) {
+        Entry e{f.first, real(f.grossInPeriod), real(f.gross), f.lastAt};
+        e.walked = &f;
+        enter(f.id, std::move(e));
+    }
+    for (StoredDeliveryTotals::KeptCustomer& k : kept) {
+        if (k.customerId.trimmed().isEmpty())
+            continue;
+        Entry e{Place{k.firstSeq}, real(k.grossInPeriod), real(k.grossCents), fromWall(k.lastAt)};
+        e.kept = &k;
+        enter(k.customerId, std::move(e));
+    }
+    // By the period's amount, the total, the latest order and the name; on a tie in the order first met (each
+    // customer's first order is its own: no two tie there).
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.grossInPeriod != b.grossInPeriod)
+            return a.grossInPeriod > b.grossInPeriod;
+        if (a.grossTotal != b.grossTotal)
+            return a.grossTotal > b.grossTotal;
+        if (a.lastAt != b.lastAt)
+            return a.lastAt > b.lastAt;
+        const QString nameA = a.name.toLower(), nameB = b.name.toLower();
+        if (nameA != nameB)
+            return nameA < nameB;
+        return a.first < b.first;
+    });
+    // The three who spent the most in the period (then the most in all), on a tie the one first met.
+    std::vector<size_t> spenders;
+    for (size_t k = 0; k < entries.size(); ++k)
+        if (entries[k].grossInPeriod > 0)
+            spenders.push_back(k);
+    const auto vipCount = std::min<size_t>(spenders.size(), 3);
+    std::partial_sort(spenders.begin(), spenders.begin() + std::ptrdiff_t(vipCount), spenders.end(), [&entries](size_t a, size_t b) {
+        const Entry& x = entries[a];
+        const Entry& y = entries[b];
+        if (x.grossInPeriod != y.grossInPeriod)
+            return x.grossInPeriod > y.grossInPeriod;
+        if (x.grossTotal != y.grossTotal)
+            return x.grossTotal > y.grossTotal;
+        return x.first < y.first;
+    });
+    spenders.resize(vipCount);
+
     struct CategoryFigures {
         qint64 quantityMicros = 0;
         qint64 cents = 0;
@@ -401,160 +439,166 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
     };
     std::vector<CategoryFigures> categoryTally(static_cast<size_t>(categoryOfKey.size()));
     std::vector<qsizetype> categoriesMet;
-    for (const size_t at : met) {
-        CustomerFigures& f = figures[at];
-        std::sort(f.recent.begin(), f.recent.end(), [](const RecentOrder& a, const RecentOrder& b) {
-            if (a.date != b.date)
-                return a.date > b.date;
-            return a.place < b.place;
-        });
-        const Customer* record = customersById.value(f.id, nullptr);
-
-        DeliveryCustomerSummary row;
-        row.customerId = f.id;
-        row.id = f.id;
-        const QString recordName = record ? record->name.trimmed() : QString();
-        row.name = recordName.isEmpty() ? removedName : recordName;
+    auto report = std::make_shared<DeliveryCustomersReport>();
+    QList<DeliveryCustomerSummary>& rows = report->customers;
+    rows.reserve(qsizetype(entries.size()));
+    for (size_t at = 0; at < entries.size(); ++at) {
+        Entry& e = entries[at];
+        const Customer* record = e.record;
+        DeliveryCustomerSummary& row = rows.emplace_back();
+        row.customerId = std::move(e.walked ? e.walked->id : e.kept->customerId); // neither read again
+        row.id = row.customerId;
+        row.name = std::move(e.name);
         row.phone = record ? record->phone.trimmed() : QString();
         row.number = record ? record->number.trimmed() : QString();
-        const QString recordAddress = record ? record->address.trimmed() : QString();
-        row.address = !recordAddress.isEmpty() ? recordAddress
-                                               : f.recent.front().address.value_or(QString()).trimmed();
-        row.lastOrderAt = f.lastAt;
-        row.firstOrderAt = f.firstAt;
-        row.totalOrders = f.orders;
-        row.grossTotal = real(f.gross);
-        row.receivedTotal = real(f.received);
-        row.pendingTotal = real(f.pending);
-        row.ordersInPeriod = f.ordersInPeriod;
-        row.grossInPeriod = real(f.grossInPeriod);
-        row.receivedInPeriod = real(f.receivedInPeriod);
-        row.pendingInPeriod = real(f.pendingInPeriod);
+        row.address = record ? record->address.trimmed() : QString();
+        row.lastOrderAt = e.lastAt;
+        row.isVip = std::find(spenders.begin(), spenders.end(), at) != spenders.end();
+        if (const StoredDeliveryTotals::KeptCustomer* k = e.kept) {
+            if (row.address.isEmpty() && k->recentCount > 0)
+                row.address = k->address().value_or(QString()).trimmed();
+            row.firstOrderAt = fromWall(k->firstAt);
+            row.totalOrders = k->orders;
+            row.grossTotal = e.grossTotal;
+            row.receivedTotal = real(k->receivedCents);
+            row.pendingTotal = real(k->pendingCents);
+            row.ordersInPeriod = k->ordersInPeriod;
+            row.grossInPeriod = e.grossInPeriod;
+            row.receivedInPeriod = real(k->receivedInPeriod);
+            row.pendingInPeriod = real(k->pendingInPeriod);
+            row.averageTicketInPeriod = Money::fromCents(k->grossInPeriod).dividedBy(row.ordersInPeriod).toReal();
+            row.averageTicket = Money::fromCents(k->grossCents).dividedBy(row.totalOrders).toReal();
+            row.preferredWeekday = k->weekday;
+            row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(k->slot);
+            if (const auto plain = k->plain(k->favouriteProductText)) {
+                if (const Product* product = productsById.value(*plain, nullptr))
+                    row.favoriteProductName = product->name;
+            } else if (const auto id = k->favouriteProduct()) {
+                if (const Product* product = productsById.value(*id, nullptr))
+                    row.favoriteProductName = product->name;
+            }
+            if (restamped) {
+                if (const std::optional<QString> category = restamped->value(row.customerId))
+                    row.favoriteCategoryName = categoryName(*category);
+            } else if (const auto plain = k->plain(k->favouriteCategoryText)) {
+                row.favoriteCategoryName = categoryName(*plain);
+            } else if (const auto category = k->favouriteCategory()) {
+                row.favoriteCategoryName = categoryName(*category);
+            }
+            row.recentOrders.reserve(k->recentCount);
+            for (int r = 0; r < k->recentCount; ++r) {
+                const auto& o = k->recent[size_t(r)];
+                row.recentOrders.append({k->label(r), fromWall(o.closedAt), real(o.grossCents), real(o.receivedCents),
+                                         real(o.pendingCents)});
+            }
+        } else {
+            CustomerFigures& f = *e.walked;
+            std::sort(f.recent.begin(), f.recent.end(), [](const RecentOrder& a, const RecentOrder& b) {
+                if (a.date != b.date)
+                    return a.date > b.date;
+                return a.place < b.place;
+            });
+            if (row.address.isEmpty())
+                row.address = f.recent.front().address.value_or(QString()).trimmed();
+            row.firstOrderAt = f.firstAt;
+            row.totalOrders = f.orders;
+            row.grossTotal = e.grossTotal;
+            row.receivedTotal = real(f.received);
+            row.pendingTotal = real(f.pending);
+            row.ordersInPeriod = f.ordersInPeriod;
+            row.grossInPeriod = e.grossInPeriod;
+            row.receivedInPeriod = real(f.receivedInPeriod);
+            row.pendingInPeriod = real(f.pendingInPeriod);
+            row.averageTicketInPeriod = Money::fromCents(f.grossInPeriod).dividedBy(row.ordersInPeriod).toReal();
+            row.averageTicket = Money::fromCents(f.gross).dividedBy(row.totalOrders).toReal();
+            row.preferredWeekday = mostOften(f.weekdays, f.weekdayLatest);
+            if (const auto slot = mostOften(f.slots, f.slotLatest))
+                row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(*slot);
+
+            // The most bought (quantity, then amount, then the latest bought); on a tie the first met.
+            const ProductFigures* best = nullptr;
+            for (const ProductFigures& p : f.products) {
+                const auto category = categoryOfProduct[size_t(p.product)];
+                if (category >= 0) {
+                    CategoryFigures& c = categoryTally[size_t(category)];
+                    if (!c.met) {
+                        c.met = true;
+                        c.firstMet = p.firstMet;
+                        categoriesMet.push_back(category);
+                    } else if (p.firstMet.before(c.firstMet)) {
+                        c.firstMet = p.firstMet;
+                    }
+                    c.quantityMicros += p.quantityMicros;
+                    c.cents += p.cents;
+                }
+                if (!best)
+                    best = &p;
+                else if (p.quantityMicros != best->quantityMicros ? p.quantityMicros > best->quantityMicros
+                         : p.cents != best->cents                 ? p.cents > best->cents
+                         : p.latest != best->latest               ? p.latest > best->latest
+                                                                  : p.firstMet.before(best->firstMet))
+                    best = &p;
+            }
+            if (best)
+                if (const Product* product = productOfKey[size_t(best->product)])
+                    row.favoriteProductName = product->name;
+            std::optional<qsizetype> bestCategory;
+            for (const qsizetype key : categoriesMet) {
+                const CategoryFigures& c = categoryTally[size_t(key)];
+                if (!bestCategory) {
+                    bestCategory = key;
+                    continue;
+                }
+                const CategoryFigures& b = categoryTally[size_t(*bestCategory)];
+                if (c.quantityMicros != b.quantityMicros ? c.quantityMicros > b.quantityMicros
+                    : c.cents != b.cents                 ? c.cents > b.cents
+                                                         : c.firstMet.before(b.firstMet))
+                    bestCategory = key;
+            }
+            if (bestCategory)
+                row.favoriteCategoryName = categoryName(categoryOfKey[*bestCategory]);
+            for (const qsizetype key : categoriesMet)
+                categoryTally[size_t(key)] = CategoryFigures{};
+            categoriesMet.clear();
+
+            const auto shown = std::min<size_t>(f.recent.size(), 5);
+            row.recentOrders.reserve(qsizetype(shown));
+            for (size_t k = 0; k < shown; ++k) {
+                const RecentOrder& o = f.recent[k];
+                row.recentOrders.append({o.label, o.date, real(o.gross), real(o.received), real(o.pending)});
+            }
+        }
         row.daysSinceLastOrder = daysBetween(row.lastOrderAt, now);
         row.status = row.daysSinceLastOrder <= 15 ? DeliveryCustomerLifecycleStatus::active
             : row.daysSinceLastOrder <= 30        ? DeliveryCustomerLifecycleStatus::atRisk
                                                   : DeliveryCustomerLifecycleStatus::reactivate;
-        row.averageTicketInPeriod = Money::fromCents(f.grossInPeriod).dividedBy(row.ordersInPeriod).toReal();
-        row.averageTicket = Money::fromCents(f.gross).dividedBy(row.totalOrders).toReal();
-        if (f.kept) {
-            row.preferredWeekday = f.kept->weekday;
-            row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(f.kept->slot);
-            if (f.kept->favouriteProduct)
-                if (const Product* product = productsById.value(*f.kept->favouriteProduct, nullptr))
-                    row.favoriteProductName = product->name;
-            const std::optional<QString> category = restamped ? restamped->value(f.id) : f.kept->favouriteCategory;
-            if (category)
-                if (const auto name = categoryNames.constFind(*category); name != categoryNames.cend())
-                    row.favoriteCategoryName = *name;
-        }
-        if (!f.kept) {
-            row.preferredWeekday = mostOften(f.weekdays, f.weekdayLatest);
-            if (const auto slot = mostOften(f.slots, f.slotLatest))
-                row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(*slot);
-        }
-
-        // The most bought (quantity, then amount, then the latest bought); on a tie the first met.
-        const ProductFigures* best = nullptr;
-        for (const ProductFigures& p : f.products) {
-            const auto category = categoryOfProduct[size_t(p.product)];
-            if (category >= 0) {
-                CategoryFigures& c = categoryTally[size_t(category)];
-                if (!c.met) {
-                    c.met = true;
-                    c.firstMet = p.firstMet;
-                    categoriesMet.push_back(category);
-                } else if (p.firstMet.before(c.firstMet)) {
-                    c.firstMet = p.firstMet;
-                }
-                c.quantityMicros += p.quantityMicros;
-                c.cents += p.cents;
-            }
-            if (!best)
-                best = &p;
-            else if (p.quantityMicros != best->quantityMicros ? p.quantityMicros > best->quantityMicros
-                     : p.cents != best->cents                 ? p.cents > best->cents
-                     : p.latest != best->latest               ? p.latest > best->latest
-                                                              : p.firstMet.before(best->firstMet))
-                best = &p;
-        }
-        if (best)
-            if (const Product* product = productOfKey[size_t(best->product)])
-                row.favoriteProductName = product->name;
-        std::optional<qsizetype> bestCategory;
-        for (const qsizetype key : categoriesMet) {
-            const CategoryFigures& c = categoryTally[size_t(key)];
-            if (!bestCategory) {
-                bestCategory = key;
-                continue;
-            }
-            const CategoryFigures& b = categoryTally[size_t(*bestCategory)];
-            if (c.quantityMicros != b.quantityMicros ? c.quantityMicros > b.quantityMicros
-                : c.cents != b.cents                 ? c.cents > b.cents
-                                                     : c.firstMet.before(b.firstMet))
-                bestCategory = key;
-        }
-        if (bestCategory) {
-            const auto name = categoryNames.constFind(categoryOfKey[*bestCategory]);
-            if (name != categoryNames.cend())
-                row.favoriteCategoryName = *name;
-        }
-        for (const qsizetype key : categoriesMet)
-            categoryTally[size_t(key)] = CategoryFigures{};
-        categoriesMet.clear();
-
-        const auto shown = std::min<size_t>(f.recent.size(), 5);
-        row.recentOrders.reserve(qsizetype(shown));
-        for (size_t k = 0; k < shown; ++k) {
-            const RecentOrder& o = f.recent[k];
-            row.recentOrders.append({o.label, o.date, real(o.gross), real(o.received), real(o.pending)});
-        }
-        rows.append(std::move(row));
     }
 
-    QList<const DeliveryCustomerSummary*> spenders;
-    for (const auto& row : std::as_const(rows))
-        if (row.grossInPeriod > 0)
-            spenders.append(&row);
-    std::stable_sort(spenders.begin(), spenders.end(), [](const auto* a, const auto* b) {
-        if (a->grossInPeriod != b->grossInPeriod)
-            return a->grossInPeriod > b->grossInPeriod;
-        return a->grossTotal > b->grossTotal;
-    });
-    QSet<QString> vips;
-    for (qsizetype i = 0; i < spenders.size() && i < 3; ++i)
-        vips.insert(spenders[i]->customerId);
-
-    auto report = std::make_shared<DeliveryCustomersReport>();
-    for (auto& row : rows)
-        row.isVip = vips.contains(row.customerId);
-    report->customers = std::move(rows);
-    std::stable_sort(report->customers.begin(), report->customers.end(), [](const auto& a, const auto& b) {
-        if (a.grossInPeriod != b.grossInPeriod)
-            return a.grossInPeriod > b.grossInPeriod;
-        if (a.grossTotal != b.grossTotal)
-            return a.grossTotal > b.grossTotal;
-        if (a.lastOrderAt != b.lastOrderAt)
-            return a.lastOrderAt > b.lastOrderAt;
-        return a.name.toLower() < b.name.toLower();
-    });
-
-    QList<const DeliveryCustomerSummary*> toReactivate;
-    for (const auto& row : std::as_const(report->customers)) {
+    std::vector<qsizetype> toReactivate;
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        const DeliveryCustomerSummary& row = rows[k];
         if (row.status == DeliveryCustomerLifecycleStatus::reactivate)
-            toReactivate.append(&row);
+            toReactivate.push_back(k);
         if (row.ordersInPeriod > 0)
             ++report->dashboard.activeCustomers;
         report->dashboard.grossInPeriod += row.grossInPeriod;
         report->dashboard.receivedInPeriod += row.receivedInPeriod;
     }
     report->dashboard.customersToReactivate = static_cast<int>(toReactivate.size());
-    std::stable_sort(toReactivate.begin(), toReactivate.end(), [](const auto* a, const auto* b) {
-        if (a->daysSinceLastOrder != b->daysSinceLastOrder)
-            return a->daysSinceLastOrder > b->daysSinceLastOrder;
-        return a->grossTotal > b->grossTotal;
-    });
-    for (qsizetype i = 0; i < toReactivate.size() && i < 3; ++i)
-        report->reactivationOpportunities.append(*toReactivate[i]);
+    // The longest gone (then the most spent), on a tie in the report's order.
+    const auto opportunities = std::min<size_t>(toReactivate.size(), 3);
+    std::partial_sort(toReactivate.begin(), toReactivate.begin() + std::ptrdiff_t(opportunities), toReactivate.end(),
+                      [&rows](qsizetype a, qsizetype b) {
+                          const DeliveryCustomerSummary& x = rows[a];
+                          const DeliveryCustomerSummary& y = rows[b];
+                          if (x.daysSinceLastOrder != y.daysSinceLastOrder)
+                              return x.daysSinceLastOrder > y.daysSinceLastOrder;
+                          if (x.grossTotal != y.grossTotal)
+                              return x.grossTotal > y.grossTotal;
+                          return a < b;
+                      });
+    for (size_t i = 0; i < opportunities; ++i)
+        report->reactivationOpportunities.append(rows[toReactivate[i]]);
     co_return report;
 }
 

@@ -101,6 +101,8 @@ struct DeliveryCustomersOrders {
     OrderItemsById items; // the walked orders' lines as selected
     // The kept favourite categories under another catalogue (one changed during the customer load).
     OrderHistory::FavouriteCategories favouriteCategoriesUnder;
+    // The catalogue `of` stamped the kept sums from: a report over this very list needs no second look at it.
+    QList<Product> stampedFrom;
 
     // The kept sums are stamped with the catalogue of `products` (written when it changed).
     static DeliveryCustomersOrders of(const OrderHistory& history, const DateRange& range, const QList<Product>& products);

@@ -743,5 +743,77 @@ TEST_F(ReportsOverHistoryTest, EveryReportReadsTheSameWhileASavesDaysAreLeftDirt
     expectSame(whileDirty, summed);
 }
 
+// A customer's delivery of today edited in memory and not saved yet, its older deliveries stored: memory answers
+// for that delivery, and the customer's figures are its stored orders (the edited one's stored version left
+// out) with memory's record, as if every order were walked. Each edit goes on top of the one before.
+TEST_F(ReportsOverHistoryTest, ACustomersEditedDeliveryNotSavedIsReadWithItsStoredOrders)
+{
+    storeTheYear();
+    memory.saves = repository.get();
+    QSet<QString> held;
+    for (const auto& o : memory.orders)
+        held.insert(o->id);
+    QHash<QString, int> storedOf; // customer → its closed deliveries memory does not hold
+    for (const auto& o : loaded.orders)
+        if (o->type == GenericOrderType::delivery && o->status == GenericOrderStatus::closed && o->customerId && !held.contains(o->id))
+            ++storedOf[*o->customerId];
+    const auto today = std::find_if(memory.orders.cbegin(), memory.orders.cend(), [&](const GenericOrderPtr& o) {
+        return o->type == GenericOrderType::delivery && o->status == GenericOrderStatus::closed && o->closedAt
+               && o->closedAt->startOfDay() == kToday && o->customerId && storedOf.value(*o->customerId) >= 3;
+    });
+    ASSERT_NE(today, memory.orders.cend());
+    const QString id = (*today)->id;
+    const QString customer = *(*today)->customerId;
+    const auto rowOf = [&](const Figures& f, qsizetype range) -> std::optional<DeliveryCustomerSummary> {
+        for (const auto& c : f.ranges[range].customers->customers)
+            if (c.customerId == customer)
+                return c;
+        return std::nullopt;
+    };
+    const auto [savedBefore, saved] = beforeAndAfter();
+    expectSameCustomers(savedBefore, saved);
+
+    // Each edit, and what it shows in the customer's row over the whole span against the edit before it.
+    using Row = DeliveryCustomerSummary;
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        std::function<bool(const Row& now, const Row& before)> shows;
+    } edits[] = {
+        {"ninety of another product added", [&] {
+             GenericOrderItem extra;
+             extra.productId = year.products.last().id;
+             extra.quantity = 90;
+             extra.unitPrice = 0.5;
+             memory.linesToFill(id).append(extra);
+         },
+         [](const Row& now, const Row& before) { return now.favoriteProductName != before.favoriteProductName; }},
+        {"paid in part", [&] { memory.orderToChange(id)->payments = {OrderPayment(QStringLiteral("Pix"), 1)}; },
+         [](const Row& now, const Row& before) { return now.pendingTotal > before.pendingTotal; }},
+        {"discounted to nothing", [&] { memory.orderToChange(id)->discountValue = 100000; },
+         [](const Row& now, const Row& before) { return now.grossTotal < before.grossTotal; }},
+        {"closed again two days back at night",
+         [&] { memory.orderToChange(id)->closedAt = kToday.addDays(-2) + std::chrono::hours(23); },
+         [](const Row& now, const Row& before) { return now.recentOrders != before.recentOrders; }},
+        {"reopened", [&] { memory.orderToChange(id)->reopen(); },
+         [](const Row& now, const Row& before) { return now.totalOrders == before.totalOrders - 1; }},
+    };
+    std::optional<Row> previous = rowOf(saved, 2);
+    ASSERT_TRUE(previous);
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        e.edit();
+        EXPECT_TRUE(repository->answeredByMemory(memory.orders, memory.items).contains(id));
+        walkedReadings = 0;
+        const auto [before, after] = beforeAndAfter();
+        EXPECT_GT(walkedReadings, 0) << "the edited delivery's customer is read with memory's record";
+        expectSameCustomers(before, after);
+        const std::optional<Row> now = rowOf(after, 2);
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(e.shows(*now, *previous)) << "the edit is in the figures";
+        previous = now;
+    }
+}
+
 } // namespace
 } // namespace mesavo

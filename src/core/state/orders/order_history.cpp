@@ -595,14 +595,23 @@ std::optional<OrderHistory::CourierReading> OrderHistory::courierReading(const O
     return out;
 }
 
-std::optional<StoredDeliveryTotals::Clientele> OrderHistory::storedClientele(const QSet<QString>& memoryCustomers,
+std::optional<OrderHistory::ClienteleReading> OrderHistory::clienteleReading(const OrderSelection& selection,
                                                                             const LocalDateTime& from, const LocalDateTime& to,
                                                                             const StoredCustomerSums::Catalogue& catalogue) const
 {
     PreferenceStore* store = m_repository.storeForDerivedRows();
     if (!store)
         return std::nullopt;
-    return StoredDeliveryTotals::clientele(*store, wall(from), wall(to), answeredByMemory(), memoryCustomers, catalogue);
+    const QSet<QString> answered = answeredByMemory();
+    ClienteleReading out;
+    out.memory = inMemory(selection, answered);
+    QSet<QString> memoryCustomers;
+    for (const auto& o : std::as_const(out.memory.orders))
+        if (o && o->customerId)
+            memoryCustomers.insert(*o->customerId);
+    out.stored = StoredDeliveryTotals::clientele(*store, wall(from), wall(to), answered, memoryCustomers, catalogue);
+    out.memoryPlaces = placesOf(out.memory.orders);
+    return out;
 }
 
 OrderHistory::FavouriteCategories OrderHistory::storedFavouriteCategories() const

@@ -174,14 +174,20 @@ public:
         std::vector<StoredDeliveryTotals::CourierRow> stored;
     };
     std::optional<CourierReading> courierReading(const OrderSelection& selection) const;
-    // The delivery customers report's stored part (StoredDeliveryTotals::clientele) for the local closing
-    // range [from, to): the customers of `memoryCustomers` (memory's selected orders') and those of the stored
-    // orders memory answers for read as orders, the others from their kept sums, stamped with `catalogue`.
-    std::optional<StoredDeliveryTotals::Clientele> storedClientele(const QSet<QString>& memoryCustomers, const LocalDateTime& from,
-                                                                  const LocalDateTime& to,
-                                                                  const StoredCustomerSums::Catalogue& catalogue) const;
+    // The delivery customers report's reading for the local closing range [from, to), what memory answers for
+    // asked once for all of it: memory's selected orders (`selection`, the customer deliveries) with their
+    // places in the store, and the stored part (StoredDeliveryTotals::clientele): the customers of memory's
+    // selected orders and those of the stored orders memory answers for read as orders, the others from their
+    // kept sums, stamped with `catalogue`. None when the index is not current (read orders() then).
+    struct ClienteleReading {
+        OrdersSnapshot memory;
+        std::vector<std::optional<qint64>> memoryPlaces; // one per memory.orders; none: not stored yet
+        StoredDeliveryTotals::Clientele stored;
+    };
+    std::optional<ClienteleReading> clienteleReading(const OrderSelection& selection, const LocalDateTime& from,
+                                                     const LocalDateTime& to, const StoredCustomerSums::Catalogue& catalogue) const;
     // Reads the kept customers' favourite categories again under another catalogue (stamping the sums with it):
-    // for a catalogue changed after storedClientele. None when the index is not current.
+    // for a catalogue changed after clienteleReading. None when the index is not current.
     using FavouriteCategories = std::function<QHash<QString, std::optional<QString>>(const StoredCustomerSums::Catalogue&)>;
     FavouriteCategories storedFavouriteCategories() const;
     // Where each of these orders is stored, the place orders() merges by; none for one not stored yet.

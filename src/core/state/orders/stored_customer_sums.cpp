@@ -295,14 +295,25 @@ QString customerDeliveries(const QString& prefix)
 
 Catalogue catalogueOf(const QList<Product>& products)
 {
+    // The last list asked about, kept with its map: every report hands the catalogue it reads with, mostly the
+    // very list of the last one. A copy is held, so a change to the caller's list leaves it another list.
+    thread_local struct {
+        QList<Product> list;
+        Catalogue map;
+    } last;
+    if (!products.isEmpty() && products.isSharedWith(last.list))
+        return last.map;
     // As the report looks a product up: the last of an id wins, and a blank category is none.
-    QHash<QString, const Product*> byId;
-    for (const Product& p : products)
-        byId.insert(p.id, &p);
     Catalogue out;
-    for (auto it = byId.cbegin(); it != byId.cend(); ++it)
-        if (it.value()->categoryId && !it.value()->categoryId->isEmpty())
-            out.insert(it.key(), *it.value()->categoryId);
+    out.reserve(products.size());
+    for (const Product& p : products) {
+        if (p.categoryId && !p.categoryId->isEmpty())
+            out.insert(p.id, *p.categoryId);
+        else
+            out.remove(p.id);
+    }
+    last.list = products;
+    last.map = out;
     return out;
 }
 
@@ -399,6 +410,21 @@ void sumDirty(PreferenceStore& store)
 
 void stampCatalogue(PreferenceStore& store, const Catalogue& catalogue)
 {
+    // Mostly the same as kept (every report asks): each kept row looked up in `catalogue`, the copy built only
+    // when one differs.
+    qsizetype same = 0;
+    bool differs = false;
+    store.select("SELECT product_id, category_id FROM stored_customer_catalogue", {}, [&](const QSqlQuery& q) {
+        if (differs)
+            return;
+        const auto found = catalogue.constFind(q.value(0).toString());
+        if (found != catalogue.cend() && *found == q.value(1).toString())
+            ++same;
+        else
+            differs = true;
+    });
+    if (!differs && same == catalogue.size())
+        return;
     Catalogue kept;
     store.select("SELECT product_id, category_id FROM stored_customer_catalogue", {},
                  [&](const QSqlQuery& q) { kept.insert(q.value(0).toString(), q.value(1).toString()); });

@@ -74,14 +74,20 @@ QString unescaped(QStringView field)
     }
     return out;
 }
-std::optional<QString> optionalField(QStringView field)
+// Where an optional text field (empty when none, else "=" and the text) stands in the packed text.
+PackedText packedText(QStringView packed, QStringView field)
 {
-    return field.isEmpty() ? std::nullopt : std::optional<QString>(unescaped(field.mid(1)));
+    if (field.isEmpty())
+        return {};
+    const QStringView text = field.sliced(1);
+    return {qint32(text.data() - packed.data()), qint32(text.size()), text.contains(u'\\')};
 }
 
-// A customer's kept sums as StoredCustomerSums packs them.
-bool unpack(KeptCustomer& c, const QString& text)
+// A customer's kept sums as StoredCustomerSums packs them; `c.packed` holds them. Its texts are left in
+// place (PackedText): only the numbers are read.
+bool unpack(KeptCustomer& c)
 {
+    const QStringView text(c.packed);
     Fields recordsOf, sumsOf, orderOf;
     const Fields& records = fields(text, 30, recordsOf);
     const Fields& sums = fields(records.front(), 31, sumsOf);
@@ -96,29 +102,32 @@ bool unpack(KeptCustomer& c, const QString& text)
     c.pendingCents = number(sums[6]);
     c.weekday = int(number(sums[7]));
     c.slot = int(number(sums[8]));
-    c.favouriteProduct = optionalField(sums[9]);
-    c.favouriteCategory = optionalField(sums[10]);
-    c.address = optionalField(sums[11]);
-    std::vector<std::pair<int, CustomerOrder>> recent;
-    recent.reserve(size_t(records.size()));
-    c.recent.reserve(size_t(records.size()));
+    c.favouriteProductText = packedText(text, sums[9]);
+    c.favouriteCategoryText = packedText(text, sums[10]);
+    c.addressText = packedText(text, sums[11]);
+    // Packed newest first with their ranks; taken by rank should they come otherwise.
+    QVarLengthArray<std::pair<qint64, KeptCustomer::Recent>, 8> recent;
+    bool inRank = true;
     for (qsizetype k = 1; k < records.size(); ++k) {
         const Fields& o = fields(records[k], 31, orderOf);
         if (o.size() != 7)
             return false;
-        CustomerOrder order;
-        order.customerId = c.customerId;
+        KeptCustomer::Recent order;
         order.seq = number(o[1]);
         order.closedAt = number(o[2]);
         order.grossCents = number(o[3]);
         order.receivedCents = number(o[4]);
         order.pendingCents = number(o[5]);
-        order.label = unescaped(o[6]);
-        recent.emplace_back(int(number(o[0])), std::move(order));
+        order.label = {qint32(o[6].data() - text.data()), qint32(o[6].size()), o[6].contains(u'\\')};
+        const qint64 rank = number(o[0]);
+        inRank = inRank && (recent.isEmpty() || recent.back().first < rank);
+        recent.append({rank, order});
     }
-    std::sort(recent.begin(), recent.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [rank, order] : recent)
-        c.recent.push_back(std::move(order));
+    if (!inRank)
+        std::stable_sort(recent.begin(), recent.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    c.recentCount = int(std::min<qsizetype>(recent.size(), qsizetype(c.recent.size())));
+    for (int k = 0; k < c.recentCount; ++k)
+        c.recent[size_t(k)] = recent[k].second;
     return true;
 }
 
@@ -129,6 +138,14 @@ QVariantList withHeld(QVariantList binds, const QSet<QString>& heldIds)
 }
 
 } // namespace
+
+std::optional<QString> KeptCustomer::text(const PackedText& t) const
+{
+    if (t.from < 0)
+        return std::nullopt;
+    const QStringView field = QStringView(packed).sliced(t.from, t.size);
+    return t.escaped ? unescaped(field) : field.toString();
+}
 
 std::vector<CourierRow> courierRows(const PreferenceStore& store, const QString& where, const QVariantList& binds,
                                     const QSet<QString>& heldIds)
@@ -218,13 +235,15 @@ Clientele clientele(PreferenceStore& store, qint64 fromWall, qint64 toWall, cons
                                answeredIds, QStringLiteral("stored_order_index INDEXED BY stored_order_index_customer"));
 
     // Kept: the sums with their newest orders, then the period's figures, each read in customer order and zipped.
+    store.select("SELECT COUNT(*) FROM stored_customer_sums", {}, [&](const QSqlQuery& q) { out.kept.reserve(size_t(q.value(0).toLongLong())); });
     store.select("SELECT customer_id, sums FROM stored_customer_sums WHERE customer_id NOT IN (SELECT value FROM json_each(?)) "
                  "ORDER BY customer_id",
                  {walkedIds}, [&](const QSqlQuery& q) {
-                     KeptCustomer c;
+                     KeptCustomer& c = out.kept.emplace_back();
                      c.customerId = q.value(0).toString();
-                     if (unpack(c, q.value(1).toString()))
-                         out.kept.push_back(std::move(c));
+                     c.packed = q.value(1).toString();
+                     if (!unpack(c))
+                         out.kept.pop_back();
                  });
     if (out.kept.empty())
         return out;
@@ -295,8 +314,9 @@ QHash<QString, std::optional<QString>> favouriteCategories(PreferenceStore& stor
     store.select("SELECT customer_id, sums FROM stored_customer_sums", {}, [&](const QSqlQuery& q) {
         KeptCustomer c;
         c.customerId = q.value(0).toString();
-        if (unpack(c, q.value(1).toString()))
-            out.insert(c.customerId, c.favouriteCategory);
+        c.packed = q.value(1).toString();
+        if (unpack(c))
+            out.insert(c.customerId, c.favouriteCategory());
     });
     return out;
 }

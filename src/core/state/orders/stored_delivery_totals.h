@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringView>
 #include <QVariantList>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -67,8 +69,16 @@ Customers customers(const PreferenceStore& store, const QString& where, const QV
 // customers none of whose stored orders memory answers for, with their figures of the period summed from the
 // index; and for the other customers (those of memory's orders, and those of the stored orders memory answers
 // for) their stored orders memory does not hold, as `customers` reads them, to be walked with memory's.
+// A text of a customer's packed sums, where it is in them (escaped as packed): read only when asked for, so
+// the 3,000 customers of a report cost no copy of a text the report does not show.
+struct PackedText {
+    qint32 from = -1; // -1: none
+    qint32 size = 0;
+    bool escaped = false; // holds an escape: read it unescaped (`KeptCustomer::text`)
+};
 struct KeptCustomer {
     QString customerId;
+    QString packed; // the sums as kept, which the texts below are read from
     qint64 firstSeq = 0;
     qint64 firstAt = 0;
     qint64 lastAt = 0;
@@ -78,15 +88,39 @@ struct KeptCustomer {
     qint64 pendingCents = 0;
     int weekday = 1; // 1 Monday .. 7 Sunday
     int slot = 0;    // the report's time slots, in order
-    std::optional<QString> favouriteProduct;
-    std::optional<QString> favouriteCategory; // under the catalogue the sums were stamped with
-    std::optional<QString> address;           // the newest order's
-    std::vector<CustomerOrder> recent;        // the five newest, newest first (no address)
+    PackedText favouriteProductText;
+    PackedText favouriteCategoryText; // under the catalogue the sums were stamped with
+    PackedText addressText;           // the newest order's
+    // The five newest, newest first.
+    struct Recent {
+        qint64 seq = 0;
+        qint64 closedAt = 0;
+        qint64 grossCents = 0;
+        qint64 receivedCents = 0;
+        qint64 pendingCents = 0;
+        PackedText label;
+    };
+    std::array<Recent, 5> recent{};
+    int recentCount = 0;
     // The period's orders.
     int ordersInPeriod = 0;
     qint64 grossInPeriod = 0;
     qint64 receivedInPeriod = 0;
     qint64 pendingInPeriod = 0;
+
+    // A text as it was packed (its escapes undone); none when absent.
+    std::optional<QString> text(const PackedText& t) const;
+    // The text as it stands in `packed`, for a lookup without a copy: none when absent or escaped.
+    std::optional<QStringView> plain(const PackedText& t) const
+    {
+        if (t.from < 0 || t.escaped)
+            return std::nullopt;
+        return QStringView(packed).sliced(t.from, t.size);
+    }
+    std::optional<QString> favouriteProduct() const { return text(favouriteProductText); }
+    std::optional<QString> favouriteCategory() const { return text(favouriteCategoryText); }
+    std::optional<QString> address() const { return text(addressText); }
+    QString label(int k) const { return text(recent[size_t(k)].label).value_or(QString()); }
 };
 struct Clientele {
     qint64 fromWall = 0;

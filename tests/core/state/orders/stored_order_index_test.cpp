@@ -569,8 +569,8 @@ TEST_F(StoredOrderIndexTest, AgreesAfterSavesDeletesRestoresAndClears)
     const auto kept = StoredDeliveryTotals::clientele(*store, 0, 0, {}, {}, {{QStringLiteral("p1"), QStringLiteral("cat-a")},
                                                                             {QStringLiteral("p3"), QStringLiteral("cat-b")}}).kept;
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept.front().favouriteProduct, QStringLiteral("p1"));
-    EXPECT_EQ(kept.front().favouriteCategory, QStringLiteral("cat-a"));
+    EXPECT_EQ(kept.front().favouriteProduct(), QStringLiteral("p1"));
+    EXPECT_EQ(kept.front().favouriteCategory(), QStringLiteral("cat-a"));
     for (const auto& step : steps) {
         step.run();
         save();
@@ -822,12 +822,12 @@ TEST_F(StoredOrderIndexTest, ACustomersSumsHoldWhatItsDeliveriesSay)
     // Friday; night; p1, p2 and p3 all 3 units, p2 for the most; g1 holds p1 and p3: 6 units.
     EXPECT_EQ(c.weekday, 5);
     EXPECT_EQ(c.slot, 3);
-    EXPECT_EQ(c.favouriteProduct, QStringLiteral("p2"));
-    EXPECT_EQ(c.favouriteCategory, QStringLiteral("g1"));
-    EXPECT_EQ(c.address, orders[3]->deliveryAddress);
+    EXPECT_EQ(c.favouriteProduct(), QStringLiteral("p2"));
+    EXPECT_EQ(c.favouriteCategory(), QStringLiteral("g1"));
+    EXPECT_EQ(c.address(), orders[3]->deliveryAddress);
     QStringList recent;
-    for (const auto& o : c.recent)
-        recent << o.label;
+    for (int k = 0; k < c.recentCount; ++k)
+        recent << c.label(k);
     EXPECT_EQ(recent, (QStringList{"Mesa d", "Mesa c", "Mesa b", oddLabel, "Mesa e2"}));
 }
 
