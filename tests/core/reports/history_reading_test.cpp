@@ -21,7 +21,6 @@
 #include <memory>
 #include <vector>
 #include <qcoro/qcorotask.h>
-#include <vector>
 
 namespace mesavo {
 namespace {
