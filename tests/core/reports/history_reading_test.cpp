@@ -814,5 +814,73 @@ TEST_F(ReportsOverHistoryTest, ACustomersEditedDeliveryNotSavedIsReadWithItsStor
     }
 }
 
+// Memory's records are merged with the stored orders by their places, learnt or not: a connection that has
+// read nothing yet, and a record that joins memory after a rate save handed its id beside memory's, read the
+// first-seen orders (hours, methods, closers, commission details, products tied) as the saving one does.
+TEST_F(ReportsOverHistoryTest, AFreshConnectionReadsAsTheSavingOneAroundARateSave)
+{
+    storeTheYear();
+    // The saving connection, learning the store from its index as it goes, as a start's does.
+    store = std::make_unique<PreferenceStore>(path);
+    repository = std::make_unique<OrdersRepository>(*store);
+    repository->saveNow(memory.orders, memory.items);
+    memory.saves = repository.get();
+    const OrderHistory history(memory, *repository);
+    const auto freshReading = [&] {
+        auto& held = *m_asItWas.emplace_back(std::make_unique<OrdersStateStore>());
+        held.orders = memory.orders;
+        held.items = memory.items;
+        PreferenceStore& other = *m_stores.emplace_back(std::make_unique<PreferenceStore>(path));
+        const OrdersRepository& fresh = *m_repositories.emplace_back(std::make_unique<OrdersRepository>(other));
+        return figures(*m_readers.emplace_back(std::make_unique<OrderHistory>(held, fresh)), std::nullopt);
+    };
+
+    // The rate save: the member's unrated orders as the history gives them, memory's stamped in place, the
+    // stored ones handed beside memory's list.
+    const WaiterCommissionMember& member = year.members.constFirst();
+    const OrdersSnapshot unrated = history.orders(OrderSelection::where_(
+        QStringLiteral("commission_percent IS NULL AND created_by = ?"), {member.name},
+        [&](const GenericOrder& o) { return !o.waiterCommissionPercent && o.createdBy == member.name; }));
+    QSet<const GenericOrder*> held;
+    for (const auto& o : memory.orders)
+        held.insert(o.get());
+    QList<GenericOrderPtr> orders = memory.orders;
+    OrderItemsById items = memory.items;
+    QStringList beside;
+    for (const auto& o : unrated.orders) {
+        o->waiterCommissionMemberId = member.id;
+        o->waiterCommissionPercent = member.commissionPercent - 2;
+        o->notifyListeners();
+        if (held.contains(o.get()))
+            continue;
+        beside << o->id;
+        orders.append(o);
+        if (const auto lines = unrated.items.constFind(o->id); lines != unrated.items.cend())
+            items.insert(o->id, *lines);
+    }
+    ASSERT_GE(beside.size(), 20);
+    PreferenceBatch batch;
+    const auto saved = repository->addToBatch(batch, orders, items, OrdersRepository::DaySums::leftDirty);
+    store->commit(batch);
+    saved();
+
+    const struct {
+        const char* moment;
+        std::function<void()> step;
+    } moments[] = {
+        {"right after the rate save", [] {}},
+        // Opened from a report: a new record of an id the save was handed beside memory's.
+        {"a stamped order held again", [&] { ASSERT_TRUE(memory.findOrHold(beside[1])); }},
+        {"memory's list saved again", [&] { repository->saveNow(memory.orders, memory.items); }},
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.moment);
+        m.step();
+        const Figures live = figures(history, std::nullopt);
+        expectSame(asItWas(memory, *repository, loaded.orders.size()), live);
+        expectSame(freshReading(), live);
+    }
+}
+
 } // namespace
 } // namespace mesavo

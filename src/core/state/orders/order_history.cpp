@@ -201,11 +201,17 @@ std::vector<Pick> memoryPicks(const OrdersStateStore& memory, const OrdersReposi
     std::vector<Pick> picks;
     if (answered.isEmpty())
         return picks;
+    QList<GenericOrderPtr> picked;
     for (qsizetype k = 0; k < memory.orders.size(); ++k) {
         const auto& order = memory.orders[k];
-        if (order && answered.contains(order->id) && selection.matches(*order))
-            picks.push_back({repository.placeOf(order.get()).value_or(kNotStored), true, size_t(k)});
+        if (order && answered.contains(order->id) && selection.matches(*order)) {
+            picks.push_back({kNotStored, true, size_t(k)});
+            picked.append(order);
+        }
     }
+    const auto places = repository.placesOf(picked);
+    for (size_t k = 0; k < picks.size(); ++k)
+        picks[k].place = places[k].value_or(kNotStored);
     return picks;
 }
 
@@ -522,11 +528,7 @@ std::optional<std::vector<StoredOrderDetails::OperatorTotal>> OrderHistory::stor
 
 std::vector<std::optional<qint64>> OrderHistory::placesOf(const QList<GenericOrderPtr>& orders) const
 {
-    std::vector<std::optional<qint64>> out;
-    out.reserve(size_t(orders.size()));
-    for (const auto& order : orders)
-        out.push_back(order ? m_repository.placeOf(order.get()) : std::nullopt);
-    return out;
+    return m_repository.placesOf(orders);
 }
 
 OrderHistory::HeldOrders OrderHistory::heldWithPlaces(const OrderSelection& selection, const QSet<QString>& answered) const

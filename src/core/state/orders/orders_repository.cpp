@@ -1444,12 +1444,40 @@ std::optional<qint64> OrdersRepository::placeOf(const GenericOrder* order) const
 {
     if (!order)
         return std::nullopt;
-    const auto& t = *m_tracker;
+    auto& t = *m_tracker;
     if (auto it = t.orders.constFind(order); it != t.orders.cend())
         return it->seq;
-    // Read back from the store and not saved since: still where it was read from.
+    learnId(m_store, t, order->id);
+    return storedPlaceOfId(order->id);
+}
+
+std::vector<std::optional<qint64>> OrdersRepository::placesOf(const QList<GenericOrderPtr>& orders) const
+{
+    auto& t = *m_tracker;
+    QSet<QString> unsaved;
+    for (const auto& order : orders)
+        if (order && !t.orders.contains(order.get()))
+            unsaved.insert(order->id);
+    learnIds(m_store, t, unsaved); // one statement for all of them
+    std::vector<std::optional<qint64>> out;
+    out.reserve(size_t(orders.size()));
+    for (const auto& order : orders)
+        out.push_back(order ? placeOf(order.get()) : std::nullopt);
+    return out;
+}
+
+std::optional<qint64> OrdersRepository::storedPlaceOfId(const QString& id) const
+{
+    // A record not saved as itself (read back from the store, or a new record of a stored id) is where its
+    // id is stored: the lowest place, the next save writes it there. Another record of the id the tracking
+    // holds counts too: one handed beside memory's list (a rate save's) hides the id's place from the
+    // places learnt apart.
+    const auto& t = *m_tracker;
     std::optional<qint64> lowest;
-    for (auto at = t.offOrders.constFind(order->id); at != t.offOrders.cend() && at.key() == order->id; ++at)
+    if (const GenericOrder* other = t.byId.value(id))
+        if (auto it = t.orders.constFind(other); it != t.orders.cend())
+            lowest = it->seq;
+    for (auto at = t.offOrders.constFind(id); at != t.offOrders.cend() && at.key() == id; ++at)
         lowest = lowest ? std::min(*lowest, *at) : *at;
     return lowest;
 }

@@ -141,8 +141,11 @@ public:
     // For the history reader (OrderHistory). Whether the stored orders can be selected through the index
     // (the tracking is learnt first when this process has not saved or loaded yet).
     bool selectsThroughIndex() const;
-    // Where memory's order is stored, when it is.
+    // Where memory's order is stored, when it is: a record not saved as itself where its id is stored (learnt
+    // from the index when needed).
     std::optional<qint64> placeOf(const GenericOrder* order) const;
+    // The same for many, the ids not learnt yet read in one statement.
+    std::vector<std::optional<qint64>> placesOf(const QList<GenericOrderPtr>& orders) const;
     // Whether a readable order of that id is stored (memory's or not).
     bool isStored(const QString& id) const;
     // Ids named removed and not saved yet: no longer there for a reader.
@@ -190,6 +193,7 @@ public:
     int keptUnreadableItemLists() const;
 
 private:
+    std::optional<qint64> storedPlaceOfId(const QString& id) const;
     std::function<void()> addWholeLists(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
                                         const OrderItemsById& items);
 
