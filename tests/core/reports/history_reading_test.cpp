@@ -130,6 +130,9 @@ void expectSameCustomer(const DeliveryCustomerSummary& a, const DeliveryCustomer
 // the whole span, with what the generated year lacks added to it.
 class ReportsOverHistoryTest : public ::testing::Test {
 protected:
+    // One now for every reading a test compares: a run across midnight would count a day more since the last
+    // order in the later one.
+    ScopedManualClock clock{Clock::now()};
     test::ScopedLocale locale{QStringLiteral("pt_BR")};
     test::TempDataDir dir;
     QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
