@@ -572,6 +572,18 @@ void measure(benchmark::State& state, F&& body)
     state.counters["bytes"] = benchmark::Counter(double(bytes) / double(state.iterations()));
 }
 
+// The delivery customers report over a range, as its screen builds it.
+void measureCustomersReport(benchmark::State& s, const DateRange& r)
+{
+    DeliveryCustomersReportService service([]() -> QCoro::Task<QList<Customer>> { co_return year().customers; });
+    measure(s, [&] {
+        DeliveryCustomersOrders selected = DeliveryCustomersOrders::of(*stored().history, r, year().products);
+        auto task = service.buildReport([] { return year().categories; }, [items = selected.items] { return items; },
+                                        std::move(selected), [] { return year().products; }, r);
+        return QCoro::waitFor(std::move(task))->customers.size();
+    });
+}
+
 // Each report runs once before it is timed: its first call also pays for the heap growing to its size, which
 // a single timed iteration of a long report would otherwise report as its cost.
 template <typename F>
@@ -642,13 +654,7 @@ void registerReports()
             measure(s, [&] { return DeliveryCourierReportService().buildReport(*stored().history, r).entries.size(); });
         });
         timed(("delivery_customers" + suffix).c_str(), [r](benchmark::State& s) {
-            DeliveryCustomersReportService service([]() -> QCoro::Task<QList<Customer>> { co_return year().customers; });
-            measure(s, [&] {
-                DeliveryCustomersOrders selected = DeliveryCustomersOrders::of(*stored().history, r, year().products);
-                auto task = service.buildReport([] { return year().categories; }, [items = selected.items] { return items; },
-                                                std::move(selected), [] { return year().products; }, r);
-                return QCoro::waitFor(std::move(task))->customers.size();
-            });
+            measureCustomersReport(s, r);
         });
         // The same with memory's closed deliveries named changed and not saved yet: memory answers for them, and
         // their customers are walked. Saved again after, as they were.
@@ -656,13 +662,7 @@ void registerReports()
             for (const auto& o : stored().memory.orders)
                 if (o->type == GenericOrderType::delivery && o->status == GenericOrderStatus::closed && o->customerId)
                     stored().repository->markChanged(o);
-            DeliveryCustomersReportService service([]() -> QCoro::Task<QList<Customer>> { co_return year().customers; });
-            measure(s, [&] {
-                DeliveryCustomersOrders selected = DeliveryCustomersOrders::of(*stored().history, r, year().products);
-                auto task = service.buildReport([] { return year().categories; }, [items = selected.items] { return items; },
-                                                std::move(selected), [] { return year().products; }, r);
-                return QCoro::waitFor(std::move(task))->customers.size();
-            });
+            measureCustomersReport(s, r);
             stored().repository->saveNow(stored().memory.orders, stored().memory.items);
         });
         // Its reading alone (the stored part and memory's records), before the customer load.
