@@ -470,20 +470,14 @@ QCoro::Task<DeliveryCustomersReportPtr> DeliveryCustomersReportService::buildRep
             row.averageTicket = Money::fromCents(k->grossCents).dividedBy(row.totalOrders).toReal();
             row.preferredWeekday = k->weekday;
             row.preferredTimeSlot = static_cast<DeliveryCustomerTimeSlot>(k->slot);
-            if (const auto plain = k->plain(k->favouriteProductText)) {
-                if (const Product* product = productsById.value(*plain, nullptr))
-                    row.favoriteProductName = product->name;
-            } else if (const auto id = k->favouriteProduct()) {
-                if (const Product* product = productsById.value(*id, nullptr))
-                    row.favoriteProductName = product->name;
-            }
+            if (const Product* product =
+                    k->lookUp(k->favouriteProductText, [&](QStringView id) { return productsById.value(id, nullptr); }))
+                row.favoriteProductName = product->name;
             if (restamped) {
                 if (const std::optional<QString> category = restamped->value(row.customerId))
                     row.favoriteCategoryName = categoryName(*category);
-            } else if (const auto plain = k->plain(k->favouriteCategoryText)) {
-                row.favoriteCategoryName = categoryName(*plain);
-            } else if (const auto category = k->favouriteCategory()) {
-                row.favoriteCategoryName = categoryName(*category);
+            } else {
+                row.favoriteCategoryName = k->lookUp(k->favouriteCategoryText, categoryName);
             }
             row.recentOrders.reserve(k->recentCount);
             for (int r = 0; r < k->recentCount; ++r) {

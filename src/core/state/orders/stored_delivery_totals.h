@@ -110,12 +110,16 @@ struct KeptCustomer {
 
     // A text as it was packed (its escapes undone); none when absent.
     std::optional<QString> text(const PackedText& t) const;
-    // The text as it stands in `packed`, for a lookup without a copy: none when absent or escaped.
-    std::optional<QStringView> plain(const PackedText& t) const
+    // `find` of the text, read in place (no copy) unless it holds an escape; `find`'s empty answer when absent.
+    template <typename Find>
+    auto lookUp(const PackedText& t, const Find& find) const -> decltype(find(QStringView()))
     {
-        if (t.from < 0 || t.escaped)
-            return std::nullopt;
-        return QStringView(packed).sliced(t.from, t.size);
+        if (t.from < 0)
+            return {};
+        if (!t.escaped)
+            return find(QStringView(packed).sliced(t.from, t.size));
+        const QString text = *this->text(t);
+        return find(QStringView(text));
     }
     std::optional<QString> favouriteProduct() const { return text(favouriteProductText); }
     std::optional<QString> favouriteCategory() const { return text(favouriteCategoryText); }

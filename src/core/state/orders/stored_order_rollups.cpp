@@ -102,50 +102,57 @@ QString dirtyDays()
         .arg(kWallDay);
 }
 
-// Statements kept for the batches' literal pointers.
-const std::vector<std::string>& statements(bool all)
+// Statements kept for the batches' literal pointers: every rollup made again (`all`), or a save's changed
+// orders' days marked dirty (`marked`) and the dirty days summed again (`summed`, ending with the dirty days
+// dropped, which waits for the detail rollups).
+struct Statements {
+    std::vector<std::string> all;
+    std::vector<std::string> marked;
+    std::vector<std::string> summed;
+};
+const Statements& statements()
 {
-    static const auto both = [] {
-        std::pair<std::vector<std::string>, std::vector<std::string>> out;
+    static const Statements made = [] {
+        Statements out;
         for (const QString& table : rollupTables())
-            out.first.push_back(QStringLiteral("DELETE FROM %1").arg(table).toStdString());
+            out.all.push_back(QStringLiteral("DELETE FROM %1").arg(table).toStdString());
         for (const char* table : {"stored_order_month_closers", "stored_order_commission_pairs", "stored_order_commission_closers"})
-            out.first.push_back(std::string("DELETE FROM ") + table);
+            out.all.push_back(std::string("DELETE FROM ") + table);
         for (const QString& sql : commissionNames(everyDay()) + QStringList{daySums(everyDay()), dayPayments(everyDay()),
                                                                             dayCommissions(everyDay()), dayClosers(everyDay())})
-            out.first.push_back(sql.toStdString());
-        out.first.push_back(monthClosers(QStringLiteral("stored_order_day_closers c")).toStdString());
+            out.all.push_back(sql.toStdString());
+        out.all.push_back(monthClosers(QStringLiteral("stored_order_day_closers c")).toStdString());
         for (const QString& sql : StoredDetailRollups::summedAgain())
-            out.first.push_back(sql.toStdString());
-        out.first.emplace_back("DELETE FROM stored_order_changes");
-        out.first.emplace_back("DELETE FROM stored_order_dirty_days");
+            out.all.push_back(sql.toStdString());
+        out.all.emplace_back("DELETE FROM stored_order_changes");
+        out.all.emplace_back("DELETE FROM stored_order_dirty_days");
         // The days the changed orders are closed on now are dirty too (their former days already are).
-        out.second.push_back(QStringLiteral("INSERT OR IGNORE INTO stored_order_dirty_days (day) SELECT DISTINCT %1 FROM "
+        out.marked.push_back(QStringLiteral("INSERT OR IGNORE INTO stored_order_dirty_days (day) SELECT DISTINCT %1 FROM "
                                             "stored_order_index WHERE seq IN (SELECT seq FROM stored_order_changes) "
                                             "AND closed_at IS NOT NULL")
                                  .arg(dayOf(QStringLiteral("closed_at")))
                                  .toStdString());
-        out.second.emplace_back("DELETE FROM stored_order_changes");
+        out.marked.emplace_back("DELETE FROM stored_order_changes");
         // Summed again: every dirty day before today, then the months of those days (the one value each of
         // these binds).
         for (const QString& table : rollupTables())
-            out.second.push_back(
+            out.summed.push_back(
                 QStringLiteral("DELETE FROM %1 WHERE day IN (SELECT day FROM stored_order_dirty_days WHERE day < ?)").arg(table).toStdString());
         for (const QString& sql : commissionNames(dirtyDays()) + QStringList{daySums(dirtyDays()), dayPayments(dirtyDays()),
                                                                              dayCommissions(dirtyDays()), dayClosers(dirtyDays())})
-            out.second.push_back(sql.toStdString());
+            out.summed.push_back(sql.toStdString());
         const QString dirtyMonths = QStringLiteral("(SELECT DISTINCT %1 AS m FROM stored_order_dirty_days WHERE day < ?)")
                                         .arg(monthOf(QStringLiteral("day")));
-        out.second.push_back(QStringLiteral("DELETE FROM stored_order_month_closers WHERE month IN %1").arg(dirtyMonths).toStdString());
+        out.summed.push_back(QStringLiteral("DELETE FROM stored_order_month_closers WHERE month IN %1").arg(dirtyMonths).toStdString());
         // Each month's day closers found through their day index.
-        out.second.push_back(monthClosers(QStringLiteral("%1 mm JOIN stored_order_day_closers c ON c.day >= mm.m AND c.day < "
+        out.summed.push_back(monthClosers(QStringLiteral("%1 mm JOIN stored_order_day_closers c ON c.day >= mm.m AND c.day < "
                                                          "CAST(strftime('%s', mm.m * 86400, 'unixepoch', '+1 month') AS INTEGER) / 86400")
                                               .arg(dirtyMonths))
                                  .toStdString());
-        out.second.emplace_back("DELETE FROM stored_order_dirty_days WHERE day < ?");
+        out.summed.emplace_back("DELETE FROM stored_order_dirty_days WHERE day < ?");
         return out;
     }();
-    return all ? both.first : both.second;
+    return made;
 }
 
 } // namespace
@@ -202,7 +209,7 @@ QStringList dropped()
 QStringList summedAgain()
 {
     QStringList out;
-    for (const std::string& sql : statements(true))
+    for (const std::string& sql : statements().all)
         out << QString::fromStdString(sql);
     return out;
 }
@@ -231,16 +238,15 @@ void addChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs)
 
 void addRebuilt(PreferenceBatch& batch)
 {
-    for (const std::string& sql : statements(true))
+    for (const std::string& sql : statements().all)
         batch.execute(sql.c_str());
 }
 
 void addMarked(PreferenceBatch& batch)
 {
     StoredDetailRollups::addMarked(batch);
-    const auto& sql = statements(false);
-    batch.execute(sql[0].c_str());
-    batch.execute(sql[1].c_str());
+    for (const std::string& sql : statements().marked)
+        batch.execute(sql.c_str());
 }
 
 void addSummed(PreferenceBatch& batch)
@@ -253,8 +259,8 @@ void addSummed(PreferenceBatch& batch)
         batch.execute(sql.c_str(), sql.find('?') != std::string::npos ? QVariantList{today} : QVariantList{});
     };
     // The closing days stay dirty until the detail rollups are summed again from them too.
-    const auto& sql = statements(false);
-    std::for_each(sql.begin() + 2, sql.end() - 1, run);
+    const auto& sql = statements().summed;
+    std::for_each(sql.begin(), sql.end() - 1, run);
     StoredDetailRollups::addRefreshed(batch, today, now.toEpochMilliseconds());
     run(sql.back());
 }
