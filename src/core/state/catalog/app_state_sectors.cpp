@@ -290,15 +290,14 @@ QCoro::Task<QList<WaiterCommissionMember>> AppState::updateWaiterCommissionRates
     if (!saved.isEmpty()) {
         // Orders sold before the change keep the rate that applied to them: every unrated order a claim reaches,
         // memory's and stored.
-        const OrdersSnapshot candidates = m_orderHistory.orders(unratedOrdersClaimed(m_orderHistory, claims));
         struct Stamp {
             GenericOrderPtr order;
             std::optional<QString> memberId;
         };
         std::vector<Stamp> stamped;
-        for (const auto& order : candidates.orders) {
+        const auto stamp = [&](const GenericOrderPtr& order) {
             if (order->waiterCommissionPercent)
-                continue;
+                return false;
             const QString seller = WaiterCommissionMember::normalizeName(order->createdBy);
             for (const auto& claim : claims) {
                 if (!claim.waiterNames.contains(seller) && order->waiterCommissionMemberId != claim.memberId)
@@ -307,37 +306,48 @@ QCoro::Task<QList<WaiterCommissionMember>> AppState::updateWaiterCommissionRates
                 order->waiterCommissionMemberId = claim.memberId;
                 order->waiterCommissionPercent = claim.previousRate;
                 order->notifyListeners(); // named to the orders save: closed orders are not looked at otherwise
-                break;
+                return true;
             }
-        }
-        // The stored orders memory does not hold are handed as other records of their ids: saved in place.
+            return false;
+        };
+        const OrderSelection claimed = unratedOrdersClaimed(m_orderHistory, claims);
         QList<GenericOrderPtr> orders = m_orders.orders;
         OrderItemsById items = m_orders.items;
-        if (!stamped.empty()) {
+        std::vector<OrdersRepository::StoredRecord> restamped;
+        if (const auto apart = m_orderHistory.ordersApart(claimed)) {
+            // The stored orders memory does not hold change in their commission alone: written back in place.
+            for (const auto& order : apart->held.orders)
+                stamp(order);
+            for (const auto& record : apart->stored)
+                if (stamp(record.order))
+                    restamped.push_back(record);
+        } else {
+            // Without a current index they are handed as other records of their ids, saved where they are.
+            const OrdersSnapshot candidates = m_orderHistory.orders(claimed);
             QSet<const GenericOrder*> held;
             held.reserve(m_orders.orders.size());
             for (const auto& order : m_orders.orders)
                 held.insert(order.get());
-            for (const auto& stamp : stamped) {
-                if (held.contains(stamp.order.get()))
+            for (const auto& order : candidates.orders) {
+                if (!stamp(order) || held.contains(order.get()))
                     continue;
-                orders.append(stamp.order);
-                if (const auto lines = candidates.items.constFind(stamp.order->id); lines != candidates.items.cend())
-                    items.insert(stamp.order->id, *lines);
+                orders.append(order);
+                if (const auto lines = candidates.items.constFind(order->id); lines != candidates.items.cend())
+                    items.insert(order->id, *lines);
             }
         }
         // The stamps and the team land together or not at all.
         try {
             PreferenceBatch batch;
-            const auto ordersSaved = m_ordersRepository.addToBatch(batch, orders, items, daySums);
+            const auto ordersSaved = m_ordersRepository.addToBatch(batch, orders, items, daySums, restamped);
             m_teamRepository.addToBatch(batch, team);
             m_store.commit(batch);
             ordersSaved();
         } catch (...) {
-            for (const auto& stamp : stamped) {
-                stamp.order->waiterCommissionMemberId = stamp.memberId;
-                stamp.order->waiterCommissionPercent.reset();
-                stamp.order->notifyListeners();
+            for (const auto& undone : stamped) {
+                undone.order->waiterCommissionMemberId = undone.memberId;
+                undone.order->waiterCommissionPercent.reset();
+                undone.order->notifyListeners();
             }
             throw;
         }

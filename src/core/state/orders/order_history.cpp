@@ -286,6 +286,22 @@ OrdersSnapshot OrderHistory::orders(const OrderSelection& selection, std::option
     return out;
 }
 
+std::optional<OrderHistory::Apart> OrderHistory::ordersApart(const OrderSelection& selection) const
+{
+    if (!m_repository.selectsThroughIndex())
+        return std::nullopt;
+    const QSet<QString> answered = everyIdHeld();
+    Apart out;
+    for (const auto& pick : memoryPicks(m_memory, m_repository, selection, answered)) {
+        const auto& order = m_memory.orders[qsizetype(pick.at)];
+        out.held.orders.append(order);
+        if (const auto lines = m_memory.items.constFind(order->id); lines != m_memory.items.cend())
+            out.held.items.insert(order->id, *lines);
+    }
+    out.stored = m_repository.readRecords(m_repository.selectStored(selection.where, selection.binds, answered));
+    return out;
+}
+
 std::vector<StoredOrderRow> OrderHistory::rows(const OrderSelection& selection) const
 {
     static const QList<GenericOrderItem> kNone;

@@ -100,6 +100,14 @@ public:
     // after those, in memory's order); only the first `limit` when given. Memory's own record for every id
     // it holds, saved or not: callers may act on the records.
     OrdersSnapshot orders(const OrderSelection& selection, std::optional<int> limit = std::nullopt) const;
+    // The selected orders as orders() picks them, apart: memory's own records with their lines, and the
+    // stored records of the other ids, each with where it is stored, read without their lines (for a change
+    // written back in place). None when the index is not current (read orders() then).
+    struct Apart {
+        OrdersSnapshot held;
+        std::vector<StoredOrderRecord> stored;
+    };
+    std::optional<Apart> ordersApart(const OrderSelection& selection) const;
     // The selected orders' index rows, in the same order: for readers that need only the columns (sums by
     // method, counts, names). Those memory answers for as their records give them now.
     std::vector<StoredOrderRow> rows(const OrderSelection& selection) const;

@@ -804,7 +804,8 @@ std::vector<QString> orderTexts(const std::vector<GenericOrderPtr>& orders)
 } // namespace
 
 std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
-                                                   const OrderItemsById& items, DaySums daySums)
+                                                   const OrderItemsById& items, DaySums daySums,
+                                                   const std::vector<StoredRecord>& restamped)
 {
     collectionWriteGuard(m_store).check(prefkeys::genericOrders);
     auto tracker = m_tracker;
@@ -991,6 +992,30 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         for (size_t k = 0; k < written.size(); ++k)
             orderPatch.written.push_back({written[k].seq, std::move(texts[k])});
     }
+    // Stored records beyond memory written back where they are; memory's records and removals come first.
+    std::vector<StoredRecord> inPlace;
+    if (!restamped.empty()) {
+        QSet<QString> heldIds = removedIds;
+        for (const auto& order : orders)
+            heldIds.insert(order->id);
+        QSet<qint64> taken;
+        for (const auto& element : orderPatch.written)
+            taken.insert(element.seq);
+        for (qint64 seq : orderPatch.removed)
+            taken.insert(seq);
+        for (const auto& record : restamped)
+            if (record.order && !heldIds.contains(record.order->id) && !taken.contains(record.seq)) {
+                taken.insert(record.seq);
+                inPlace.push_back(record);
+            }
+        std::vector<GenericOrderPtr> toEncode;
+        toEncode.reserve(inPlace.size());
+        for (const auto& record : inPlace)
+            toEncode.push_back(record.order);
+        auto texts = orderTexts(toEncode);
+        for (size_t k = 0; k < inPlace.size(); ++k)
+            orderPatch.written.push_back({inPlace[k].seq, std::move(texts[k])});
+    }
 
     // Lines: the lists of the orders looked at, of the orders that went away and of the ids named. When the
     // map's size says something else changed too, every list is compared.
@@ -1126,6 +1151,7 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
         StoredOrderIndex::addRows(batch, std::move(indexRows));
         for (const auto& [place, lines, linesSeq] : linesOnly)
             StoredOrderIndex::addLinesChanged(batch, place, lines, linesSeq);
+        StoredOrderIndex::addCommissionChanged(batch, inPlace);
         StoredOrderIndex::addClose(batch, m_store, daySums == DaySums::summed);
     }
 
@@ -1651,6 +1677,22 @@ OrdersSnapshot OrdersRepository::readStored(const std::vector<StoredRef>& refs) 
         if (r.lines.orderId == refs[k].id && !out.items.contains(refs[k].id))
             out.items.insert(refs[k].id, r.lines.items);
     }
+    return out;
+}
+
+std::vector<OrdersRepository::StoredRecord> OrdersRepository::readRecords(const std::vector<StoredRef>& refs) const
+{
+    std::vector<qint64> seqs;
+    seqs.reserve(refs.size());
+    for (const auto& ref : refs)
+        seqs.push_back(ref.seq);
+    const auto texts = elementsAt(m_store, prefkeys::genericOrders, seqs);
+    const auto read = mapIndexesInParallel(refs.size(), [&](size_t k) { return decodeOrder(texts.value(refs[k].seq)); });
+    std::vector<StoredRecord> out;
+    out.reserve(refs.size());
+    for (size_t k = 0; k < refs.size(); ++k)
+        if (read[k].order && read[k].order->id == refs[k].id)
+            out.push_back({refs[k].seq, read[k].order});
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "models/cash_session.h"
 #include "models/generic_order.h"
 #include "models/generic_order_item.h"
+#include "state/orders/stored_order_index.h"
 #include "state/store/preference_store.h"
 
 #include <QList>
@@ -80,8 +81,14 @@ public:
     // them from the rows, exact as ever): for a run of saves that touch the same days, summed once after the
     // run by sumDirtyDays (or by any later save).
     enum class DaySums { summed, leftDirty };
+    using StoredRecord = StoredOrderRecord;
+    // `restamped`: stored records memory does not hold whose commission alone (member and percent) changed,
+    // written back in place: their texts and the index's two columns, nothing else of what is derived (their
+    // lines, line and history rows, payments and customer sums stay as stored). They stay beyond memory. A
+    // record of an id memory holds or names removed is left out, and all of them while a replacement is staged.
     std::function<void()> addToBatch(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
-                                     const OrderItemsById& items, DaySums daySums = DaySums::summed);
+                                     const OrderItemsById& items, DaySums daySums = DaySums::summed,
+                                     const std::vector<StoredRecord>& restamped = {});
     // The rollups' dirty days before today summed again, in a transaction of their own; nothing without an
     // index kept.
     void sumDirtyDays();
@@ -174,6 +181,8 @@ public:
     // Those stored orders read back with their lines (on the workers when many), in the given order; an
     // element that no longer reads is left out.
     OrdersSnapshot readStored(const std::vector<StoredRef>& refs) const;
+    // The same orders alone, each with its seq.
+    std::vector<StoredRecord> readRecords(const std::vector<StoredRef>& refs) const;
     // Their index rows, by seq, payments included.
     std::vector<StoredOrderRow> storedRows(const QString& where, const QVariantList& binds, const QSet<QString>& skipped) const;
 

@@ -405,6 +405,25 @@ void StoredOrderIndex::addLinesChanged(PreferenceBatch& batch, const Place& plac
     StoredOrderDetails::addLinesChanged(batch, place.seq, lines);
 }
 
+void StoredOrderIndex::addCommissionChanged(PreferenceBatch& batch, const std::vector<StoredOrderRecord>& records)
+{
+    if (records.empty())
+        return;
+    std::vector<qint64> seqs;
+    seqs.reserve(records.size());
+    for (const auto& record : records)
+        seqs.push_back(record.seq);
+    StoredOrderRollups::addClosingDaysChanging(batch, seqs);
+    batch.executeRows("UPDATE stored_order_index SET commission_member_id = ?, commission_percent = ? WHERE seq = ?",
+                      [records, k = size_t(0)](QVariantList& out) mutable {
+                          if (k >= records.size())
+                              return false;
+                          const auto& [seq, order] = records[k++];
+                          out = {text(order->waiterCommissionMemberId), real(order->waiterCommissionPercent), seq};
+                          return true;
+                      });
+}
+
 void StoredOrderIndex::addRebuilt(PreferenceBatch& batch, std::vector<StoredOrderRow> rows)
 {
     batch.execute("DELETE FROM stored_order_payments");

@@ -70,6 +70,12 @@ struct StoredOrderRow {
     bool operator==(const StoredOrderRow&) const = default;
 };
 
+// A stored record and where it is stored.
+struct StoredOrderRecord {
+    qint64 seq = 0;
+    GenericOrderPtr order;
+};
+
 // An index of the stored orders, in tables of its own in the store's file, beside the two order lists. It is
 // derived data and never a second truth: OrdersRepository writes its rows in the very transaction that
 // writes the orders, and builds it again from the stored texts when it is missing or stale.
@@ -106,6 +112,9 @@ public:
     // delivery (the order's text is unchanged).
     static void addLinesChanged(PreferenceBatch& batch, const Place& place, const QList<GenericOrderItem>& lines,
                                 std::optional<qint64> linesSeq);
+    // Orders whose commission alone changed (member and percent), each at its seq: those two columns, the
+    // closing days they are summed on marked dirty.
+    static void addCommissionChanged(PreferenceBatch& batch, const std::vector<StoredOrderRecord>& records);
     // Every row replaced by these; the index is current once the batch lands.
     static void addRebuilt(PreferenceBatch& batch, std::vector<StoredOrderRow> rows);
     // `store`: the one the batch is committed to (the customers' sums are read from it as the batch lands).

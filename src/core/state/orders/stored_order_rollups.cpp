@@ -217,23 +217,44 @@ QStringList summedAgain()
 bool isCurrentVersion(qint64 v) { return v == kRollupsVersion; }
 qint64 version() { return kRollupsVersion; }
 
-void addChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs)
+namespace {
+
+QString boundSeqs(const std::vector<qint64>& seqs)
 {
-    if (seqs.empty())
-        return;
     QJsonArray list;
     for (qint64 seq : seqs)
         list.append(seq);
-    const QString bound = boundJson(list);
+    return boundJson(list);
+}
+
+void addClosingDaysDirty(PreferenceBatch& batch, const QString& bound)
+{
     static const std::string formerDays =
         QStringLiteral("INSERT OR IGNORE INTO stored_order_dirty_days (day) SELECT DISTINCT %1 FROM stored_order_index "
                        "WHERE seq IN (SELECT value FROM json_each(?)) AND closed_at IS NOT NULL")
             .arg(dayOf(QStringLiteral("closed_at")))
             .toStdString();
     batch.execute(formerDays.c_str(), {bound});
+}
+
+} // namespace
+
+void addChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs)
+{
+    if (seqs.empty())
+        return;
+    const QString bound = boundSeqs(seqs);
+    addClosingDaysDirty(batch, bound);
     // A seq not in the index yet is named too: its new row's day is read at the end.
     batch.execute("INSERT INTO stored_order_changes (seq) SELECT value FROM json_each(?)", {bound});
     StoredDetailRollups::addChanging(batch, bound);
+}
+
+void addClosingDaysChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs)
+{
+    // The closing time stays, so the days are the same before and after.
+    if (!seqs.empty())
+        addClosingDaysDirty(batch, boundSeqs(seqs));
 }
 
 void addRebuilt(PreferenceBatch& batch)

@@ -44,6 +44,9 @@ QString monthOfSql(const QString& day);
 // Into the batches that write the index: before rows of these seqs are written, changed or removed; every
 // rollup dropped and summed again after a rebuild's rows; the changed days summed again at the end.
 void addChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs);
+// The same for rows changing only in what their closing day sums (not their times, lines, history or
+// payments): those days go dirty, nothing else.
+void addClosingDaysChanging(PreferenceBatch& batch, const std::vector<qint64>& seqs);
 void addRebuilt(PreferenceBatch& batch);
 void addRefreshed(PreferenceBatch& batch);
 // The end's two halves: the changed days marked dirty (the list of changes emptied), and every dirty day

@@ -4,6 +4,7 @@
 
 #include "models/clock.h"
 #include "state/orders/orders_repository.h"
+#include "state/orders/stored_order_index.h"
 #include "state/store/record_repositories.h"
 #include "state/store/shared_prefs_catalog_persistence.h"
 #include "state/state_argument_error.h"
@@ -268,11 +269,16 @@ TEST_F(AppStateSectorsTest, TheRateSaveStampsTheMembersOldStoredOrders)
     rated->waiterCommissionPercent = 4;
     auto filed = soldLongAgo("filed", QStringLiteral("Caixa"));
     filed->waiterCommissionMemberId = QStringLiteral("a");
+    GenericOrderItem line;
+    line.productId = QStringLiteral("p1");
+    line.quantity = 2;
+    line.unitPrice = 9.5;
+    const OrderItemsById lines{{QStringLiteral("plain"), {line}}};
     OrdersRepository(store).saveNow({soldLongAgo("plain", QStringLiteral("Ângela Lima")),
                                      soldLongAgo("spaced", QStringLiteral("  ÂNGELA \t  LIMA ")), rated, filed,
                                      soldLongAgo("other", QStringLiteral("Bruno")),
                                      soldLongAgo("prefix", QStringLiteral("Ângela Limas"))},
-                                    {});
+                                    lines);
     const WaiterCommissionMember angela{QStringLiteral("a"), QStringLiteral("Ângela Lima"), {}, 8};
     WaiterCommissionRepository(store).save({angela});
     buildAndLoad();
@@ -298,6 +304,9 @@ TEST_F(AppStateSectorsTest, TheRateSaveStampsTheMembersOldStoredOrders)
         EXPECT_EQ(found->order->waiterCommissionPercent, e.rate);
     }
     EXPECT_EQ(WaiterCommissionRepository(store).load(), state->waiterCommissionMembers());
+    EXPECT_FALSE(inMemory(QStringLiteral("plain"))) << "stamped where it is stored, not brought into memory";
+    EXPECT_EQ(stored.loadStored(QStringLiteral("plain"))->lines, lines.value(QStringLiteral("plain")));
+    EXPECT_EQ(StoredOrderIndex(store).rows(), StoredOrderIndex::fromTexts(store));
 
     // Nothing is left to stamp: a second save changes no order.
     test::waitOrThrow(state->updateWaiterCommissionRate(angela.id, QStringLiteral("Ângela Lima"), 12));

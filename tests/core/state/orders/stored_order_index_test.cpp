@@ -703,6 +703,82 @@ TEST_F(StoredOrderIndexTest, DaysASaveLeavesDirtyAreReadFromTheirRowsUntilSummed
     }
 }
 
+// Stored records memory no longer holds, changed in their commission alone, are written back where they are,
+// summed at once or left dirty for a run of saves: the index and every rollup agree with the texts, the lines
+// and history rows stay, and only the closing days go dirty. A record of an id memory holds or names removed
+// is left out, and all of them while a replacement is staged.
+TEST_F(StoredOrderIndexTest, RecordsRestampedInPlaceKeepTheIndexAgreeing)
+{
+    const auto dirtyDays = [&] {
+        return contents(*store, {"SELECT 'closing', day FROM stored_order_dirty_days", "SELECT 'opened', day FROM "
+                                 "stored_order_dirty_opened_days", "SELECT 'entry', day FROM stored_order_dirty_entry_days"});
+    };
+    const QString march7 = QStringLiteral("closing %1").arg(StoredOrderRow::wallClock(LocalDateTime::fromParts(2026, 3, 7)) / 86400000000);
+    for (const auto daySums : {OrdersRepository::DaySums::summed, OrdersRepository::DaySums::leftDirty}) {
+        SCOPED_TRACE(daySums == OrdersRepository::DaySums::summed ? "summed" : "left dirty");
+        const IndexedDay written = indexedDay();
+        OrdersRepository(*store).replaceAll(written.orders, written.items);
+        auto day = reopen();
+        OrdersRepository repository(*store);
+        // Memory lets go of the closed orders but o0, and names o3 removed.
+        OrdersSnapshot memory;
+        for (const auto& o : day.orders)
+            if (o->status != GenericOrderStatus::closed || o->id == QLatin1String("o0")) {
+                memory.orders.append(o);
+                memory.items.insert(o->id, day.items.value(o->id));
+            }
+        repository.saveNow(memory.orders, memory.items);
+        repository.markRemoved(QStringLiteral("o3"));
+        auto records = repository.readRecords(repository.selectStored(QStringLiteral("1"), {}, {}));
+        ASSERT_EQ(records.size(), size_t(written.orders.size()));
+        QHash<QString, GenericOrderPtr> stamped;
+        for (const auto& record : records) {
+            record.order->waiterCommissionMemberId = QStringLiteral("waiter_9");
+            record.order->waiterCommissionPercent = 3;
+            stamped.insert(record.order->id, record.order);
+        }
+        PreferenceBatch batch;
+        const auto saved = repository.addToBatch(batch, memory.orders, memory.items, daySums, records);
+        store->commit(batch);
+        saved();
+
+        const OrdersRepository stored(*store);
+        for (const auto& o : written.orders) {
+            SCOPED_TRACE(o->id.toStdString());
+            const auto found = stored.loadStored(o->id);
+            if (o->id == QLatin1String("o3")) {
+                EXPECT_FALSE(found);
+                continue;
+            }
+            ASSERT_TRUE(found);
+            const bool restamped = o->status == GenericOrderStatus::closed && o->id != QLatin1String("o0");
+            const auto held = std::find_if(memory.orders.cbegin(), memory.orders.cend(), [&](const auto& m) { return m->id == o->id; });
+            EXPECT_EQ(orderText(*found->order), orderText(restamped ? *stamped.value(o->id) : **held));
+            EXPECT_EQ(found->lines, written.items.value(o->id));
+        }
+        if (daySums == OrdersRepository::DaySums::leftDirty) {
+            // The removal makes its opening day dirty too; the history rows stay, so no entry day is.
+            const QStringList dirty = dirtyDays();
+            EXPECT_TRUE(dirty.contains(march7)) << dirty.join(u", ").toStdString();
+            EXPECT_FALSE(std::any_of(dirty.cbegin(), dirty.cend(), [](const QString& d) { return d.startsWith(u"entry "); }))
+                << dirty.join(u", ").toStdString();
+            EXPECT_EQ(StoredOrderIndex(*store).rows(), StoredOrderIndex::fromTexts(*store));
+            repository.sumDirtyDays();
+        }
+        EXPECT_EQ(dirtyDays(), QStringList{});
+        expectAgrees("restamped in place");
+
+        // A restore staged in memory drops what memory does not give, restamped or not.
+        repository.markReplaced();
+        PreferenceBatch replacing;
+        const auto replaced = repository.addToBatch(replacing, memory.orders, memory.items, daySums, records);
+        store->commit(replacing);
+        replaced();
+        EXPECT_FALSE(stored.loadStored(QStringLiteral("d1")));
+        expectAgrees("replaced");
+    }
+}
+
 // A write the index did not see (an older program, a repair by hand) is found at the next open, and so is
 // an older index; the load builds it again from the texts.
 // A store whose rollups an earlier version summed (the commissions then kept per closer and day, without
@@ -877,8 +953,19 @@ TEST(StoredOrderIndexKillChild, SavesUntilKilled)
             repository.markRemoved(gone);
         }
         if (n % 2 == 0) {
+            // Every other one also rates the stored orders beyond memory in place, as a rate save does.
+            std::vector<OrdersRepository::StoredRecord> restamped;
+            if (n % 4 == 2) {
+                QSet<QString> memoryIds;
+                for (const auto& o : loaded.orders)
+                    memoryIds.insert(o->id);
+                restamped = repository.readRecords(repository.selectStored(QStringLiteral("1"), {}, memoryIds));
+                for (const auto& record : restamped)
+                    record.order->waiterCommissionPercent = n % 7;
+            }
             PreferenceBatch batch;
-            const auto saved = repository.addToBatch(batch, loaded.orders, loaded.items, OrdersRepository::DaySums::leftDirty);
+            const auto saved = repository.addToBatch(batch, loaded.orders, loaded.items, OrdersRepository::DaySums::leftDirty,
+                                                     restamped);
             store.commit(batch);
             saved();
             if (n % 4 == 0)
