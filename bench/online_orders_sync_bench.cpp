@@ -11,7 +11,10 @@
 // and the wait after a local change slept a millisecond at each turn of the loop. Each desktop on its own
 // records, the wait ended where the sync ends (Release, 15 cores at a load of 5, medians of 30, three runs):
 // after a local change 1.59-2.25 ms and 2.13-2.47 ms (0.95-1.56 times); nothing changed 1.65-2.10 ms and
-// 2.12-2.44 ms (1.02-1.48 times).
+// 2.12-2.44 ms (1.02-1.48 times). Whichever size was measured second ran slower, and the 100,000 orders were
+// built and saved in the heap the sync then ran in. Each size now runs in a process of its own on a store
+// another process wrote (three runs, load under 1): after a local change 1.55-1.98 ms and 1.68-1.84 ms
+// (0.93-1.10 times); nothing changed 1.57-1.88 ms and 1.61-1.67 ms (0.87-1.06 times).
 
 #include "core/online/online_orders_fixture.h"
 #include "core/printing/fake_printing.h"
@@ -29,10 +32,13 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -68,17 +74,11 @@ public:
         TearDown();
     }
 
-    // A stored state of `stored` orders whose `online` last ones came in online (the first `closedOnline`
-    // of those closed), its runtime started and receiving.
-    online::OnlineOrdersService& receiver(const QString& name, int stored, int online, int closedOnline)
+    // The history of a desktop of `stored` orders whose `online` last ones came in online (the first
+    // `closedOnline` of those closed), written into `store`.
+    void writeHistory(PreferenceStore& store, const QString& name, int stored, int online, int closedOnline)
     {
         prefix = name;
-        for (auto& s : states)
-            s->dispose();
-        const QString folder = data.filePath(name);
-        QDir().mkpath(folder);
-        prefs.push_back(std::make_unique<PreferenceStore>(QDir(folder).filePath(QStringLiteral("prefs.sqlite"))));
-        PreferenceStore& store = *prefs.back();
         test::seedEngineStore(store);
         QList<GenericOrderPtr> orders;
         OrderItemsById items;
@@ -127,6 +127,28 @@ public:
             orders.append(order);
         }
         OrdersRepository(store).saveNow(orders, items);
+    }
+
+    // A state of `stored` orders whose `online` last ones came in online (the first `closedOnline` of those
+    // closed), its runtime started and receiving. `written`: a store another process wrote that way, opened
+    // as the program opens its folder (this process then never held the whole history).
+    online::OnlineOrdersService& receiver(const QString& name, int stored, int online, int closedOnline,
+                                          const QString& written = {})
+    {
+        prefix = name;
+        for (auto& s : states)
+            s->dispose();
+        const QString folder = data.filePath(name);
+        QDir().mkpath(folder);
+        const QString file = QDir(folder).filePath(QStringLiteral("prefs.sqlite"));
+        if (!written.isEmpty() && !QFile::copy(written, file)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(written));
+            std::exit(1);
+        }
+        prefs.push_back(std::make_unique<PreferenceStore>(file));
+        PreferenceStore& store = *prefs.back();
+        if (written.isEmpty())
+            writeHistory(store, name, stored, online, closedOnline);
 
         secrets.push_back(std::make_unique<cloud::MemorySecretStore>());
         cloud::MemorySecretStore* secret = secrets.back().get();
@@ -204,11 +226,13 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-Figures measure(SyncBench& bench, int stored, int rounds)
+QString desktopName(int stored) { return QStringLiteral("s%1").arg(stored); }
+
+Figures measure(SyncBench& bench, int stored, int rounds, const QString& written)
 {
-    const QString name = QStringLiteral("s%1").arg(stored);
+    const QString name = desktopName(stored);
     bench.seedServer(name);
-    online::OnlineOrdersService& r = bench.receiver(name, stored, 15, 5);
+    online::OnlineOrdersService& r = bench.receiver(name, stored, 15, 5, written);
     AppState& state = bench.lastState();
     std::vector<double> afterChange;
     std::vector<double> steady;
@@ -247,18 +271,74 @@ Figures measure(SyncBench& bench, int stored, int rounds)
     return {median(afterChange), median(steady), bytes};
 }
 
+// Each size measured in a process of its own, on a store another process wrote: a desktop opens its
+// history, it never builds it. Measured in the process that had just built and saved the 100,000 orders,
+// a sync ran in a heap left with their freed pieces (its allocations most of the difference), and a second
+// desktop measured in one process ran slower whichever size came second.
+QString runChild(const QString& program, const QStringList& args)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, args);
+    if (!child.waitForFinished(30 * 60 * 1000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed\n", qPrintable(args.join(QLatin1Char(' '))));
+        std::exit(1);
+    }
+    return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+}
+
+Figures measureApart(const QString& program, int stored, int rounds)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("prefs.sqlite"));
+    runChild(program, {QStringLiteral("--write=%1").arg(stored), QStringLiteral("--into=") + file});
+    const QStringList fields = runChild(program, {QStringLiteral("--stored=%1").arg(stored), QStringLiteral("--from=") + file,
+                                                  QString::number(rounds)})
+                                   .split(QLatin1Char(' '));
+    if (fields.size() != 3) {
+        std::fprintf(stderr, "the run over %d orders gave no figures\n", stored);
+        std::exit(1);
+    }
+    return {fields[0].toDouble(), fields[1].toDouble(), fields[2].toLongLong()};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 30;
-    SyncBench bench;
-    bench.start();
-    const Figures small = measure(bench, 1000, rounds);
-    const Figures large = measure(bench, 100000, rounds);
-    std::printf("one sync, 20 online records, median of %d\n", rounds);
+    QStringList args = app.arguments().mid(1);
+    const auto option = [&args](const char* name) -> std::optional<QString> {
+        const QString prefix = QStringLiteral("--%1=").arg(QLatin1String(name));
+        for (const QString& arg : std::as_const(args))
+            if (arg.startsWith(prefix))
+                return arg.mid(prefix.size());
+        return std::nullopt;
+    };
+    const auto write = option("write");
+    const auto into = option("into");
+    const auto only = option("stored");
+    const auto from = option("from");
+    args.removeIf([](const QString& arg) { return arg.startsWith(QLatin1String("--")); });
+    const int rounds = !args.isEmpty() ? std::max(3, args.first().toInt()) : 30;
+    if (write && into) {
+        SyncBench bench;
+        PreferenceStore store(*into);
+        bench.writeHistory(store, desktopName(write->toInt()), write->toInt(), 15, 5);
+        return 0;
+    }
+    if (only) {
+        SyncBench bench;
+        bench.start();
+        const Figures f = measure(bench, only->toInt(), rounds, from.value_or(QString()));
+        std::printf("%.4f %.4f %lld\n", f.afterChangeMs, f.steadyMs, (long long)f.steadyBytes);
+        bench.stop();
+        return 0;
+    }
+    const Figures small = measureApart(app.applicationFilePath(), 1000, rounds);
+    const Figures large = measureApart(app.applicationFilePath(), 100000, rounds);
+    std::printf("one sync, 20 online records, median of %d, each size in a process of its own\n", rounds);
     std::printf("  after a local change: 1,000 orders %.2f ms, 100,000 orders %.2f ms (x%.2f)\n", small.afterChangeMs,
                 large.afterChangeMs, large.afterChangeMs / small.afterChangeMs);
     std::printf("  nothing changed:      1,000 orders %.2f ms, 100,000 orders %.2f ms (x%.2f)\n", small.steadyMs, large.steadyMs,
@@ -266,6 +346,8 @@ int main(int argc, char** argv)
     std::printf("  bytes written by the unchanged syncs: %lld and %lld\n", (long long)small.steadyBytes, (long long)large.steadyBytes);
 
     // A year of closed online orders on one desktop: every one stays in the completion queue.
+    SyncBench bench;
+    bench.start();
     online::OnlineOrdersService& year = bench.receiver(QStringLiteral("year"), 36500, 36500, 36500);
     std::printf("completion queue after 36,500 closed online orders: %lld bytes\n",
                 (long long)QFileInfo(year.closuresFilePath()).size());
