@@ -134,6 +134,9 @@ StoredYear& stored()
                     s->memory.items.insert(o->id, *lines);
             }
         s->repository->saveNow(s->memory.orders, s->memory.items);
+        // The customers' sums stamped with the year's catalogue, as the first delivery customers report of a
+        // store in use did long ago; that one-time stamp (every buyer summed again) is timed on its own.
+        StoredCustomerSums::stampCatalogue(*s->store, StoredCustomerSums::catalogueOf(year().products));
         s->history = std::make_unique<OrderHistory>(s->memory, *s->repository);
         ReportsDataSources sources;
         sources.history = [s]() -> const OrderHistory& { return *s->history; };
