@@ -25,10 +25,11 @@
 #include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
 
+#include <QProcess>
+
 #include <array>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace mesavo;
@@ -65,6 +66,24 @@ std::array<std::unique_ptr<CashWorld>, 2>& worlds()
     return made;
 }
 
+// The year of a world written into `file`, as a store in use; answers the past day the screens move to.
+LocalDateTime writeYear(int which, const QString& file)
+{
+    test::SyntheticYear::Sizes sizes;
+    sizes.closedOrders = which == 0 ? 1000 : 100000;
+    const auto year = test::SyntheticYear::make(kLastDay, sizes);
+    PreferenceStore store(file);
+    SharedPrefsCatalogPersistence catalog(store);
+    catalog.saveProducts(year.products);
+    catalog.saveCategoryOrders(year.categories);
+    OrdersRepository(store).saveNow(year.orders, year.items);
+    QList<CashSession> sessions;
+    for (const auto& s : year.sessions)
+        sessions.append(*s);
+    CashSessionsRepository(store).save(sessions);
+    return year.firstDay.addDays(100) + std::chrono::hours(12);
+}
+
 CashWorld& world(int which)
 {
     auto& slot = worlds()[size_t(which)];
@@ -72,27 +91,22 @@ CashWorld& world(int which)
         return *slot;
     slot = std::make_unique<CashWorld>();
     CashWorld& w = *slot;
-    test::SyntheticYear::Sizes sizes;
-    sizes.closedOrders = which == 0 ? 1000 : 100000;
-    {
-        const auto year = test::SyntheticYear::make(kLastDay, sizes);
-        w.store = std::make_unique<PreferenceStore>(w.dir.filePath(QStringLiteral("preferences.sqlite")));
-        SharedPrefsCatalogPersistence catalog(*w.store);
-        catalog.saveProducts(year.products);
-        catalog.saveCategoryOrders(year.categories);
-        OrdersRepository(*w.store).saveNow(year.orders, year.items);
-        QList<CashSession> sessions;
-        for (const auto& s : year.sessions)
-            sessions.append(*s);
-        CashSessionsRepository(*w.store).save(sessions);
-        w.store.reset();
-        w.pastDay = year.firstDay.addDays(100) + std::chrono::hours(12);
+    // Written by a process of its own: the program's process never holds the whole year, and a heap left with
+    // the freed pieces of 100,000 written orders made every screen's allocations slower.
+    const QString file = w.dir.filePath(QStringLiteral("preferences.sqlite"));
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write=%1").arg(which), QStringLiteral("--into=") + file});
+    bool read = false;
+    const qint64 pastDay = writer.waitForFinished(30 * 60 * 1000) && writer.exitCode() == 0
+                               ? writer.readAllStandardOutput().trimmed().toLongLong(&read)
+                               : 0;
+    if (!read) {
+        std::fprintf(stderr, "the year of %d could not be written\n", which);
+        std::exit(1);
     }
-#ifdef __GLIBC__
-    // The program's process never held the written year: its freed records go back, as the load's own do.
-    malloc_trim(0);
-#endif
-    w.store = std::make_unique<PreferenceStore>(w.dir.filePath(QStringLiteral("preferences.sqlite")));
+    w.pastDay = LocalDateTime(LocalDateTime::TimePoint(std::chrono::microseconds(pastDay)));
+    w.store = std::make_unique<PreferenceStore>(file);
     w.state = std::make_unique<AppState>(*w.store);
     QCoro::waitFor(w.state->initialize());
     // The start's deferred work (sectors, team, the number repair over the index) runs on the first turns
@@ -195,6 +209,19 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The clock on the year's last evening: the open session's day.
     const ScopedManualClock clock(kLastDay + std::chrono::hours(20));
+    // cash_screens_bench --write=<0|1> --into=<file>: one world's year written, its past day printed.
+    const QStringList args = app.arguments();
+    const auto option = [&args](const QString& name) -> QString {
+        for (const QString& arg : args)
+            if (arg.startsWith(name))
+                return arg.mid(name.size());
+        return {};
+    };
+    if (const QString which = option(QStringLiteral("--write=")); !which.isEmpty()) {
+        const LocalDateTime pastDay = writeYear(which.toInt(), option(QStringLiteral("--into=")));
+        std::printf("%lld\n", (long long)std::chrono::duration_cast<std::chrono::microseconds>(pastDay.timePoint().time_since_epoch()).count());
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
