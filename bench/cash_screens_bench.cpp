@@ -3,7 +3,7 @@
 // cash sessions report. The state starts on the written store as the program does; each iteration builds the
 // screen, lets its first frame and its deferred load run, and throws it away.
 
-#include "../tests/support/synthetic_year.h"
+#include "synthetic_year_store.h"
 
 #include "cash/cash_register_screen.h"
 #include "cash/cash_session_detail_screen.h"
@@ -73,14 +73,7 @@ LocalDateTime writeYear(int which, const QString& file)
     sizes.closedOrders = which == 0 ? 1000 : 100000;
     const auto year = test::SyntheticYear::make(kLastDay, sizes);
     PreferenceStore store(file);
-    SharedPrefsCatalogPersistence catalog(store);
-    catalog.saveProducts(year.products);
-    catalog.saveCategoryOrders(year.categories);
-    OrdersRepository(store).saveNow(year.orders, year.items);
-    QList<CashSession> sessions;
-    for (const auto& s : year.sessions)
-        sessions.append(*s);
-    CashSessionsRepository(store).save(sessions);
+    bench::writeYear(store, year);
     return year.firstDay.addDays(100) + std::chrono::hours(12);
 }
 

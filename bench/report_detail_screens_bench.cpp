@@ -3,7 +3,7 @@
 // closed today, which moves today's figures); a burst of 50 changes in one event-loop turn; and a keystroke
 // in the customers' search against a load of their report.
 
-#include "../tests/support/synthetic_year.h"
+#include "synthetic_year_store.h"
 #include "../tests/support/task_wait.h"
 
 #include "cash/cash_session_summaries.h"
@@ -59,14 +59,7 @@ DetailWorld& world()
     static bool ready = [] {
         const auto year = test::SyntheticYear::make(LocalDateTime::fromParts(2026, 3, 5), {});
         w.store = std::make_unique<PreferenceStore>(w.dir.filePath(QStringLiteral("preferences.sqlite")));
-        SharedPrefsCatalogPersistence catalog(*w.store);
-        catalog.saveProducts(year.products);
-        catalog.saveCategoryOrders(year.categories);
-        OrdersRepository(*w.store).saveNow(year.orders, year.items);
-        QList<CashSession> sessions;
-        for (const auto& s : year.sessions)
-            sessions.append(*s);
-        CashSessionsRepository(*w.store).save(sessions);
+        bench::writeYear(*w.store, year);
         CustomerPersistence(*w.store).save(year.customers);
         w.clock = std::make_shared<ScopedManualClock>(LocalDateTime::fromParts(2026, 3, 5, 20));
         w.state = std::make_unique<AppState>(*w.store);

@@ -4,7 +4,7 @@
 // event-loop turn; and one save of the commissions sheet with 20 members against one plain pass over the
 // orders.
 
-#include "../tests/support/synthetic_year.h"
+#include "synthetic_year_store.h"
 
 #include "kit/app_currency.h"
 #include "l10n/app_localizations_lookup.h"
@@ -49,14 +49,7 @@ World& world()
         World made;
         const auto year = test::SyntheticYear::make(LocalDateTime::fromParts(2026, 3, 5), {});
         made.store = std::make_unique<PreferenceStore>(made.dir.filePath(QStringLiteral("preferences.sqlite")));
-        SharedPrefsCatalogPersistence catalog(*made.store);
-        catalog.saveProducts(year.products);
-        catalog.saveCategoryOrders(year.categories);
-        OrdersRepository(*made.store).saveNow(year.orders, year.items);
-        QList<CashSession> sessions;
-        for (const auto& s : year.sessions)
-            sessions.append(*s);
-        CashSessionsRepository(*made.store).save(sessions);
+        bench::writeYear(*made.store, year);
         WaiterCommissionRepository(*made.store).save(year.members);
         made.clock = std::make_shared<ScopedManualClock>(LocalDateTime::fromParts(2026, 3, 5, 20));
         made.state = std::make_unique<AppState>(*made.store);

@@ -24,7 +24,7 @@
 //   delivery_customers   112.4   124.2     115.3   111.3
 //   daily_summary         14.1
 
-#include "../tests/support/synthetic_year.h"
+#include "synthetic_year_store.h"
 
 #include "cash/cash_session_summaries.h"
 #include "models/clock.h"
@@ -791,14 +791,7 @@ int writeData(const QString& folder)
     QDir().mkpath(folder);
     PreferenceStore store(QDir(folder).filePath(QStringLiteral("preferences.sqlite")));
     const auto& y = year();
-    SharedPrefsCatalogPersistence catalog(store);
-    catalog.saveProducts(y.products);
-    catalog.saveCategoryOrders(y.categories);
-    OrdersRepository(store).saveNow(y.orders, y.items);
-    QList<CashSession> sessions;
-    for (const auto& s : y.sessions)
-        sessions.append(*s);
-    CashSessionsRepository(store).save(sessions);
+    bench::writeYear(store, y);
     CustomerPersistence(store).save(y.customers);
     DeliveryCourierPersistence(store).save(y.couriers);
     WaiterCommissionRepository(store).save(y.members);
