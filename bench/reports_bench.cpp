@@ -707,6 +707,8 @@ void registerReports()
         });
         StoredCustomerSums::stampCatalogue(*stored().store, own);
     });
+    // What every read of the history works out first: the ids memory answers for.
+    timed("answered_by_memory", [](benchmark::State& s) { measure(s, [] { return int(heldIds().size()); }); });
     timed("daily_summary/today", [](benchmark::State& s) {
         measure(s, [] { return manager().getDailyBusinessSummary(year().lastDay + std::chrono::hours(12)).totalSold; });
     });

@@ -478,20 +478,136 @@ bool storedBeyondMemory(PreferenceStore& store, OrdersSaveTracker& t, bool lines
 
 } // namespace
 
+namespace {
+
+// `decode` over every element of `page` on the workers, in chunks, awaited without holding the event loop;
+// the results in the page's order.
+template <typename Decode>
+auto decodedOnWorkers(std::shared_ptr<const std::vector<PreferenceListElement>> page, Decode decode)
+    -> QCoro::Task<std::vector<decltype(decode(QString()))>>
+{
+    using Out = decltype(decode(QString()));
+    if (page->empty())
+        co_return std::vector<Out>{}; // a future of no results has none to hand the await
+    auto future = QtConcurrent::mapped(chunksOf(page->size()), [page, decode](const std::pair<size_t, size_t>& range) {
+        std::vector<Out> out;
+        out.reserve(range.second - range.first);
+        for (size_t i = range.first; i < range.second; ++i)
+            out.push_back(decode((*page)[i].value));
+        return out;
+    });
+    co_await future;
+    std::vector<Out> all;
+    all.reserve(page->size());
+    for (auto& part : future.results())
+        for (auto& value : part)
+            all.push_back(std::move(value));
+    co_return all;
+}
+
+} // namespace
+
+// Each page's rows are committed on their own (StoredOrderIndex::addRebuildBegun). The lines lists are read
+// twice: once for their ids (an id's last readable list counts, as a load files them), then with the page of
+// orders they belong to.
+QCoro::Task<bool> OrdersRepository::buildIndexInPages(PreferenceStore& store, int pageSize)
+{
+    // Begun first: a list written from here on, even before its ids are read, leaves the index stale.
+    StoredOrderIndex(store).ensureSchema();
+    {
+        PreferenceBatch begun;
+        StoredOrderIndex::addRebuildBegun(begun);
+        store.commit(begun);
+    }
+    // Each id's last readable list, as a load files them.
+    QHash<QString, qint64> linesSeqOf;
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        auto page = std::make_shared<const std::vector<PreferenceListElement>>(
+            store.getListElementsAfter(prefkeys::genericOrderItems, after, pageSize));
+        if (page->empty())
+            break;
+        after = page->back().seq;
+        const auto ids = co_await decodedOnWorkers(page, [](const QString& text) { return decodeItems(text).orderId; });
+        for (size_t k = 0; k < ids.size(); ++k)
+            if (ids[k])
+                linesSeqOf.insert(*ids[k], (*page)[k].seq);
+        if (int(page->size()) < pageSize)
+            break;
+    }
+
+    size_t built = 0;
+    after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        auto page = std::make_shared<const std::vector<PreferenceListElement>>(
+            store.getListElementsAfter(prefkeys::genericOrders, after, pageSize));
+        if (page->empty())
+            break;
+        after = page->back().seq;
+        auto orders = co_await decodedOnWorkers(page, decodeOrder);
+        // The lines lists of this page's orders, by seq.
+        QJsonArray wanted;
+        for (const auto& decoded : orders)
+            if (decoded.order)
+                if (const auto seq = linesSeqOf.constFind(decoded.order->id); seq != linesSeqOf.cend())
+                    wanted.append(*seq);
+        auto lists = std::make_shared<const std::vector<PreferenceListElement>>(selectElements(
+            store, QStringLiteral("SELECT seq, value FROM pref_list WHERE key = ? AND seq IN (SELECT value FROM json_each(?)) ORDER BY seq"),
+            {prefkeys::genericOrderItems, QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact))}));
+        auto lines = co_await decodedOnWorkers(lists, decodeItems);
+        QHash<qint64, const QList<GenericOrderItem>*> linesAt;
+        for (size_t k = 0; k < lines.size(); ++k)
+            linesAt.insert((*lists)[k].seq, &lines[k].items);
+        static const QList<GenericOrderItem> kNone;
+        std::vector<size_t> readable;
+        for (size_t k = 0; k < orders.size(); ++k)
+            if (orders[k].order)
+                readable.push_back(k);
+        auto rows = mapIndexesInParallel(readable.size(), [&](size_t r) {
+            const size_t k = readable[r];
+            const GenericOrder& order = *orders[k].order;
+            const auto seq = linesSeqOf.constFind(order.id);
+            const QList<GenericOrderItem>* items = seq != linesSeqOf.cend() ? linesAt.value(*seq, nullptr) : nullptr;
+            if (!items)
+                return StoredOrderRow::of((*page)[k].seq, order, kNone, std::nullopt);
+            return StoredOrderRow::of((*page)[k].seq, order, *items, *seq);
+        });
+        built += rows.size();
+        PreferenceBatch batch;
+        StoredOrderIndex::addRebuiltPage(batch, std::move(rows));
+        store.commit(batch);
+        if (int(page->size()) < pageSize)
+            break;
+    }
+    PreferenceBatch ended;
+    StoredOrderIndex::addRebuildEnded(ended, store);
+    store.commit(ended);
+    const bool current = StoredOrderIndex(store).isCurrent();
+    appTrace(QStringLiteral("[OrdersRepository] Indice de pedidos montado por paginas: %1 pedidos%2")
+                 .arg(built)
+                 .arg(current ? QString() : QStringLiteral(" (listas gravadas durante a montagem: sera montado de novo)")));
+    co_return current;
+}
+
 QCoro::Task<OrdersSnapshot> OrdersRepository::load(std::optional<OrdersWorkingSet> workingSet)
 {
     // Nothing of this object is used after the first suspension: a caller may await a temporary repository.
     auto tracker = m_tracker;
     PreferenceStore& store = m_store;
-    // With a current index only the working set's texts are read.
+    // With a current index only the working set's texts are read. A missing or stale index is built first, a
+    // page at a time, and read the same way: the first start after the upgrade never holds the whole history.
     std::optional<std::pair<QString, QVariantList>> selected;
     if (workingSet) {
+        bool current = false;
         try {
-            if (StoredOrderIndex(store).isCurrent())
-                selected = workingSetWhere(*workingSet);
+            current = StoredOrderIndex(store).isCurrent();
+            if (!current)
+                current = co_await buildIndexInPages(store);
         } catch (const std::exception& e) {
-            appTrace(QStringLiteral("[OrdersRepository] Erro ao ler o indice de pedidos: ") + QString::fromUtf8(e.what()));
+            appTrace(QStringLiteral("[OrdersRepository] Erro ao ler ou montar o indice de pedidos: ") + QString::fromUtf8(e.what()));
         }
+        if (current)
+            selected = workingSetWhere(*workingSet);
     }
     std::vector<PreferenceListElement> orderElements;
     std::vector<PreferenceListElement> itemElements;
@@ -507,8 +623,8 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load(std::optional<OrdersWorkingSe
                                                      "(%1)) ORDER BY seq").arg(where),
                                       QVariantList{prefkeys::genericOrderItems} + binds);
     } else {
-        orderElements = m_store.getListElements(prefkeys::genericOrders).value_or(std::vector<PreferenceListElement>{});
-        itemElements = m_store.getListElements(prefkeys::genericOrderItems).value_or(std::vector<PreferenceListElement>{});
+        orderElements = store.getListElements(prefkeys::genericOrders).value_or(std::vector<PreferenceListElement>{});
+        itemElements = store.getListElements(prefkeys::genericOrderItems).value_or(std::vector<PreferenceListElement>{});
     }
 
     // Decoding and reading run on workers, in chunks; the loop below only files the results.

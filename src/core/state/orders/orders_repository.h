@@ -70,8 +70,16 @@ public:
     explicit OrdersRepository(PreferenceStore& store);
 
     // Every stored order, or only a working set: with a current index only the working set's texts are read;
-    // without one every text is read, the index built, and then only the working set kept.
+    // without one the index is first built a page at a time (`buildIndexInPages`) and then read the same way
+    // (when that fails, every text is read, the index built from them, and then only the working set kept).
+    // Without a working set every text is read, and the index built from them when it is not current.
     QCoro::Task<OrdersSnapshot> load(std::optional<OrdersWorkingSet> workingSet = std::nullopt);
+    // The index built again from the stored texts, `pageSize` orders read, decoded and committed at a time,
+    // so that the process never holds the whole history: the rows are those the texts give
+    // (StoredOrderIndex::fromTexts). True when the index is current after it: a list written meanwhile
+    // leaves it stale. Throws what a read or a commit throws; a kill leaves it stale.
+    static constexpr int kIndexPage = 2000;
+    static QCoro::Task<bool> buildIndexInPages(PreferenceStore& store, int pageSize = kIndexPage);
     QCoro::Task<> save(QList<GenericOrderPtr> orders, OrderItemsById items);
     // The same, synchronous.
     void saveNow(const QList<GenericOrderPtr>& orders, const OrderItemsById& items);

@@ -424,20 +424,58 @@ void StoredOrderIndex::addCommissionChanged(PreferenceBatch& batch, const std::v
                       });
 }
 
-void StoredOrderIndex::addRebuilt(PreferenceBatch& batch, std::vector<StoredOrderRow> rows)
+namespace {
+
+// Every row and derived row gone, the lookups dropped while the rows go in (made again by `addRowsFinished`).
+void addRowsCleared(PreferenceBatch& batch)
 {
     batch.execute("DELETE FROM stored_order_payments");
     batch.execute("DELETE FROM stored_order_index");
     StoredOrderDetails::addAllRemoved(batch);
     for (const std::string& drop : secondaryIndexStatements(false))
         batch.execute(drop.c_str());
-    if (!rows.empty())
-        addRowStatements(batch, std::make_shared<std::vector<StoredOrderRow>>(std::move(rows)), false);
+}
+
+// The lookups made again and every rollup and customer's sums summed from the rows.
+void addRowsFinished(PreferenceBatch& batch)
+{
     for (const std::string& create : secondaryIndexStatements(true))
         batch.execute(create.c_str());
     StoredOrderRollups::addRebuilt(batch);
     StoredCustomerSums::addRebuilt(batch);
+}
+
+} // namespace
+
+void StoredOrderIndex::addRebuilt(PreferenceBatch& batch, std::vector<StoredOrderRow> rows)
+{
+    addRowsCleared(batch);
+    if (!rows.empty())
+        addRowStatements(batch, std::make_shared<std::vector<StoredOrderRow>>(std::move(rows)), false);
+    addRowsFinished(batch);
     batch.execute("UPDATE stored_order_index_state SET value = 0 WHERE name = 'stale'");
+}
+
+void StoredOrderIndex::addRebuildBegun(PreferenceBatch& batch)
+{
+    batch.execute("UPDATE stored_order_index_state SET value = 1 WHERE name = 'stale'");
+    addRowsCleared(batch);
+    // From here on a write of either list (by anyone) marks it again, and the last batch then leaves it stale.
+    batch.executeLast("UPDATE stored_order_index_state SET value = 0 WHERE name = 'touched'");
+}
+
+void StoredOrderIndex::addRebuiltPage(PreferenceBatch& batch, std::vector<StoredOrderRow> rows)
+{
+    if (!rows.empty())
+        addRowStatements(batch, std::make_shared<std::vector<StoredOrderRow>>(std::move(rows)), false);
+}
+
+void StoredOrderIndex::addRebuildEnded(PreferenceBatch& batch, const PreferenceStore& store)
+{
+    addRowsFinished(batch);
+    batch.execute("UPDATE stored_order_index_state SET value = 0 WHERE name = 'stale' AND "
+                  "(SELECT value FROM stored_order_index_state WHERE name = 'touched') = 0");
+    addClose(batch, store);
 }
 
 void StoredOrderIndex::addClose(PreferenceBatch& batch, const PreferenceStore& store, bool sumDays)

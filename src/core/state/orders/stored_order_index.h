@@ -117,6 +117,13 @@ public:
     static void addCommissionChanged(PreferenceBatch& batch, const std::vector<StoredOrderRecord>& records);
     // Every row replaced by these; the index is current once the batch lands.
     static void addRebuilt(PreferenceBatch& batch, std::vector<StoredOrderRow> rows);
+    // The same a page of rows at a time, each in a batch of its own, so that no process holds every row:
+    // `addRebuildBegun` (every row removed, the index stale until the last batch lands), `addRebuiltPage` per
+    // page, then `addRebuildEnded`, which makes the index current unless a list was written since the first.
+    // A kill in between leaves the index stale, built again at the next load.
+    static void addRebuildBegun(PreferenceBatch& batch);
+    static void addRebuiltPage(PreferenceBatch& batch, std::vector<StoredOrderRow> rows);
+    static void addRebuildEnded(PreferenceBatch& batch, const PreferenceStore& store);
     // `store`: the one the batch is committed to (the customers' sums are read from it as the batch lands).
     // Without `sumDays` the days the batch changed are only marked dirty: read from their rows until a later
     // batch's close, or addDaysSummed, sums them.

@@ -130,7 +130,7 @@ protected:
     bool indexCurrent() { return StoredOrderIndex(*store).isCurrent(); }
 };
 
-// The first start over a store without the index reads everything, builds the index and keeps the working
+// The first start over a store without the index builds the index a page at a time and keeps the working
 // set; a later start reads only the working set's texts. Both keep the same orders and lines, in store order.
 TEST_F(OrdersWorkingSetTest, AStartHoldsExactlyTheWorkingSet)
 {

@@ -21,6 +21,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -481,6 +482,66 @@ TEST_F(StoredOrderIndexTest, BuiltOnTheFirstOpenOfAnOldStore)
     EXPECT_EQ(StoredOrderIndex(*store).rows().back().paidCents, 4512);
     reopen();
     expectAgrees("after the second load");
+}
+
+// The texts of an old store with what a page boundary could get wrong: an unreadable order, an id stored
+// twice, an order without lines, an id with two lists (the later counts) and one whose later list is unreadable
+// (the earlier counts), and a list of no order.
+void writeAwkwardOldStore(PreferenceStore& store)
+{
+    const IndexedDay day = indexedDay();
+    QStringList orders;
+    for (const auto& o : day.orders)
+        orders << orderText(*o);
+    orders.insert(2, QStringLiteral("{\"id\": 12"));
+    orders << orderText(*day.orders[3]); // o3 again
+    orders << orderText(*sampleOrder(QStringLiteral("bare"), GenericOrderStatus::closed, 8));
+    QStringList lines;
+    for (auto it = day.items.cbegin(); it != day.items.cend(); ++it)
+        lines << linesText(it.key(), it.value());
+    lines << linesText(QStringLiteral("o0"), {sampleLine(QStringLiteral("p7"), 5, 3.25)});
+    lines << linesText(QStringLiteral("o4"), {sampleLine(QStringLiteral("p8"), 1, 1)}).replace(QStringLiteral("\"items\":["),
+                                                                                                  QStringLiteral("\"items\":7,["));
+    lines << linesText(QStringLiteral("gone"), {sampleLine(QStringLiteral("p1"), 1, 1)});
+    store.setStringList(prefkeys::genericOrders, orders);
+    store.setStringList(prefkeys::genericOrderItems, lines);
+}
+
+// Built a page at a time, at every page size, the index holds what the texts give, as one batch builds it.
+TEST_F(StoredOrderIndexTest, BuiltAPageAtATimeItHoldsWhatTheTextsGive)
+{
+    writeAwkwardOldStore(*store);
+    store = std::make_unique<PreferenceStore>(path);
+    ASSERT_FALSE(current());
+    const auto derived = StoredOrderIndex::fromTexts(*store);
+    ASSERT_EQ(derived.size(), size_t(9));
+    for (const int pageSize : {1, 2, 3, 4, 7, 2000}) {
+        SCOPED_TRACE(pageSize);
+        EXPECT_TRUE(QCoro::waitFor(OrdersRepository::buildIndexInPages(*store, pageSize)));
+        expectAgrees("after the paged build");
+    }
+    // A store that already had an index: every row of it replaced.
+    OrdersRepository(*store).replaceAll(indexedDay().orders, indexedDay().items);
+    EXPECT_TRUE(QCoro::waitFor(OrdersRepository::buildIndexInPages(*store, 2)));
+    expectAgrees("over an index in use");
+}
+
+// A list written while the index is being built, even before the lines were read, leaves it stale; the next
+// load builds it again from the texts as they are then.
+TEST_F(StoredOrderIndexTest, APagedBuildMeetingAWriteLeavesTheIndexStale)
+{
+    writeAwkwardOldStore(*store);
+    store = std::make_unique<PreferenceStore>(path);
+    QTimer::singleShot(0, [this] {
+        QStringList lines = *store->getStringList(prefkeys::genericOrderItems);
+        lines << linesText(QStringLiteral("o1"), {sampleLine(QStringLiteral("p5"), 2, 4)});
+        store->setStringList(prefkeys::genericOrderItems, lines);
+    });
+    EXPECT_FALSE(QCoro::waitFor(OrdersRepository::buildIndexInPages(*store, 2)));
+    EXPECT_FALSE(current());
+    store = std::make_unique<PreferenceStore>(path);
+    QCoro::waitFor(OrdersRepository(*store).load(OrdersWorkingSet::at(Clock::now(), {})));
+    expectAgrees("after the next load");
 }
 
 TEST_F(StoredOrderIndexTest, AgreesAfterSavesDeletesRestoresAndClears)
@@ -975,6 +1036,79 @@ TEST(StoredOrderIndexKillChild, SavesUntilKilled)
         }
         std::printf("saved %d\n", n);
         std::fflush(stdout);
+    }
+}
+
+constexpr const char* kBuildKillChildEnv = "MESAVO_ORDER_INDEX_BUILD_KILL_CHILD";
+
+// The other process of the test below: builds the index of its folder's store again and again, a few orders a
+// page, saying "built N" after each build.
+TEST(StoredOrderIndexKillChild, BuildsUntilKilled)
+{
+    const QString folder = qEnvironmentVariable(kBuildKillChildEnv);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of AStoreKilledMidBuildReopensStaleOrAgreeing";
+    PreferenceStore store(folder + QStringLiteral("/prefs.sqlite"));
+    for (int n = 1;; ++n) {
+        if (!QCoro::waitFor(OrdersRepository::buildIndexInPages(store, 20)))
+            return;
+        std::printf("built %d\n", n);
+        std::fflush(stdout);
+    }
+}
+
+// Killed anywhere in a paged build, the store reopens with the index stale (built again by the next load) or
+// current and agreeing with the texts; the texts are untouched.
+TEST(StoredOrderIndexKillTest, AStoreKilledMidBuildReopensStaleOrAgreeing)
+{
+    for (const int delayMs : {0, 5, 15, 45}) {
+        SCOPED_TRACE(delayMs);
+        test::TempDataDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+        QStringList texts;
+        {
+            PreferenceStore store(path);
+            IndexedDay many;
+            for (int k = 0; k < 600; ++k) {
+                auto o = sampleOrder(QStringLiteral("b%1").arg(k), k % 5 ? GenericOrderStatus::closed : GenericOrderStatus::open,
+                                     1 + k % 28);
+                if (k % 10 == 0) {
+                    o->type = GenericOrderType::delivery;
+                    o->customerId = QStringLiteral("c%1").arg(k % 7);
+                }
+                many.orders.append(o);
+                many.items.insert(o->id, {sampleLine(QStringLiteral("p%1").arg(k % 9), k % 4 + 1, 2.5)});
+            }
+            OrdersRepository(store).replaceAll(many.orders, many.items);
+            store.executeScript({QStringLiteral("UPDATE stored_order_index_state SET value = 1 WHERE name = 'stale'")});
+            texts = *store.getStringList(prefkeys::genericOrders) + *store.getStringList(prefkeys::genericOrderItems);
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kBuildKillChildEnv), dir.path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StoredOrderIndexKillChild.BuildsUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QByteArray out;
+        while (!out.contains("built 1\n") && child.state() == QProcess::Running) {
+            child.waitForReadyRead(200);
+            out += child.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("built 1\n")) << out.toStdString();
+        QThread::msleep(static_cast<unsigned long>(delayMs));
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished(10000);
+
+        PreferenceStore store(path);
+        EXPECT_EQ(*store.getStringList(prefkeys::genericOrders) + *store.getStringList(prefkeys::genericOrderItems), texts);
+        StoredOrderIndex index(store);
+        if (index.isCurrent())
+            EXPECT_EQ(index.rows(), StoredOrderIndex::fromTexts(store));
+        const auto loaded = QCoro::waitFor(OrdersRepository(store).load(OrdersWorkingSet::at(Clock::now(), {})));
+        EXPECT_TRUE(index.isCurrent());
+        EXPECT_EQ(index.rows(), StoredOrderIndex::fromTexts(store));
+        expectRollupsAgree(store);
+        expectCustomerSumsAgree(store);
     }
 }
 
