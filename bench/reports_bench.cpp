@@ -396,7 +396,18 @@ qint64 plainProductRollupRows(const DateRange& range)
     const qint64 from = StoredOrderRow::wallClock(ReportSelections::firstAdmitted(range));
     const qint64 to = StoredOrderRow::wallClock(ReportSelections::pastAdmitted(range));
     const auto split = StoredOrderRollups::DaySplit::of(*stored().store, from, to, heldIds());
-    qint64 sum = restRows(split, [](qint64 a, qint64 b) { return readProductRows(a, b); });
+    // The rest as the design reads it: by seq where fewer orders than products were closed in it.
+    qint64 sum = restRows(split, [](qint64 a, qint64 b) {
+        qint64 orders = 0;
+        stored().store->select("SELECT COUNT(*) FROM stored_order_index WHERE closed_at >= ? AND closed_at < ?", {a, b},
+                               [&](const QSqlQuery& q) { orders = q.value(0).toLongLong(); });
+        if (orders >= year().products.size())
+            return readProductRows(a, b);
+        return plainRows(QStringLiteral("SELECT product_id, quantity_micros, charged_micros, cents, lines, seq, first_line FROM "
+                                        "stored_order_products WHERE seq IN (SELECT seq FROM stored_order_index WHERE closed_at "
+                                        ">= ? AND closed_at < ?) AND +closed_at >= ? AND +closed_at < ?"),
+                         {a, b, a, b}, 7);
+    });
     if (split.any()) {
         const auto spans = split.closerSpans();
         sum += plainRows(QStringLiteral("SELECT product_id, quantity_micros, charged_micros, cents, lines, first_place FROM "

@@ -459,29 +459,38 @@ private:
 
 namespace {
 
-// The product figures of the period's closed orders over `products`: the stored orders memory let go of
-// through the store's derived rows (grouped in SQL, for these products alone), memory's own from their
-// records. `products` must outlive the tally.
-ReportProductTally closedProductTally(const ReportsDataSources& sources, const QList<Product>& products, const DateRange& range)
+// The product figures of the period's closed orders over `products` added to `tally`: the stored orders
+// memory let go of through the store's derived rows (grouped in SQL, for these products alone), memory's own
+// from their records. False, with nothing added, without a current index.
+bool addStoredAndMemoryProducts(ReportProductTally& tally, const OrderHistory& history, const QList<Product>& products,
+                                const DateRange& range)
 {
-    ReportProductTally tally(products);
-    const OrderHistory& history = sources.history();
-    const OrderSelection selection = ReportSelections::closedIn(range);
-    const PeriodBounds bounds(range);
     QStringList ids;
     ids.reserve(products.size());
     for (const Product& p : products)
         ids << p.id;
-    if (const auto stored = history.storedProductTotals(ReportSelections::firstAdmitted(range),
-                                                        ReportSelections::pastAdmitted(range), ids)) {
-        tally.add(*stored);
-        const OrdersSnapshot held = history.inMemory(selection);
-        for (const GenericOrderPtr& order : held.orders)
-            if (order && isCounted(*order, bounds))
-                tally.add(itemsOf(held.items, order->id));
+    const auto stored = history.storedProductTotals(ReportSelections::firstAdmitted(range), ReportSelections::pastAdmitted(range), ids);
+    if (!stored)
+        return false;
+    tally.add(*stored);
+    const PeriodBounds bounds(range);
+    const OrdersSnapshot held = history.inMemory(ReportSelections::closedIn(range));
+    for (const GenericOrderPtr& order : held.orders)
+        if (order && isCounted(*order, bounds))
+            tally.add(itemsOf(held.items, order->id));
+    return true;
+}
+
+// The same as a tally of its own, reading the closed orders themselves without a current index. `products`
+// must outlive the tally.
+ReportProductTally closedProductTally(const ReportsDataSources& sources, const QList<Product>& products, const DateRange& range)
+{
+    ReportProductTally tally(products);
+    const OrderHistory& history = sources.history();
+    if (addStoredAndMemoryProducts(tally, history, products, range))
         return tally;
-    }
-    const OrdersSnapshot selected = history.orders(selection);
+    const PeriodBounds bounds(range);
+    const OrdersSnapshot selected = history.orders(ReportSelections::closedIn(range));
     const OrderItemsById& items = selected.items;
     const QList<GenericOrderPtr>& orders = selected.orders;
     for (qsizetype i = 0; i < orders.size(); ++i) {
@@ -593,15 +602,13 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
     const auto closedOnDay = [&](const GenericOrder& o) {
         return o.status == GenericOrderStatus::closed && o.closedAt && onDay(*o.closedAt);
     };
-    const OrderSelection productSelection = ReportSelections::closedIn(productRange);
     // The stored orders memory let go of through the index's sums and derived rows, memory's own from their
     // records; each figure over its own selection.
     const auto closed = closedTotalsOf(history, OrderSelection::withStatus(GenericOrderStatus::closed)
                                                     && OrderSelection::closedBetween(dayStart, nextDay), closedOnDay);
     const auto created = history.sums(OrderSelection::createdBetween(dayStart, nextDay));
-    const auto storedProducts = history.storedProductTotals(productSelection);
     const auto cashOfSessions = cashReceivedOfSessions(history, considered);
-    if (closed && created && storedProducts && cashOfSessions) {
+    if (closed && created && cashOfSessions && addStoredAndMemoryProducts(products, history, m_sources.products(), productRange)) {
         for (const auto& g : created->stored.groups) {
             s.ordersCreated += g.orders;
             if (!g.closed)
@@ -618,11 +625,6 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
         s.totalReceived = closed->received.toReal();
         s.totalPending = closed->receivable.toReal();
         closed->byMethod.into(s.receivedByMethod);
-        products.add(*storedProducts);
-        const OrdersSnapshot held = history.inMemory(productSelection);
-        for (const GenericOrderPtr& order : held.orders)
-            if (order && isCounted(*order, productBounds))
-                products.add(itemsOf(held.items, order->id));
         cashReceived = *cashOfSessions;
     } else {
         // The day's orders and those of the sessions it considers, in one selection.

@@ -424,10 +424,32 @@ struct ProductSum {
 // The product figures of the closed rows of [fromWall, toWall) of `products` (a bound JSON array), other than
 // those of `heldIds`, in no particular order; a product none of whose rows is left is not there.
 std::vector<ProductSum> closedProductRows(const PreferenceStore& store, qint64 fromWall, qint64 toWall, const QString& products,
-                                          const QSet<QString>& heldIds)
+                                          qsizetype productCount, const QSet<QString>& heldIds)
 {
     std::vector<ProductSum> sums;
     QHash<QString, size_t> at;
+    // Fewer orders closed in the range than products (the partial days at a period's ends): their rows by
+    // seq, memory's left out in the same statement, rather than a seek per product.
+    qint64 orders = 0;
+    store.select("SELECT COUNT(*) FROM stored_order_index WHERE closed_at >= ? AND closed_at < ?", {fromWall, toWall},
+                 [&](const QSqlQuery& q) { orders = q.value(0).toLongLong(); });
+    if (orders == 0)
+        return sums;
+    if (orders < productCount) {
+        store.select(QStringLiteral("SELECT product_id, SUM(quantity_micros), SUM(charged_micros), SUM(cents), SUM(lines), "
+                                    "MIN(seq * 1048576 + first_line) FROM stored_order_products WHERE seq IN (SELECT seq FROM "
+                                    "stored_order_index WHERE closed_at >= ? AND closed_at < ? AND id NOT IN (SELECT value FROM "
+                                    "json_each(?))) AND +closed_at >= ? AND +closed_at < ? AND +product_id IN (SELECT value FROM "
+                                    "json_each(?)) GROUP BY product_id")
+                         .toUtf8()
+                         .constData(),
+                     {fromWall, toWall, boundJson(heldIds), fromWall, toWall, products}, [&](const QSqlQuery& q) {
+                         sums.push_back({{q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toLongLong(),
+                                          q.value(3).toLongLong(), q.value(4).toInt()},
+                                         q.value(5).toLongLong()});
+                     });
+        return sums;
+    }
     // Product by product in the index's order, each one's closed rows of the period in a row of the index.
     store.select("SELECT product_id, SUM(quantity_micros), SUM(charged_micros), SUM(cents), SUM(lines), "
                  "MIN(seq * 1048576 + first_line) FROM stored_order_products WHERE product_id IN "
@@ -517,15 +539,21 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedPr
         // row of those days, the others dropped here, costs less than a seek per product and day.
         constexpr qsizetype kFewProducts = 8;
         const bool few = ids.size() <= kFewProducts;
-        static const QString sums = QStringLiteral(
-            "SELECT product_id, SUM(quantity_micros), SUM(charged_micros), SUM(cents), SUM(lines), MIN(first_place) FROM "
-            "(SELECT product_id, quantity_micros, charged_micros, cents, lines, first_place FROM stored_order_month_products "
+        // One month or day holds a row per product: read as they are, with no grouping to sort them for.
+        static const QString rows = QStringLiteral(
+            "SELECT product_id, quantity_micros, charged_micros, cents, lines, first_place FROM stored_order_month_products "
             "WHERE month IN (SELECT value FROM json_each(?)) %1 UNION ALL SELECT product_id, quantity_micros, charged_micros, "
-            "cents, lines, first_place FROM stored_order_day_products WHERE day IN (SELECT value FROM json_each(?)) %1) "
-            "GROUP BY product_id");
+            "cents, lines, first_place FROM stored_order_day_products WHERE day IN (SELECT value FROM json_each(?)) %1");
+        static const QString sums = QStringLiteral(
+            "SELECT product_id, SUM(quantity_micros), SUM(charged_micros), SUM(cents), SUM(lines), MIN(first_place) FROM (%1) "
+            "GROUP BY product_id").arg(rows);
+        static const QString fewCondition = QStringLiteral("AND product_id IN (SELECT value FROM json_each(?))");
         static const QByteArray ofAll = sums.arg(QString()).toUtf8();
-        static const QByteArray ofFew = sums.arg(QStringLiteral("AND product_id IN (SELECT value FROM json_each(?))")).toUtf8();
-        store.select(few ? ofFew.constData() : ofAll.constData(),
+        static const QByteArray ofFew = sums.arg(fewCondition).toUtf8();
+        static const QByteArray ofAllInOne = rows.arg(QString()).toUtf8();
+        static const QByteArray ofFewInOne = rows.arg(fewCondition).toUtf8();
+        const bool one = spans.count == 1;
+        store.select(few ? (one ? ofFewInOne : ofFew).constData() : (one ? ofAllInOne : ofAll).constData(),
                      few ? QVariantList{spans.months, products, spans.days, products} : QVariantList{spans.months, spans.days},
                      [&](const QSqlQuery& q) {
                          const QString id = q.value(0).toString();
@@ -535,7 +563,7 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedPr
                      });
     }
     for (const auto& [from, to] : split.rest())
-        for (const ProductSum& s : closedProductRows(store, from, to, products, heldIds))
+        for (const ProductSum& s : closedProductRows(store, from, to, products, ids.size(), heldIds))
             add(s);
     std::sort(sums.begin(), sums.end(), [](const ProductSum& a, const ProductSum& b) { return a.first < b.first; });
     std::vector<ProductTotal> out;

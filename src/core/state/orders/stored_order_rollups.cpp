@@ -373,7 +373,7 @@ DaySplit::Spans DaySplit::closerSpans() const
             if (!m_held.contains(day))
                 days.append(day);
     }
-    return {boundJson(months), boundJson(days)};
+    return {boundJson(months), boundJson(days), months.size() + days.size()};
 }
 
 QString DaySplit::rollupCondition() const

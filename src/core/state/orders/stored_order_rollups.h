@@ -79,6 +79,7 @@ public:
     struct Spans {
         QString months;
         QString days;
+        qsizetype count = 0; // months and days
     };
     Spans closerSpans() const;
 
