@@ -606,7 +606,7 @@ DailyBusinessSummary ReportsManager::buildDailyBusinessSummary(const LocalDateTi
     // records; each figure over its own selection.
     const auto closed = closedTotalsOf(history, OrderSelection::withStatus(GenericOrderStatus::closed)
                                                     && OrderSelection::closedBetween(dayStart, nextDay), closedOnDay);
-    const auto created = history.sums(OrderSelection::createdBetween(dayStart, nextDay));
+    const auto created = history.sums(OrderSelection::createdBetween(dayStart, nextDay), true); // counted alone
     const auto cashOfSessions = cashReceivedOfSessions(history, considered);
     if (closed && created && cashOfSessions && addStoredAndMemoryProducts(products, history, m_sources.products(), productRange)) {
         for (const auto& g : created->stored.groups) {

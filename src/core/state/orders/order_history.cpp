@@ -567,7 +567,7 @@ std::optional<OrderHistory::CommissionReading> OrderHistory::commissionReading(
     return heldWithPlaces(OrderSelection::closedBetween(from, to), answered);
 }
 
-std::optional<OrderHistory::Sums> OrderHistory::sums(const OrderSelection& selection) const
+std::optional<OrderHistory::Sums> OrderHistory::sums(const OrderSelection& selection, bool groupsOnly) const
 {
     const PreferenceStore* store = m_repository.storeWithCurrentIndex();
     if (!store)
@@ -582,7 +582,7 @@ std::optional<OrderHistory::Sums> OrderHistory::sums(const OrderSelection& selec
         out.stored = StoredOrderSums::of(*store, selection.where, selection.binds, answered,
                                          {wall(shape->closed->first), wall(shape->closed->second), shape->status});
     else
-        out.stored = StoredOrderSums::of(*store, selection.where, selection.binds, answered);
+        out.stored = StoredOrderSums::of(*store, selection.where, selection.binds, answered, groupsOnly);
     return out;
 }
 

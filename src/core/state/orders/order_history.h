@@ -168,7 +168,8 @@ public:
     struct Sums : HeldOrders {
         StoredOrderSums stored;
     };
-    std::optional<Sums> sums(const OrderSelection& selection) const;
+    // `groupsOnly`: the stored methods are not wanted (StoredOrderSums::of).
+    std::optional<Sums> sums(const OrderSelection& selection, bool groupsOnly = false) const;
     // sums() of each selection (none of them a closing range the day sums answer), memory's ids looked up
     // in the store once for all of them.
     std::optional<std::vector<Sums>> sumsOfEach(const std::vector<OrderSelection>& selections) const;

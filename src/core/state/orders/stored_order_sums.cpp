@@ -74,7 +74,7 @@ void readMethods(const PreferenceStore& store, const QString& query, const QVari
 // The rows a condition selects, memory's seqs left out, grouped into `out`. Each selected row is tested by
 // its seq alone, which the covering indexes carry.
 void addRows(const PreferenceStore& store, const QString& where, const QVariantList& binds, const QString& heldSeqs,
-             StoredOrderSums& out)
+             StoredOrderSums& out, bool groupsOnly = false)
 {
     const QString selected = QStringLiteral("(%1) AND seq NOT IN (SELECT value FROM json_each(?))").arg(where);
     QVariantList selectedBinds = binds;
@@ -86,7 +86,7 @@ void addRows(const PreferenceStore& store, const QString& where, const QVariantL
                                "MAX(total_cents, 0) - paid_cents ELSE 0 END), MIN(seq) AS first "
                                "FROM stored_order_index WHERE %2 GROUP BY k ORDER BY first")
                                .arg(StoredOrderSums::groupKey(QString()), selected);
-    if (readGroups(store, groups, selectedBinds, out.groups) == 0)
+    if (readGroups(store, groups, selectedBinds, out.groups) == 0 || groupsOnly)
         return;
     // With MIN() the only min or max of the query, SQLite takes the bare first_place from the row of that
     // minimum: the place of the method in its first order.
@@ -137,16 +137,16 @@ QString StoredOrderSums::heldSeqs(const PreferenceStore& store, const QSet<QStri
 }
 
 StoredOrderSums StoredOrderSums::of(const PreferenceStore& store, const QString& where, const QVariantList& binds,
-                                    const QSet<QString>& heldIds)
+                                    const QSet<QString>& heldIds, bool groupsOnly)
 {
-    return ofSeqs(store, where, binds, heldSeqs(store, heldIds));
+    return ofSeqs(store, where, binds, heldSeqs(store, heldIds), groupsOnly);
 }
 
 StoredOrderSums StoredOrderSums::ofSeqs(const PreferenceStore& store, const QString& where, const QVariantList& binds,
-                                        const QString& heldSeqs)
+                                        const QString& heldSeqs, bool groupsOnly)
 {
     StoredOrderSums out;
-    addRows(store, where, binds, heldSeqs, out);
+    addRows(store, where, binds, heldSeqs, out, groupsOnly);
     inPlaceOrder(out);
     return out;
 }

@@ -42,13 +42,14 @@ struct StoredOrderSums {
     std::vector<Group> groups;   // by their first order
     std::vector<Method> methods; // in the order they are first met
 
+    // `groupsOnly`: the methods are not wanted, their payments not read (`methods` stays empty).
     static StoredOrderSums of(const PreferenceStore& store, const QString& where, const QVariantList& binds,
-                              const QSet<QString>& heldIds);
+                              const QSet<QString>& heldIds, bool groupsOnly = false);
     // The same with memory's ids already turned into the seqs they are stored at (`heldSeqs`, a bound JSON
     // array): for a reader summing many selections, which looks the ids up once.
     static QString heldSeqs(const PreferenceStore& store, const QSet<QString>& heldIds);
     static StoredOrderSums ofSeqs(const PreferenceStore& store, const QString& where, const QVariantList& binds,
-                                  const QString& heldSeqs);
+                                  const QString& heldSeqs, bool groupsOnly = false);
     // The same when `where` selects exactly the orders closing in the wall-clock range [fromWall, toWall)
     // (the index's microseconds), of `status` when given: the whole days from the day rollups
     // (StoredOrderRollups), the rest from the rows.
