@@ -835,5 +835,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The year's store is kept for the process's life (never destroyed, so no report outlives it): its folder
+    // goes here, or each run would leave a gigabyte behind.
+    stored().dir.remove();
     return 0;
 }
