@@ -536,15 +536,20 @@ QCoro::Task<bool> OrdersRepository::buildIndexInPages(PreferenceStore& store, in
             break;
     }
 
+    // Each page's orders are decoded on the workers while the page before it is committed.
+    using Page = std::shared_ptr<const std::vector<PreferenceListElement>>;
+    const auto pageAfter = [&store, pageSize](qint64 seq) -> Page {
+        return std::make_shared<const std::vector<PreferenceListElement>>(
+            store.getListElementsAfter(prefkeys::genericOrders, seq, pageSize));
+    };
     size_t built = 0;
-    after = std::numeric_limits<qint64>::min();
-    for (;;) {
-        auto page = std::make_shared<const std::vector<PreferenceListElement>>(
-            store.getListElementsAfter(prefkeys::genericOrders, after, pageSize));
-        if (page->empty())
-            break;
-        after = page->back().seq;
-        auto orders = co_await decodedOnWorkers(page, decodeOrder);
+    Page page = pageAfter(std::numeric_limits<qint64>::min());
+    std::optional<decltype(decodedOnWorkers(page, decodeOrder))> decoding;
+    if (!page->empty())
+        decoding.emplace(decodedOnWorkers(page, decodeOrder));
+    while (!page->empty()) {
+        auto orders = co_await std::move(*decoding);
+        decoding.reset();
         // The lines lists of this page's orders, by seq.
         QJsonArray wanted;
         for (const auto& decoded : orders)
@@ -572,12 +577,15 @@ QCoro::Task<bool> OrdersRepository::buildIndexInPages(PreferenceStore& store, in
                 return StoredOrderRow::of((*page)[k].seq, order, kNone, std::nullopt);
             return StoredOrderRow::of((*page)[k].seq, order, *items, *seq);
         });
+        Page next = int(page->size()) < pageSize ? std::make_shared<const std::vector<PreferenceListElement>>()
+                                                 : pageAfter(page->back().seq);
+        if (!next->empty())
+            decoding.emplace(decodedOnWorkers(next, decodeOrder));
         built += rows.size();
         PreferenceBatch batch;
         StoredOrderIndex::addRebuiltPage(batch, std::move(rows));
         store.commit(batch);
-        if (int(page->size()) < pageSize)
-            break;
+        page = std::move(next);
     }
     PreferenceBatch ended;
     StoredOrderIndex::addRebuildEnded(ended, store);
