@@ -968,6 +968,27 @@ TEST_F(StoredOrderIndexTest, ACustomersSumsHoldWhatItsDeliveriesSay)
     EXPECT_EQ(recent, (QStringList{"Mesa d", "Mesa c", "Mesa b", oddLabel, "Mesa e2"}));
 }
 
+// This test program started again as `childTest` with `env`, killed -9 `delayMs` after it printed `line`.
+::testing::AssertionResult killedAfter(const char* childTest, const QProcessEnvironment& env, const QByteArray& line, int delayMs)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(childTest)});
+    if (!child.waitForStarted(10000))
+        return ::testing::AssertionFailure() << childTest << " did not start";
+    QByteArray out;
+    while (!out.contains(line) && child.state() == QProcess::Running) {
+        child.waitForReadyRead(200);
+        out += child.readAllStandardOutput();
+    }
+    if (!out.contains(line))
+        return ::testing::AssertionFailure() << childTest << " ended before saying " << line.toStdString() << ": " << out.toStdString();
+    QThread::msleep(static_cast<unsigned long>(delayMs));
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    child.waitForFinished(10000);
+    return ::testing::AssertionSuccess();
+}
+
 constexpr const char* kKillChildEnv = "MESAVO_ORDER_INDEX_KILL_CHILD";
 constexpr const char* kKillWorkingSetEnv = "MESAVO_ORDER_INDEX_KILL_WORKING_SET";
 
@@ -1083,21 +1104,9 @@ TEST(StoredOrderIndexKillTest, AStoreKilledMidBuildReopensStaleOrAgreeing)
             store.executeScript({QStringLiteral("UPDATE stored_order_index_state SET value = 1 WHERE name = 'stale'")});
             texts = *store.getStringList(prefkeys::genericOrders) + *store.getStringList(prefkeys::genericOrderItems);
         }
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kBuildKillChildEnv), dir.path());
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StoredOrderIndexKillChild.BuildsUntilKilled")});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        QByteArray out;
-        while (!out.contains("built 1\n") && child.state() == QProcess::Running) {
-            child.waitForReadyRead(200);
-            out += child.readAllStandardOutput();
-        }
-        ASSERT_TRUE(out.contains("built 1\n")) << out.toStdString();
-        QThread::msleep(static_cast<unsigned long>(delayMs));
-        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-        child.waitForFinished(10000);
+        ASSERT_TRUE(killedAfter("StoredOrderIndexKillChild.BuildsUntilKilled", env, "built 1\n", delayMs));
 
         PreferenceStore store(path);
         EXPECT_EQ(*store.getStringList(prefkeys::genericOrders) + *store.getStringList(prefkeys::genericOrderItems), texts);
@@ -1125,26 +1134,13 @@ TEST(StoredOrderIndexKillTest, AStoreKilledMidSaveReopensWithTheIndexAgreeingOrR
             const IndexedDay day = indexedDay();
             OrdersRepository(store).replaceAll(day.orders, day.items);
         }
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kKillChildEnv), dir.path());
         if (workingSet)
             env.insert(QString::fromLatin1(kKillWorkingSetEnv), QStringLiteral("1"));
         else
             env.remove(QString::fromLatin1(kKillWorkingSetEnv));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=StoredOrderIndexKillChild.SavesUntilKilled")});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        QByteArray out;
-        while (!out.contains("saved 4\n") && child.state() == QProcess::Running) {
-            child.waitForReadyRead(200);
-            out += child.readAllStandardOutput();
-        }
-        ASSERT_TRUE(out.contains("saved 4\n")) << out.toStdString();
-        QThread::msleep(static_cast<unsigned long>(delayMs));
-        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-        child.waitForFinished(10000);
+        ASSERT_TRUE(killedAfter("StoredOrderIndexKillChild.SavesUntilKilled", env, "saved 4\n", delayMs));
 
         // Every save writes its rows in its own transaction: whatever the kill cut, the index agrees.
         PreferenceStore store(path);
