@@ -296,8 +296,10 @@ qint64 plainSalesRows(const OrderSelection& selection)
     return sum;
 }
 
+qint64 plainProductRollupRows(const DateRange& range);
+
 // The daily summary's: those of the day's closed and created orders and of its sessions' orders, and the
-// product rows of the day's closed orders.
+// product sums of the day's closed orders.
 qint64 plainDailyRows(const LocalDateTime& day, const QList<const CashSession*>& sessions)
 {
     QStringList ids;
@@ -305,15 +307,8 @@ qint64 plainDailyRows(const LocalDateTime& day, const QList<const CashSession*>&
         ids << s->id;
     const OrderSelection orders = OrderSelection::closedBetween(day, day.addDays(1))
                                   || OrderSelection::createdBetween(day, day.addDays(1)) || filedUnderCashSessions(ids);
-    qint64 sum = plainSalesRows(orders);
-    const OrderSelection closed = ReportSelections::closedIn(DateRange(day, day.addDays(1) - std::chrono::milliseconds(1)));
-    const std::string products = QString(QStringLiteral("SELECT product_id, quantity_micros, charged_micros, cents, lines FROM "
-                                                        "stored_order_products WHERE seq IN (SELECT seq FROM stored_order_index WHERE ")
-                                         + closed.where + QStringLiteral(")")).toStdString();
-    stored().store->select(products.c_str(), closed.binds, [&](const QSqlQuery& q) {
-        sum += q.value(3).toLongLong() + q.value(0).toString().size();
-    });
-    return sum;
+    // The top products as the product report reads the day: its product sums and the rows of its edges.
+    return plainSalesRows(orders) + plainProductRollupRows(DateRange(day, day.addDays(1) - std::chrono::milliseconds(1)));
 }
 
 // The plain read of index columns or derived rows: every value of every row the SELECT gives.

@@ -349,6 +349,7 @@ public:
         m_productsById.reserve(products.size());
         for (const Product& p : products)
             m_productsById.insert(p.id, &p);
+        m_index.reserve(products.size());
     }
 
     void add(const QList<GenericOrderItem>& lines)

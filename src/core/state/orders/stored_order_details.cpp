@@ -390,15 +390,19 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedProductT
 
 namespace {
 
-QStringList distinct(const QStringList& ids)
+// Each id once, in the order first met, and the set of them. Sized up front: a table that grows hashes every
+// id again at each growth, and hashing short texts is most of what a report over a day costs.
+QStringList distinct(const QStringList& ids, QSet<QString>& seen)
 {
     QStringList out;
-    QSet<QString> seen;
-    for (const QString& id : ids)
-        if (!seen.contains(id)) {
-            seen.insert(id);
+    out.reserve(ids.size());
+    seen.reserve(ids.size());
+    for (const QString& id : ids) {
+        const qsizetype before = seen.size();
+        seen.insert(id);
+        if (seen.size() > before)
             out << id;
-        }
+    }
     return out;
 }
 
@@ -512,9 +516,11 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedPr
 {
     if (productIds.isEmpty())
         return {};
-    const QStringList ids = distinct(productIds);
+    QSet<QString> wanted;
+    const QStringList ids = distinct(productIds, wanted);
     std::vector<ProductSum> sums;
     QHash<QString, size_t> at;
+    at.reserve(ids.size());
     const auto add = [&](const ProductSum& s) {
         const auto found = at.constFind(s.total.productId);
         if (found == at.cend()) {
@@ -533,7 +539,6 @@ std::vector<StoredOrderDetails::ProductTotal> StoredOrderDetails::storedClosedPr
     const auto split = StoredOrderRollups::DaySplit::of(store, fromWall, toWall, heldIds);
     const QString products = boundJson(ids);
     if (split.any()) {
-        const QSet<QString> wanted(ids.cbegin(), ids.cend());
         const auto spans = split.closerSpans();
         // A few products (a product's trend): each (day, product) one seek of the key. The catalogue: every
         // row of those days, the others dropped here, costs less than a seek per product and day.
