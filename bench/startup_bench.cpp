@@ -33,11 +33,11 @@
 //                                 second   1,706-2,042 ms  150.6 MB   150.6 MB   (1.14-1.29x the 1,000)
 //
 // With the index built a page of orders at a time at the first start (15 cores, a load of 2, medians of 3;
-// the 1,000 orders at a load of 1, medians of 5):
+// the 1,000 orders' first start at a load of 1, medians of 5):
 //
 //   folder                        start    to board        VmHWM      VmRSS at the board
 //   --closed-orders=1000          first      649 ms        106.8 MB   106.8 MB
-//                                 second     421 ms         90.9 MB    90.9 MB
+//                                 second     448 ms         90.9 MB    90.9 MB
 //   the year (100,000 + 30 open)  first     16.8 s         199.8 MB   199.8 MB   (1,684 MB built at once)
 //                                 second     493 ms         91.9 MB    91.9 MB   (1.10x the 1,000)
 
