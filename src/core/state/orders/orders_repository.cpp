@@ -636,36 +636,16 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load(std::optional<OrdersWorkingSe
     }
 
     // Decoding and reading run on workers, in chunks; the loop below only files the results.
-    using OrderChunk = std::vector<DecodedOrder>;
-    using ItemChunk = std::vector<DecodedItems>;
-    QList<OrderChunk> orderChunks;
-    if (!orderElements.empty()) {
+    std::vector<DecodedOrder> decodedOrders;
+    {
         auto shared = std::make_shared<const std::vector<PreferenceListElement>>(std::move(orderElements));
-        orderElements = {};
-        auto future = QtConcurrent::mapped(chunksOf(shared->size()), [shared](const std::pair<size_t, size_t>& range) {
-            OrderChunk out;
-            out.reserve(range.second - range.first);
-            for (size_t i = range.first; i < range.second; ++i)
-                out.push_back(decodeOrder((*shared)[i].value));
-            return out;
-        });
-        co_await future;
-        orderChunks = future.results();
+        decodedOrders = co_await decodedOnWorkers(shared, decodeOrder);
         orderElements = *shared;
     }
-    QList<ItemChunk> itemChunks;
-    if (!itemElements.empty()) {
+    std::vector<DecodedItems> decodedItems;
+    {
         auto shared = std::make_shared<const std::vector<PreferenceListElement>>(std::move(itemElements));
-        itemElements = {};
-        auto future = QtConcurrent::mapped(chunksOf(shared->size()), [shared](const std::pair<size_t, size_t>& range) {
-            ItemChunk out;
-            out.reserve(range.second - range.first);
-            for (size_t i = range.first; i < range.second; ++i)
-                out.push_back(decodeItems((*shared)[i].value));
-            return out;
-        });
-        co_await future;
-        itemChunks = future.results();
+        decodedItems = co_await decodedOnWorkers(shared, decodeItems);
         itemElements = *shared;
     }
 
@@ -677,54 +657,50 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load(std::optional<OrdersWorkingSe
     orderSeqs.reserve(orderElements.size());
     LoopYielder yielder;
     qsizetype index = 0;
-    for (auto& chunk : orderChunks) {
-        for (auto& decoded : chunk) {
-            const qint64 seq = orderElements[size_t(index)].seq;
-            t.topOrderSeq = std::max(t.topOrderSeq, seq);
-            if (decoded.order) {
-                if (!decoded.order->payments.isEmpty())
-                    appTrace(QStringLiteral("[OrdersRepository] Carregado pedido %1: %2 pagamentos")
-                                 .arg(decoded.order->id).arg(decoded.order->payments.size()));
-                orderSeqs.push_back(seq);
-                snapshot.orders.append(std::move(decoded.order));
-            } else {
-                // Kept as stored: the next save leaves this element in place.
-                t.rawOrderSeqs.push_back(seq);
-                appTrace(QStringLiteral("[OrdersRepository] Erro ao carregar pedido: posicao %1: %2 (mantido como esta)")
-                             .arg(index).arg(decoded.failure));
-            }
-            if (yielder.due(index))
-                co_await yieldToEventLoop();
-            ++index;
+    for (auto& decoded : decodedOrders) {
+        const qint64 seq = orderElements[size_t(index)].seq;
+        t.topOrderSeq = std::max(t.topOrderSeq, seq);
+        if (decoded.order) {
+            if (!decoded.order->payments.isEmpty())
+                appTrace(QStringLiteral("[OrdersRepository] Carregado pedido %1: %2 pagamentos")
+                             .arg(decoded.order->id).arg(decoded.order->payments.size()));
+            orderSeqs.push_back(seq);
+            snapshot.orders.append(std::move(decoded.order));
+        } else {
+            // Kept as stored: the next save leaves this element in place.
+            t.rawOrderSeqs.push_back(seq);
+            appTrace(QStringLiteral("[OrdersRepository] Erro ao carregar pedido: posicao %1: %2 (mantido como esta)")
+                         .arg(index).arg(decoded.failure));
         }
+        if (yielder.due(index))
+            co_await yieldToEventLoop();
+        ++index;
     }
     index = 0;
     QHash<QString, qint64> itemSeqs;
     itemSeqs.reserve(qsizetype(itemElements.size()));
-    for (auto& chunk : itemChunks) {
-        for (auto& decoded : chunk) {
-            const qint64 seq = itemElements[size_t(index)].seq;
-            t.topItemSeq = std::max(t.topItemSeq, seq);
-            if (decoded.orderId) {
-                auto previous = itemSeqs.find(*decoded.orderId);
-                if (previous != itemSeqs.end())
-                    t.rawItemSeqs.push_back(*previous); // the earlier entry for the id stays as stored
-                snapshot.items.insert(*decoded.orderId, std::move(decoded.items));
-                itemSeqs.insert(*decoded.orderId, seq);
-            } else {
-                t.rawItemSeqs.push_back(seq);
-            }
-            if (yielder.due(index))
-                co_await yieldToEventLoop();
-            ++index;
+    for (auto& decoded : decodedItems) {
+        const qint64 seq = itemElements[size_t(index)].seq;
+        t.topItemSeq = std::max(t.topItemSeq, seq);
+        if (decoded.orderId) {
+            auto previous = itemSeqs.find(*decoded.orderId);
+            if (previous != itemSeqs.end())
+                t.rawItemSeqs.push_back(*previous); // the earlier entry for the id stays as stored
+            snapshot.items.insert(*decoded.orderId, std::move(decoded.items));
+            itemSeqs.insert(*decoded.orderId, seq);
+        } else {
+            t.rawItemSeqs.push_back(seq);
         }
+        if (yielder.due(index))
+            co_await yieldToEventLoop();
+        ++index;
     }
     // The texts and the decoding's leftovers go before anything else is built (a whole store's texts are
     // twice its size in memory).
     orderElements = {};
     itemElements = {};
-    orderChunks.clear();
-    itemChunks.clear();
+    decodedOrders = {};
+    decodedItems = {};
     if (selected) {
         // The rest of the store as the index names it.
         learnFromIndexLater(store, t);
