@@ -14,6 +14,9 @@ find_package(Qt6Keychain REQUIRED)
 find_package(QuaZip-Qt6 REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS NetworkAuth)
 find_package(Cups REQUIRED)
+# The store's bulk writes bind straight to the connection Qt's driver opened (libsqlite3-dev; the same
+# library the driver links).
+find_package(SQLite3 REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 if(MESAVO_BUILD_TESTS)
   find_package(GTest REQUIRED)

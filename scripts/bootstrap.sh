@@ -39,7 +39,7 @@ sudo=""
 # the standard library it builds against.
 packages=(
   clang-16 g++ cmake ninja-build pkg-config python3
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-websockets-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev qt6-websockets-dev
   libicu-dev qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev libcups2-dev qt6-pdf-dev qt6-charts-dev libqt6opengl6-dev
   libquazip1-qt6-dev qt6-networkauth-dev
   # webp and tiff previews of the store logo and menu cover.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -10,8 +11,22 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <sqlite3.h>
 
 namespace mesavo {
+
+// Qt's positional binding formats and hashes a name for every value it binds: a bulk write (a restore, the
+// index built at a first start, hundreds of thousands of rows) spent five times what SQLite takes for its
+// rows. Its rows bind here instead, each value as Qt's driver binds it, on the same connection and so in
+// the same transaction.
+struct PreferenceStore::DirectStatement {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    DirectStatement() = default;
+    DirectStatement(const DirectStatement&) = delete;
+    DirectStatement& operator=(const DirectStatement&) = delete;
+    ~DirectStatement() { sqlite3_finalize(stmt); }
+};
 
 namespace {
 
@@ -161,6 +176,7 @@ PreferenceStore::PreferenceStore(const QString& filePath)
 
 PreferenceStore::~PreferenceStore()
 {
+    m_direct.clear();
     m_statements.clear(); // before the connection goes
     {
         auto database = db(m_connection);
@@ -192,6 +208,117 @@ QSqlQuery& PreferenceStore::statement(const char* sql) const
         slot = std::move(query);
     }
     return *slot;
+}
+
+namespace {
+
+const char16_t kNoText[] = u"";
+
+// A text bound as SQLite keeps it (never NULL: an empty text is a text).
+int bindText(sqlite3_stmt* stmt, int at, const QString& text)
+{
+    return text.isEmpty() ? sqlite3_bind_text16(stmt, at, kNoText, 0, SQLITE_STATIC)
+                          : sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC);
+}
+
+// One value as Qt's SQLite driver binds it (a null text is NULL; the value outlives the step). False for a
+// kind the driver turns into a text of its own (dates, times), which the caller writes through the driver.
+bool bindAsDriver(sqlite3_stmt* stmt, int at, const QVariant& value, int& rc)
+{
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(stmt, at);
+        return true;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const auto* text = static_cast<const QString*>(value.constData());
+        rc = text->isNull() ? sqlite3_bind_null(stmt, at) : bindText(stmt, at, *text);
+        return true;
+    }
+    case QMetaType::QByteArray: {
+        const auto* bytes = static_cast<const QByteArray*>(value.constData());
+        rc = bytes->isNull() ? sqlite3_bind_null(stmt, at)
+                             : sqlite3_bind_blob(stmt, at, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+        return true;
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        rc = sqlite3_bind_int(stmt, at, value.toInt());
+        return true;
+    case QMetaType::Double:
+        rc = sqlite3_bind_double(stmt, at, value.toDouble());
+        return true;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        rc = sqlite3_bind_int64(stmt, at, value.toLongLong());
+        return true;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QUuid:
+        return false;
+    default: {
+        const QString text = value.toString();
+        rc = sqlite3_bind_text16(stmt, at, text.isEmpty() ? static_cast<const void*>(kNoText) : text.utf16(),
+                                 int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+        return true;
+    }
+    }
+}
+
+} // namespace
+
+PreferenceStore::DirectStatement* PreferenceStore::direct(const char* sql)
+{
+    auto& slot = m_direct[sql];
+    if (!slot) {
+        auto made = std::make_unique<DirectStatement>();
+        const QVariant handle = db(m_connection).driver()->handle();
+        if (handle.isValid() && std::strcmp(handle.typeName(), "sqlite3*") == 0)
+            made->db = *static_cast<sqlite3* const*>(handle.constData());
+        if (!made->db)
+            return nullptr;
+        if (sqlite3_prepare_v2(made->db, sql, -1, &made->stmt, nullptr) != SQLITE_OK) {
+            const std::string error = sqlite3_errmsg(made->db);
+            m_direct.erase(sql);
+            throw PreferenceError("preference store: prepare: " + error);
+        }
+        slot = std::move(made);
+    }
+    return slot.get();
+}
+
+void PreferenceStore::writeRow(DirectStatement* s, const char* sql, const QVariantList& row)
+{
+    if (s) {
+        if (sqlite3_bind_parameter_count(s->stmt) != row.size())
+            throw PreferenceError("preference store: write: Parameter count mismatch");
+        bool bound = true;
+        for (int i = 0; i < row.size() && bound; ++i) {
+            int rc = SQLITE_OK;
+            bound = bindAsDriver(s->stmt, i + 1, row[i], rc);
+            if (bound && rc != SQLITE_OK) {
+                const std::string error = sqlite3_errmsg(s->db);
+                sqlite3_clear_bindings(s->stmt);
+                throw PreferenceError("preference store: write: " + error);
+            }
+        }
+        if (bound) {
+            // Ready for the next row whatever happened.
+            const int rc = sqlite3_step(s->stmt);
+            const std::string error = rc == SQLITE_DONE || rc == SQLITE_ROW ? std::string() : std::string(sqlite3_errmsg(s->db));
+            sqlite3_reset(s->stmt);
+            sqlite3_clear_bindings(s->stmt);
+            if (!error.empty())
+                throw PreferenceError("preference store: write: " + error);
+            return;
+        }
+        sqlite3_clear_bindings(s->stmt);
+    }
+    QSqlQuery& query = statement(sql);
+    for (int i = 0; i < row.size(); ++i)
+        query.bindValue(i, row[i]);
+    exec(query, "write");
 }
 
 std::optional<PreferenceType> PreferenceStore::typeOf(const QString& key) const
@@ -453,12 +580,10 @@ void PreferenceStore::apply(const PreferenceBatch::Entry& entry)
         return;
     }
     case Op::executeRows: {
-        QSqlQuery& query = statement(entry.sql);
+        DirectStatement* direct = this->direct(entry.sql);
         QVariantList row;
         while (entry.rows(row)) {
-            for (int i = 0; i < row.size(); ++i)
-                query.bindValue(i, row[i]);
-            exec(query, "write");
+            writeRow(direct, entry.sql, row);
             row.clear();
         }
         return;
@@ -484,14 +609,12 @@ void PreferenceStore::apply(const PreferenceBatch::Entry& entry)
     case Op::setList: {
         removeElements();
         writeHead(PreferenceType::textList, QVariant());
-        QSqlQuery& insert = statement("INSERT INTO pref_list (key, seq, value) VALUES (?, ?, ?)");
+        static const char* insert = "INSERT INTO pref_list (key, seq, value) VALUES (?, ?, ?)";
+        DirectStatement* direct = this->direct(insert);
         qint64 seq = 0;
         for (const auto& value : entry.list) {
-            insert.bindValue(0, entry.key);
-            insert.bindValue(1, seq);
+            writeRow(direct, insert, {entry.key, seq, textValue(value)});
             seq += kPreferenceListSpacing;
-            insert.bindValue(2, textValue(value));
-            exec(insert, "write");
         }
         return;
     }
@@ -503,21 +626,16 @@ void PreferenceStore::apply(const PreferenceBatch::Entry& entry)
             writeHead(PreferenceType::textList, QVariant());
         }
         if (!entry.patch.removed.empty()) {
-            QSqlQuery& del = statement("DELETE FROM pref_list WHERE key = ? AND seq = ?");
-            for (qint64 seq : entry.patch.removed) {
-                del.bindValue(0, entry.key);
-                del.bindValue(1, seq);
-                exec(del, "write");
-            }
+            static const char* del = "DELETE FROM pref_list WHERE key = ? AND seq = ?";
+            DirectStatement* direct = this->direct(del);
+            for (qint64 seq : entry.patch.removed)
+                writeRow(direct, del, {entry.key, seq});
         }
         if (!entry.patch.written.empty()) {
-            QSqlQuery& upsert = statement("INSERT OR REPLACE INTO pref_list (key, seq, value) VALUES (?, ?, ?)");
-            for (const auto& element : entry.patch.written) {
-                upsert.bindValue(0, entry.key);
-                upsert.bindValue(1, element.seq);
-                upsert.bindValue(2, textValue(element.value));
-                exec(upsert, "write");
-            }
+            static const char* upsert = "INSERT OR REPLACE INTO pref_list (key, seq, value) VALUES (?, ?, ?)";
+            DirectStatement* direct = this->direct(upsert);
+            for (const auto& element : entry.patch.written)
+                writeRow(direct, upsert, {entry.key, element.seq, textValue(element.value)});
         }
         return;
     }

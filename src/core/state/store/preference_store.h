@@ -158,10 +158,18 @@ private:
     // The statement prepared once for this store's connection: a waiter's command commits one batch, and
     // preparing its handful of statements again cost as much as writing them.
     QSqlQuery& statement(const char* sql) const;
+    // A write statement prepared on the connection's own handle, for the rows of a bulk write (none when the
+    // driver gives no handle: those go through `statement`).
+    struct DirectStatement;
+    DirectStatement* direct(const char* sql);
+    // One row of `sql` written through its direct statement `s`, else (none, or a value only the driver
+    // binds) through `statement`.
+    void writeRow(DirectStatement* s, const char* sql, const QVariantList& row);
 
     QString m_filePath;
     QString m_connection;
     mutable std::map<std::string, std::unique_ptr<QSqlQuery>> m_statements;
+    std::map<std::string, std::unique_ptr<DirectStatement>> m_direct;
     // What setStringIfChanged last committed per key; any other write of the key forgets it.
     std::map<QString, QString> m_committedTexts;
     std::map<std::type_index, std::shared_ptr<void>> m_shared;

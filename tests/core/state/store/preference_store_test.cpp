@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QMap>
+#include <QSqlQuery>
+
 #include <csignal>
 #include <functional>
 #include <sys/wait.h>
@@ -54,6 +58,74 @@ TEST_F(PreferenceStoreTest, ReadingAnotherTypeIsDetected)
     store.setString(QStringLiteral("k"), QStringLiteral("t"));
     EXPECT_EQ(store.getString(QStringLiteral("k")), QStringLiteral("t"));
     EXPECT_EQ(store.typeOf(QStringLiteral("k")), PreferenceType::text);
+}
+
+// The rows of a bulk write are bound without Qt's driver: each value must land as the driver stores it.
+TEST_F(PreferenceStoreTest, RowsOfABulkWriteAreStoredAsTheDriverStoresThem)
+{
+    PreferenceStore store(path);
+    store.executeScript({QStringLiteral("CREATE TABLE t (via TEXT, k INTEGER, v)")});
+    const QList<QVariant> values{QVariant(), QVariant(QString()), QVariant(QString::fromLatin1("")), QVariant(QStringLiteral("olá")),
+                                 QVariant(qint64(-9007199254740993)), QVariant(int(-7)), QVariant(uint(4000000000u)), QVariant(true),
+                                 QVariant(2.5), QVariant(QByteArray("a\0b", 3)), QVariant(QByteArray()), QVariant(1.25f),
+                                 QVariant(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9, 123)))};
+    PreferenceBatch batch;
+    for (int k = 0; k < values.size(); ++k)
+        batch.execute("INSERT INTO t VALUES ('driver', ?, ?)", {k, values[k]});
+    batch.executeRows("INSERT INTO t VALUES ('rows', ?, ?)", [&values, k = 0](QVariantList& row) mutable {
+        if (k == values.size())
+            return false;
+        row = {k, values[k]};
+        ++k;
+        return true;
+    });
+    store.commit(batch);
+    QMap<QString, QStringList> stored;
+    store.select("SELECT via, typeof(v), quote(v) FROM t ORDER BY k", {}, [&](const QSqlQuery& q) {
+        stored[q.value(0).toString()] << q.value(1).toString() + u' ' + q.value(2).toString();
+    });
+    ASSERT_EQ(stored[QStringLiteral("rows")].size(), values.size());
+    EXPECT_EQ(stored[QStringLiteral("rows")], stored[QStringLiteral("driver")]);
+    EXPECT_EQ(stored[QStringLiteral("rows")][1], QStringLiteral("null NULL"));
+    EXPECT_EQ(stored[QStringLiteral("rows")][2], QStringLiteral("text ''"));
+}
+
+TEST_F(PreferenceStoreTest, AFailedRowOfABulkWriteLeavesNothingOfItsBatch)
+{
+    PreferenceStore store(path);
+    store.executeScript({QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT NOT NULL)")});
+    const auto rowsOf = [](QList<QVariantList> rows) {
+        return [rows, k = 0](QVariantList& row) mutable {
+            if (k == rows.size())
+                return false;
+            row = rows[k++];
+            return true;
+        };
+    };
+    struct Case {
+        const char* name;
+        QList<QVariantList> rows;
+    };
+    for (const Case& c : {Case{"a value refused", {{1, QStringLiteral("a")}, {2, QVariant()}}},
+                          Case{"a key twice", {{1, QStringLiteral("a")}, {1, QStringLiteral("b")}}},
+                          Case{"a value too many", {{1, QStringLiteral("a"), 3}}},
+                          Case{"a value missing", {{1}}}}) {
+        PreferenceBatch batch;
+        batch.setString(QStringLiteral("k"), c.name);
+        batch.executeRows("INSERT INTO t (k, v) VALUES (?, ?)", rowsOf(c.rows));
+        EXPECT_THROW(store.commit(batch), PreferenceError) << c.name;
+        int count = -1;
+        store.select("SELECT COUNT(*) FROM t", {}, [&](const QSqlQuery& q) { count = q.value(0).toInt(); });
+        EXPECT_EQ(count, 0) << c.name;
+        EXPECT_FALSE(store.contains(QStringLiteral("k"))) << c.name;
+    }
+    // The statement serves the next batch.
+    PreferenceBatch batch;
+    batch.executeRows("INSERT INTO t (k, v) VALUES (?, ?)", rowsOf({{1, QStringLiteral("a")}, {2, QStringLiteral("b")}}));
+    store.commit(batch);
+    QStringList texts;
+    store.select("SELECT v FROM t ORDER BY k", {}, [&](const QSqlQuery& q) { texts << q.value(0).toString(); });
+    EXPECT_EQ(texts, (QStringList{"a", "b"}));
 }
 
 TEST_F(PreferenceStoreTest, ListPatchWritesOnlyTheNamedElements)
