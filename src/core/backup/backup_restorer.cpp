@@ -798,7 +798,12 @@ QCoro::Task<RestoreOutcome> BackupRestorer::run(AppState& state, DecodedBackup d
         SharedPrefsCatalogPersistence catalog(m_store);
         committed.push_back(catalog.addReplacementToBatch(batch, d.categories, d.products, d.tables));
         committed.push_back(ProductionSectorRepository(m_store).addReplacementToBatch(batch, d.sectors));
-        committed.push_back(OrdersRepository(m_store).addReplacementToBatch(batch, d.orders, d.items));
+        // Memory keeps the working set of the restored orders, as a start over the restored store would.
+        auto orders = OrdersRepository(m_store).addReplacementToBatch(batch, d.orders, d.items,
+                                                                      OrdersWorkingSet::at(Clock::now(), d.cashSessions));
+        committed.push_back(std::move(orders.committed));
+        d.orders = std::move(orders.memory.orders);
+        d.items = std::move(orders.memory.items);
         OrderNumberService numbers(m_store);
         numbers.replaceInMemory(d.counters);
         numbers.addToBatch(batch);

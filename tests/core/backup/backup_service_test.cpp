@@ -451,6 +451,59 @@ TEST_F(BackupServiceTest, ARestoreReplacesStoredOrdersMemoryNoLongerHoldsAndThei
     EXPECT_EQ(ids, (QStringList{"o1", "o2"}));
 }
 
+// Memory keeps what a start over the restored store would: the working set. The rest is restored to the store
+// and stays there through the saves that follow.
+TEST_F(BackupServiceTest, ARestoreKeepsTheWorkingSetInMemoryAndTheRestInTheStore)
+{
+    DataFolder source;
+    seedStore(source, false);
+    auto old = std::make_shared<GenericOrder>(QStringLiteral("old1"), QStringLiteral("Mesa 9"), GenericOrderType::mesa,
+                                              GenericOrderStatus::closed, std::nullopt, kNow - std::chrono::days(40));
+    old->closedAt = old->createdAt + std::chrono::hours(1);
+    GenericOrderItem line;
+    line.productId = QStringLiteral("p1");
+    line.quantity = 1;
+    line.unitPrice = 25.5;
+    auto& sourceState = source.load();
+    OrdersRepository(source.store).saveNow(sourceState.genericOrders() + QList<GenericOrderPtr>{old},
+                                           [&] {
+                                               OrderItemsById items = sourceState.genericOrderItems();
+                                               items.insert(old->id, {line});
+                                               return items;
+                                           }());
+    Json payload = waitOrThrow(source.service->buildBackupPayload(sourceState));
+    ASSERT_EQ(payload["orders"].size(), 3u);
+
+    DataFolder target;
+    auto& state = target.load();
+    waitOrThrow(target.service->restorer().restorePayload(state, payload));
+    const auto idsOf = [](const QList<GenericOrderPtr>& orders) {
+        QStringList ids;
+        for (const auto& o : orders)
+            ids << o->id;
+        return ids;
+    };
+    EXPECT_EQ(idsOf(state.genericOrders()), (QStringList{"o1", "o2"}));
+    EXPECT_FALSE(state.genericOrderItems().contains(QStringLiteral("old1")));
+    EXPECT_TRUE(StoredOrderIndex(target.store).isCurrent());
+
+    // A save of memory's list after the restore leaves the old order and its lines stored.
+    OrdersRepository(target.store).saveNow(state.genericOrders(), state.genericOrderItems());
+    const StoredOrdersReader stored(target.store);
+    const QStringList storedIds = stored.forEachOrder([](const GenericOrder&) {});
+    EXPECT_EQ(storedIds, (QStringList{"o1", "o2", "old1"}));
+    QMap<QString, int> lines;
+    stored.forEachItems(storedIds, [&](const QString& id, const QList<GenericOrderItem>& l) { lines[id] = int(l.size()); });
+    EXPECT_EQ(lines.value(QStringLiteral("old1")), 1);
+    EXPECT_EQ(StoredOrderIndex(target.store).rows(), StoredOrderIndex::fromTexts(target.store));
+
+    AppState fresh(target.store);
+    waitOrThrow(fresh.initialize());
+    drainEvents();
+    EXPECT_EQ(idsOf(fresh.genericOrders()), idsOf(state.genericOrders()));
+    fresh.dispose();
+}
+
 TEST_F(BackupServiceTest, PicturePathsOutsideTheProgramsFoldersAreDropped)
 {
     DataFolder f;

@@ -364,6 +364,19 @@ bool inWorkingSet(const GenericOrder& order, const OrdersWorkingSet& set, const 
     return false;
 }
 
+// Which of these records the working set holds (an order's session counts whoever else is filed under it).
+std::vector<bool> keptInWorkingSet(const QList<GenericOrderPtr>& orders, const OrdersWorkingSet& set)
+{
+    QSet<QString> filed;
+    for (const auto& order : orders)
+        if (order && order->cashSessionId)
+            filed.insert(*order->cashSessionId);
+    std::vector<bool> kept(size_t(orders.size()), false);
+    for (qsizetype k = 0; k < orders.size(); ++k)
+        kept[size_t(k)] = orders[k] && inWorkingSet(*orders[k], set, filed);
+    return kept;
+}
+
 QByteArray sql(const QString& text) { return text.toUtf8(); }
 
 std::vector<PreferenceListElement> selectElements(const PreferenceStore& store, const QString& query, const QVariantList& binds)
@@ -710,15 +723,12 @@ QCoro::Task<OrdersSnapshot> OrdersRepository::load(std::optional<OrdersWorkingSe
         if (workingSet && t.indexKept) {
             // The first start over this store (or after the index went stale): everything was read to build
             // the index; memory keeps only the working set, the rest stays stored.
-            QSet<QString> filed;
-            for (const auto& order : std::as_const(snapshot.orders))
-                if (order->cashSessionId)
-                    filed.insert(*order->cashSessionId);
+            const std::vector<bool> inSet = keptInWorkingSet(snapshot.orders, *workingSet);
             OrdersSnapshot kept;
             std::vector<qint64> keptSeqs;
             for (qsizetype k = 0; k < snapshot.orders.size(); ++k) {
                 const GenericOrderPtr& order = snapshot.orders[k];
-                if (inWorkingSet(*order, *workingSet, filed)) {
+                if (inSet[size_t(k)]) {
                     kept.orders.append(order);
                     keptSeqs.push_back(orderSeqs[size_t(k)]);
                 } else {
@@ -911,7 +921,7 @@ std::function<void()> OrdersRepository::addToBatch(PreferenceBatch& batch, const
     auto tracker = m_tracker;
     auto& t = *tracker;
     if (t.replaceNext)
-        return addWholeLists(batch, orders, items);
+        return addWholeLists(batch, orders, items).committed;
     if (!t.synced)
         learnStored(m_store, t);
     const bool keepIndex = t.indexKept;
@@ -1354,8 +1364,9 @@ QCoro::Task<> OrdersRepository::save(QList<GenericOrderPtr> orders, OrderItemsBy
     co_return;
 }
 
-std::function<void()> OrdersRepository::addWholeLists(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
-                                                      const OrderItemsById& items)
+OrdersRepository::Replacement OrdersRepository::addWholeLists(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
+                                                              const OrderItemsById& items,
+                                                              const std::optional<OrdersWorkingSet>& keep)
 {
     // Written as if nothing were known of the store: both lists whole, kept elements left out, every text
     // made on the workers.
@@ -1396,38 +1407,60 @@ std::function<void()> OrdersRepository::addWholeLists(PreferenceBatch& batch, co
     StoredOrderIndex::addRebuilt(batch, std::move(rows));
     StoredOrderIndex::addClose(batch, m_store);
     appTrace(QStringLiteral("[OrdersRepository] Salvos %1 pedidos (listas inteiras)").arg(orders.size()));
-    return [tracker = m_tracker, orders, items] {
+    // What memory keeps, each at the place it was written to; the rest is learnt from the index when needed,
+    // as after a start.
+    Replacement out;
+    std::vector<qint64> orderSeqs;
+    if (keep) {
+        const std::vector<bool> kept = keptInWorkingSet(orders, *keep);
+        for (qsizetype k = 0; k < orders.size(); ++k)
+            if (kept[size_t(k)]) {
+                out.memory.orders.append(orders[k]);
+                orderSeqs.push_back(qint64(k) * kPreferenceListSpacing);
+            }
+        for (const auto& order : std::as_const(out.memory.orders))
+            if (const auto lines = items.constFind(order->id); lines != items.cend())
+                out.memory.items.insert(order->id, *lines);
+    } else {
+        out.memory = {orders, items};
+        for (qsizetype k = 0; k < orders.size(); ++k)
+            orderSeqs.push_back(qint64(k) * kPreferenceListSpacing);
+    }
+    QHash<QString, qint64> itemSeqs;
+    for (auto it = out.memory.items.cbegin(); it != out.memory.items.cend(); ++it)
+        itemSeqs.insert(it.key(), linesSeqs.value(it.key()));
+    const qint64 topOrderSeq = (qint64(orders.size()) - 1) * kPreferenceListSpacing;
+    const qint64 topItemSeq = (qint64(items.size()) - 1) * kPreferenceListSpacing;
+    out.committed = [tracker = m_tracker, memory = out.memory, orderSeqs = std::move(orderSeqs), itemSeqs = std::move(itemSeqs),
+                     topOrderSeq, topItemSeq, byIndex = keep.has_value()] {
         OrdersSaveTracker t;
-        t.reserve(size_t(orders.size()));
-        qint64 seq = 0;
-        for (const auto& o : orders) {
-            t.append(o, seq);
-            seq += kPreferenceListSpacing;
-        }
-        seq = 0;
-        QHash<QString, qint64> seqs;
-        for (auto it = items.cbegin(); it != items.cend(); ++it) {
-            seqs.insert(it.key(), seq);
-            seq += kPreferenceListSpacing;
-        }
-        t.setItems(items, seqs);
+        t.reserve(size_t(memory.orders.size()));
+        for (qsizetype k = 0; k < memory.orders.size(); ++k)
+            t.append(memory.orders[k], orderSeqs[size_t(k)]);
+        t.setItems(memory.items, itemSeqs);
+        t.topOrderSeq = std::max(t.topOrderSeq, topOrderSeq);
+        t.topItemSeq = std::max(t.topItemSeq, topItemSeq);
+        // Both lists were written whole: nothing unreadable is kept.
+        t.offByIndex = byIndex;
         t.synced = true;
         t.indexKept = true;
         tracker->swap(t);
     };
+    return out;
 }
 
-std::function<void()> OrdersRepository::addReplacementToBatch(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
-                                                             const OrderItemsById& items)
+OrdersRepository::Replacement OrdersRepository::addReplacementToBatch(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
+                                                                      const OrderItemsById& items,
+                                                                      const OrdersWorkingSet& workingSet)
 {
-    return addWholeLists(batch, orders, items);
+    return addWholeLists(batch, orders, items, workingSet);
 }
 
 void OrdersRepository::replaceAll(const QList<GenericOrderPtr>& orders, const OrderItemsById& items)
 {
     collectionWriteGuard(m_store).lift();
     PreferenceBatch batch;
-    auto done = addWholeLists(batch, orders, items);
+    auto done = addWholeLists(batch, orders, items).committed;
     m_store.commit(batch);
     done();
 }

@@ -103,9 +103,14 @@ public:
     // Restore: replaces both lists entirely, dropping every stored order not given and kept unreadable
     // elements.
     void replaceAll(const QList<GenericOrderPtr>& orders, const OrderItemsById& items);
-    // The same writes into a batch, whatever the write guard says; call the returned function once committed.
-    std::function<void()> addReplacementToBatch(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
-                                                const OrderItemsById& items);
+    // The same writes into a batch, whatever the write guard says. Memory then holds the working set of what
+    // was written (`memory`), as a start over the store would; call `committed` once the batch has landed.
+    struct Replacement {
+        std::function<void()> committed;
+        OrdersSnapshot memory;
+    };
+    Replacement addReplacementToBatch(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
+                                      const OrderItemsById& items, const OrdersWorkingSet& workingSet);
     // Clearing sales and a reset: both keys removed, kept elements dropped.
     void removeAll();
     // Names a deleted order: the next save drops the stored order(s) of that id and its lines, whether memory
@@ -211,8 +216,9 @@ public:
 
 private:
     std::optional<qint64> storedPlaceOfId(const QString& id) const;
-    std::function<void()> addWholeLists(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders,
-                                        const OrderItemsById& items);
+    // Memory keeps every order written, or the working set of them.
+    Replacement addWholeLists(PreferenceBatch& batch, const QList<GenericOrderPtr>& orders, const OrderItemsById& items,
+                              const std::optional<OrdersWorkingSet>& keep = std::nullopt);
 
     PreferenceStore& m_store;
     std::shared_ptr<OrdersSaveTracker> m_tracker;
