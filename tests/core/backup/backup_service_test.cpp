@@ -502,6 +502,17 @@ TEST_F(BackupServiceTest, ARestoreKeepsTheWorkingSetInMemoryAndTheRestInTheStore
     drainEvents();
     EXPECT_EQ(idsOf(fresh.genericOrders()), idsOf(state.genericOrders()));
     fresh.dispose();
+
+    // The restore lifted the lists' watch while it wrote them: set again, it sees a write behind its back.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older_program"));
+        db.setDatabaseName(target.store.filePath());
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(QStringLiteral("DELETE FROM pref_list WHERE key = '%1' AND seq = 0").arg(prefkeys::genericOrders)));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older_program"));
+    EXPECT_FALSE(StoredOrderIndex(target.store).isCurrent());
 }
 
 TEST_F(BackupServiceTest, PicturePathsOutsideTheProgramsFoldersAreDropped)

@@ -1386,10 +1386,12 @@ OrdersRepository::Replacement OrdersRepository::addWholeLists(PreferenceBatch& b
         entries.size(), [&entries](size_t k) { return encodeItems(entries[k].key(), entries[k].value()); });
     for (auto& text : encodedItems)
         itemTexts << std::move(text);
-    batch.setStringList(prefkeys::genericOrders, orderTexts);
-    batch.setStringList(prefkeys::genericOrderItems, itemTexts);
     // The index is replaced with them: whatever it held, it agrees once the batch lands.
     StoredOrderIndex(m_store).ensureSchema();
+    StoredOrderIndex::addListsUnwatched(batch);
+    batch.setStringList(prefkeys::genericOrders, orderTexts);
+    batch.setStringList(prefkeys::genericOrderItems, itemTexts);
+    StoredOrderIndex::addListsWatched(batch);
     static const QList<GenericOrderItem> kNone;
     QHash<QString, qint64> linesSeqs; // the lists are written in map order
     {

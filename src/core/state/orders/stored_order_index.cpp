@@ -256,6 +256,29 @@ const std::vector<std::string>& secondaryIndexStatements(bool create)
     return create ? both.second : both.first;
 }
 
+// The watch on the two order lists: any write of either marks the index "touched" (see isCurrent), whoever
+// writes it, an older version of the program included. Dropped statements first, then the triggers.
+const std::vector<std::string>& listWatchStatements(bool create)
+{
+    static const auto both = [] {
+        const QString lists = QStringLiteral("('%1', '%2')").arg(prefkeys::genericOrders, prefkeys::genericOrderItems);
+        const QString touch = QStringLiteral(
+            " BEGIN UPDATE stored_order_index_state SET value = 1 WHERE name = 'touched' AND value <> 1; END");
+        const std::vector<std::pair<QString, QString>> triggers{
+            {QStringLiteral("stored_order_lists_inserted"), QStringLiteral("AFTER INSERT ON pref_list WHEN NEW.key IN %1").arg(lists)},
+            {QStringLiteral("stored_order_lists_updated"),
+             QStringLiteral("AFTER UPDATE ON pref_list WHEN NEW.key IN %1 OR OLD.key IN %1").arg(lists)},
+            {QStringLiteral("stored_order_lists_deleted"), QStringLiteral("AFTER DELETE ON pref_list WHEN OLD.key IN %1").arg(lists)}};
+        std::pair<std::vector<std::string>, std::vector<std::string>> out;
+        for (const auto& [name, when] : triggers) {
+            out.first.push_back(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name).toStdString());
+            out.second.push_back(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 %2").arg(name, when).append(touch).toStdString());
+        }
+        return out;
+    }();
+    return create ? both.second : both.first;
+}
+
 } // namespace
 
 void StoredOrderIndex::ensureSchema()
@@ -316,15 +339,8 @@ void StoredOrderIndex::ensureSchema()
         script << StoredCustomerSums::everyCustomerDirty()
                << QStringLiteral("INSERT OR REPLACE INTO stored_order_index_state (name, value) VALUES ('customers', %1)")
                       .arg(StoredCustomerSums::version());
-    const QString lists = QStringLiteral("('%1', '%2')").arg(prefkeys::genericOrders, prefkeys::genericOrderItems);
-    const QString touch = QStringLiteral(
-        " BEGIN UPDATE stored_order_index_state SET value = 1 WHERE name = 'touched' AND value <> 1; END");
-    script << QStringLiteral("CREATE TRIGGER IF NOT EXISTS stored_order_lists_inserted AFTER INSERT ON pref_list "
-                             "WHEN NEW.key IN %1").arg(lists) + touch
-           << QStringLiteral("CREATE TRIGGER IF NOT EXISTS stored_order_lists_updated AFTER UPDATE ON pref_list "
-                             "WHEN NEW.key IN %1 OR OLD.key IN %1").arg(lists) + touch
-           << QStringLiteral("CREATE TRIGGER IF NOT EXISTS stored_order_lists_deleted AFTER DELETE ON pref_list "
-                             "WHEN OLD.key IN %1").arg(lists) + touch;
+    for (const std::string& create : listWatchStatements(true))
+        script << QString::fromStdString(create);
     m_store.executeScript(script);
     ready->done = true;
     // Summed now, where the store is opened, rather than by the first save (a stale index is rebuilt, which
@@ -454,6 +470,18 @@ void StoredOrderIndex::addRebuilt(PreferenceBatch& batch, std::vector<StoredOrde
         addRowStatements(batch, std::make_shared<std::vector<StoredOrderRow>>(std::move(rows)), false);
     addRowsFinished(batch);
     batch.execute("UPDATE stored_order_index_state SET value = 0 WHERE name = 'stale'");
+}
+
+void StoredOrderIndex::addListsUnwatched(PreferenceBatch& batch)
+{
+    for (const std::string& drop : listWatchStatements(false))
+        batch.execute(drop.c_str());
+}
+
+void StoredOrderIndex::addListsWatched(PreferenceBatch& batch)
+{
+    for (const std::string& create : listWatchStatements(true))
+        batch.execute(create.c_str());
 }
 
 void StoredOrderIndex::addRebuildBegun(PreferenceBatch& batch)

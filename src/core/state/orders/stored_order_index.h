@@ -117,6 +117,11 @@ public:
     static void addCommissionChanged(PreferenceBatch& batch, const std::vector<StoredOrderRecord>& records);
     // Every row replaced by these; the index is current once the batch lands.
     static void addRebuilt(PreferenceBatch& batch, std::vector<StoredOrderRow> rows);
+    // Around both lists written whole in a batch that also replaces every row (a restore): the lists' watch
+    // (the triggers that mark the index touched at every element written) lifted, then set again. The
+    // batch's close clears "touched" anyway, and a kill undoes all of it.
+    static void addListsUnwatched(PreferenceBatch& batch);
+    static void addListsWatched(PreferenceBatch& batch);
     // The same a page of rows at a time, each in a batch of its own, so that no process holds every row:
     // `addRebuildBegun` (every row removed, the index stale until the last batch lands), `addRebuiltPage` per
     // page, then `addRebuildEnded`, which makes the index current unless a list was written since the first.

@@ -611,9 +611,12 @@ void PreferenceStore::apply(const PreferenceBatch::Entry& entry)
         writeHead(PreferenceType::textList, QVariant());
         static const char* insert = "INSERT INTO pref_list (key, seq, value) VALUES (?, ?, ?)";
         DirectStatement* direct = this->direct(insert);
+        QVariantList row{entry.key, qint64(0), QVariant()};
         qint64 seq = 0;
         for (const auto& value : entry.list) {
-            writeRow(direct, insert, {entry.key, seq, textValue(value)});
+            row[1] = seq;
+            row[2] = textValue(value);
+            writeRow(direct, insert, row);
             seq += kPreferenceListSpacing;
         }
         return;
