@@ -235,9 +235,8 @@ int main(int argc, char** argv)
     const double pickMs = clock.nsecsElapsed() / 1e6;
     const auto outcome = benchWait(otherService.restorePickedBackup(otherState, std::move(*picked)));
     const double restoreMs = clock.nsecsElapsed() / 1e6;
-    std::printf("restored: %lld orders in memory (the working set), %d records skipped; the pick %.0f ms, VmRSS %.1f MiB\n",
-                static_cast<long long>(otherState.genericOrders().size()), outcome.skippedRecords, pickMs,
-                statusKb("VmRSS") / 1024.0);
+    std::printf("restored: %lld orders in memory (the working set), %d records skipped; the pick %.0f ms of it\n",
+                static_cast<long long>(otherState.genericOrders().size()), outcome.skippedRecords, pickMs);
 
     // Baseline of the restore: a bare parse of "backup.json" and one commit of the texts the restore left.
     const QByteArray entry = entryOf(dialogs->save, QStringLiteral("backup.json"));

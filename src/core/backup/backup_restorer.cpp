@@ -733,15 +733,17 @@ QCoro::Task<RestoreOutcome> BackupRestorer::restoreFile(AppState& state, QByteAr
 
     const QString folder = m_documentsFolder;
     const qint64 nowMs = Clock::currentEpochMilliseconds();
+    // Shared, not held: awaiting the future hands over a copy of its result, and a year's payload copied
+    // is a second payload in memory.
     struct Outcome {
-        std::optional<DecodedBackup> decoded;
+        std::shared_ptr<DecodedBackup> decoded;
         std::exception_ptr error;
     };
     auto future = QtConcurrent::run([bytes, folder, nowMs, decoded = std::move(decoded)]() mutable -> Outcome {
         try {
-            return Outcome{decodeBackupForRestore(bytes, folder, nowMs, std::move(decoded)), nullptr};
+            return Outcome{std::make_shared<DecodedBackup>(decodeBackupForRestore(bytes, folder, nowMs, std::move(decoded))), nullptr};
         } catch (...) {
-            return Outcome{std::nullopt, std::current_exception()};
+            return Outcome{nullptr, std::current_exception()};
         }
     });
     Outcome outcome = co_await future;

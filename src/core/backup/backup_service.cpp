@@ -16,6 +16,9 @@
 #include "state/store/app_folders.h"
 #include "state/store/preference_store.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QBuffer>
 #include <algorithm>
 #include <QDir>
@@ -326,6 +329,16 @@ QCoro::Task<RestoreOutcome> BackupService::restorePickedBackup(AppState& state, 
     auto turnTask = m_gate.acquire();
     auto turn = co_await std::move(turnTask);
     m_log.log(QStringLiteral("Restaurando backup selecionado: ") + file.fileName);
+    // A year's payload parses into gigabytes of heap: once the restore has let go of it (done or failed),
+    // its pages go back to the system rather than stay with the process.
+    struct ReleaseOnExit {
+        ~ReleaseOnExit()
+        {
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+        }
+    } release;
     RestoreOutcome outcome;
     try {
         auto restore = m_restorer.restoreFile(state, std::move(file.bytes), std::move(file.payload));
