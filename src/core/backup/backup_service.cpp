@@ -25,6 +25,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 namespace mesavo::backup {
 
@@ -314,8 +316,26 @@ QCoro::Task<std::optional<BackupPickedFile>> BackupService::pickBackupFileForRes
                                   QStringLiteral("Backup completo invalido: arquivo maior que 2048 MiB."));
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(file.errorString().toStdString());
-        QByteArray bytes = file.readAll();
-        co_return describePickedFile(QFileInfo(*path).fileName(), std::move(bytes));
+        file.close();
+        // Read and parsed on a worker: a year's payload takes seconds the window must not freeze for.
+        struct Described {
+            std::optional<BackupPickedFile> picked;
+            std::exception_ptr error;
+        };
+        auto future = QtConcurrent::run([filePath = *path]() -> Described {
+            try {
+                QFile file(filePath);
+                if (!file.open(QIODevice::ReadOnly))
+                    throw std::runtime_error(file.errorString().toStdString());
+                return {describePickedFile(QFileInfo(filePath).fileName(), file.readAll()), nullptr};
+            } catch (...) {
+                return {std::nullopt, std::current_exception()};
+            }
+        });
+        Described described = co_await future;
+        if (described.error)
+            std::rethrow_exception(described.error);
+        co_return std::move(described.picked);
     } catch (const std::exception& e) {
         const QString error = errorText(e);
         m_log.log(QStringLiteral("Erro ao selecionar backup para restauracao: ") + error);

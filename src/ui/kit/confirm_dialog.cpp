@@ -45,6 +45,9 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& body, const QS
     column->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    // A window's own size hint leaves out how tall its wrapped texts are at its width: a long body lost its
+    // first and last lines.
+    setMinimumHeight(column->totalHeightForWidth(width()));
 }
 
 QCoro::Task<bool> askToConfirm(QWidget* parent, QString title, QString body, QString cancelLabel, QString confirmLabel)

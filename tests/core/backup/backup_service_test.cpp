@@ -1128,6 +1128,23 @@ TEST_F(BackupServiceTest, PickingFailuresWrapTheInnerText)
     EXPECT_FALSE(waitOrThrow(f.service->pickBackupFileForRestore()).has_value());
 }
 
+// The pick reads and parses on a worker: the window's events run meanwhile.
+TEST_F(BackupServiceTest, APickLeavesTheEventLoopRunningWhileItReads)
+{
+    DataFolder source;
+    seedStore(source, false);
+    auto& state = source.load();
+    const QString path = source.dir.filePath(QStringLiteral("backup.zip"));
+    source.dialogs->save = path;
+    waitOrThrow(source.service->saveCompleteBackupAs(state));
+    source.dialogs->open = path;
+    auto pick = source.service->pickBackupFileForRestore();
+    EXPECT_FALSE(pick.isReady());
+    const auto picked = waitOrThrow(std::move(pick));
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->orderCount, 2);
+}
+
 // An installation without a drive client has no cloud copy to make, find or restore: each says so, and none of
 // it is a backup problem (a healthy local backup stays healthy in the diagnostics).
 TEST_F(BackupServiceTest, WithoutADriveClientTheCloudSaysItIsNotConfigured)
