@@ -475,18 +475,22 @@ void learnEveryId(PreferenceStore& store, OrdersSaveTracker& t)
 // Whether the store holds orders (or lines lists) memory does not, kept unreadable elements included.
 bool storedBeyondMemory(PreferenceStore& store, OrdersSaveTracker& t, bool lines)
 {
-    knowUnreadable(store, t);
-    if (!(lines ? t.rawItemSeqs.empty() : t.rawOrderSeqs.empty()))
-        return true;
     if (!(lines ? t.offItems.isEmpty() : t.offOrders.isEmpty()))
         return true;
-    if (!t.offByIndex)
-        return false;
-    qint64 count = 0;
-    store.select(lines ? "SELECT COUNT(*) FROM stored_order_index WHERE lines_seq IS NOT NULL"
-                       : "SELECT COUNT(*) FROM stored_order_index",
-                 {}, [&](const QSqlQuery& q) { count = q.value(0).toLongLong(); });
-    return count > (lines ? t.items.size() : t.orders.size());
+    if (t.offByIndex) {
+        // More rows than memory tracks, read no further than one past them: counting every row read the whole
+        // index from the disk at each save of an empty memory (a year's 30 MB when the cash closed).
+        const qsizetype held = lines ? t.items.size() : t.orders.size();
+        qint64 count = 0;
+        store.select(lines ? "SELECT COUNT(*) FROM (SELECT 1 FROM stored_order_index WHERE lines_seq IS NOT NULL LIMIT ?)"
+                           : "SELECT COUNT(*) FROM (SELECT 1 FROM stored_order_index LIMIT ?)",
+                     {qint64(held) + 1}, [&](const QSqlQuery& q) { count = q.value(0).toLongLong(); });
+        if (count > held)
+            return true;
+    }
+    // Only then the elements kept unreadable, which cost a walk of both lists to learn.
+    knowUnreadable(store, t);
+    return !(lines ? t.rawItemSeqs.empty() : t.rawOrderSeqs.empty());
 }
 
 } // namespace
