@@ -40,6 +40,13 @@
 //                                 second     448 ms         90.9 MB    90.9 MB
 //   the year (100,000 + 30 open)  first     16.8 s         199.8 MB   199.8 MB   (1,684 MB built at once)
 //                                 second     493 ms         91.9 MB    91.9 MB   (1.10x the 1,000)
+//
+// With the rows of its pages bound straight to the connection (15 cores, a load of 1 to 2, medians of 3):
+//
+//   --closed-orders=1000          first      618 ms        105.6 MB   105.6 MB
+//                                 second     447 ms         90.8 MB    90.8 MB
+//   the year (100,000 + 30 open)  first     11.3 s         196.3 MB   196.3 MB
+//                                 second     526 ms         91.6 MB    91.6 MB   (1.18x the 1,000)
 
 #include <QCoreApplication>
 #include <QDir>
