@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>
 
 namespace mesavo::backup {
@@ -733,25 +732,14 @@ QCoro::Task<RestoreOutcome> BackupRestorer::restoreFile(AppState& state, QByteAr
 
     const QString folder = m_documentsFolder;
     const qint64 nowMs = Clock::currentEpochMilliseconds();
-    // Shared, not held: awaiting the future hands over a copy of its result, and a year's payload copied
-    // is a second payload in memory.
-    struct Outcome {
-        std::shared_ptr<DecodedBackup> decoded;
-        std::exception_ptr error;
-    };
-    auto future = QtConcurrent::run([bytes, folder, nowMs, decoded = std::move(decoded)]() mutable -> Outcome {
-        try {
-            return Outcome{std::make_shared<DecodedBackup>(decodeBackupForRestore(bytes, folder, nowMs, std::move(decoded))), nullptr};
-        } catch (...) {
-            return Outcome{nullptr, std::current_exception()};
-        }
+    // Decoder errors reach the caller unchanged.
+    auto decoding = runOffThreadRethrowing([bytes, folder, nowMs, decoded = std::move(decoded)]() mutable {
+        return decodeBackupForRestore(bytes, folder, nowMs, std::move(decoded));
     });
-    Outcome outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error); // decoder errors reach the caller unchanged
-    for (const auto& line : outcome.decoded->logLines)
+    DecodedBackup backup = co_await std::move(decoding);
+    for (const auto& line : backup.logLines)
         m_log.log(line);
-    auto runTask = run(state, std::move(*outcome.decoded));
+    auto runTask = run(state, std::move(backup));
     const RestoreOutcome restored = co_await std::move(runTask);
     co_return restored;
 }

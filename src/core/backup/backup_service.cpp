@@ -13,6 +13,7 @@
 #include "models/clock.h"
 #include "share/share_hand_off.h"
 #include "state/app_state.h"
+#include "state/async_support.h"
 #include "state/store/app_folders.h"
 #include "state/store/preference_store.h"
 
@@ -25,8 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 namespace mesavo::backup {
 
@@ -310,32 +309,17 @@ QCoro::Task<std::optional<BackupPickedFile>> BackupService::pickBackupFileForRes
         }
         if (path->isEmpty())
             throw BackupException(QStringLiteral("backup_file_unavailable"), QStringLiteral("Arquivo selecionado indisponivel."));
-        QFile file(*path);
-        if (file.size() > caps::kFile)
-            throw BackupException(QStringLiteral("invalid_format"),
-                                  QStringLiteral("Backup completo invalido: arquivo maior que 2048 MiB."));
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        file.close();
         // Read and parsed on a worker: a year's payload takes seconds the window must not freeze for.
-        struct Described {
-            std::optional<BackupPickedFile> picked;
-            std::exception_ptr error;
-        };
-        auto future = QtConcurrent::run([filePath = *path]() -> Described {
-            try {
-                QFile file(filePath);
-                if (!file.open(QIODevice::ReadOnly))
-                    throw std::runtime_error(file.errorString().toStdString());
-                return {describePickedFile(QFileInfo(filePath).fileName(), file.readAll()), nullptr};
-            } catch (...) {
-                return {std::nullopt, std::current_exception()};
-            }
+        auto reading = runOffThreadRethrowing([filePath = *path] {
+            QFile file(filePath);
+            if (file.size() > caps::kFile)
+                throw BackupException(QStringLiteral("invalid_format"),
+                                      QStringLiteral("Backup completo invalido: arquivo maior que 2048 MiB."));
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error(file.errorString().toStdString());
+            return describePickedFile(QFileInfo(filePath).fileName(), file.readAll());
         });
-        Described described = co_await future;
-        if (described.error)
-            std::rethrow_exception(described.error);
-        co_return std::move(described.picked);
+        co_return co_await std::move(reading);
     } catch (const std::exception& e) {
         const QString error = errorText(e);
         m_log.log(QStringLiteral("Erro ao selecionar backup para restauracao: ") + error);

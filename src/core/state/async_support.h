@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,31 @@ auto runOffThread(Fn fn) -> QCoro::Task<decltype(fn())>
     auto future = QtConcurrent::run(std::move(fn));
     co_await future;
     co_return future.result();
+}
+
+// The same for work whose errors are the caller's to read: an exception fn throws reaches the awaiting
+// coroutine as thrown (a future would wrap it), and the result is moved to it, never copied (awaiting a
+// future hands over a copy, and some results are a whole backup's payload).
+template <typename Fn>
+auto runOffThreadRethrowing(Fn fn) -> QCoro::Task<decltype(fn())>
+{
+    using Result = decltype(fn());
+    struct Outcome {
+        std::shared_ptr<Result> value;
+        std::exception_ptr error;
+    };
+    auto future = QtConcurrent::run([fn = std::move(fn)]() mutable -> Outcome {
+        try {
+            return {std::make_shared<Result>(fn()), nullptr};
+        } catch (...) {
+            return {nullptr, std::current_exception()};
+        }
+    });
+    co_await future;
+    const Outcome outcome = future.result();
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
 }
 
 // fn(0) .. fn(n - 1) on the worker pool, in chunks, while the caller waits without running the event loop;
